@@ -1,0 +1,1 @@
+#include "dxf/reader.h"

@@ -1,0 +1,34 @@
+// Reads a DXF drawing (text form) into the drawing model.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string_view>
+
+#include "model/drawing.h"
+
+namespace dxfcut {
+
+// Reads the whole input into state, which ResetDrawing has just emptied.
+// Echoes every accepted record to the run log. Returns true when an error was
+// flagged (an unsupported entity, among others).
+bool ReadDrawing(ConversionState& state, std::istream& input);
+
+// Completes an ARC whose record has ended: the centre moves to cx/cy and
+// x0/y0, x1/y1 become the points at the start and end angles.
+void FinishArc(Curve& curve);
+
+// The real number at the start of value (0 when there is none), in inches,
+// as millimetres rounded half up to 0.01.
+double InchesToMm(std::string_view value);
+
+// The real number at the start of value: blanks, sign, digits with an
+// optional point, optional exponent. 0 when value holds no number.
+double ReadReal(std::string_view value);
+
+// The integer at the start of value, its base chosen by a 0x or 0 prefix;
+// nothing when value does not start with one.
+std::optional<std::int64_t> ReadInteger(std::string_view value);
+
+}  // namespace dxfcut

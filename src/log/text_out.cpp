@@ -1,0 +1,93 @@
+#include "log/text_out.h"
+
+#include <cstring>
+#include <locale>
+
+namespace dxfcut {
+
+bool CrLfBuf::Drain() {
+  const char* begin = pbase();
+  const char* end = pptr();
+  ResetPutArea();
+  if (begin == end) return true;
+  if (target_ == nullptr) return false;
+  while (begin < end) {
+    const void* found = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+    const char* stop = found != nullptr ? static_cast<const char*>(found) : end;
+    const std::streamsize length = stop - begin;
+    if (length > 0 && target_->sputn(begin, length) != length) return false;
+    if (stop == end) break;
+    if (target_->sputn("\r\n", 2) != 2) return false;
+    begin = stop + 1;
+  }
+  return true;
+}
+
+CrLfBuf::int_type CrLfBuf::overflow(int_type ch) {
+  if (!Drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+std::streamsize CrLfBuf::xsputn(const char* text, std::streamsize count) {
+  std::streamsize written = 0;
+  while (written < count) {
+    std::streamsize room = epptr() - pptr();
+    if (room == 0) {
+      if (!Drain()) return written;
+      room = epptr() - pptr();
+    }
+    const std::streamsize chunk = std::min(room, count - written);
+    std::memcpy(pptr(), text + written, static_cast<std::size_t>(chunk));
+    pbump(static_cast<int>(chunk));
+    written += chunk;
+  }
+  return written;
+}
+
+int CrLfBuf::sync() {
+  if (!Drain()) return -1;
+  if (target_ != nullptr && target_->pubsync() != 0) return -1;
+  return 0;
+}
+
+void UseClassicNumbers(std::ios& stream) { stream.imbue(std::locale::classic()); }
+
+TextFileOut::TextFileOut() : std::ostream(nullptr), crlf_(&file_) {
+  UseClassicNumbers(*this);
+  setstate(std::ios::badbit);
+}
+
+TextFileOut::TextFileOut(const std::string& path) : TextFileOut() { open(path); }
+
+TextFileOut::~TextFileOut() {
+  crlf_.Drain();
+  file_.close();
+}
+
+bool TextFileOut::open(const std::string& path) {
+  if (file_.is_open()) close();
+  if (file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary) == nullptr) {
+    rdbuf(nullptr);
+    setstate(std::ios::failbit);
+    return false;
+  }
+  rdbuf(&crlf_);  // also clears the state
+  return true;
+}
+
+void TextFileOut::close() {
+  if (!file_.is_open()) return;
+  const bool drained = crlf_.Drain();
+  const bool closed = file_.close() != nullptr;
+  if (!drained || !closed) setstate(std::ios::badbit);
+}
+
+TextStringOut::TextStringOut() : std::ostream(nullptr), crlf_(&text_) {
+  UseClassicNumbers(*this);
+  rdbuf(&crlf_);
+}
+
+}  // namespace dxfcut

@@ -1,0 +1,78 @@
+// Text output as the converter's files need it: every '\n' reaches the target
+// as CR LF, numbers use the classic "C" formatting whatever the process
+// locale is, and a flush pushes the text through to the target.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+namespace dxfcut {
+
+// Stream buffer that turns '\n' into CR LF on its way to another buffer.
+class CrLfBuf : public std::streambuf {
+ public:
+  explicit CrLfBuf(std::streambuf* target = nullptr) : target_(target) { ResetPutArea(); }
+  CrLfBuf(const CrLfBuf&) = delete;
+  CrLfBuf& operator=(const CrLfBuf&) = delete;
+  ~CrLfBuf() override { Drain(); }
+
+  void SetTarget(std::streambuf* target) {
+    Drain();
+    target_ = target;
+  }
+  // Writes out what is buffered; false when the target refused some of it.
+  bool Drain();
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void ResetPutArea() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+  std::streambuf* target_;
+  std::array<char, 8192> buffer_{};
+};
+
+// Output text file: created when absent, truncated when present.
+class TextFileOut : public std::ostream {
+ public:
+  TextFileOut();
+  explicit TextFileOut(const std::string& path);
+  ~TextFileOut() override;
+
+  // Opens path for writing; on failure the stream is left in a failed state.
+  bool open(const std::string& path);
+  bool is_open() const { return file_.is_open(); }
+  // Writes out what is buffered and closes the file; a failure to do either
+  // sets badbit.
+  void close();
+
+ private:
+  std::filebuf file_;
+  CrLfBuf crlf_;
+};
+
+// In-memory text with CR LF line ends: what a file would hold.
+class TextStringOut : public std::ostream {
+ public:
+  TextStringOut();
+  std::string str() {
+    crlf_.Drain();
+    return text_.str();
+  }
+
+ private:
+  std::stringbuf text_;
+  CrLfBuf crlf_;
+};
+
+// Makes a stream format numbers in the classic locale (decimal point '.').
+void UseClassicNumbers(std::ios& stream);
+
+}  // namespace dxfcut

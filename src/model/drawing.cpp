@@ -1,0 +1,129 @@
+#include "model/drawing.h"
+
+namespace dxfcut {
+
+const std::array<const char*, kKeywordCount> KeywordTable = {
+    "SECTION", "ENDSEC", "SEQEND", "BLOCK",  "ENDBLK", "LINE",   "ARC",     "LWPOLYLINE",
+    "POLYLINE", "VERTEX", "INSERT", "LAYER", "SPLINE", "CIRCLE", "ELLIPSE", "EOF"};
+
+namespace {
+
+template <typename Record>
+Record* Created(ConversionState& state, Record* record) {
+  state.recordOpen = true;
+  return record;
+}
+
+// Appends record to the list first..last, counting it in count.
+template <typename Count>
+void LinkLast(Line*& first, Line*& last, Count& count, Line* record) {
+  if (last != nullptr) last->next = record;
+  record->prev = last;
+  last = record;
+  if (first == nullptr) first = record;
+  ++count;
+}
+
+// Releases a list and everything its records own. Polylines may hold
+// polylines to any depth (a POLYLINE met inside an open one becomes its
+// vertex), so the walk keeps its own stack instead of recursing.
+void ReleaseList(Line* head) {
+  std::vector<Line*> pending;
+  if (head != nullptr) pending.push_back(head);
+  while (!pending.empty()) {
+    Line* record = pending.back();
+    pending.pop_back();
+    while (record != nullptr) {
+      Line* following = record->next;
+      switch (record->kind) {
+        case kKindArc:
+          delete static_cast<Curve*>(record);
+          break;
+        case kKindPolyline: {
+          auto* polyline = static_cast<Polydishwasher*>(record);
+          if (polyline->firstVertex != nullptr) pending.push_back(polyline->firstVertex);
+          delete polyline;
+          break;
+        }
+        case kKindInsert:
+          delete static_cast<Insert*>(record);
+          break;
+        default:
+          delete record;
+          break;
+      }
+      record = following;
+    }
+  }
+}
+
+}  // namespace
+
+Line* NewLine(ConversionState& state) { return Created(state, new Line); }
+Curve* NewCurve(ConversionState& state) { return Created(state, new Curve); }
+Polydishwasher* NewPolyline(ConversionState& state) { return Created(state, new Polydishwasher); }
+Insert* NewInsert(ConversionState& state) { return Created(state, new Insert); }
+
+Block* NewBlock(ConversionState& state) {
+  auto* block = new Block;
+  block->next = state.blocks;
+  state.blocks = block;
+  state.inBlock = true;
+  state.recordOpen = true;
+  return block;
+}
+
+Line* AppendEntity(ConversionState& state, Line* record) {
+  state.currentEntity = record;
+  if (state.currentPolyline != nullptr) {
+    Polydishwasher& polyline = *state.currentPolyline;
+    LinkLast(polyline.firstVertex, polyline.lastVertex, polyline.vertexCount, record);
+  } else if (state.inEntitiesSection) {
+    LinkLast(state.mainFirst, state.mainLast, state.primaryCount, record);
+  } else if (state.inBlocksSection && state.inBlock) {
+    Block& block = *state.blocks;
+    LinkLast(block.first, block.last, block.count, record);
+  } else {
+    state.unlisted.push_back(record);
+  }
+  return record;
+}
+
+void NameBlockOnce(Block* block, std::string_view text) {
+  if (block != nullptr && !block->name) block->name.emplace(text);
+}
+
+void ResetDrawing(ConversionState& state) {
+  ReleaseList(state.mainFirst);
+  state.mainFirst = nullptr;
+  state.mainLast = nullptr;
+  state.primaryCount = 0;
+  state.pathStart = nullptr;
+  state.pathTail = nullptr;
+  state.currentEntity = nullptr;
+
+  Block* block = state.blocks;
+  while (block != nullptr) {
+    Block* older = block->next;
+    ReleaseList(block->first);
+    delete block;
+    block = older;
+  }
+  state.blocks = nullptr;
+
+  for (Line* record : state.unlisted) {
+    record->next = nullptr;  // joined no list; release it alone
+    ReleaseList(record);
+  }
+  state.unlisted.clear();
+
+  state.currentPolyline = nullptr;
+  state.recordOpen = false;
+  state.inBlock = false;
+  state.inBlocksSection = false;
+  state.inEntitiesSection = false;
+}
+
+ConversionState::~ConversionState() { ResetDrawing(*this); }
+
+}  // namespace dxfcut

@@ -1,0 +1,121 @@
+// The in-memory drawing of one conversion: entity records, blocks and the
+// shared conversion state. Records are plain data linked through their own
+// prev/next fields; behaviour lives in free functions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dxfcut {
+
+// Entity kinds are KeywordTable indices.
+inline constexpr std::int32_t kKindLine = 5;
+inline constexpr std::int32_t kKindArc = 6;
+inline constexpr std::int32_t kKindPolyline = 8;
+inline constexpr std::int32_t kKindInsert = 10;
+
+inline constexpr int kKeywordCount = 16;
+// Index kKeywordCount stands for "not a keyword".
+extern const std::array<const char*, kKeywordCount> KeywordTable;
+
+// LINE entity, and every vertex of a polyline.
+struct Line {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+  std::uint32_t layer = 0;
+  bool used = false;
+  bool reversed = false;
+  Line* prev = nullptr;
+  Line* next = nullptr;
+  Line* pathNext = nullptr;
+  std::int32_t kind = kKindLine;
+};
+
+// ARC entity. While its record is read, x0/y0 hold the centre; FinishArc
+// turns them into the endpoints and moves the centre to cx/cy.
+struct Curve : Line {
+  Curve() { kind = kKindArc; }
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+  double radius = 0.0;
+  double cx = 0.0;
+  double cy = 0.0;
+};
+
+// POLYLINE entity; owns its vertex list.
+struct Polydishwasher : Line {
+  Polydishwasher() { kind = kKindPolyline; }
+  Line* firstVertex = nullptr;
+  Line* lastVertex = nullptr;
+  std::int32_t vertexCount = 0;
+};
+
+// INSERT entity: a reference to a block by name.
+struct Insert : Line {
+  Insert() { kind = kKindInsert; }
+  std::optional<std::string> blockName;
+};
+
+// A named group of entity records from the BLOCKS section.
+struct Block {
+  std::optional<std::string> name;
+  std::int32_t count = 0;
+  Block* next = nullptr;  // the block started before this one
+  Line* last = nullptr;
+  Line* first = nullptr;
+};
+
+struct ConversionState {
+  Line* mainFirst = nullptr;
+  Line* mainLast = nullptr;
+  std::int32_t primaryCount = 0;
+  Block* blocks = nullptr;  // newest first; the head is the current block
+  Line* currentEntity = nullptr;
+  Polydishwasher* currentPolyline = nullptr;
+  bool recordOpen = false;
+  bool inBlock = false;
+  bool inBlocksSection = false;
+  bool inEntitiesSection = false;
+  Line* pathStart = nullptr;
+  Line* pathTail = nullptr;
+  bool converted = false;
+  double toolX = 0.0;
+  double toolY = 0.0;
+  std::string outputName;
+
+  // Records that joined no list: nothing reads them, but they are owned here
+  // so that ResetDrawing can release them.
+  std::vector<Line*> unlisted;
+
+  ConversionState() = default;
+  ConversionState(const ConversionState&) = delete;
+  ConversionState& operator=(const ConversionState&) = delete;
+  ~ConversionState();
+};
+
+// Creating records. Each sets state.recordOpen; a new Block also becomes the
+// head of state.blocks and sets state.inBlock.
+Line* NewLine(ConversionState& state);
+Curve* NewCurve(ConversionState& state);
+Polydishwasher* NewPolyline(ConversionState& state);
+Insert* NewInsert(ConversionState& state);
+Block* NewBlock(ConversionState& state);
+
+// Links a newly created record into the open polyline, the main program or the
+// current block (the first that applies) and makes it currentEntity.
+Line* AppendEntity(ConversionState& state, Line* record);
+
+// Names the block unless it already has a name.
+void NameBlockOnce(Block* block, std::string_view text);
+
+// Releases the whole drawing and clears the reading state; keeps converted,
+// the tool position and outputName.
+void ResetDrawing(ConversionState& state);
+
+}  // namespace dxfcut

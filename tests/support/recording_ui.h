@@ -1,0 +1,37 @@
+// A Ui that records what the operator would have seen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "log/ui.h"
+
+namespace dxfcut::test {
+
+struct Box {
+  std::string text;
+  std::string caption;
+  unsigned type = 0;
+  bool operator==(const Box&) const = default;
+};
+
+class RecordingUi : public Ui {
+ public:
+  RecordingUi() : previous_(CurrentUi()) { SetUi(this); }
+  ~RecordingUi() override { SetUi(previous_); }
+  RecordingUi(const RecordingUi&) = delete;
+  RecordingUi& operator=(const RecordingUi&) = delete;
+
+  void AddLogLine(const std::string& text) override { lines.push_back(text); }
+  void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+    boxes.push_back({text, caption, type});
+  }
+
+  std::vector<std::string> lines;
+  std::vector<Box> boxes;
+
+ private:
+  Ui* previous_;
+};
+
+}  // namespace dxfcut::test
