@@ -1,0 +1,37 @@
+#include "gui/conv_app.h"
+
+#include <clocale>
+
+#include "gui/list_window.h"
+#include "gui/main_frame.h"
+#include "log/run_log.h"
+
+namespace dxfcut {
+
+ConvApp::ConvApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // QApplication takes the C locale from the environment; numbers stay C.
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+ConvApp::~ConvApp() = default;
+
+void ConvApp::InitMainWindow() {
+  auto* client = new ListWindow(state_, platform_);
+  frame_ = std::make_unique<MainFrame>(client);
+  frame_->show();
+}
+
+int RunGui(int argc, char** argv, const std::function<void(ConvApp&)>& started) {
+  OpenRunLog("quon.txt");
+  int status = 0;
+  {
+    ConvApp app(argc, argv);
+    app.InitMainWindow();
+    if (started) started(app);
+    status = ConvApp::exec();
+  }
+  CloseRunLog();
+  return status;
+}
+
+}  // namespace dxfcut

@@ -1,0 +1,37 @@
+// The application object and the program's start-up and shut-down.
+#pragma once
+
+#include <QApplication>
+#include <functional>
+#include <memory>
+
+#include "gui/qt_platform.h"
+#include "model/drawing.h"
+
+namespace dxfcut {
+
+class MainFrame;
+
+class ConvApp : public QApplication {
+  Q_OBJECT
+
+ public:
+  ConvApp(int& argc, char** argv);
+  ~ConvApp() override;
+
+  // Builds the main dialog inside the frame and shows it.
+  void InitMainWindow();
+  MainFrame* mainWindow() const { return frame_.get(); }
+
+ private:
+  ConversionState state_;
+  QtPlatform platform_;
+  std::unique_ptr<MainFrame> frame_;  // last, so it goes before the state
+};
+
+// The whole run: opens the run log in the current directory, builds and runs
+// the window, closes the log after the window is gone. started, when given,
+// is called once the window is shown. Returns the event loop's exit status.
+int RunGui(int argc, char** argv, const std::function<void(ConvApp&)>& started = {});
+
+}  // namespace dxfcut

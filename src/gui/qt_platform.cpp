@@ -1,0 +1,92 @@
+#include "gui/qt_platform.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <utility>
+
+#include "gui/text_codec.h"
+
+namespace dxfcut {
+
+void QtPlatform::Attach(QWidget* owner, QListWidget* logList) {
+  owner_ = owner;
+  logList_ = logList;
+}
+
+void QtPlatform::SetPathTest(std::function<bool(const std::string&)> isPath) {
+  isPath_ = std::move(isPath);
+}
+
+QString QtPlatform::Display(const std::string& text) const {
+  if (isPath_ && !text.empty() && isPath_(text)) return DecodePath(text);
+  return DecodeWindows1252(text);
+}
+
+void QtPlatform::AddLogLine(const std::string& text) {
+  if (logList_ == nullptr) return;
+  // A list item never interprets markup, so drawing text shows as it is.
+  auto* item = new QListWidgetItem(Display(text), logList_);
+  // The caret goes to the new line; the selection stays as it was.
+  logList_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+  logList_->scrollToItem(item);
+}
+
+void QtPlatform::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(Display(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Display(text));
+  box.setIcon((type & 0xF0u) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::NoIcon);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = QString::fromLatin1(filter.data(), static_cast<qsizetype>(filter.size()))
+                                .split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // Qt takes the patterns from the last parentheses, so a description
+    // that has its own parentheses stays a description.
+    filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return filters;
+}
+
+bool QtPlatform::RunFileDialog(DialogData& data, bool save) {
+  QFileDialog dialog(owner_);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (data.flags & OFN_OVERWRITEPROMPT) == 0);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((data.flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
+                                                             : QFileDialog::AnyFile);
+  }
+  const QStringList filters = QtNameFilters(data.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(QString::fromLatin1(data.defaultExt.c_str()));
+  if (!data.fileName.empty()) {
+    const QFileInfo last(DecodePath(data.fileName));
+    dialog.setDirectory(last.absolutePath());
+    dialog.selectFile(last.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  data.fileName = EncodePath(chosen.first());
+  return true;
+}
+
+bool QtPlatform::RunFileOpenDialog(DialogData& data) { return RunFileDialog(data, false); }
+
+bool QtPlatform::RunFileSaveDialog(DialogData& data) { return RunFileDialog(data, true); }
+
+}  // namespace dxfcut

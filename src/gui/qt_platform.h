@@ -1,0 +1,47 @@
+// The platform layer served by Qt Widgets: message boxes, file dialogs and
+// the on-screen log list box.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+
+class QListWidget;
+class QWidget;
+
+namespace dxfcut {
+
+class QtPlatform : public Platform {
+ public:
+  // owner parents the dialogs and boxes; logList receives AddLogLine.
+  void Attach(QWidget* owner, QListWidget* logList);
+  // Says which texts are paths; every other text is drawing text.
+  void SetPathTest(std::function<bool(const std::string&)> isPath);
+
+  void AddLogLine(const std::string& text) override;
+  void MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  bool RunFileOpenDialog(DialogData& data) override;
+  bool RunFileSaveDialog(DialogData& data) override;
+
+  // How a text of the core is shown: paths in the file system's encoding,
+  // everything else as Windows-1252.
+  QString Display(const std::string& text) const;
+
+ protected:
+  QWidget* owner() const { return owner_; }
+
+ private:
+  bool RunFileDialog(DialogData& data, bool save);
+
+  QWidget* owner_ = nullptr;
+  QListWidget* logList_ = nullptr;
+  std::function<bool(const std::string&)> isPath_;
+};
+
+// "Description|pattern|..." as Qt name filters, each "Description (patterns)".
+// Shown with QFileDialog::HideNameFilterDetails, only the description appears.
+QStringList QtNameFilters(const std::string& filter);
+
+}  // namespace dxfcut

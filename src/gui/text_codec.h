@@ -1,0 +1,17 @@
+// How the window turns the core's byte strings into Qt text.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace dxfcut {
+
+// Text from a drawing: single-byte Windows-1252.
+QString DecodeWindows1252(std::string_view bytes);
+
+// Paths travel through the core as the file system's own bytes.
+QString DecodePath(const std::string& path);
+std::string EncodePath(const QString& path);
+
+}  // namespace dxfcut
