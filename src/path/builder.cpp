@@ -1,1 +1,161 @@
 #include "path/builder.h"
+
+#include <climits>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "log/run_log.h"
+#include "log/text_out.h"
+#include "log/ui.h"
+
+namespace dxfcut {
+
+namespace {
+
+// No entity is reachable at or beyond this distance (mm).
+constexpr double kFarLimit = 99999.0;
+// A displaced candidate nearer than this makes the junction ambiguous (mm).
+constexpr double kAmbiguous = 0.2;
+
+// Whole-number value as an int; values that do not fit are clamped (NaN is 0)
+// so that no conversion is undefined.
+int ClampToInt(double whole) {
+  if (std::isnan(whole)) return 0;
+  if (whole <= static_cast<double>(INT_MIN)) return INT_MIN;
+  if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(whole);
+}
+
+// Listing coordinate: whole millimetres, halves up.
+int WholeMm(double v) { return ClampToInt(std::floor(v + 0.5)); }
+
+const char* KindName(std::int32_t kind) {
+  if (kind < 0 || kind >= kKeywordCount) return "";
+  return KeywordTable[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace
+
+bool ListPathEntity(const Line& entity, double gap) {
+  const int tenths = ClampToInt(std::trunc(gap * 10));
+  const int x0 = WholeMm(entity.x0);
+  const int y0 = WholeMm(entity.y0);
+  const int x1 = WholeMm(entity.x1);
+  const int y1 = WholeMm(entity.y1);
+
+  bool discontinuity = false;
+  if (tenths > 1) {
+    std::ostringstream text;
+    UseClassicNumbers(text);
+    text << "**ERROR** Discontinuity " << tenths * 0.1 << "mm";
+    AddLogLine(text.str());
+    RunLog() << ' ' << text.str() << std::endl;
+    discontinuity = true;
+  }
+
+  // The longest line (clamped coordinates) stays well inside the 68
+  // characters the on-screen listing allows.
+  std::ostringstream line;
+  UseClassicNumbers(line);
+  line << KindName(entity.kind) << ' ';
+  if (entity.reversed) {
+    line << x1 << '/' << y1 << " to " << x0 << '/' << y0;
+  } else {
+    line << x0 << '/' << y0 << " to " << x1 << '/' << y1;
+  }
+  RunLog() << line.str();
+  AddLogLine(line.str());
+  RunLog() << std::endl;
+  return discontinuity;
+}
+
+namespace {
+
+// One placement as a search found it.
+struct Choice {
+  Line* entity = nullptr;
+  bool atEnd = false;
+  double distance = 0.0;
+  bool ambiguous = false;  // meaningful after the first place only
+};
+
+// The placement loop shared by every search: find(first) gives the entity to
+// place next from the current tool position.
+template <typename Find>
+bool PlaceAll(ConversionState& state, Find&& find) {
+  AddLogLine("Sorted cutting line follows:");
+  state.pathTail = nullptr;
+  state.toolX = 0.0;
+  state.toolY = 0.0;
+  bool error = false;
+
+  for (std::int32_t j = 0; j < state.primaryCount; ++j) {
+    const bool first = state.pathTail == nullptr;
+    Choice choice = find(first);
+    if (choice.entity == nullptr) {
+      RunLog() << "Drawing entity " << j << " not found\n";
+      AddLogLine("**ERROR** Unable to complete cutting line");
+      error = true;
+      break;
+    }
+    Line& chosen = *choice.entity;
+    if (!first) {
+      state.pathTail->pathNext = &chosen;
+      if (choice.ambiguous) {
+        error = true;
+        AddLogLine("**ERROR** Ambiguous vertex");
+        RunLog() << "Juction is too close to another: cutting line is ambiguous\n";
+      }
+    } else {
+      state.pathStart = &chosen;
+      choice.distance = 0.0;
+    }
+    chosen.used = true;
+    state.pathTail = &chosen;
+    chosen.reversed = choice.atEnd;
+    if (ListPathEntity(chosen, choice.distance)) error = true;
+    if (chosen.reversed) {
+      state.toolX = chosen.x0;
+      state.toolY = chosen.y0;
+    } else {
+      state.toolX = chosen.x1;
+      state.toolY = chosen.y1;
+    }
+  }
+  return error;
+}
+
+}  // namespace
+
+bool BuildCuttingLineByScan(ConversionState& state) {
+  return PlaceAll(state, [&state](bool) {
+    double best = kFarLimit;
+    double runnerUp = kFarLimit;
+    Choice choice;
+    for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
+      if (e->used) continue;
+      const double dStart = Manhattan(state.toolX, state.toolY, e->x0, e->y0);
+      if (dStart < best) {
+        runnerUp = best;
+        best = dStart;
+        choice.entity = e;
+        choice.atEnd = false;
+      }
+      const double dEnd = Manhattan(state.toolX, state.toolY, e->x1, e->y1);
+      if (dEnd < best) {
+        runnerUp = best;
+        best = dEnd;
+        choice.entity = e;
+        choice.atEnd = true;
+      }
+    }
+    choice.distance = best;
+    choice.ambiguous = runnerUp < kAmbiguous;
+    return choice;
+  });
+}
+
+bool BuildCuttingLine(ConversionState& state) { return BuildCuttingLineByScan(state); }
+
+}  // namespace dxfcut

@@ -1,6 +1,8 @@
 // Orders the main-program entities into one cutting line.
 #pragma once
 
+#include <cmath>
+
 #include "model/drawing.h"
 
 namespace dxfcut {
@@ -11,8 +13,18 @@ namespace dxfcut {
 // discontinuity).
 bool BuildCuttingLine(ConversionState& state);
 
+// The same cutting line found by rescanning the whole list at every place:
+// quadratic, kept as the reference the faster search is checked against.
+bool BuildCuttingLineByScan(ConversionState& state);
+
 // Writes the listing line of one placed entity, preceded by a discontinuity
 // report when gap (mm) is two tenths or more. True when it reported one.
 bool ListPathEntity(const Line& entity, double gap);
+
+// Distance from the tool to a point as every search computes it:
+// |toolX - x| + |toolY - y| in double precision.
+inline double Manhattan(double toolX, double toolY, double x, double y) {
+  return std::abs(toolX - x) + std::abs(toolY - y);
+}
 
 }  // namespace dxfcut

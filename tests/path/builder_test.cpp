@@ -1,0 +1,323 @@
+#include "path/builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "log/run_log.h"
+#include "log/text_out.h"
+#include "path_drawing.h"
+#include "support/fixture.h"
+#include "support/recording_ui.h"
+
+namespace dxfcut {
+namespace {
+
+using test::Ent;
+
+constexpr std::int32_t L = kKindLine;
+constexpr std::int32_t A = kKindArc;
+constexpr std::int32_t P = kKindPolyline;
+
+const std::string kHeading = "Sorted cutting line follows:";
+
+struct BuildCase {
+  const char* name;
+  std::vector<Ent> entities;
+  std::string chain;                // list indices in path order, r = reversed
+  std::vector<std::string> screen;  // after the heading
+  std::string runLog;               // LF here; checked as CR LF
+  bool error;
+};
+
+std::string CrLf(const std::string& lf) {
+  std::string text;
+  for (char c : lf) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+const std::vector<BuildCase>& BuildCases() {
+  static const std::vector<BuildCase> cases = {
+      {"EmptyDrawing", {}, "", {}, "", false},
+      {"FirstPlaceIsNeverAmbiguous",
+       // B displaces A's start 0.1 from the origin; at the first place that
+       // is not reported.
+       {{L, 0.1, 0, 0.1, 300}, {L, 0, 0, 0, 300}},
+       "1 0r",
+       {"LINE 0/0 to 0/300", "LINE 0/300 to 0/0"},
+       "LINE 0/0 to 0/300\nLINE 0/300 to 0/0\n",
+       false},
+      {"FirstPlaceFarFromOriginHasNoGap",
+       {{A, 5010, 7000, 5000, 7000}},
+       "0r",
+       {"ARC 5000/7000 to 5010/7000"},
+       "ARC 5000/7000 to 5010/7000\n",
+       false},
+      {"NothingBelowLimitAtPlaceZero",
+       {{L, 99999, 0, 0, 99999}},
+       "",
+       {"**ERROR** Unable to complete cutting line"},
+       "Drawing entity 0 not found\n",
+       true},
+      {"NothingBelowLimitAfterFirstPlace",
+       {{L, 0, 0, 10, 0}, {L, 10, 99999, 100009, 0}},
+       "0",
+       {"LINE 0/0 to 10/0", "**ERROR** Unable to complete cutting line"},
+       "LINE 0/0 to 10/0\nDrawing entity 1 not found\n",
+       true},
+      {"JustBelowLimitIsReached",
+       {{L, 0, 0, 10, 0}, {L, 10, 99998.5, 20, 99998.5}},
+       "0 1",
+       {"LINE 0/0 to 10/0", "**ERROR** Discontinuity 99998.5mm", "LINE 10/99999 to 20/99999"},
+       "LINE 0/0 to 10/0\n **ERROR** Discontinuity 99998.5mm\nLINE 10/99999 to 20/99999\n",
+       true},
+      {"EqualDistancesKeepEarlierEntityAndStartPoint",
+       // B and C both start at the tool: B, met first, wins without touching
+       // the runner-up. C's start and end are then equally far: start wins.
+       {{L, 0, 0, 10, 0}, {L, 10, 0, 20, 5}, {L, 10, 0, 30, 0}},
+       "0 1 2",
+       {"LINE 0/0 to 10/0", "LINE 10/0 to 20/5", "**ERROR** Discontinuity 15mm", "LINE 10/0 to 30/0"},
+       "LINE 0/0 to 10/0\nLINE 10/0 to 20/5\n **ERROR** Discontinuity 15mm\nLINE 10/0 to 30/0\n",
+       true},
+      {"ClosedEntityEnteredAtStart",
+       {{L, 0, 0, 10, 0}, {P, 10, 0, 10, 0}},
+       "0 1",
+       {"LINE 0/0 to 10/0", "POLYLINE 10/0 to 10/0"},
+       "LINE 0/0 to 10/0\nPOLYLINE 10/0 to 10/0\n",
+       false},
+      {"NearCandidateDisplacedByExactOneIsAmbiguous",
+       // B at 0.1 from the tool, then C on it.
+       {{L, 0, 0, 10, 0}, {L, 10.1, 0, 10.1, 50}, {L, 10, 0, 10.1, 50}},
+       "0 2 1r",
+       {"LINE 0/0 to 10/0", "**ERROR** Ambiguous vertex", "LINE 10/0 to 10/50", "LINE 10/50 to 10/0"},
+       "LINE 0/0 to 10/0\nJuction is too close to another: cutting line is ambiguous\n"
+       "LINE 10/0 to 10/50\nLINE 10/50 to 10/0\n",
+       true},
+      {"ExactCandidateBeforeNearOneIsNotAmbiguous",
+       {{L, 0, 0, 10, 0}, {L, 10, 0, 10.1, 50}, {L, 10.1, 0, 10.1, 50}},
+       "0 1 2r",
+       {"LINE 0/0 to 10/0", "LINE 10/0 to 10/50", "LINE 10/50 to 10/0"},
+       "LINE 0/0 to 10/0\nLINE 10/0 to 10/50\nLINE 10/50 to 10/0\n",
+       false},
+      {"OwnStartDisplacedByOwnEndIsAmbiguous",
+       {{L, 0, 0, 10, 0}, {L, 10.15, 0, 10, 0}},
+       "0 1r",
+       {"LINE 0/0 to 10/0", "**ERROR** Ambiguous vertex", "LINE 10/0 to 10/0"},
+       "LINE 0/0 to 10/0\nJuction is too close to another: cutting line is ambiguous\nLINE 10/0 to 10/0\n",
+       true},
+      {"OwnStartOnToolEndNearIsNotAmbiguous",
+       {{L, 0, 0, 10, 0}, {L, 10, 0, 10.15, 0}},
+       "0 1",
+       {"LINE 0/0 to 10/0", "LINE 10/0 to 10/0"},
+       "LINE 0/0 to 10/0\nLINE 10/0 to 10/0\n",
+       false},
+      {"DisplacedAtPointTwoIsNotAmbiguous",
+       // A runner-up of exactly 0.2 (the double) passes; the tool sits at the
+       // origin after the closed first entity.
+       {{L, 0, 0, 0, 0}, {L, 0.2, 0, 5, 0}, {L, 0, 0, 0, 5}},
+       "0 2 1",
+       {"LINE 0/0 to 0/0", "LINE 0/0 to 0/5", "**ERROR** Discontinuity 5.2mm", "LINE 0/0 to 5/0"},
+       "LINE 0/0 to 0/0\nLINE 0/0 to 0/5\n **ERROR** Discontinuity 5.2mm\nLINE 0/0 to 5/0\n",
+       true},
+      {"RunnerUpIsDisplacedBestNotSecondNearest",
+       // From (10,0): B start 5, C start 0.1 (runner-up 5), D start 0 (runner-up
+       // 0.1): ambiguous.
+       {{L, 0, 0, 10, 0}, {L, 15, 0, 15, 9}, {L, 10.1, 0, 10.1, 9}, {L, 10, 0, 10, 9}},
+       "0 3 2r 1",
+       {"LINE 0/0 to 10/0", "**ERROR** Ambiguous vertex", "LINE 10/0 to 10/9", "LINE 10/9 to 10/0",
+        "**ERROR** Discontinuity 4.9mm", "LINE 15/0 to 15/9"},
+       "LINE 0/0 to 10/0\nJuction is too close to another: cutting line is ambiguous\n"
+       "LINE 10/0 to 10/9\nLINE 10/9 to 10/0\n **ERROR** Discontinuity 4.9mm\nLINE 15/0 to 15/9\n",
+       true},
+      {"NearCandidateAfterBestLeavesRunnerUp",
+       // C (0.1) comes after the exact D and is not nearer than it: no report.
+       {{L, 0, 0, 10, 0}, {L, 15, 0, 15, 9}, {L, 10, 0, 10, 9}, {L, 10.1, 0, 10.1, 9}},
+       "0 2 3r 1",
+       {"LINE 0/0 to 10/0", "LINE 10/0 to 10/9", "LINE 10/9 to 10/0", "**ERROR** Discontinuity 4.9mm",
+        "LINE 15/0 to 15/9"},
+       "LINE 0/0 to 10/0\nLINE 10/0 to 10/9\nLINE 10/9 to 10/0\n **ERROR** Discontinuity 4.9mm\n"
+       "LINE 15/0 to 15/9\n",
+       true},
+      {"ListingRoundsHalvesUp",
+       {{L, -0.5, 1.49, 2.5, -2.5}},
+       "0",
+       {"LINE 0/1 to 3/-2"},
+       "LINE 0/1 to 3/-2\n",
+       false},
+  };
+  return cases;
+}
+
+class BuildTest : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(BuildTest, PlacesListsAndReports) {
+  const BuildCase& c = GetParam();
+  ConversionState state;
+  test::BuildMainList(state, c.entities);
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+
+  const bool error = BuildCuttingLine(state);
+
+  std::string problems;
+  EXPECT_EQ(test::ChainOf(state, &problems), c.chain);
+  EXPECT_EQ(problems, "");
+  std::vector<std::string> screen = {kHeading};
+  screen.insert(screen.end(), c.screen.begin(), c.screen.end());
+  EXPECT_EQ(ui.lines, screen);
+  EXPECT_EQ(log.text(), CrLf(c.runLog));
+  EXPECT_EQ(error, c.error);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuildTest, ::testing::ValuesIn(BuildCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildCuttingLine, EmptyDrawingLeavesStateAlone) {
+  ConversionState state;
+  state.toolX = 5;
+  state.toolY = 7;
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  EXPECT_FALSE(BuildCuttingLine(state));
+  EXPECT_EQ(state.pathStart, nullptr);
+  EXPECT_EQ(state.pathTail, nullptr);
+  EXPECT_EQ(state.toolX, 0.0);
+  EXPECT_EQ(state.toolY, 0.0);
+}
+
+TEST(BuildCuttingLine, ToolEndsAtFarEndOfLastPlaced) {
+  ConversionState state;
+  test::BuildMainList(state, {{L, 0, 0, 10, 0}, {A, 30, 40, 10, 0}});
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  BuildCuttingLine(state);
+  EXPECT_EQ(state.toolX, 30.0);
+  EXPECT_EQ(state.toolY, 40.0);
+  EXPECT_EQ(state.pathTail->pathNext, nullptr);
+}
+
+TEST(BuildCuttingLine, StopsAtNotFoundLeavingRestUnplaced) {
+  ConversionState state;
+  test::BuildMainList(state, {{L, 200000, 0, 200000, 1}, {L, 0, 0, 10, 0}, {L, 10, 0, 20, 0}});
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  EXPECT_TRUE(BuildCuttingLine(state));
+  std::string problems;
+  EXPECT_EQ(test::ChainOf(state, &problems), "1 2");
+  EXPECT_EQ(problems, "");
+  EXPECT_FALSE(state.mainFirst->used);
+  EXPECT_EQ(test::Lf(log.text()), "LINE 0/0 to 10/0\nLINE 10/0 to 20/0\nDrawing entity 2 not found\n");
+  EXPECT_EQ(state.toolX, 20.0);
+}
+
+// The listing lines reach the run log's target at once; the not-found line
+// ends in a bare newline and waits in the buffer.
+TEST(BuildCuttingLine, ListingLinesAreFlushed) {
+  std::stringbuf sink;
+  CrLfBuf crlf(&sink);
+  std::ostream target(&crlf);
+  AttachRunLog(target);
+  {
+    ConversionState state;
+    test::BuildMainList(state, {{L, 0, 0, 10, 0}, {L, 12, 0, 20, 0}, {L, 500000, 0, 500001, 0}});
+    test::RecordingUi ui;
+    BuildCuttingLine(state);
+  }
+  EXPECT_EQ(sink.str(), "LINE 0/0 to 10/0\r\n **ERROR** Discontinuity 2mm\r\nLINE 12/0 to 20/0\r\n");
+  CloseRunLog();
+  EXPECT_EQ(sink.str(),
+            "LINE 0/0 to 10/0\r\n **ERROR** Discontinuity 2mm\r\nLINE 12/0 to 20/0\r\n"
+            "Drawing entity 2 not found\r\n");
+}
+
+struct GapCase {
+  const char* name;
+  double aEndX;    // the tool stops here after the first line (y 0)
+  double bStartX;  // the second line starts here (y 0)
+  const char* report;  // nullptr when the gap passes
+};
+
+class GapTest : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(GapTest, DiscontinuityFromWholeTenths) {
+  const GapCase& c = GetParam();
+  ConversionState state;
+  test::BuildMainList(state, {{L, 0, 0, c.aEndX, 0}, {L, c.bStartX, 0, 50, 0}});
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  const bool error = BuildCuttingLine(state);
+  const std::string listedA = "LINE 0/0 to " + std::to_string(static_cast<int>(std::floor(c.aEndX + 0.5))) + "/0";
+  const std::string listedB = "LINE " + std::to_string(static_cast<int>(std::floor(c.bStartX + 0.5))) + "/0 to 50/0";
+  if (c.report == nullptr) {
+    EXPECT_FALSE(error);
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{kHeading, listedA, listedB}));
+    EXPECT_EQ(log.text(), listedA + "\r\n" + listedB + "\r\n");
+  } else {
+    EXPECT_TRUE(error);
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{kHeading, listedA, c.report, listedB}));
+    EXPECT_EQ(log.text(), listedA + "\r\n " + c.report + "\r\n" + listedB + "\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, GapTest,
+                         ::testing::Values(GapCase{"Quarter", 10, 10.25, "**ERROR** Discontinuity 0.2mm"},
+                                           GapCase{"JustUnderTwoTenths", 10, 10.19, nullptr},
+                                           GapCase{"TruncatedNotRounded", 10, 11.27, "**ERROR** Discontinuity 1.2mm"},
+                                           GapCase{"WholeMillimetre", 10, 11, "**ERROR** Discontinuity 1mm"},
+                                           GapCase{"NominalTwoTenthsAsDifference", 0.1, 0.3, nullptr},
+                                           GapCase{"OneAndHalf", 10, 11.55, "**ERROR** Discontinuity 1.5mm"},
+                                           GapCase{"Twelve", 10, 22.05, "**ERROR** Discontinuity 12mm"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListPathEntity, ExactTwoTenthsFromOriginIsReported) {
+  // A closed entity keeps the tool at the origin, so the gap is the double 0.2.
+  ConversionState state;
+  test::BuildMainList(state, {{L, 0, 0, 0, 0}, {L, 0.2, 0, 5, 0}});
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  EXPECT_TRUE(BuildCuttingLine(state));
+  EXPECT_EQ(ui.lines, (std::vector<std::string>{kHeading, "LINE 0/0 to 0/0", "**ERROR** Discontinuity 0.2mm",
+                                                "LINE 0/0 to 5/0"}));
+}
+
+TEST(ListPathEntity, ReversedListsEndFirst) {
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  Curve arc;
+  arc.x0 = 80;
+  arc.y0 = 30;
+  arc.x1 = 100;
+  arc.y1 = 50;
+  arc.reversed = true;
+  EXPECT_FALSE(ListPathEntity(arc, 0.0));
+  arc.reversed = false;
+  EXPECT_TRUE(ListPathEntity(arc, 0.5));
+  EXPECT_EQ(ui.lines, (std::vector<std::string>{"ARC 100/50 to 80/30", "**ERROR** Discontinuity 0.5mm",
+                                                "ARC 80/30 to 100/50"}));
+  EXPECT_EQ(log.text(), "ARC 100/50 to 80/30\r\n **ERROR** Discontinuity 0.5mm\r\nARC 80/30 to 100/50\r\n");
+}
+
+TEST(ListPathEntity, CoordinatesOutsideIntRangeAreClamped) {
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  Line line;
+  line.x0 = 1e12;
+  line.y0 = -1e12;
+  line.x1 = std::numeric_limits<double>::quiet_NaN();
+  line.y1 = -std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(ListPathEntity(line, std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_TRUE(ListPathEntity(line, 1e300));
+  EXPECT_EQ(ui.lines, (std::vector<std::string>{"LINE 2147483647/-2147483648 to 0/-2147483648",
+                                                "**ERROR** Discontinuity 2.14748e+08mm",
+                                                "LINE 2147483647/-2147483648 to 0/-2147483648"}));
+}
+
+}  // namespace
+}  // namespace dxfcut
