@@ -1,0 +1,16 @@
+// Conversions of raw bytes in memory, shared by the fuzz targets and the test
+// that replays the corpus and the saved findings under the normal build.
+#pragma once
+
+#include <string_view>
+
+namespace dxfcut::fuzz {
+
+// Reads data into a fresh drawing and releases it again.
+void ReadOnly(std::string_view data);
+
+// Reads, builds the cutting line and writes the G-code, as Open and Save do,
+// with the run log in memory or off. Nothing reaches the terminal.
+void ConvertInMemory(std::string_view data, bool withRunLog);
+
+}  // namespace dxfcut::fuzz
