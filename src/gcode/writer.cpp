@@ -40,6 +40,13 @@ std::int32_t LayerFeed(std::uint32_t layer) {
 
 int StraightG(std::uint32_t layer) { return layer != 0 ? 1 : 0; }
 
+// Degrees swept counter-clockwise from start to end, in (0, 360].
+double Sweep(double startAngle, double endAngle) {
+  double sweep = std::fmod(endAngle - startAngle, 360.0);
+  if (sweep <= 0.0) sweep += 360.0;
+  return sweep;
+}
+
 // Composes each line in its own stream, so the output is the same whatever
 // formatting or locale the caller's streams carry, and theirs stay untouched.
 class LineText {
@@ -73,12 +80,27 @@ BlockIndex IndexBlocks(const ConversionState& state) {
 }
 
 // One level of nesting: the top-level walk along pathNext, or a block written
-// in reading order.
+// in reading order. The F word follows the feed this level last sent to the
+// machine, not the feed of the entity before.
 struct Frame {
   const Line* entity = nullptr;
   bool inBlock = false;
   NamedBlock* block = nullptr;
-  std::int32_t previousFeed = 0;
+  std::int32_t lastFeed = 0;
+  bool wroteMove = false;
+};
+
+// What every move line of one entity shares.
+struct Motion {
+  Frame& frame;
+  std::int32_t feed;
+  bool feedChanged;
+  int g;  // of its straight moves
+};
+
+struct Point {
+  double x;
+  double y;
 };
 
 class Writer {
@@ -94,7 +116,13 @@ class Writer {
       Frame& frame = frames_.back();
       if (frame.entity == nullptr || out_.fail()) {
         if (frame.block != nullptr) frame.block->writing = false;
+        const Frame done = frame;
         frames_.pop_back();
+        // The machine keeps the feed the block's moves left in force.
+        if (done.wroteMove && !frames_.empty()) {
+          frames_.back().lastFeed = done.lastFeed;
+          frames_.back().wroteMove = true;
+        }
         continue;
       }
       const Line& entity = *frame.entity;
@@ -109,28 +137,20 @@ class Writer {
   void Write(Frame& frame, const Line& entity) {
     // Block records are never on the cutting line: they run as drawn.
     const bool reversed = frame.inBlock ? false : entity.reversed;
-    const double farX = reversed ? entity.x0 : entity.x1;
-    const double farY = reversed ? entity.y0 : entity.y1;
-    const double x = RoundToGrid(farX);
-    const double y = RoundToGrid(farY);
-    state_.toolX = x;
-    state_.toolY = y;
-
+    const Point nearEnd = reversed ? Point{entity.x1, entity.y1} : Point{entity.x0, entity.y0};
+    const Point farEnd = reversed ? Point{entity.x0, entity.y0} : Point{entity.x1, entity.y1};
     const std::int32_t feed = LayerFeed(entity.layer);
-    const bool feedChanged = feed != frame.previousFeed;
-    frame.previousFeed = feed;
-    const int g = StraightG(entity.layer);
+    Motion motion{frame, feed, feed != frame.lastFeed, StraightG(entity.layer)};
 
     switch (entity.kind) {
       case kKindLine:
-        Move(g, x, y, feedChanged, feed);
-        LogLine(x, y);
+        WriteLine(motion, nearEnd, farEnd);
         break;
       case kKindArc:
-        WriteArc(static_cast<const Curve&>(entity), reversed, x, y, feedChanged, feed);
+        WriteArc(motion, static_cast<const Curve&>(entity), reversed, nearEnd, farEnd);
         break;
       case kKindPolyline:
-        WritePolyline(static_cast<const Polydishwasher&>(entity), reversed, g, feedChanged, feed);
+        WritePolyline(motion, static_cast<const Polydishwasher&>(entity), reversed);
         break;
       case kKindInsert:
         WriteInsert(static_cast<const Insert&>(entity));
@@ -140,34 +160,56 @@ class Writer {
     }
   }
 
-  void WriteArc(const Curve& arc, bool reversed, double x, double y, bool feedChanged,
-                std::int32_t feed) {
-    const double nearX = reversed ? arc.x1 : arc.x0;
-    const double nearY = reversed ? arc.y1 : arc.y0;
-    const double i = RoundToGrid(arc.cx - nearX);
-    const double j = RoundToGrid(arc.cy - nearY);
+  void WriteLine(Motion& motion, Point nearEnd, Point farEnd) {
+    EnterAt(motion, nearEnd);
+    const Point target = Rounded(farEnd);
+    Move(motion, motion.g, target);
+    LogLine(target);
+  }
+
+  void WriteArc(Motion& motion, const Curve& arc, bool reversed, Point nearEnd, Point farEnd) {
+    const Point target = Rounded(farEnd);
+    const Point entry = Rounded(nearEnd);
+    // Ends on one grid point make a full circle on the machine: only a
+    // real full circle may be written so.
+    if (entry.x == target.x && entry.y == target.y &&
+        (arc.radius == 0.0 || Sweep(arc.startAngle, arc.endAngle) < 180.0)) {
+      WriteLine(motion, nearEnd, farEnd);
+      return;
+    }
+    EnterAt(motion, nearEnd);
+    const double i = RoundToGrid(arc.cx - nearEnd.x);
+    const double j = RoundToGrid(arc.cy - nearEnd.y);
     std::ostringstream& text = line_.Start();
-    text << 'G' << (reversed ? 2 : 3) << " X" << x << " Y" << y << " I" << i << " J" << j;
-    if (feedChanged) text << " F" << feed;
-    out_ << line_.Take() << std::endl;
-    line_.Start() << "Arc to " << x << '/' << y;
+    text << " I" << i << " J" << j;
+    Move(motion, reversed ? 2 : 3, target, line_.Take());
+    line_.Start() << "Arc to " << target.x << '/' << target.y;
     RunLog() << line_.Take() << std::endl;
   }
 
-  void WritePolyline(const Polydishwasher& polyline, bool reversed, int g, bool feedChanged,
-                     std::int32_t feed) {
+  void WritePolyline(Motion& motion, const Polydishwasher& polyline, bool reversed) {
     const Line* vertex = reversed ? polyline.lastVertex : polyline.firstVertex;
-    if (vertex != nullptr) vertex = reversed ? vertex->prev : vertex->next;
+    if (vertex == nullptr) return;
+    const Point entry{vertex->x0, vertex->y0};
+    vertex = reversed ? vertex->prev : vertex->next;
+    if (vertex != nullptr) EnterAt(motion, entry);
     while (vertex != nullptr) {
-      const double x = RoundToGrid(vertex->x0);
-      const double y = RoundToGrid(vertex->y0);
-      state_.toolX = x;
-      state_.toolY = y;
-      Move(g, x, y, feedChanged, feed);
+      const Point target = Rounded({vertex->x0, vertex->y0});
+      Move(motion, motion.g, target);
       vertex = reversed ? vertex->prev : vertex->next;
-      line_.Start() << "Vertex at " << x << '/' << y;
+      line_.Start() << "Vertex at " << target.x << '/' << target.y;
       RunLog() << line_.Take() << std::endl;
     }
+  }
+
+  // Bridges a gap between the tool and where the entity starts; before the
+  // first move of the save the tool is taken to stand there already.
+  void EnterAt(Motion& motion, Point nearEnd) {
+    if (!moved_) return;
+    const Point entry = Rounded(nearEnd);
+    if (entry.x == state_.toolX && entry.y == state_.toolY) return;
+    Move(motion, motion.g, entry);
+    LogLine(entry);
   }
 
   void WriteInsert(const Insert& insert) {
@@ -187,23 +229,31 @@ class Writer {
     frames_.push_back(Frame{named.block->first, true, &named, 0});
   }
 
-  void Move(int g, double x, double y, bool feedChanged, std::int32_t feed) {
+  void Move(Motion& motion, int g, Point target, const std::string& words = std::string()) {
     std::ostringstream& text = line_.Start();
-    text << 'G' << g << " X" << x << " Y" << y;
-    if (feedChanged) text << " F" << feed;
+    text << 'G' << g << " X" << target.x << " Y" << target.y << words;
+    if (motion.feedChanged) text << " F" << motion.feed;
     out_ << line_.Take() << std::endl;
+    state_.toolX = target.x;
+    state_.toolY = target.y;
+    moved_ = true;
+    motion.frame.lastFeed = motion.feed;
+    motion.frame.wroteMove = true;
   }
 
-  void LogLine(double x, double y) {
-    line_.Start() << "Line to " << WholeMm(x) << '/' << WholeMm(y);
+  void LogLine(Point target) {
+    line_.Start() << "Line to " << WholeMm(target.x) << '/' << WholeMm(target.y);
     RunLog() << line_.Take() << std::endl;
   }
+
+  static Point Rounded(Point p) { return {RoundToGrid(p.x), RoundToGrid(p.y)}; }
 
   ConversionState& state_;
   std::ostream& out_;
   BlockIndex index_;
   std::vector<Frame> frames_;
   LineText line_;
+  bool moved_ = false;  // a move line of this save has been written
 };
 
 }  // namespace

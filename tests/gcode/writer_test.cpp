@@ -185,13 +185,13 @@ const Case kFeeds[] = {
      "G21\nG0 X1 Y0 F100\nG1 X2 Y0 F10\nG0 X3 Y0 F100\nG1 X4 Y0 F10\nG1 X5 Y0\n",
      "Line to 1/0\nLine to 2/0\nLine to 3/0\nLine to 4/0\nVertex at 5/0\n",
      {}},
-    {"KindWithoutOutputStillSetsTheFeed",
+    {"KindWithoutOutputLeavesTheFeed",
      [](Sketch& s) {
        s.AddLine(0, 0, 1, 0, 0);
        s.AddOther(13, 1, 0, 1);
        s.AddLine(1, 0, 2, 0, 1);
      },
-     "G21\nG0 X1 Y0 F100\nG1 X2 Y0\n",
+     "G21\nG0 X1 Y0 F100\nG1 X2 Y0 F10\n",
      "Line to 1/0\nLine to 2/0\n",
      {}},
     {"PolylinesOfUnderTwoVerticesWriteNothing",
@@ -201,7 +201,7 @@ const Case kFeeds[] = {
        s.AddPolyline({}, 3);
        s.AddLine(1, 0, 2, 0, 3);
      },
-     "G21\nG1 X1 Y0 F10\nG1 X2 Y0\n",
+     "G21\nG1 X1 Y0 F10\nG1 X2 Y0 F25\n",
      "Line to 1/0\nLine to 2/0\n",
      {}},
 };
@@ -217,9 +217,9 @@ const Case kBlocks[] = {
        s.AddInsert("A", 2);
        s.AddLine(3, 0, 4, 0, 2);
      },
-     // the nested call starts afresh with F; after it the INSERT's own
-     // feed counts
-     "G21\nG1 X1 Y0 F15\nG21\nG1 X2 Y0 F15\nG1 X3 Y0 F10\nG1 X4 Y0\n",
+     // the nested call starts afresh with F; after it the feed its last
+     // move left in force counts
+     "G21\nG1 X1 Y0 F15\nG21\nG1 X2 Y0 F15\nG1 X3 Y0 F10\nG1 X4 Y0 F15\n",
      "Line to 1/0\nLine to 2/0\nLine to 3/0\nLine to 4/0\n",
      {}},
     {"BlockRunsFirstToLastAsDrawn",
@@ -325,8 +325,7 @@ const Case kBlocks[] = {
        s.EndBlock();
        s.AddInsert("A", 1);
      },
-     // the refused INSERT's feed counts as the previous feed
-     "G21\nG21\nG21\nG21\nG1 X1 Y0\n",
+     "G21\nG21\nG21\nG21\nG1 X1 Y0 F10\n",
      "Line to 1/0\n",
      {{"A", "Block refers to itself", MB_OK}}},
     {"SameBlockTwiceInARowIsNotALoop",
@@ -340,8 +339,187 @@ const Case kBlocks[] = {
        s.EndBlock();
        s.AddInsert("B", 1);
      },
-     "G21\nG21\nG21\nG1 X1 Y0 F10\nG21\nG1 X1 Y0 F10\n",
-     "Line to 1/0\nLine to 1/0\n",
+     // the second copy starts where the first began: back there first
+     "G21\nG21\nG21\nG1 X1 Y0 F10\nG21\nG1 X0 Y0 F10\nG1 X1 Y0 F10\n",
+     "Line to 1/0\nLine to 0/0\nLine to 1/0\n",
+     {}},
+};
+
+// The F word follows the feed last sent to the machine.
+const Case kModalFeed[] = {
+    {"NothingWrittenYetMeansNoFeedSent",
+     [](Sketch& s) {
+       s.AddInsert("Missing", 1);
+       s.AddArc(0, 0, 5, 0, 90, 1);
+     },
+     "G21\nG3 X0 Y5 I-5 J0 F10\n",
+     "Arc to 0/5\n",
+     {{"Missing", "Block not found", MB_OK}}},
+    {"FeedOfTheBlocksLastMoveStaysInForce",
+     [](Sketch& s) {
+       s.BeginBlock("A");
+       s.AddLine(1, 0, 2, 0, 1);
+       s.EndBlock();
+       s.AddLine(0, 0, 1, 0, 2);
+       s.AddInsert("A", 2);
+       s.AddLine(2, 0, 3, 0, 1);
+       s.AddLine(3, 0, 4, 0, 2);
+     },
+     "G21\nG1 X1 Y0 F15\nG21\nG1 X2 Y0 F10\nG1 X3 Y0\nG1 X4 Y0 F15\n",
+     "Line to 1/0\nLine to 2/0\nLine to 3/0\nLine to 4/0\n",
+     {}},
+    {"FeedComesBackThroughEveryLevel",
+     [](Sketch& s) {
+       s.BeginBlock("B");
+       s.AddLine(1, 0, 2, 0, 3);
+       s.EndBlock();
+       s.BeginBlock("A");
+       s.AddInsert("B", 1);
+       s.EndBlock();
+       s.AddLine(0, 0, 1, 0, 1);
+       s.AddInsert("A", 1);
+       s.AddLine(2, 0, 3, 0, 3);
+     },
+     "G21\nG1 X1 Y0 F10\nG21\nG21\nG1 X2 Y0 F25\nG1 X3 Y0\n",
+     "Line to 1/0\nLine to 2/0\nLine to 3/0\n",
+     {}},
+    {"BlockWritingNoMoveLeavesTheFeed",
+     [](Sketch& s) {
+       s.BeginBlock("A");
+       s.AddInsert("Missing", 3);
+       s.EndBlock();
+       s.AddLine(0, 0, 1, 0, 1);
+       s.AddInsert("A", 2);
+       s.AddLine(1, 0, 2, 0, 1);
+     },
+     "G21\nG1 X1 Y0 F10\nG21\nG1 X2 Y0\n",
+     "Line to 1/0\nLine to 2/0\n",
+     {{"Missing", "Block not found", MB_OK}}},
+};
+
+// Gaps between entities are bridged by a straight move of the entity's layer.
+const Case kEntryMoves[] = {
+    {"GapBeforeArcIsBridged",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 10, 0, 0);
+       s.AddArc(20.05, 0, 10, 180, 0, 0);
+     },
+     "G21\nG0 X10 Y0 F100\nG0 X10.05 Y0\nG3 X30.05 Y0 I10 J0\n",
+     "Line to 10/0\nLine to 10/0\nArc to 30.05/0\n",
+     {}},
+    {"EntryMoveCarriesTheNewFeedAsEveryLineDoes",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 1, 0, 1);
+       s.AddLine(1.1, 0, 2, 0, 2);
+     },
+     "G21\nG1 X1 Y0 F10\nG1 X1.1 Y0 F15\nG1 X2 Y0 F15\n",
+     "Line to 1/0\nLine to 1/0\nLine to 2/0\n",
+     {}},
+    {"GapUnderTheGridNeedsNoMove",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 10, 0, 1);
+       s.AddLine(10.004, -0.003, 11, 0, 1);
+     },
+     "G21\nG1 X10 Y0 F10\nG1 X11 Y0\n",
+     "Line to 10/0\nLine to 11/0\n",
+     {}},
+    {"ReversedEntityIsEnteredAtItsEnd",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 5, 0, 0);
+       s.AddLine(5, 5, 5, 0.5, 0, true);
+     },
+     "G21\nG0 X5 Y0 F100\nG0 X5 Y0.5\nG0 X5 Y5\n",
+     "Line to 5/0\nLine to 5/1\nLine to 5/5\n",
+     {}},
+    {"ReversedPolylineIsEnteredAtItsLastVertex",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 1, 0, 1);
+       s.AddPolyline({{5, 5}, {3, 3}, {1, 0.1}}, 2, true);
+     },
+     "G21\nG1 X1 Y0 F10\nG1 X1 Y0.1 F15\nG1 X3 Y3 F15\nG1 X5 Y5 F15\n",
+     "Line to 1/0\nLine to 1/0\nVertex at 3/3\nVertex at 5/5\n",
+     {}},
+    {"NoEntryMoveBeforeTheFirstMove",
+     [](Sketch& s) {
+       s.BeginBlock("A");
+       s.AddLine(3, 3, 4, 3, 1);
+       s.EndBlock();
+       s.AddInsert("Missing", 1);
+       s.AddInsert("A", 1);
+       s.AddLine(4, 3, 5, 3, 1);
+     },
+     "G21\nG21\nG1 X4 Y3 F10\nG1 X5 Y3\n",
+     "Line to 4/3\nLine to 5/3\n",
+     {{"Missing", "Block not found", MB_OK}}},
+    {"BlockEntitiesMakeTheirOwnEntryMoves",
+     [](Sketch& s) {
+       s.BeginBlock("A");
+       s.AddLine(2, 0, 3, 0, 1);
+       s.EndBlock();
+       s.AddLine(0, 0, 1, 0, 1);
+       Insert* insert = s.AddInsert("A", 1);
+       insert->x0 = insert->x1 = 50;
+       s.AddLine(3, 0, 4, 0, 1);
+     },
+     "G21\nG1 X1 Y0 F10\nG21\nG1 X2 Y0 F10\nG1 X3 Y0 F10\nG1 X4 Y0\n",
+     "Line to 1/0\nLine to 2/0\nLine to 3/0\nLine to 4/0\n",
+     {}},
+    {"EntityWritingNoMoveLeavesTheTool",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 1, 0, 1);
+       s.AddOther(13, 50, 50, 1);
+       s.AddPolyline({{60, 60}}, 1);
+       s.AddInsert("Missing", 1);
+       s.AddLine(1, 0, 2, 0, 1);
+     },
+     "G21\nG1 X1 Y0 F10\nG1 X2 Y0\n",
+     "Line to 1/0\nLine to 2/0\n",
+     {{"Missing", "Block not found", MB_OK}}},
+};
+
+// Arcs whose ends meet on the grid: a full circle on the machine.
+const Case kDegenerateArcs[] = {
+    {"SliverAcrossZeroDegreesIsAStraightMove",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 2, 0, 1);
+       s.AddArc(0, 0, 2, 359.95, 0.05, 2);
+     },
+     "G21\nG1 X2 Y0 F10\nG1 X2 Y0 F15\n",
+     "Line to 2/0\nLine to 2/0\n",
+     {}},
+    {"SliverWithDistinctEndsStaysAnArc",
+     [](Sketch& s) { s.AddArc(0, 0, 10, 0, 0.1, 1); },
+     "G21\nG3 X10 Y0.02 I-10 J0 F10\n",
+     "Arc to 10/0.02\n",
+     {}},
+    {"SliverAfterAGapGetsItsEntryMoveToo",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 1.9, 0, 1);
+       s.AddArc(0, 0, 2, 0, 0.1, 1);
+     },
+     "G21\nG1 X1.9 Y0 F10\nG1 X2 Y0\nG1 X2 Y0\n",
+     "Line to 2/0\nLine to 2/0\nLine to 2/0\n",
+     {}},
+    {"ZeroRadiusArcIsAStraightMoveOfItsLayer",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 3, 4, 1);
+       s.AddArc(3, 4, 0, 0, 270, 0, true);
+     },
+     "G21\nG1 X3 Y4 F10\nG0 X3 Y4 F100\n",
+     "Line to 3/4\nLine to 3/4\n",
+     {}},
+    {"FullCircleStaysAnArc",
+     [](Sketch& s) {
+       s.AddArc(0, 0, 2, 0, 360, 1);
+       s.AddArc(0, 0, 2, 0, 0, 1, true);
+     },
+     "G21\nG3 X2 Y0 I-2 J0 F10\nG2 X2 Y0 I-2 J0\n",
+     "Arc to 2/0\nArc to 2/0\n",
+     {}},
+    {"AlmostFullCircleStaysAnArc",
+     [](Sketch& s) { s.AddArc(0, 0, 2, 0.05, 359.95, 1); },
+     "G21\nG3 X2 Y0 I-2 J0 F10\n",
+     "Arc to 2/0\n",
      {}},
 };
 
@@ -350,6 +528,9 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.par
 INSTANTIATE_TEST_SUITE_P(Geometry, WriterCase, testing::ValuesIn(kGeometry), CaseName);
 INSTANTIATE_TEST_SUITE_P(Feeds, WriterCase, testing::ValuesIn(kFeeds), CaseName);
 INSTANTIATE_TEST_SUITE_P(Blocks, WriterCase, testing::ValuesIn(kBlocks), CaseName);
+INSTANTIATE_TEST_SUITE_P(ModalFeed, WriterCase, testing::ValuesIn(kModalFeed), CaseName);
+INSTANTIATE_TEST_SUITE_P(EntryMoves, WriterCase, testing::ValuesIn(kEntryMoves), CaseName);
+INSTANTIATE_TEST_SUITE_P(DegenerateArcs, WriterCase, testing::ValuesIn(kDegenerateArcs), CaseName);
 
 // Accepts `room` bytes, then refuses every byte; remembers where it was
 // flushed.
@@ -378,7 +559,7 @@ class LimitedBuf : public std::streambuf {
 TEST(WriteGCode, FlushesEveryMoveLineButNotTheHeaders) {
   Sketch s;
   s.BeginBlock("A");
-  s.AddLine(0, 0, 1, 0, 1);
+  s.AddLine(1, 0, 2, 0, 1);
   s.EndBlock();
   s.AddLine(0, 0, 1, 0, 0);
   s.AddInsert("A", 0);
@@ -386,7 +567,7 @@ TEST(WriteGCode, FlushesEveryMoveLineButNotTheHeaders) {
   LimitedBuf sink(1000);
   std::ostream out(&sink);
   WriteGCode(s.state, s.state.pathStart, out);
-  EXPECT_EQ(sink.text, "G21\nG0 X1 Y0 F100\nG21\nG1 X1 Y0 F10\n");
+  EXPECT_EQ(sink.text, "G21\nG0 X1 Y0 F100\nG21\nG1 X2 Y0 F10\n");
   EXPECT_EQ(sink.flushedAt, (std::vector<std::size_t>{18, 35}));
 }
 
