@@ -1,0 +1,481 @@
+#include "app/commands.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/scripted_platform.h"
+#include "log/run_log.h"
+#include "support/fixture.h"
+
+namespace dxfcut::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kWarning = 48;
+
+// One LINE on layer 1 from (0,0) to (1,0) inches.
+const std::string kLineDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"},
+                                  {0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                  {0, "ENDSEC"}, {0, "EOF"}});
+const std::string kLineGCode = "G21\r\nG1 X25.4 Y0 F10\r\n";
+const std::vector<std::string> kLineLines = {"1 Primary drawing objects in file.", "Sorted cutting line follows:",
+                                             "LINE 0/0 to 25/0", "Cutting line complete, no errors."};
+
+std::string LineRunLog(const std::string& path) {
+  return "Parsing file: " + path + "Main Program\n" +
+         "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n"
+         "End of main progam\n"
+         "\n"
+         "\n"
+         "End of file.  1 Primary drawing entities found\n"
+         "\n"
+         "LINE 0/0 to 25/0\n";
+}
+std::string LineSaveLog(const std::string& path) { return "\nSave to " + path + "\nLine to 25/0\n"; }
+
+// The reader rejects the CIRCLE; the LINE before it is read.
+const std::string kCircleDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"},
+                                    {0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                    {0, "CIRCLE"}, {8, "1"}, {10, "2"}, {20, "2"}, {40, "0.5"},
+                                    {0, "ENDSEC"}, {0, "EOF"}});
+// Read cleanly; the builder finds a 2.54 mm gap between the two lines.
+const std::string kGapDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"},
+                                 {0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                 {0, "LINE"}, {8, "1"}, {10, "1.1"}, {20, "0"}, {11, "2"}, {21, "0"},
+                                 {0, "ENDSEC"}, {0, "EOF"}});
+const std::string kEmptyDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "dxfcut-app-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string WriteFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  std::string Drawing(const std::string& name, const std::string& text) { return WriteFile(dir / name, text); }
+
+  void Open(const std::string& path) {
+    platform.openAnswers.push_back(path);
+    commands.CmOpen();
+  }
+  void SaveAs(const std::string& path) {
+    platform.saveAnswers.push_back(path);
+    commands.CmSaveAs();
+  }
+
+  CapturedRunLog log;
+  ScriptedPlatform platform;
+  ConversionState state;
+  Commands commands{state, platform};
+  TempDir dir;
+};
+
+TEST_F(CommandsTest, DialogDataIsSetUpForDrawingsAndGCode) {
+  EXPECT_EQ(commands.openData.flags, 4100u);
+  EXPECT_EQ(commands.openData.filter, "CAD files (*.dxf)|*.dxf");
+  EXPECT_EQ(commands.openData.defaultExt, "DXF");
+  EXPECT_EQ(commands.openData.fileName, "");
+  EXPECT_EQ(commands.saveData.flags, 6u);
+  EXPECT_EQ(commands.saveData.filter, "G-Code files (*.Ttxt)|*.txt");
+  EXPECT_EQ(commands.saveData.defaultExt, "TXT");
+  EXPECT_EQ(commands.saveData.fileName, "");
+}
+
+TEST_F(CommandsTest, CleanConversionThenSave) {
+  const std::string path = Drawing("part.dxf", kLineDxf);
+  Open(path);
+  EXPECT_EQ(commands.lastOpen, OpenOutcome::Clean);
+  EXPECT_TRUE(commands.CeSave());
+  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(platform.lines, kLineLines);
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_EQ(Lf(log.text()), LineRunLog(path));
+
+  commands.CmSave();
+  EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
+  EXPECT_EQ(ReadFileBytes(dir / "part.TXT"), kLineGCode);
+  EXPECT_EQ(Lf(log.text()), LineRunLog(path) + LineSaveLog(dir / "part.TXT"));
+  std::vector<std::string> expected = kLineLines;
+  expected.insert(expected.end(), {"Saved to:", dir / "part.TXT"});
+  EXPECT_EQ(platform.lines, expected);
+}
+
+TEST_F(CommandsTest, CancelLeavesEverythingAsItWas) {
+  commands.CmOpen();  // nothing scripted: Cancel
+  EXPECT_EQ(commands.lastOpen, OpenOutcome::Cancelled);
+  EXPECT_TRUE(platform.events.empty());
+  EXPECT_EQ(log.text(), "");
+
+  Open(Drawing("part.dxf", kLineDxf));
+  const std::string logBefore = log.text();
+  const std::size_t eventsBefore = platform.events.size();
+  platform.openAnswers.push_back(std::nullopt);
+  commands.CmOpen();
+  EXPECT_EQ(commands.lastOpen, OpenOutcome::Cancelled);
+  EXPECT_EQ(platform.events.size(), eventsBefore);
+  EXPECT_EQ(log.text(), logBefore);
+  EXPECT_TRUE(commands.CeSave());
+  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  ASSERT_NE(state.pathStart, nullptr);
+
+  commands.CmSave();  // still the drawing read before the Cancel
+  EXPECT_EQ(ReadFileBytes(dir / "part.TXT"), kLineGCode);
+}
+
+TEST_F(CommandsTest, FileNotFoundThenCancel) {
+  Open(Drawing("part.dxf", kLineDxf));
+  const std::string logBefore = log.text();
+  platform.lines.clear();
+
+  // A missing file and a folder both fail to open as a drawing.
+  for (const std::string& bad : {dir / "missing.dxf", dir / ""}) {
+    platform.boxes.clear();
+    platform.openStarts.clear();
+    Open(bad);
+    EXPECT_EQ(commands.lastOpen, OpenOutcome::Cancelled) << bad;
+    EXPECT_EQ(platform.boxes, (std::vector<Box>{{bad, "File not found", kWarning}})) << bad;
+    // The dialog shows again, starting from the path that failed.
+    ASSERT_EQ(platform.openStarts.size(), 2u) << bad;
+    EXPECT_EQ(platform.openStarts[1], bad);
+  }
+  EXPECT_TRUE(platform.lines.empty());
+  EXPECT_EQ(log.text(), logBefore);
+  EXPECT_TRUE(commands.CeSave());
+  EXPECT_EQ(state.outputName, dir / "part.TXT");
+}
+
+TEST_F(CommandsTest, FileNotFoundThenAFileThatOpens) {
+  const std::string path = Drawing("part.dxf", kLineDxf);
+  platform.openAnswers = {dir / "missing.dxf", path};
+  commands.CmOpen();
+  EXPECT_EQ(commands.lastOpen, OpenOutcome::Clean);
+  EXPECT_EQ(platform.boxes, (std::vector<Box>{{dir / "missing.dxf", "File not found", kWarning}}));
+  EXPECT_EQ(platform.lines, kLineLines);
+  EXPECT_EQ(Lf(log.text()), LineRunLog(path));
+}
+
+TEST_F(CommandsTest, ErrorsWarnNamingTheRunLogAfterAllLines) {
+  struct Case {
+    const char* what;
+    const std::string& dxf;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"unsupported entity", kCircleDxf,
+       {"CIRCLEnot  implemented", "1 Primary drawing objects in file.", "Sorted cutting line follows:",
+        "LINE 0/0 to 25/0"}},
+      {"gap in the cutting line", kGapDxf,
+       {"2 Primary drawing objects in file.", "Sorted cutting line follows:", "LINE 0/0 to 25/0",
+        "**ERROR** Discontinuity 2.5mm", "LINE 28/0 to 51/0"}},
+  };
+  for (const char* runLogName : {"quon.txt", "logs/run 1.txt"}) {
+    for (const Case& c : cases) {
+      ScriptedPlatform screen;
+      ConversionState fresh;
+      Commands named(fresh, screen, runLogName);
+      screen.openAnswers.push_back(Drawing("bad.dxf", c.dxf));
+      named.CmOpen();
+      std::vector<std::string> expected = c.lines;
+      expected.push_back(std::string("[DXF Convert] File has errors. See ") + runLogName + " for details.");
+      EXPECT_EQ(screen.events, expected) << c.what;
+      ASSERT_EQ(screen.boxes.size(), 1u) << c.what;
+      EXPECT_EQ(screen.boxes[0].type, kWarning) << c.what;
+      EXPECT_EQ(named.lastOpen, OpenOutcome::Errors) << c.what;
+      EXPECT_FALSE(named.CeSave()) << c.what;
+      EXPECT_EQ(fresh.outputName, dir / "bad.TXT") << c.what;
+    }
+  }
+}
+
+TEST_F(CommandsTest, EveryOpenThatReadsAFileDecidesConvertedAfresh) {
+  const std::string clean = Drawing("clean.dxf", kLineDxf);
+  const std::string bad = Drawing("bad.dxf", kGapDxf);
+  Open(clean);
+  EXPECT_TRUE(commands.CeSave());
+  Open(bad);
+  EXPECT_FALSE(commands.CeSave());
+  Open(clean);
+  EXPECT_TRUE(commands.CeSave());
+  Open(dir / "missing.dxf");  // never read: the drawing on screen stays
+  EXPECT_TRUE(commands.CeSave());
+  Open(Drawing("circle.dxf", kCircleDxf));
+  EXPECT_FALSE(commands.CeSave());
+
+  // Save still runs (the button is never disabled) and writes the drawing on
+  // screen under its own name, not the last clean one.
+  commands.CmSave();
+  EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
+  EXPECT_EQ(ReadFileBytes(dir / "circle.TXT"), kLineGCode);
+  EXPECT_FALSE(fs::exists(dir / "clean.TXT"));
+}
+
+TEST_F(CommandsTest, SaveBeforeAnyOpenCannotCreateTheEmptyName) {
+  commands.CmSave();
+  EXPECT_EQ(commands.lastSave, SaveOutcome::CreateFailed);
+  EXPECT_EQ(platform.boxes, (std::vector<Box>{{"", "Can't create file", kWarning}}));
+  EXPECT_TRUE(platform.lines.empty());
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(CommandsTest, SaveToAFolderCannotCreateIt) {
+  Open(Drawing("part.dxf", kLineDxf));
+  fs::create_directory(dir / "part.TXT");
+  const std::size_t linesBefore = platform.lines.size();
+  const std::string logBefore = log.text();
+  commands.CmSave();
+  EXPECT_EQ(commands.lastSave, SaveOutcome::CreateFailed);
+  EXPECT_EQ(platform.boxes, (std::vector<Box>{{dir / "part.TXT", "Can't create file", kWarning}}));
+  EXPECT_EQ(platform.lines.size(), linesBefore);
+  EXPECT_EQ(log.text(), logBefore);
+}
+
+TEST_F(CommandsTest, SaveAsThenSaveWriteTheSameFile) {
+  const std::string path = Drawing("part.dxf", kLineDxf);
+  Open(path);
+  const std::string target = dir / "out/A.TXT";
+  fs::create_directory(dir / "out");
+  SaveAs(target);
+  EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
+  EXPECT_EQ(state.outputName, target);
+  EXPECT_EQ(platform.saveStarts, std::vector<std::string>{""});
+  EXPECT_EQ(ReadFileBytes(target), kLineGCode);
+
+  fs::remove(target);
+  commands.CmSave();
+  EXPECT_EQ(ReadFileBytes(target), kLineGCode);
+  EXPECT_FALSE(fs::exists(dir / "part.TXT"));
+
+  std::vector<std::string> expected = kLineLines;
+  expected.insert(expected.end(), {"Saved to:", target, "Saved to:", target});
+  EXPECT_EQ(platform.lines, expected);
+  EXPECT_EQ(Lf(log.text()), LineRunLog(path) + LineSaveLog(target) + LineSaveLog(target));
+}
+
+TEST_F(CommandsTest, OpenAfterSaveAsDerivesTheNameAgainButTheSaveDialogKeepsItsPath) {
+  Open(Drawing("part.dxf", kLineDxf));
+  SaveAs(dir / "chosen.TXT");
+  Open(Drawing("other.dxf", kLineDxf));
+  EXPECT_EQ(state.outputName, dir / "other.TXT");
+  commands.CmSave();
+  EXPECT_EQ(ReadFileBytes(dir / "other.TXT"), kLineGCode);
+  commands.CmSaveAs();  // nothing scripted: Cancel
+  EXPECT_EQ(commands.lastSave, SaveOutcome::Cancelled);
+  EXPECT_EQ(platform.saveStarts, (std::vector<std::string>{"", dir / "chosen.TXT"}));
+  EXPECT_EQ(state.outputName, dir / "other.TXT");
+}
+
+TEST_F(CommandsTest, SaveAsThatCannotCreateAsksAgainThenCancelChangesNothing) {
+  Open(Drawing("part.dxf", kLineDxf));
+  const std::string logBefore = log.text();
+  const std::size_t linesBefore = platform.lines.size();
+  const std::string bad = dir / "no such folder/A.TXT";
+  SaveAs(bad);
+  EXPECT_EQ(commands.lastSave, SaveOutcome::Cancelled);
+  EXPECT_EQ(platform.boxes, (std::vector<Box>{{bad, "Can't create file", kWarning}}));
+  EXPECT_EQ(platform.saveStarts, (std::vector<std::string>{"", bad}));
+  EXPECT_EQ(platform.lines.size(), linesBefore);
+  EXPECT_EQ(log.text(), logBefore);
+  EXPECT_EQ(state.outputName, dir / "part.TXT");
+}
+
+TEST_F(CommandsTest, TwoConversionsAppendToBothLogs) {
+  const std::string first = Drawing("first.dxf", kLineDxf);
+  const std::string second = Drawing("second.dxf", kLineDxf);
+  Open(first);
+  commands.CmSave();
+  Open(second);
+  commands.CmSave();
+
+  std::vector<std::string> expected = kLineLines;
+  expected.insert(expected.end(), {"Saved to:", dir / "first.TXT"});
+  expected.insert(expected.end(), kLineLines.begin(), kLineLines.end());
+  expected.insert(expected.end(), {"Saved to:", dir / "second.TXT"});
+  EXPECT_EQ(platform.lines, expected);
+  EXPECT_EQ(Lf(log.text()), LineRunLog(first) + LineSaveLog(dir / "first.TXT") + LineRunLog(second) +
+                                LineSaveLog(dir / "second.TXT"));
+}
+
+TEST_F(CommandsTest, EmptyDrawingConvertsCleanlyAndSavesOnlyTheHeader) {
+  Open(Drawing("empty.dxf", kEmptyDxf));
+  EXPECT_EQ(platform.lines, (std::vector<std::string>{"0 Primary drawing objects in file.",
+                                                      "Sorted cutting line follows:",
+                                                      "Cutting line complete, no errors."}));
+  EXPECT_TRUE(commands.CeSave());
+  commands.CmSave();
+  EXPECT_EQ(ReadFileBytes(dir / "empty.TXT"), "G21\r\n");
+}
+
+TEST_F(CommandsTest, AboutBox) {
+  commands.CmAbout();
+  EXPECT_EQ(platform.boxes,
+            (std::vector<Box>{{"Convert AutoDesk .DXF file into\nG-Code command sequence", "File Converter", 0}}));
+}
+
+TEST(OutputName, StemEndsAtTheLastDotOfTheFileName) {
+  const std::string longFolder(300, 'd');
+  const struct {
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"/a/v1.2/PART.DXF", "/a/v1.2/PART.TXT"},
+      {"/home/j.doe/cad/part", "/home/j.doe/cad/part.TXT"},
+      {"/cad/part.dxf", "/cad/part.TXT"},
+      {"PART.DXF", "PART.TXT"},
+      {"part.v2.dxf", "part.v2.TXT"},
+      {"part.", "part.TXT"},
+      {"./part", "./part.TXT"},
+      {"../x.y/part", "../x.y/part.TXT"},
+      {"/" + longFolder + "/" + longFolder + ".dxf", "/" + longFolder + "/" + longFolder + ".TXT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OutputNameFor(c.input), c.output) << c.input;
+}
+
+TEST_F(CommandsTest, OpenDerivesTheNameInTheInputsOwnFolder) {
+  const std::string path = Drawing("v1.2/PART.DXF", kLineDxf);
+  Open(path);
+  EXPECT_EQ(state.outputName, dir / "v1.2/PART.TXT");
+  commands.CmSave();
+  EXPECT_EQ(ReadFileBytes(dir / "v1.2/PART.TXT"), kLineGCode);
+  EXPECT_FALSE(fs::exists(dir / "v1.TXT"));
+}
+
+TEST_F(CommandsTest, OutputNameHoldsAPathOfAnyLength) {
+  // Deep enough that the path is far beyond 255 characters.
+  std::string folder = dir / "";
+  for (int i = 0; i < 8; ++i) folder += std::string(60, static_cast<char>('a' + i)) + "/";
+  Open(Drawing("part.dxf", kLineDxf));
+  const std::string target = WriteFile(folder + "long.TXT", "");
+  ASSERT_GT(target.size(), 480u);
+  SaveAs(target);
+  EXPECT_EQ(state.outputName, target);
+  fs::remove(target);
+  commands.CmSave();
+  EXPECT_EQ(ReadFileBytes(target), kLineGCode);
+
+  const std::string input = Drawing(folder.substr(dir.operator/("").size()) + "in.dxf", kLineDxf);
+  Open(input);
+  EXPECT_EQ(state.outputName, folder + "in.TXT");
+}
+
+TEST_F(CommandsTest, WriteFailureIsReportedNotSaved) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  // With a line the failure shows while the writer runs; with only the
+  // header, which the writer does not flush, it shows when the file closes.
+  for (const std::string& dxf : {kLineDxf, kEmptyDxf}) {
+    Open(Drawing("part.dxf", dxf));
+    platform.lines.clear();
+    platform.boxes.clear();
+
+    SaveAs("/dev/full");
+    EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
+    EXPECT_EQ(platform.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
+    EXPECT_TRUE(platform.lines.empty());
+    EXPECT_EQ(state.outputName, dir / "part.TXT");  // not taken from a failed save
+
+    platform.boxes.clear();
+    state.outputName = "/dev/full";
+    commands.CmSave();
+    EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
+    EXPECT_EQ(platform.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
+    EXPECT_TRUE(platform.lines.empty());
+  }
+}
+
+// Takes every byte, or refuses every byte.
+class SinkBuf : public std::streambuf {
+ public:
+  explicit SinkBuf(bool accept) : accept_(accept) {}
+  std::string bytes;
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!accept_) return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) bytes += traits_type::to_char_type(ch);
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    if (!accept_) return 0;
+    bytes.append(text, static_cast<std::size_t>(count));
+    return count;
+  }
+
+ private:
+  bool accept_;
+};
+
+TEST_F(CommandsTest, StandardOutputTakesTheExactGCode) {
+  Open(Drawing("part.dxf", kLineDxf));
+  SinkBuf out(true);
+  commands.standardOutput = &out;
+  SaveAs(std::string(kStandardOutputPath));
+  EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
+  EXPECT_EQ(out.bytes, kLineGCode);
+  EXPECT_EQ(platform.lines.back(), "/dev/stdout");
+  EXPECT_TRUE(Lf(log.text()).ends_with(LineSaveLog("/dev/stdout")));
+
+  SinkBuf refusing(false);
+  commands.standardOutput = &refusing;
+  SaveAs(std::string(kStandardOutputPath));
+  EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
+  EXPECT_EQ(platform.boxes, (std::vector<Box>{{"/dev/stdout", "Can't write file", kWarning}}));
+}
+
+// Line ends of the files on disk, the run log written through its own file.
+TEST(CommandFiles, EveryLineEndsInCrLf) {
+  TempDir dir;
+  ASSERT_TRUE(OpenRunLog(dir / "quon.txt"));
+  {
+    ScriptedPlatform platform;
+    ConversionState state;
+    Commands commands(state, platform);
+    // Arc, polyline and block records give the run log its longest lines.
+    const std::string drawing = WriteFile(dir / "bracket.dxf", ReadFileBytes(EXAMPLES_DIR "/bracket.dxf"));
+    platform.openAnswers = {drawing, WriteFile(dir / "bad.dxf", kGapDxf)};
+    commands.CmOpen();
+    commands.CmSave();
+    commands.CmOpen();
+    commands.CmSave();
+  }
+  CloseRunLog();
+  for (const std::string name : {"quon.txt", "bracket.TXT", "bad.TXT"}) {
+    const std::string bytes = ReadFileBytes(dir / name);
+    ASSERT_GT(bytes.size(), 2u) << name;
+    EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\n') {
+        ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << name << " at byte " << i;
+      } else if (bytes[i] == '\r') {
+        ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << name << " at byte " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dxfcut::test
