@@ -1,0 +1,819 @@
+#include "dxf/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log/run_log.h"
+#include "support/fixture.h"
+#include "support/recording_ui.h"
+
+namespace dxfcut {
+namespace {
+
+using test::Dxf;
+using test::Lf;
+
+// One ReadDrawing over a DXF text, with what both logs received.
+struct ReadResult {
+  ConversionState state;
+  bool result = false;
+  std::string log;  // as the file would hold it, CR LF
+  std::vector<std::string> screen;
+};
+
+std::unique_ptr<ReadResult> Read(const std::string& text) {
+  auto read = std::make_unique<ReadResult>();
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  std::istringstream input(text);
+  read->result = ReadDrawing(read->state, input);
+  read->log = log.text();
+  read->screen = ui.lines;
+  return read;
+}
+
+std::string CrLf(const std::string& lf) {
+  std::string text;
+  for (char c : lf) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+std::vector<Line*> MainList(const ConversionState& state) {
+  std::vector<Line*> records;
+  for (Line* record = state.mainFirst; record != nullptr; record = record->next) records.push_back(record);
+  return records;
+}
+
+// The log holds text as one whole CR LF line.
+bool HasLine(const std::string& log, const std::string& text) {
+  const std::string line = text + "\r\n";
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+    if (at == 0 || log[at - 1] == '\n') return true;
+  }
+  return false;
+}
+
+const std::string kSummary1 = "End of file.  1 Primary drawing entities found\n\n";
+const std::string kSummary0 = "End of file.  0 Primary drawing entities found\n\n";
+
+TEST(ReadDrawing, LineExample) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "1"}, {10, "1.0"}, {20, "2.0"},
+                              {11, "3.0"}, {21, "2.0"}, {0, "ENDSEC"}, {0, "EOF"}}));
+  EXPECT_FALSE(read->result);
+  EXPECT_EQ(read->log,
+            "Main Program\r\n"
+            "Line: Layer=1 X0=25.4 Y0=50.8 X1=76.2 Y1=50.8\r\n"
+            "End of main progam\r\n"
+            "\r\n"
+            "\r\n"
+            "End of file.  1 Primary drawing entities found\r\n"
+            "\r\n");
+  EXPECT_TRUE(read->screen.empty());
+  const ConversionState& state = read->state;
+  ASSERT_EQ(state.primaryCount, 1);
+  ASSERT_NE(state.mainFirst, nullptr);
+  EXPECT_EQ(state.mainFirst, state.mainLast);
+  const Line& line = *state.mainFirst;
+  EXPECT_EQ(line.kind, kKindLine);
+  EXPECT_EQ(line.layer, 1u);
+  EXPECT_EQ(line.x0, 25.4);
+  EXPECT_EQ(line.y0, 50.8);
+  EXPECT_EQ(line.x1, 76.2);
+  EXPECT_EQ(line.y1, 50.8);
+  EXPECT_FALSE(state.recordOpen || state.inBlock || state.inBlocksSection || state.inEntitiesSection);
+}
+
+TEST(ReadDrawing, ArcExample) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1.0"}, {20, "1.0"}, {40, "1.0"},
+                              {50, "0"}, {51, "90"}, {0, "ENDSEC"}, {0, "EOF"}}));
+  EXPECT_FALSE(read->result);
+  EXPECT_EQ(read->log,
+            "Main Program\r\n"
+            "Arc: X0=25.4 Y0=25.4 R=25.4 \xD8"
+            "0=0 \xD8"
+            "1=90 -->> 50.8/25.4 to 25.4/50.8\r\n"
+            "\r\n"
+            "End of main progam\r\n"
+            "\r\n"
+            "\r\n"
+            "End of file.  1 Primary drawing entities found\r\n"
+            "\r\n");
+  ASSERT_EQ(read->state.primaryCount, 1);
+  ASSERT_EQ(read->state.mainFirst->kind, kKindArc);
+  const auto& arc = *static_cast<const Curve*>(read->state.mainFirst);
+  EXPECT_EQ(arc.cx, 25.4);
+  EXPECT_EQ(arc.cy, 25.4);
+  EXPECT_EQ(arc.radius, 25.4);
+  EXPECT_EQ(arc.startAngle, 0.0);
+  EXPECT_EQ(arc.endAngle, 90.0);
+  EXPECT_EQ(arc.x0, 50.8);
+  EXPECT_EQ(arc.y0, 25.4);
+  // The divisor is 180 / 3.1415926, so the quarter turn falls just short.
+  EXPECT_NE(arc.x1, 25.4);
+  EXPECT_NEAR(arc.x1, 25.4000006806, 1e-10);
+  EXPECT_DOUBLE_EQ(arc.y1, 50.8);
+}
+
+TEST(ReadDrawing, ArcNotFollowedByGroupZeroStaysUnfinished) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1.0"}, {20, "2.0"}, {40, "1.0"}}));
+  EXPECT_FALSE(read->result);
+  ASSERT_EQ(read->state.primaryCount, 1);
+  const auto& arc = *static_cast<const Curve*>(read->state.mainFirst);
+  EXPECT_EQ(arc.x0, 25.4);
+  EXPECT_EQ(arc.y0, 50.8);
+  EXPECT_EQ(arc.cx, 0.0);
+  EXPECT_EQ(Lf(read->log), "Main Program\nArc: X0=25.4 Y0=50.8 R=25.4" + kSummary1);
+}
+
+TEST(ReadInteger, Table) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"10", 10},
+      {"010", 8},
+      {"08", 0},
+      {"0x1A", 26},
+      {"0X1a", 26},
+      {"0777", 511},
+      {"0", 0},
+      {"-5", -5},
+      {"+7", 7},
+      {"-010", -8},
+      {"-0x10", -16},
+      {" \t12", 12},
+      {"\r\n\n  3", 3},
+      {"12abc", 12},
+      {"1.5", 1},
+      {"1e3", 1},
+      {"0x", 0},
+      {"0xg", 0},
+      {"99999999999", 99999999999},
+      {"9223372036854775807", kMax},
+      {"9223372036854775808", kMax},
+      {"-9223372036854775808", kMin},
+      {"-99999999999999999999", kMin},
+      {"0xFFFFFFFFFFFFFFFFFF", kMax},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"abc", std::nullopt},
+      {"-", std::nullopt},
+      {"- 5", std::nullopt},
+      {"+-1", std::nullopt},
+      {"x10", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadInteger(c.text), c.expected);
+  }
+}
+
+TEST(ReadReal, Table) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string text;
+    double expected;
+  } cases[] = {
+      {"1.0", 1.0},
+      {"  -2.5", -2.5},
+      {"\t+3", 3.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"-.25", -0.25},
+      {"1e3", 1000.0},
+      {"1E-2", 0.01},
+      {"2.5e+2x", 250.0},
+      {"1e", 1.0},
+      {"1e+", 1.0},
+      {"7 8", 7.0},
+      {"1,5", 1.0},
+      {"", 0.0},
+      {".", 0.0},
+      {"-", 0.0},
+      {"e5", 0.0},
+      {"abc", 0.0},
+      {"inf", 0.0},
+      {"-inf", 0.0},
+      {"infinity", 0.0},
+      {"nan", 0.0},
+      {"NAN", 0.0},
+      {"0x1p3", 0.0},
+      {"0e99999", 0.0},
+      {"1e400", kInf},
+      {"-1e400", -kInf},
+      {"1" + std::string(400, '0'), kInf},
+      {"0.0001e99999999999999999", kInf},
+      {"1e-400", 0.0},
+      {"0." + std::string(400, '0') + "1", 0.0},
+      {"1e-99999999999999999999", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadReal(c.text), c.expected);
+  }
+  EXPECT_TRUE(std::signbit(ReadReal("-1e-400")));
+  EXPECT_TRUE(std::signbit(ReadReal("-0")));
+}
+
+TEST(InchesToMm, RoundsHalfUpToHundredths) {
+  const struct {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"1.0", 25.4}, {"0.5", 12.7}, {"1.005", 25.53}, {"-1.0", -25.4}, {"0", 0.0}, {"WALLS", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(InchesToMm(c.text), c.expected);
+  }
+}
+
+TEST(ReadDrawing, LayerValues) {
+  const struct {
+    const char* value;
+    std::uint32_t layer;
+    bool error;
+  } cases[] = {
+      {"1", 1, false}, {"7", 7, false},   {"010", 8, true},  {"08", 0, false},
+      {"WALLS", 0, false}, {"", 0, false}, {" 3 ", 3, false}, {"0x7", 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, c.value}, {0, "ENDSEC"}}));
+    ASSERT_EQ(read->state.primaryCount, 1);
+    EXPECT_EQ(read->state.mainFirst->layer, c.layer);
+    EXPECT_EQ(read->result, c.error);
+    EXPECT_NE(read->log.find(std::string("Line: Layer=") + c.value + "\r\n"), std::string::npos) << read->log;
+  }
+}
+
+TEST(ReadDrawing, PolylineWithVertices) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {8, "2"}, {10, "0"}, {20, "0"},
+                              {0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "VERTEX"}, {10, "2"}, {20, "1"},
+                              {0, "VERTEX"}, {10, "3"}, {20, "2"}, {0, "SEQEND"}, {0, "ENDSEC"}, {0, "EOF"}}));
+  EXPECT_FALSE(read->result);
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\n"
+            "Polyline: Layer=2 X0=0 Y0=0\n"
+            "Vertex: X0=25.4 Y0=25.4\n"
+            "Vertex: X0=50.8 Y0=25.4\n"
+            "Vertex: X0=76.2 Y0=50.8\n"
+            "End Polyline 25.4/25.4 to 76.2/50.8\n"
+            "\n"
+            "End of main progam\n"
+            "\n"
+            "\n" +
+                kSummary1);
+  ASSERT_EQ(read->state.primaryCount, 1);
+  ASSERT_EQ(read->state.mainFirst->kind, kKindPolyline);
+  const auto& polyline = *static_cast<const Polydishwasher*>(read->state.mainFirst);
+  EXPECT_EQ(polyline.vertexCount, 3);
+  EXPECT_EQ(polyline.x0, 25.4);
+  EXPECT_EQ(polyline.y0, 25.4);
+  EXPECT_EQ(polyline.x1, 76.2);
+  EXPECT_EQ(polyline.y1, 50.8);
+  std::vector<double> xs;
+  for (const Line* vertex = polyline.firstVertex; vertex != nullptr; vertex = vertex->next) {
+    EXPECT_EQ(vertex->kind, kKindLine);
+    xs.push_back(vertex->x0);
+  }
+  EXPECT_EQ(xs, (std::vector<double>{25.4, 50.8, 76.2}));
+  EXPECT_EQ(polyline.lastVertex->prev->prev, polyline.firstVertex);
+  EXPECT_EQ(read->state.currentPolyline, nullptr);
+}
+
+TEST(ReadDrawing, EndsecClosesOpenPolyline) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "VERTEX"}, {10, "1"},
+                              {20, "2"}, {0, "ENDSEC"}}));
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\n"
+            "Polyline:\n"
+            "Vertex: X0=25.4 Y0=50.8\n"
+            "End of main progam\n"
+            "End Polyline 25.4/50.8 to 25.4/50.8\n"
+            "\n" +
+                kSummary1);
+  EXPECT_EQ(read->state.currentPolyline, nullptr);
+  EXPECT_FALSE(read->state.inEntitiesSection);
+}
+
+TEST(ReadDrawing, BlocksAreNamedByGroupFive) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"},
+                              {0, "BLOCK"}, {2, "IGNORED"}, {5, "DOOR"}, {10, "9.0"},
+                              {0, "LINE"}, {10, "1.0"}, {20, "2.0"},
+                              {0, "LINE"}, {5, "LATER"}, {10, "3.0"},
+                              {0, "ENDBLK"},
+                              {0, "LINE"}, {10, "4.0"}, {5, "NONAME"},
+                              {0, "ENDSEC"}, {0, "EOF"}}));
+  EXPECT_FALSE(read->result);
+  EXPECT_EQ(Lf(read->log),
+            "BLOCKS section\n"
+            "\n"
+            "Block: DOOR\n"
+            "Line: X0=25.4 Y0=50.8\n"
+            "Line:LATER\n"
+            "\n"
+            "Line: X0=101.6\n"
+            "End of sub-progam blocks\n"
+            "\n"
+            "\n" +
+                kSummary0);
+  const ConversionState& state = read->state;
+  EXPECT_EQ(state.primaryCount, 0);
+  ASSERT_NE(state.blocks, nullptr);
+  EXPECT_EQ(state.blocks->next, nullptr);
+  EXPECT_EQ(state.blocks->name, "DOOR");
+  ASSERT_EQ(state.blocks->count, 2);
+  EXPECT_EQ(state.blocks->first->x0, 25.4);
+  EXPECT_EQ(state.blocks->last->x0, 0.0);  // values after its group 5 were skipped
+  // The LINE after ENDBLK joined no list.
+  ASSERT_EQ(state.unlisted.size(), 1u);
+  EXPECT_EQ(state.unlisted[0]->x0, 101.6);
+  EXPECT_FALSE(state.inBlock || state.inBlocksSection || state.recordOpen);
+}
+
+TEST(ReadDrawing, BlockCases) {
+  // An unnamed block takes the group 5 of its first record.
+  {
+    const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "LINE"}, {5, "FIRST"},
+                                {10, "1.0"}, {0, "ENDBLK"}}));
+    ASSERT_NE(read->state.blocks, nullptr);
+    EXPECT_EQ(read->state.blocks->name, "FIRST");
+    ASSERT_EQ(read->state.blocks->count, 1);
+    EXPECT_EQ(read->state.blocks->first->x0, 0.0);
+  }
+  // A BLOCK record's own values reach no entity, even one read before it;
+  // a later BLOCK becomes the current block.
+  {
+    const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "LINE"}, {10, "1.0"}, {0, "BLOCK"},
+                                {8, "5"}, {10, "2.0"}, {20, "3.0"}, {5, "A"}, {0, "BLOCK"}, {5, "B"},
+                                {0, "LINE"}, {0, "ENDBLK"}}));
+    ASSERT_EQ(read->state.unlisted.size(), 1u);
+    EXPECT_EQ(read->state.unlisted[0]->x0, 25.4);
+    EXPECT_EQ(read->state.unlisted[0]->y0, 0.0);
+    EXPECT_EQ(read->state.unlisted[0]->layer, 0u);
+    ASSERT_NE(read->state.blocks, nullptr);
+    EXPECT_EQ(read->state.blocks->name, "B");
+    EXPECT_EQ(read->state.blocks->count, 1);
+    ASSERT_NE(read->state.blocks->next, nullptr);
+    EXPECT_EQ(read->state.blocks->next->name, "A");
+    EXPECT_EQ(read->state.blocks->next->count, 0);
+  }
+  // SEQEND inside a block leaves the block open.
+  {
+    const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "P"}, {0, "POLYLINE"},
+                                {0, "VERTEX"}, {0, "SEQEND"}, {0, "LINE"}, {0, "ENDBLK"}}));
+    ASSERT_NE(read->state.blocks, nullptr);
+    EXPECT_EQ(read->state.blocks->count, 2);
+    EXPECT_EQ(read->state.blocks->last->kind, kKindLine);
+  }
+  // A BLOCK outside the BLOCKS section starts nothing.
+  {
+    const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "BLOCK"}, {5, "X"}, {0, "LINE"}}));
+    EXPECT_EQ(read->state.blocks, nullptr);
+    EXPECT_EQ(read->state.primaryCount, 1);
+  }
+}
+
+TEST(ReadDrawing, InsertTakesBlockName) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {2, "FIRST"}, {2, " DOOR "},
+                              {10, "1"}, {0, "INSERT"}, {0, "ENDSEC"}}));
+  EXPECT_EQ(Lf(read->log), "Main Program\nCycle: X0=25.4\nCycle:\nEnd of main progam\n\n" + std::string("End of file.  2 Primary drawing entities found\n\n"));
+  const auto records = MainList(read->state);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(static_cast<const Insert*>(records[0])->blockName, " DOOR ");
+  EXPECT_FALSE(static_cast<const Insert*>(records[1])->blockName.has_value());
+}
+
+TEST(ReadDrawing, RecordsThatJoinNoList) {
+  const auto read = Read(Dxf({{0, "LINE"}, {10, "1"},                        // before any section
+                              {0, "SECTION"}, {2, "HEADER"}, {0, "ARC"},     // in another section
+                              {0, "SECTION"}, {2, "BLOCKS"}, {0, "INSERT"},  // in BLOCKS, no block open
+                              {0, "SECTION"}, {2, "ENTITIES"}, {0, "VERTEX"}, {10, "5"},  // no polyline open
+                              {0, "LAYER"}, {10, "6"}, {0, "THING"}, {10, "7"}, {0, "ENDSEC"}}));
+  EXPECT_FALSE(read->result);
+  EXPECT_EQ(read->state.primaryCount, 0);
+  EXPECT_EQ(read->state.blocks, nullptr);
+  ASSERT_EQ(read->state.unlisted.size(), 3u);
+  EXPECT_EQ(read->state.unlisted[0]->x0, 25.4);
+  EXPECT_EQ(read->state.unlisted[1]->kind, kKindArc);
+  EXPECT_EQ(read->state.unlisted[2]->kind, kKindInsert);
+  EXPECT_EQ(Lf(read->log),
+            "Line: X0=25.4\n"
+            "Arc: -->> 0/0 to 0/0\n"
+            "\n"
+            "BLOCKS section\n"
+            "Cycle:\n"
+            "Main Program\n"
+            "End of main progam\n"
+            "\n" +
+                kSummary0);
+}
+
+TEST(ReadDrawing, KeywordsMatchExactly) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE "}, {10, "1"}, {0, "line"},
+                              {10, "2"}, {0, " LINE"}, {0, "ENDSEC"}}));
+  EXPECT_EQ(read->state.primaryCount, 0);
+  EXPECT_EQ(Lf(read->log), "Main Program\nEnd of main progam\n\n" + kSummary0);
+}
+
+TEST(ReadDrawing, UnsupportedEntities) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "CIRCLE"}, {10, "1"}, {40, "2"},
+                              {0, "LINE"}, {10, "1"}, {0, "LWPOLYLINE"}, {0, "SPLINE"}, {0, "ELLIPSE"},
+                              {0, "ENDSEC"}}));
+  EXPECT_TRUE(read->result);
+  EXPECT_EQ(read->screen, (std::vector<std::string>{"CIRCLEnot  implemented", "LWPOLYLINEnot  implemented",
+                                                    "SPLINEnot  implemented", "ELLIPSEnot  implemented"}));
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\n"
+            "CIRCLEnot  implemented\n"
+            "Line: X0=25.4\n"
+            "LWPOLYLINEnot  implemented\n"
+            "SPLINEnot  implemented\n"
+            "ELLIPSEnot  implemented\n"
+            "End of main progam\n"
+            "\n" +
+                kSummary1);
+  ASSERT_EQ(read->state.primaryCount, 1);
+  EXPECT_EQ(read->state.mainFirst->x0, 25.4);
+}
+
+TEST(ReadDrawing, LongValueLineIsCut) {
+  // The first 2047 characters are the value; the rest is the next line, here
+  // the group code 10 whose value follows.
+  const std::string name(2047, 'N');
+  const std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}}) + "2\n" + name + "10" +
+                           std::string(951, ' ') + "\n2.0\n0\nEOF\n";
+  const auto read = Read(text);
+  EXPECT_FALSE(read->result);
+  ASSERT_EQ(read->state.primaryCount, 1);
+  const auto& insert = *static_cast<const Insert*>(read->state.mainFirst);
+  EXPECT_EQ(insert.blockName, name);
+  EXPECT_EQ(insert.x0, 50.8);
+
+  // 2047 characters and the line end: not cut, with LF or CR LF.
+  for (const char* end : {"\n", "\r\n"}) {
+    const auto whole = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}}) + "2\n" + name + end +
+                            "10\n1.0\n0\nEOF\n");
+    EXPECT_FALSE(whole->result);
+    ASSERT_EQ(whole->state.primaryCount, 1);
+    EXPECT_EQ(static_cast<const Insert*>(whole->state.mainFirst)->blockName, name);
+    EXPECT_EQ(whole->state.mainFirst->x0, 25.4);
+  }
+
+  // A 3000-character line whose rest is no group code stops reading there.
+  const auto stopped = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}}) + "2\n" +
+                            std::string(3000, 'N') + "\n0\nLINE\n");
+  EXPECT_TRUE(stopped->result);
+  EXPECT_EQ(stopped->screen, (std::vector<std::string>{"**ERROR** Line 8 is not a group code: reading stopped"}));
+  EXPECT_EQ(stopped->state.primaryCount, 1);
+}
+
+TEST(ReadDrawing, EndOfInputWithoutLineEndOrEof) {
+  const std::string body = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1.0"}, {0, "ENDSEC"}});
+  const std::string expected = "Main Program\nLine: X0=25.4\nEnd of main progam\n\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string log;
+  } cases[] = {
+      {"EOF without line end", body + "0\nEOF", expected + "\n" + kSummary1},
+      {"no EOF record", body, expected + kSummary1},
+      {"no EOF, trailing blank lines", body + "\n\n   \n\r\n", expected + kSummary1},
+      {"code without value", body + "0", expected + kSummary1},
+      {"value without line end", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}) + "10\n1.0",
+       "Main Program\nLine: X0=25.4" + kSummary1},
+      {"code at end, value missing", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}) + "10",
+       "Main Program\nLine: X0=0" + kSummary1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = Read(c.text);
+    EXPECT_FALSE(read->result);
+    EXPECT_TRUE(read->screen.empty());
+    EXPECT_EQ(read->state.primaryCount, 1);
+    EXPECT_EQ(Lf(read->log), c.log);
+  }
+}
+
+TEST(ReadDrawing, BlankLinesBeforeGroupCodeAndEmptyValues) {
+  const auto read = Read("\n\n0\nSECTION\n  \n\t2\nENTITIES\n\n\n0\nLINE\n8\n\n  10  \n1.0\n0\n\n");
+  EXPECT_FALSE(read->result);
+  ASSERT_EQ(read->state.primaryCount, 1);
+  EXPECT_EQ(read->state.mainFirst->x0, 25.4);
+  EXPECT_EQ(Lf(read->log), "Main Program\nLine: Layer= X0=25.4\n" + kSummary1);
+}
+
+// A drawing with every kind of record, to compare line-end styles.
+std::string Everything() {
+  return Dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"},
+              {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "B1"}, {0, "ARC"}, {10, "1"}, {20, "1"},
+              {40, "0.5"}, {50, "0"}, {51, "180"}, {0, "ENDBLK"}, {0, "ENDSEC"},
+              {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"},
+              {21, "0"}, {0, "POLYLINE"}, {0, "VERTEX"}, {10, "1"}, {20, "0"}, {0, "VERTEX"}, {10, "1"},
+              {20, "1"}, {0, "SEQEND"}, {0, "INSERT"}, {2, "B1"}, {0, "CIRCLE"}, {0, "ENDSEC"}, {0, "EOF"}});
+}
+
+TEST(ReadDrawing, CrLfInputReadsAsLf) {
+  const auto lf = Read(Everything());
+  const auto crlf = Read(CrLf(Everything()));
+  EXPECT_EQ(crlf->log, lf->log);
+  EXPECT_EQ(crlf->screen, lf->screen);
+  EXPECT_EQ(crlf->result, lf->result);
+  EXPECT_EQ(crlf->state.primaryCount, 3);
+  ASSERT_NE(crlf->state.blocks, nullptr);
+  EXPECT_EQ(crlf->state.blocks->name, "B1");
+  EXPECT_EQ(static_cast<const Insert*>(crlf->state.mainLast)->blockName, "B1");
+  EXPECT_EQ(Lf(lf->log),
+            "\n"
+            "BLOCKS section\n"
+            "\n"
+            "Block: B1\n"
+            "Arc: X0=25.4 Y0=25.4 R=12.7 \xD8" "0=0 \xD8" "1=180 -->> 38.1/25.4 to 12.7/25.4\n"
+            "\n"
+            "\n"
+            "End of sub-progam blocks\n"
+            "\n"
+            "Main Program\n"
+            "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n"
+            "Polyline:\n"
+            "Vertex: X0=25.4 Y0=0\n"
+            "Vertex: X0=25.4 Y0=25.4\n"
+            "End Polyline 25.4/0 to 25.4/25.4\n"
+            "\n"
+            "Cycle:\n"
+            "CIRCLEnot  implemented\n"
+            "End of main progam\n"
+            "\n"
+            "\n"
+            "End of file.  3 Primary drawing entities found\n\n");
+}
+
+// Records the text written and marks each flush with '|'.
+class FlushMarkingBuf : public std::streambuf {
+ public:
+  std::string text;
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize count) override {
+    text.append(s, static_cast<std::size_t>(count));
+    return count;
+  }
+  int sync() override {
+    text += '|';
+    return 0;
+  }
+};
+
+TEST(ReadDrawing, RunLogFlushesAtRecordEnds) {
+  FlushMarkingBuf marks;
+  std::ostream target(&marks);
+  AttachRunLog(target);
+  ConversionState state;
+  std::istringstream input(Everything());
+  ReadDrawing(state, input);
+  const std::string text = marks.text;
+  CloseRunLog();
+  EXPECT_EQ(text,
+            "\n|"
+            "BLOCKS section\n"
+            "\n"
+            "Block: B1\n|"
+            "Arc: X0=25.4 Y0=25.4 R=12.7 \xD8" "0=0 \xD8" "1=180 -->> 38.1/25.4 to 12.7/25.4\n"
+            "\n|"
+            "\n|"
+            "End of sub-progam blocks\n"
+            "\n|"
+            "Main Program\n"
+            "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n|"
+            "Polyline:\n|"
+            "Vertex: X0=25.4 Y0=0\n|"
+            "Vertex: X0=25.4 Y0=25.4\n|"
+            "End Polyline 25.4/0 to 25.4/25.4\n"
+            "\n|"
+            "Cycle:\n|"
+            "CIRCLEnot  implemented\n"
+            "End of main progam\n"
+            "\n|"
+            "\n|"
+            "End of file.  3 Primary drawing entities found\n\n");
+}
+
+TEST(ReadDrawing, InputLargerThanOneChunk) {
+  // Several megabytes, so that lines straddle the reader's chunks.
+  std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}});
+  constexpr int kCount = 120000;
+  for (int i = 0; i < kCount; ++i) {
+    text += "0\r\nLINE\r\n8\r\n" + std::to_string(i % 8) + "\r\n10\r\n" + std::to_string(i) +
+            (i % 3 == 0 ? "\r\n" : ".5\n") + "21\n" + std::string(static_cast<std::size_t>(i % 17), ' ') + "-1\n";
+  }
+  text += "0\nENDSEC\n0\nEOF\n";
+  const auto read = Read(text);
+  EXPECT_FALSE(read->result);
+  ASSERT_EQ(read->state.primaryCount, kCount);
+  int i = 0;
+  for (const Line* line = read->state.mainFirst; line != nullptr; line = line->next, ++i) {
+    const double inches = i + (i % 3 == 0 ? 0.0 : 0.5);
+    if (line->x0 != std::floor(inches * 25.4 * 100 + 0.5) / 100 || line->y1 != -25.4 ||
+        line->layer != static_cast<std::uint32_t>(i % 8)) {
+      ADD_FAILURE() << "record " << i;
+      break;
+    }
+  }
+}
+
+TEST(ReadDrawing, NoRunLogStillReads) {
+  CloseRunLog();
+  test::RecordingUi ui;
+  ConversionState state;
+  std::istringstream input(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1"}, {40, "1"},
+                                {0, "CIRCLE"}, {0, "ENDSEC"}}));
+  EXPECT_TRUE(ReadDrawing(state, input));
+  EXPECT_EQ(ui.lines, (std::vector<std::string>{"CIRCLEnot  implemented"}));
+  ASSERT_EQ(state.primaryCount, 1);
+  EXPECT_EQ(state.mainFirst->x0, 50.8);
+}
+
+// Reading stops at a group-code line that is not an integer; unless that
+// happens after the EOF record or only blank lines remain, it is an error.
+TEST(ReadDrawing, StopAtLineThatIsNoGroupCode) {
+  const std::string head = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1"}});  // 8 lines
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;  // empty: none
+  } cases[] = {
+      {"word", head + "GARBAGE\n1\n", "**ERROR** Line 9 is not a group code: reading stopped"},
+      {"after blank lines", head + "\n\r\n  \n  x\n", "**ERROR** Line 12 is not a group code: reading stopped"},
+      {"2^40", head + "1099511627776\n1\n", "**ERROR** Line 9 is not a group code: reading stopped"},
+      {"below int32", head + "-2147483649\n1\n", "**ERROR** Line 9 is not a group code: reading stopped"},
+      {"binary DXF", "AutoCAD Binary DXF\r\n\x1a", "**ERROR** Line 1 is not a group code: reading stopped"},
+      {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "**ERROR** Line 1 is not a group code: reading stopped"},
+      {"largest int32 code is a code", head + "2147483647\nX\n-2147483648\nY\n", ""},
+      {"text after EOF", head + "0\nEOF\nGARBAGE\n\x89PNG", ""},
+      {"blank lines at the end", head + "\n \n\t\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = Read(c.text);
+    EXPECT_EQ(read->result, !c.error.empty());
+    if (c.error.empty()) {
+      EXPECT_TRUE(read->screen.empty());
+    } else {
+      EXPECT_EQ(read->screen, std::vector<std::string>{c.error});
+      EXPECT_TRUE(HasLine(read->log, c.error)) << read->log;
+      EXPECT_NE(read->log.find(c.error + "\r\nEnd of file.  "), std::string::npos) << read->log;
+    }
+  }
+  // The record read so far stays; its line is ended before the report.
+  const auto read = Read(head + "GARBAGE\n");
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\nLine: X0=25.4\n**ERROR** Line 9 is not a group code: reading stopped\n" + kSummary1);
+  ASSERT_EQ(read->state.primaryCount, 1);
+  EXPECT_EQ(read->state.mainFirst->x0, 25.4);
+}
+
+TEST(ReadDrawing, EofEndsTheDrawing) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "EOF"}, {0, "SECTION"},
+                              {2, "ENTITIES"}, {0, "LINE"}, {0, "CIRCLE"}}));
+  EXPECT_FALSE(read->result);
+  EXPECT_EQ(read->state.primaryCount, 1);
+  EXPECT_EQ(Lf(read->log), "Main Program\nLine:\nEnd of main progam\n\n" + kSummary1);
+}
+
+// Layers 8 and above have no feed rate: one report for each such layer.
+TEST(ReadDrawing, LayerWithoutFeedRate) {
+  const struct {
+    const char* name;
+    std::vector<std::string> layers;  // one LINE each
+    std::vector<std::string> errors;
+    std::vector<std::uint32_t> stored;
+  } cases[] = {
+      {"in table", {"0", "7", "-0"}, {}, {0, 7, 0}},
+      {"eight", {"8"}, {"**ERROR** Layer 8 has no feed rate"}, {8}},
+      {"negative", {"-1"}, {"**ERROR** Layer -1 has no feed rate"}, {0xFFFFFFFFu}},
+      {"once per layer", {"9", "9", "12", "011"},
+       {"**ERROR** Layer 9 has no feed rate", "**ERROR** Layer 12 has no feed rate"}, {9, 9, 12, 9}},
+      {"named as written", {"  0x10 "}, {"**ERROR** Layer 0x10 has no feed rate"}, {16}},
+      {"largest 32-bit", {"4294967295"}, {"**ERROR** Layer 4294967295 has no feed rate"}, {0xFFFFFFFFu}},
+      {"beyond 32 bits", {"99999999999"}, {"**ERROR** Layer 99999999999 has no feed rate"}, {kOutOfRangeLayer}},
+      // Truncated to 32 bits these would be layer 1.
+      {"2^32 + 1", {"4294967297", "-4294967295"},
+       {"**ERROR** Layer 4294967297 has no feed rate", "**ERROR** Layer -4294967295 has no feed rate"},
+       {kOutOfRangeLayer, kOutOfRangeLayer}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}});
+    for (const std::string& layer : c.layers) text += Dxf({{0, "LINE"}, {8, layer}});
+    const auto read = Read(text + Dxf({{0, "ENDSEC"}, {0, "EOF"}}));
+    EXPECT_EQ(read->result, !c.errors.empty());
+    EXPECT_EQ(read->screen, c.errors);
+    std::vector<std::uint32_t> stored;
+    for (const Line* line : MainList(read->state)) stored.push_back(line->layer);
+    EXPECT_EQ(stored, c.stored);
+  }
+}
+
+TEST(ReadDrawing, LayerReportInBothLogs) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "-1"}, {10, "1"},
+                              {0, "ENDSEC"}, {0, "EOF"}}));
+  EXPECT_TRUE(read->result);
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\n"
+            "Line: Layer=-1 X0=25.4\n"
+            "**ERROR** Layer -1 has no feed rate\n"
+            "End of main progam\n"
+            "\n"
+            "\n" +
+                kSummary1);
+}
+
+TEST(ReadDrawing, LayerOfEveryEntityRecordIsChecked) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"block record",
+       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "B"}, {0, "ARC"}, {8, "9"}, {0, "ENDBLK"}}),
+       "**ERROR** Layer 9 has no feed rate"},
+      {"vertex", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "VERTEX"}, {8, "12"}, {0, "SEQEND"}}),
+       "**ERROR** Layer 12 has no feed rate"},
+      {"record at the end of input", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "10"}}),
+       "**ERROR** Layer 10 has no feed rate"},
+      {"block record named by group 5",
+       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "LINE"}, {8, "-3"}, {5, "B"}, {0, "ENDBLK"}}),
+       "**ERROR** Layer -3 has no feed rate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = Read(c.text);
+    EXPECT_TRUE(read->result);
+    EXPECT_EQ(read->screen, std::vector<std::string>{c.error});
+    EXPECT_TRUE(HasLine(read->log, c.error)) << read->log;
+  }
+  // Only the layer a record ends with counts.
+  const auto changed = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "99"}, {8, "1"}, {0, "EOF"}}));
+  EXPECT_FALSE(changed->result);
+  EXPECT_TRUE(changed->screen.empty());
+}
+
+TEST(ReadDrawing, LayerReportedAgainInNextConversion) {
+  test::RecordingUi ui;
+  test::CapturedRunLog log;
+  ConversionState state;
+  const std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "20"}, {0, "EOF"}});
+  for (int run = 0; run < 2; ++run) {
+    ResetDrawing(state);
+    std::istringstream input(text);
+    EXPECT_TRUE(ReadDrawing(state, input));
+  }
+  EXPECT_EQ(ui.lines, (std::vector<std::string>(2, "**ERROR** Layer 20 has no feed rate")));
+}
+
+TEST(ReadDrawing, CommaDecimalLocale) {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  }
+  std::locale::global(std::locale("de_DE.UTF-8"));
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1.5"}, {20, "1234.567"},
+                              {40, "0.5"}, {50, "0.5"}, {51, "90"}, {0, "LINE"}, {10, "1,5"}, {0, "ENDSEC"}}));
+  std::locale::global(std::locale::classic());
+  std::setlocale(LC_ALL, "C");
+  ASSERT_EQ(read->state.primaryCount, 2);
+  const auto& arc = *static_cast<const Curve*>(read->state.mainFirst);
+  EXPECT_EQ(arc.cx, 38.1);
+  EXPECT_EQ(arc.cy, 31358.0);
+  EXPECT_EQ(arc.radius, 12.7);
+  EXPECT_EQ(arc.startAngle, 0.5);
+  EXPECT_EQ(read->state.mainLast->x0, 25.4);  // "1,5" reads as 1
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\n"
+            "Arc: X0=38.1 Y0=31358 R=12.7 \xD8" "0=0.5 \xD8" "1=90 -->> 50.7995/31358.1 to 38.1/31370.7\n"
+            "\n"
+            "Line: X0=25.4\n"
+            "End of main progam\n"
+            "\n"
+            "End of file.  2 Primary drawing entities found\n\n");
+}
+
+}  // namespace
+}  // namespace dxfcut
