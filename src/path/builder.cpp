@@ -8,6 +8,7 @@
 #include "log/run_log.h"
 #include "log/text_out.h"
 #include "log/ui.h"
+#include "path/endpoint_index.h"
 
 namespace dxfcut {
 
@@ -156,6 +157,29 @@ bool BuildCuttingLineByScan(ConversionState& state) {
   });
 }
 
-bool BuildCuttingLine(ConversionState& state) { return BuildCuttingLineByScan(state); }
+bool BuildCuttingLine(ConversionState& state) {
+  if (state.primaryCount <= 0) return BuildCuttingLineByScan(state);
+  EndpointIndex index(state);
+  if (!index.usable()) return BuildCuttingLineByScan(state);
+  return PlaceAll(state, [&state, &index](bool first) {
+    Choice choice;
+    EndpointIndex::Found found;
+    if (!index.Nearest(state.toolX, state.toolY, kFarLimit, found)) return choice;
+    choice.entity = index.Entity(found.key);
+    choice.atEnd = (found.key & 1) != 0;
+    choice.distance = found.distance;
+    // The scan's runner-up is the least distance met before the choice in
+    // scan order (or the far limit), so it is under the ambiguity limit
+    // exactly when an earlier candidate is; the choice itself is then nearer
+    // still.
+    if (!first && found.distance < kAmbiguous) {
+      choice.ambiguous = index.AnyBefore(state.toolX, state.toolY, kAmbiguous, found.key);
+    }
+    index.RemoveEntity(found.slot);
+    return choice;
+  });
+}
+
+std::size_t CuttingLineIndexBytes(const ConversionState& state) { return EndpointIndex(state).Bytes(); }
 
 }  // namespace dxfcut

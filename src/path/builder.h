@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "model/drawing.h"
 
@@ -10,7 +11,8 @@ namespace dxfcut {
 // Links the main-program list into the chain pathStart -> pathNext ...,
 // nearest endpoint first, starting from the origin. Lists every entity placed
 // and returns true when an error was flagged (not found, ambiguous junction,
-// discontinuity).
+// discontinuity). Searches a spatial index of the endpoints, and gives exactly
+// the choices, reports and logs of BuildCuttingLineByScan.
 bool BuildCuttingLine(ConversionState& state);
 
 // The same cutting line found by rescanning the whole list at every place:
@@ -20,6 +22,9 @@ bool BuildCuttingLineByScan(ConversionState& state);
 // Writes the listing line of one placed entity, preceded by a discontinuity
 // report when gap (mm) is two tenths or more. True when it reported one.
 bool ListPathEntity(const Line& entity, double gap);
+
+// Memory the index of BuildCuttingLine takes for the current main list.
+std::size_t CuttingLineIndexBytes(const ConversionState& state);
 
 // Distance from the tool to a point as every search computes it:
 // |toolX - x| + |toolY - y| in double precision.

@@ -156,24 +156,33 @@ const std::vector<BuildCase>& BuildCases() {
 
 class BuildTest : public ::testing::TestWithParam<BuildCase> {};
 
+struct Builder {
+  const char* name;
+  bool (*build)(ConversionState&);
+};
+const Builder kBuilders[] = {{"indexed", BuildCuttingLine}, {"scan", BuildCuttingLineByScan}};
+
 TEST_P(BuildTest, PlacesListsAndReports) {
   const BuildCase& c = GetParam();
-  ConversionState state;
-  test::BuildMainList(state, c.entities);
-  test::RecordingUi ui;
-  test::CapturedRunLog log;
+  for (const Builder& builder : kBuilders) {
+    SCOPED_TRACE(builder.name);
+    ConversionState state;
+    test::BuildMainList(state, c.entities);
+    test::RecordingUi ui;
+    test::CapturedRunLog log;
 
-  const bool error = BuildCuttingLine(state);
+    const bool error = builder.build(state);
 
-  std::string problems;
-  EXPECT_EQ(test::ChainOf(state, &problems), c.chain);
-  EXPECT_EQ(problems, "");
-  std::vector<std::string> screen = {kHeading};
-  screen.insert(screen.end(), c.screen.begin(), c.screen.end());
-  EXPECT_EQ(ui.lines, screen);
-  EXPECT_EQ(log.text(), CrLf(c.runLog));
-  EXPECT_EQ(error, c.error);
-  EXPECT_TRUE(ui.boxes.empty());
+    std::string problems;
+    EXPECT_EQ(test::ChainOf(state, &problems), c.chain);
+    EXPECT_EQ(problems, "");
+    std::vector<std::string> screen = {kHeading};
+    screen.insert(screen.end(), c.screen.begin(), c.screen.end());
+    EXPECT_EQ(ui.lines, screen);
+    EXPECT_EQ(log.text(), CrLf(c.runLog));
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(ui.boxes.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuildTest, ::testing::ValuesIn(BuildCases()),

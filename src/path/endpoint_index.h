@@ -1,0 +1,74 @@
+// A static k-d tree over the endpoints of the unplaced main-program entities,
+// from which placed entities are removed. It answers the two questions the
+// cutting-line scan asks at every place, with the scan's own distance
+// expression and tie order, so that it gives the scan's answers exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/drawing.h"
+
+namespace dxfcut {
+
+class EndpointIndex {
+ public:
+  // An endpoint's key is its place in the scan order: 2 * list index, + 1
+  // for the end point.
+  using Key = std::uint32_t;
+
+  struct Found {
+    Key key = 0;
+    std::uint32_t slot = 0;  // where the point sits in the index
+    double distance = 0.0;
+  };
+
+  // Indexes every unplaced entity of the main-program list. Points with a
+  // coordinate that is not finite are left out: their distance is never below
+  // any limit.
+  explicit EndpointIndex(const ConversionState& state);
+
+  // False when the list is too long for the keys; the index is then empty.
+  bool usable() const { return usable_; }
+
+  // The endpoint the scan would choose: least distance below limit, ties to
+  // the least key. False when none is below limit.
+  bool Nearest(double toolX, double toolY, double limit, Found& found) const;
+
+  // Whether some endpoint with a key below key lies strictly nearer than limit.
+  bool AnyBefore(double toolX, double toolY, double limit, Key key) const;
+
+  // Takes out the point in slot and the other endpoint of its entity.
+  void RemoveEntity(std::uint32_t slot);
+
+  Line* Entity(Key key) const { return entities_[key >> 1]; }
+
+  std::size_t Bytes() const;
+
+ private:
+  struct Point {
+    double x, y;
+    Key key;
+    std::uint32_t partner;  // slot of the entity's other endpoint, or kNone
+  };
+  struct Box {
+    double minX, maxX, minY, maxY;
+  };
+
+  void Build(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth);
+  void Search(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, double toolX, double toolY,
+              Found& best) const;
+  bool SearchBefore(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, double toolX,
+                    double toolY, double limit, Key key) const;
+  void RemoveSlot(std::uint32_t slot);
+
+  bool usable_ = true;
+  int leafDepth_ = 0;
+  std::vector<Line*> entities_;   // by list index
+  std::vector<Point> points_;     // in tree order
+  std::vector<Box> boxes_;        // by node, of all points ever held
+  std::vector<Key> minKey_;       // by node, least key still held; kDead when empty
+};
+
+}  // namespace dxfcut
