@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+
+namespace dxfcut::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Expected(const std::string& name) { return ReadFileBytes(TEST_DATA_DIR "/cli/" + name); }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A temporary working folder in which dxfcut runs.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dxfcut-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+
+  std::string At(const std::string& name) const { return (dir_ / name).string(); }
+  std::string File(const std::string& name) const { return ReadFileBytes(At(name)); }
+  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+
+  // Copies a fixture of tests/data/cli into the working folder.
+  void Fixture(const std::string& name) { fs::copy_file(TEST_DATA_DIR "/cli/" + name, dir_ / name); }
+
+  Result Run(std::initializer_list<std::string> args) {
+    std::string command = "cd '" + dir_.string() + "' && '" DXFCUT_BINARY "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " >stdout.bin 2>stderr.bin";
+    const int raw = std::system(command.c_str());
+    Result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = File("stdout.bin");
+    result.err = File("stderr.bin");
+    fs::remove(dir_ / "stdout.bin");
+    fs::remove(dir_ / "stderr.bin");
+    return result;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+const std::string kLineScreen =
+    "1 Primary drawing objects in file.\n"
+    "Sorted cutting line follows:\n"
+    "LINE 0/0 to 25/0\n"
+    "Cutting line complete, no errors.\n";
+const std::string kCircleScreen =
+    "CIRCLEnot  implemented\n"
+    "1 Primary drawing objects in file.\n"
+    "Sorted cutting line follows:\n"
+    "LINE 0/0 to 25/0\n"
+    "DXF Convert: File has errors. See quon.txt for details.\n";
+
+TEST_F(CliTest, CleanDrawingIsSavedNextToItsInput) {
+  Fixture("line.dxf");
+  const Result result = Run({"line.dxf"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, kLineScreen + "Saved to:\nline.TXT\n");
+  EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt"));
+}
+
+TEST_F(CliTest, ExamplesConvertCleanly) {
+  for (const std::string name : {"bracket", "slot"}) {
+    fs::copy_file(EXAMPLES_DIR "/" + name + ".dxf", At(name + ".dxf"));
+    const Result result = Run({name + ".dxf", "--log", name + ".log"});
+    EXPECT_EQ(result.status, 0) << name << "\n" << result.err;
+    EXPECT_EQ(File(name + ".TXT"), Expected(name + ".TXT")) << name;
+    EXPECT_EQ(File(name + ".log"), Expected(name + ".quon.txt")) << name;
+  }
+}
+
+TEST_F(CliTest, DrawingWithErrorsWritesNoGCodeUnlessForced) {
+  Fixture("circle.dxf");
+  Result result = Run({"circle.dxf"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, kCircleScreen + "dxfcut: no G-code written for circle.dxf (--force writes it)\n");
+  EXPECT_FALSE(Exists("circle.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("circle.quon.txt"));
+
+  result = Run({"--force", "circle.dxf"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, kCircleScreen + "Saved to:\ncircle.TXT\n");
+  EXPECT_EQ(File("circle.TXT"), Expected("circle.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("circle.quon.txt") + "\r\nSave to circle.TXT\r\nLine to 25/0\r\n");
+}
+
+TEST_F(CliTest, OutputOptionSavesAsTheNamedFile) {
+  Fixture("line.dxf");
+  fs::create_directory(At("out"));
+  for (const std::string option : {"-o", "--output"}) {
+    const Result result = Run({option, "out/part.gcode", "line.dxf"});
+    EXPECT_EQ(result.status, 0) << option;
+    EXPECT_EQ(result.err, kLineScreen + "Saved to:\nout/part.gcode\n") << option;
+    EXPECT_EQ(File("out/part.gcode"), Expected("line.TXT")) << option;
+    EXPECT_EQ(File("quon.txt"), Replaced(Expected("line.quon.txt"), "Save to line.TXT", "Save to out/part.gcode"));
+    EXPECT_FALSE(Exists("line.TXT")) << option;
+    fs::remove(At("out/part.gcode"));
+  }
+}
+
+TEST_F(CliTest, OutputDashWritesTheGCodeToStandardOutput) {
+  Fixture("line.dxf");
+  const Result result = Run({"-o", "-", "line.dxf"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, Expected("line.TXT"));
+  EXPECT_EQ(result.err, kLineScreen + "Saved to:\n/dev/stdout\n");
+  EXPECT_EQ(File("quon.txt"), Replaced(Expected("line.quon.txt"), "Save to line.TXT", "Save to /dev/stdout"));
+  EXPECT_FALSE(Exists("line.TXT"));
+}
+
+TEST_F(CliTest, StandardOutputAppendedToAFileKeepsWhatWasThere) {
+  Fixture("line.dxf");
+  std::ofstream(At("all.gcode"), std::ios::binary) << "kept\r\n";
+  const std::string command = "cd '" + At("") + "' && '" DXFCUT_BINARY "' -o - line.dxf >>all.gcode 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(File("all.gcode"), "kept\r\n" + Expected("line.TXT"));
+}
+
+TEST_F(CliTest, UsageErrors) {
+  Fixture("line.dxf");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--force"},
+      {"-o", "x.TXT", "line.dxf", "line.dxf"},
+      {"-o", "a.TXT", "-o", "b.TXT", "line.dxf"},
+      {"--bogus", "line.dxf"},
+      {"line.dxf", "-o"},
+      {"line.dxf", "--log"},
+      {"--output=", "line.dxf"},
+  };
+  for (const auto& args : cases) {
+    std::string command = "cd '" + At("") + "' && '" DXFCUT_BINARY "'";
+    std::string shown;
+    for (const std::string& arg : args) {
+      command += " '" + arg + "'";
+      shown += " " + arg;
+    }
+    const int raw = std::system((command + " >stdout.bin 2>stderr.bin").c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << shown;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << shown;
+    const std::string err = File("stderr.bin");
+    EXPECT_TRUE(err.starts_with("dxfcut: ")) << shown << "\n" << err;
+    EXPECT_NE(err.find("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] INPUT...\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(File("stdout.bin"), "") << shown;
+    // Nothing ran: no run log, no G-code.
+    EXPECT_FALSE(Exists("quon.txt")) << shown;
+    EXPECT_FALSE(Exists("line.TXT")) << shown;
+    EXPECT_FALSE(Exists("x.TXT") || Exists("a.TXT") || Exists("b.TXT")) << shown;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  Result result = Run({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.out.starts_with("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] INPUT...\n"));
+  EXPECT_EQ(result.err, "");
+
+  result = Run({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "dxfcut " DXFCUT_VERSION_TEXT "\n");
+  EXPECT_FALSE(Exists("quon.txt"));
+}
+
+TEST_F(CliTest, MissingInputShowsFileNotFound) {
+  const Result result = Run({"nothing.dxf"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "File not found: nothing.dxf\n");
+  EXPECT_EQ(File("quon.txt"), "");
+  EXPECT_TRUE(Exists("quon.txt"));
+}
+
+TEST_F(CliTest, SeveralInputsShareOneRunLogAndTheWorstStatus) {
+  Fixture("line.dxf");
+  Fixture("circle.dxf");
+  Result result = Run({"line.dxf", "circle.dxf"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
+  EXPECT_FALSE(Exists("circle.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt") + Expected("circle.quon.txt"));
+  fs::remove(At("line.TXT"));
+
+  result = Run({"circle.dxf", "nothing.dxf", "line.dxf"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, kCircleScreen + "dxfcut: no G-code written for circle.dxf (--force writes it)\n" +
+                            "File not found: nothing.dxf\n" + kLineScreen + "Saved to:\nline.TXT\n");
+  EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("circle.quon.txt") + Expected("line.quon.txt"));
+}
+
+TEST_F(CliTest, OutputThatCannotBeCreated) {
+  Fixture("line.dxf");
+  Result result = Run({"-o", "no such folder/x.TXT", "line.dxf"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, kLineScreen + "Can't create file: no such folder/x.TXT\n");
+
+  fs::create_directory(At("line.TXT"));  // the derived name is taken by a folder
+  result = Run({"line.dxf"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, kLineScreen + "Can't create file: line.TXT\n");
+}
+
+TEST_F(CliTest, OutputThatCannotBeWritten) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Fixture("line.dxf");
+  Result result = Run({"-o", "/dev/full", "line.dxf"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, kLineScreen + "Can't write file: /dev/full\n");
+
+  const std::string command = "cd '" + At("") + "' && '" DXFCUT_BINARY "' -o - line.dxf >/dev/full 2>stderr.bin";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+  EXPECT_EQ(File("stderr.bin"), kLineScreen + "Can't write file: /dev/stdout\n");
+}
+
+TEST_F(CliTest, RunLogGoesWhereLogSays) {
+  Fixture("circle.dxf");
+  fs::create_directory(At("logs"));
+  const Result result = Run({"--log", "logs/run.txt", "circle.dxf"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("DXF Convert: File has errors. See logs/run.txt for details.\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(File("logs/run.txt"), Expected("circle.quon.txt"));
+  EXPECT_FALSE(Exists("quon.txt"));
+}
+
+TEST_F(CliTest, RunLogIsReplacedAtEveryRun) {
+  Fixture("line.dxf");
+  std::ofstream(At("quon.txt"), std::ios::binary) << "an older run, longer than the new log will be ...........\r\n"
+                                                  << std::string(400, 'x');
+  EXPECT_EQ(Run({"line.dxf"}).status, 0);
+  EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt"));
+}
+
+TEST_F(CliTest, UnwritableRunLogStillConverts) {
+  Fixture("line.dxf");
+  const Result result = Run({"--log", "no such folder/run.txt", "line.dxf"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
+  EXPECT_NE(result.err.find(kLineScreen + "Saved to:\nline.TXT\n"), std::string::npos) << result.err;
+  EXPECT_FALSE(Exists("no such folder"));
+}
+
+}  // namespace
+}  // namespace dxfcut::test
