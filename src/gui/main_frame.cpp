@@ -32,6 +32,8 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
   // The states hold from start-up, before a popup has ever opened.
   EnableItems(fileMenu_);
   EnableItems(helpMenu_);
+  // Large enough for the whole dialog; Qt would otherwise cap it to a part of the screen.
+  resize(sizeHint());
 }
 
 QMenu* MainFrame::AddPopup(const char* title,

@@ -1,0 +1,190 @@
+// The real file dialogs and message boxes of the Qt platform, driven the way
+// an operator would: Open with a file that will not open and a retry, then
+// Save As to a new name and over it again.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+
+#include "gui/command_ids.h"
+#include "gui/text_codec.h"
+#include "gui_support.h"
+
+using namespace dxfcut;
+using namespace dxfcut::test;
+
+namespace {
+
+// A file the dialog accepts as existing but that cannot be opened for
+// reading, even by root: a socket.
+class SocketFile {
+ public:
+  explicit SocketFile(const std::string& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    bound_ = fd_ >= 0 && path.size() < sizeof(address.sun_path) &&
+             ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  ~SocketFile() {
+    if (fd_ >= 0) ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  SocketFile(const SocketFile&) = delete;
+  SocketFile& operator=(const SocketFile&) = delete;
+  bool bound() const { return bound_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+QFileDialog* AsFileDialog(QWidget* modal) { return qobject_cast<QFileDialog*>(modal); }
+
+QLineEdit* NameEdit(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+void Accept(QFileDialog* dialog) {
+  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                       : QDialogButtonBox::Open);
+  QVERIFY(accept != nullptr);
+  QVERIFY(accept->isEnabled());
+  accept->click();
+}
+
+QString ShownFilter(QFileDialog* dialog) {
+  return dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void openRetryAndSaveAs() {
+    QTemporaryDir dir;
+    ConversionState state;
+    QtPlatform platform;
+    MainFrame frame(new ListWindow(state, platform));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    ListWindow* list = frame.client();
+
+    const QString socketPath = dir.filePath("busy.dxf");
+    SocketFile socket(EncodePath(socketPath));
+    QVERIFY(socket.bound());
+    const std::string dxf = WriteFile(dir, "PART.DXF", CleanDxf());
+    int steps = 0;
+
+    ModalScript openScript({
+        [&](QWidget* modal) {
+          QFileDialog* dialog = AsFileDialog(modal);
+          QVERIFY(dialog != nullptr);
+          QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+          QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+          QCOMPARE(ShownFilter(dialog), QStringLiteral("CAD files (*.dxf)"));
+          QCOMPARE(dialog->defaultSuffix(), QStringLiteral("DXF"));
+          NameEdit(dialog)->setText(socketPath);
+          Accept(dialog);
+          ++steps;
+        },
+        [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          QVERIFY(box != nullptr);
+          QCOMPARE(box->windowTitle(), QStringLiteral("File not found"));
+          QCOMPARE(box->text(), socketPath);
+          QCOMPARE(box->textFormat(), Qt::PlainText);
+          QCOMPARE(box->icon(), QMessageBox::Warning);
+          QCOMPARE(box->buttons().size(), 1);
+          box->buttons().first()->click();
+          ++steps;
+        },
+        [&](QWidget* modal) {
+          QFileDialog* dialog = AsFileDialog(modal);
+          QVERIFY(dialog != nullptr);
+          // Again, from the path that failed.
+          QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+          QCOMPARE(NameEdit(dialog)->text(), QStringLiteral("busy.dxf"));
+          NameEdit(dialog)->setText(DecodePath(dxf));
+          Accept(dialog);
+          ++steps;
+        },
+    });
+    frame.Action(CM_FILEOPEN)->trigger();
+    QCOMPARE(openScript.failures(), QStringList());
+    QCOMPARE(steps, 3);
+    QCOMPARE(list->LogList->item(list->LogList->count() - 1)->text(),
+             QStringLiteral("Cutting line complete, no errors."));
+    QVERIFY(state.converted);
+
+    const QString out = dir.filePath("out.TXT");
+    ModalScript saveScript({
+        [&](QWidget* modal) {
+          QFileDialog* dialog = AsFileDialog(modal);
+          QVERIFY(dialog != nullptr);
+          QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+          QCOMPARE(ShownFilter(dialog), QStringLiteral("G-Code files (*.Ttxt)"));
+          QCOMPARE(dialog->defaultSuffix(), QStringLiteral("TXT"));
+          QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+          // A name without extension gets the default one.
+          NameEdit(dialog)->setText(dir.filePath("out"));
+          Accept(dialog);
+          ++steps;
+        },
+    });
+    emit frame.fileMenu()->aboutToShow();
+    QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
+    frame.Action(CM_FILESAVEAS)->trigger();
+    QCOMPARE(saveScript.failures(), QStringList());
+    QCOMPARE(steps, 4);
+    QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));
+    const int count = list->LogList->count();
+    QCOMPARE(list->LogList->item(count - 2)->text(), QStringLiteral("Saved to:"));
+    QCOMPARE(list->LogList->item(count - 1)->text(), out);
+
+    // Over the same file: the dialog starts there and asks before replacing.
+    WriteFile(dir, "out.TXT", "old");
+    ModalScript againScript({
+        [&](QWidget* modal) {
+          QFileDialog* dialog = AsFileDialog(modal);
+          QVERIFY(dialog != nullptr);
+          QCOMPARE(NameEdit(dialog)->text(), QStringLiteral("out.TXT"));
+          Accept(dialog);
+          ++steps;
+        },
+        [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          QVERIFY(box != nullptr);
+          QVERIFY(box->button(QMessageBox::Yes) != nullptr);
+          box->button(QMessageBox::Yes)->click();
+          ++steps;
+        },
+    });
+    emit frame.fileMenu()->aboutToShow();
+    QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
+    frame.Action(CM_FILESAVEAS)->trigger();
+    QCOMPARE(againScript.failures(), QStringList());
+    QCOMPARE(steps, 6);
+    QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));
+    QCOMPARE(list->LogList->count(), count + 2);
+  }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

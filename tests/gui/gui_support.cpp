@@ -1,0 +1,92 @@
+#include "gui_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "gui/text_codec.h"
+
+namespace dxfcut::test {
+
+QStringList TestWindow::LogLines() const {
+  QStringList lines;
+  for (int i = 0; i < list->LogList->count(); ++i) lines << list->LogList->item(i)->text();
+  return lines;
+}
+
+void TestWindow::PrepareMenu(QMenu* menu) const { emit menu->aboutToShow(); }
+
+std::string Dxf(const std::vector<std::pair<int, std::string>>& pairs) {
+  std::string text;
+  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
+  return text;
+}
+
+std::string CleanDxf() {
+  return Dxf({{0, "SECTION"}, {2, "ENTITIES"},
+              {0, "LINE"}, {8, "0"}, {10, "0.0"}, {20, "0.0"}, {11, "1.0"}, {21, "0.0"},
+              {0, "ENDSEC"}, {0, "EOF"}});
+}
+
+std::string DxfWithGap() {
+  return Dxf({{0, "SECTION"}, {2, "ENTITIES"},
+              {0, "LINE"}, {8, "0"}, {10, "0.0"}, {20, "0.0"}, {11, "1.0"}, {21, "0.0"},
+              {0, "LINE"}, {8, "0"}, {10, "2.0"}, {20, "0.0"}, {11, "3.0"}, {21, "0.0"},
+              {0, "ENDSEC"}, {0, "EOF"}});
+}
+
+std::string DxfWithMissingBlock(const std::string& blockName) {
+  return Dxf({{0, "SECTION"}, {2, "ENTITIES"},
+              {0, "INSERT"}, {8, "0"}, {2, blockName}, {10, "0.0"}, {20, "0.0"},
+              {0, "ENDSEC"}, {0, "EOF"}});
+}
+
+std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
+  const std::string path = EncodePath(dir.filePath(name));
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ModalScript::ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+  timer_.start(10);
+}
+
+ModalScript::~ModalScript() { timer_.stop(); }
+
+void ModalScript::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) return;
+  if (modal == handled_.data()) {
+    if (since_.elapsed() < 5000) return;
+    failures_ << QStringLiteral("left open: %1").arg(modal->windowTitle());
+    modal->close();
+    return;
+  }
+  if (next_ == steps_.size()) {
+    failures_ << QStringLiteral("unexpected: %1 \"%2\"")
+                     .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
+    modal->close();
+    return;
+  }
+  handled_ = modal;
+  since_.start();
+  Step step = steps_[next_++];
+  QPointer<QWidget> target = modal;
+  QTimer::singleShot(0, modal, [step, target] {
+    if (target) step(target.data());
+  });
+}
+
+}  // namespace dxfcut::test

@@ -1,0 +1,127 @@
+// Helpers for the window tests: a platform whose file dialogs are scripted,
+// a window built over it, small DXF files, and a driver for real modal
+// dialogs.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/list_window.h"
+#include "gui/main_frame.h"
+#include "gui/qt_platform.h"
+#include "model/drawing.h"
+
+namespace dxfcut::test {
+
+struct DialogCall {
+  bool save = false;
+  DialogData data;  // as the dialog was handed it
+};
+
+struct BoxCall {
+  std::string text;
+  std::string caption;
+  unsigned type = 0;
+  bool operator==(const BoxCall&) const = default;
+};
+
+// The Qt platform with its file dialogs answered from a queue (a path, or
+// nullopt for Cancel; an empty queue cancels). Message boxes are recorded
+// unless realBoxes is set; the on-screen log is the real list box.
+class ScriptedPlatform : public QtPlatform {
+ public:
+  bool RunFileOpenDialog(DialogData& data) override { return Answer(data, false); }
+  bool RunFileSaveDialog(DialogData& data) override { return Answer(data, true); }
+  void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+    if (realBoxes) {
+      QtPlatform::MessageBox(text, caption, type);
+      return;
+    }
+    boxes.push_back({text, caption, type});
+  }
+
+  std::deque<std::optional<std::string>> answers;
+  std::vector<DialogCall> calls;
+  std::vector<BoxCall> boxes;
+  bool realBoxes = false;
+
+ private:
+  bool Answer(DialogData& data, bool save) {
+    calls.push_back({save, data});
+    if (answers.empty()) return false;
+    const std::optional<std::string> answer = answers.front();
+    answers.pop_front();
+    if (!answer) return false;
+    data.fileName = *answer;
+    return true;
+  }
+};
+
+// The frame with its main dialog over one conversion state.
+struct TestWindow {
+  ConversionState state;
+  ScriptedPlatform platform;
+  std::unique_ptr<MainFrame> frame;
+  ListWindow* list = nullptr;
+
+  TestWindow() : frame(std::make_unique<MainFrame>(new ListWindow(state, platform))) {
+    list = frame->client();
+  }
+  ~TestWindow() { frame.reset(); }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  QStringList LogLines() const;
+  // Opens the menu's states as a popup about to show would.
+  void PrepareMenu(QMenu* menu) const;
+};
+
+// A small DXF text with LF line ends from group-code/value pairs.
+std::string Dxf(const std::vector<std::pair<int, std::string>>& pairs);
+// ENTITIES with one LINE from (0,0) to (1,0) inches: converts without errors.
+std::string CleanDxf();
+// Two lines an inch apart: a discontinuity.
+std::string DxfWithGap();
+// One INSERT of a block that the drawing does not define.
+std::string DxfWithMissingBlock(const std::string& blockName);
+
+// Writes bytes to dir/name and returns the path (file system bytes).
+std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// Answers modal windows as they come up, one step for each, from a timer;
+// each step runs after the poll returns, so it may open further modal windows.
+// A modal window that no step is left for, or that a step leaves open for
+// more than a few seconds, is recorded as a failure and closed.
+class ModalScript {
+ public:
+  using Step = std::function<void(QWidget*)>;
+  explicit ModalScript(std::vector<Step> steps);
+  ~ModalScript();
+  ModalScript(const ModalScript&) = delete;
+  ModalScript& operator=(const ModalScript&) = delete;
+
+  bool finished() const { return next_ == steps_.size(); }
+  const QStringList& failures() const { return failures_; }
+
+ private:
+  void Poll();
+
+  QTimer timer_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  QPointer<QWidget> handled_;
+  QElapsedTimer since_;
+  QStringList failures_;
+};
+
+}  // namespace dxfcut::test

@@ -1,0 +1,413 @@
+// The window over a scripted platform: menu, enabling, routing, layout and
+// the on-screen log.
+#include <QAbstractButton>
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui/command_ids.h"
+#include "gui/text_codec.h"
+#include "gui_support.h"
+
+using namespace dxfcut;
+using namespace dxfcut::test;
+
+namespace {
+
+QStringList MenuTexts(QMenu* menu) {
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return texts;
+}
+
+// The next widget in the focus chain that is not part of the given one.
+QWidget* NextControl(QWidget* control) {
+  QWidget* next = control->nextInFocusChain();
+  while (next != control && control->isAncestorOf(next)) next = next->nextInFocusChain();
+  return next;
+}
+
+// Pixels of a dialog-unit value, rounded as Windows rounds.
+int Pixels(int units, int base, int divisor) { return (2 * units * base + divisor) / (2 * divisor); }
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+  void cleanup() { dir_.reset(); }
+
+  void title() {
+    TestWindow w;
+    QCOMPARE(w.frame->windowTitle(), QStringLiteral("DXF->G-Code"));
+    QVERIFY(!w.frame->windowIcon().isNull());
+    QCOMPARE(w.frame->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+  }
+
+  void menuTextsAndOrder() {
+    TestWindow w;
+    QStringList bar;
+    for (QAction* action : w.frame->menuBar()->actions()) bar << action->text();
+    QCOMPARE(bar, (QStringList{"&File", "&Help"}));
+    QCOMPARE(MenuTexts(w.frame->fileMenu()), (QStringList{"&Open", "&Save", "Save &As", "&Run", "-", "E&xit"}));
+    QCOMPARE(MenuTexts(w.frame->helpMenu()), (QStringList{"&Help Topics", "&What's This?", "-", "&About"}));
+    // Each item carries its command identifier, in menu order.
+    QList<int> ids;
+    for (QMenu* menu : {w.frame->fileMenu(), w.frame->helpMenu()})
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) ids << action->data().toInt();
+    QCOMPARE(ids, (QList<int>{11843, 11842, 11844, 11847, 24310, 11846, 902, 11845}));
+  }
+
+  void enablingFollowsConversion() {
+    TestWindow w;
+    const auto enabled = [&](int id) { return w.frame->Action(id)->isEnabled(); };
+    const auto checkFixed = [&] {
+      QVERIFY(enabled(CM_FILEOPEN));
+      QVERIFY(enabled(CM_EXIT));
+      QVERIFY(enabled(CM_HELPABOUT));
+      QVERIFY(!enabled(CM_FILERUN));
+      QVERIFY(!enabled(CM_HELPTOPICS));
+      QVERIFY(!enabled(CM_WHATSTHIS));
+      QVERIFY(w.list->openButton->isEnabled());
+      QVERIFY(w.list->saveButton->isEnabled());
+    };
+
+    w.PrepareMenu(w.frame->fileMenu());
+    w.PrepareMenu(w.frame->helpMenu());
+    QVERIFY(!enabled(CM_FILESAVE));
+    QVERIFY(!enabled(CM_FILESAVEAS));
+    checkFixed();
+
+    // A conversion with errors leaves them disabled.
+    w.platform.answers = {WriteFile(*dir_, "gap.dxf", DxfWithGap())};
+    w.list->openButton->click();
+    QCOMPARE(w.platform.boxes.size(), std::size_t{1});
+    QCOMPARE(w.platform.boxes[0].caption, std::string("DXF Convert"));
+    w.PrepareMenu(w.frame->fileMenu());
+    QVERIFY(!enabled(CM_FILESAVE));
+    QVERIFY(!enabled(CM_FILESAVEAS));
+
+    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.frame->Action(CM_FILEOPEN)->trigger();
+    QVERIFY(w.LogLines().contains("Cutting line complete, no errors."));
+    w.PrepareMenu(w.frame->fileMenu());
+    QVERIFY(enabled(CM_FILESAVE));
+    QVERIFY(enabled(CM_FILESAVEAS));
+    w.PrepareMenu(w.frame->helpMenu());
+    checkFixed();
+  }
+
+  void enablingOnRealPopup() {
+    TestWindow w;
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.list->openButton->click();
+    QVERIFY(!w.frame->Action(CM_FILESAVE)->isEnabled());
+    w.frame->fileMenu()->popup(w.frame->mapToGlobal(QPoint(0, 0)));
+    QTRY_VERIFY(w.frame->fileMenu()->isVisible());
+    QVERIFY(w.frame->Action(CM_FILESAVE)->isEnabled());
+    QVERIFY(w.frame->Action(CM_FILESAVEAS)->isEnabled());
+    QVERIFY(!w.frame->Action(CM_FILERUN)->isEnabled());
+    w.frame->fileMenu()->hide();
+  }
+
+  void openButtonAndMenuRunOpen_data() {
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("button 109") << true;
+    QTest::newRow("File, Open") << false;
+  }
+  void openButtonAndMenuRunOpen() {
+    QFETCH(bool, byButton);
+    TestWindow w;
+    // Cancel first: nothing happens; then a file that converts.
+    w.platform.answers = {std::nullopt};
+    const auto open = [&] {
+      if (byButton) w.list->openButton->click();
+      else w.frame->Action(CM_FILEOPEN)->trigger();
+    };
+    open();
+    QCOMPARE(w.platform.calls.size(), std::size_t{1});
+    QVERIFY(!w.platform.calls[0].save);
+    QCOMPARE(w.platform.calls[0].data.flags, 4100u);
+    QCOMPARE(w.platform.calls[0].data.filter, std::string("CAD files (*.dxf)|*.dxf"));
+    QCOMPARE(w.platform.calls[0].data.defaultExt, std::string("DXF"));
+    QVERIFY(w.LogLines().isEmpty());
+
+    const std::string path = WriteFile(*dir_, "part.dxf", CleanDxf());
+    w.platform.answers = {path};
+    open();
+    QCOMPARE(w.platform.calls.size(), std::size_t{2});
+    QCOMPARE(w.platform.calls[1].data.fileName, std::string());
+    const QStringList lines = w.LogLines();
+    QCOMPARE(lines.first(), QStringLiteral("1 Primary drawing objects in file."));
+    QCOMPARE(lines.last(), QStringLiteral("Cutting line complete, no errors."));
+    QVERIFY(w.state.converted);
+    QCOMPARE(w.state.outputName, EncodePathStem(path) + ".TXT");
+    QVERIFY(w.platform.boxes.empty());
+
+    // The next dialog starts from the path chosen last.
+    open();
+    QCOMPARE(w.platform.calls.back().data.fileName, path);
+  }
+
+  void saveButtonAndMenuRunSave_data() {
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("button 110") << true;
+    QTest::newRow("File, Save") << false;
+  }
+  void saveButtonAndMenuRunSave() {
+    QFETCH(bool, byButton);
+    TestWindow w;
+    const std::string path = WriteFile(*dir_, "part.dxf", CleanDxf());
+    w.platform.answers = {path};
+    w.list->openButton->click();
+    const int before = w.list->LogList->count();
+    if (byButton) {
+      w.list->saveButton->click();
+    } else {
+      w.PrepareMenu(w.frame->fileMenu());
+      w.frame->Action(CM_FILESAVE)->trigger();
+    }
+    const std::string out = EncodePathStem(path) + ".TXT";
+    QCOMPARE(w.LogLines().mid(before), (QStringList{"Saved to:", QString::fromStdString(out)}));
+    QVERIFY(ReadFile(out).starts_with("G21\r\n"));
+    QVERIFY(w.platform.calls.size() == 1);  // Save asks for no name
+    QVERIFY(w.platform.boxes.empty());
+  }
+
+  void saveButtonBeforeAnyOpen() {
+    TestWindow w;
+    w.list->saveButton->click();
+    QCOMPARE(w.platform.boxes.size(), std::size_t{1});
+    QCOMPARE(w.platform.boxes[0], (BoxCall{"", "Can't create file", 48}));
+    QVERIFY(w.LogLines().isEmpty());
+    QVERIFY(w.platform.calls.empty());
+  }
+
+  void saveAsMenu() {
+    TestWindow w;
+    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.list->openButton->click();
+    const std::string out = EncodePath(dir_->filePath("chosen.txt"));
+    w.platform.answers = {out};
+    w.PrepareMenu(w.frame->fileMenu());
+    w.frame->Action(CM_FILESAVEAS)->trigger();
+    QCOMPARE(w.platform.calls.back().save, true);
+    QCOMPARE(w.platform.calls.back().data.flags, 6u);
+    QCOMPARE(w.platform.calls.back().data.filter, std::string("G-Code files (*.Ttxt)|*.txt"));
+    QCOMPARE(w.platform.calls.back().data.defaultExt, std::string("TXT"));
+    QCOMPARE(w.LogLines().mid(w.LogLines().size() - 2), (QStringList{"Saved to:", QString::fromStdString(out)}));
+    QVERIFY(ReadFile(out).starts_with("G21\r\n"));
+  }
+
+  void aboutBox() {
+    TestWindow w;
+    w.platform.realBoxes = true;
+    bool seen = false;
+    ModalScript script({[&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      seen = true;
+      QCOMPARE(box->windowTitle(), QStringLiteral("File Converter"));
+      QCOMPARE(box->text(), QStringLiteral("Convert AutoDesk .DXF file into\nG-Code command sequence"));
+      QCOMPARE(box->icon(), QMessageBox::NoIcon);
+      QCOMPARE(box->buttons().size(), 1);
+      QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+      box->buttons().first()->click();
+    }});
+    w.frame->Action(CM_HELPABOUT)->trigger();
+    QVERIFY(seen);
+    QVERIFY(script.finished());
+    QCOMPARE(script.failures(), QStringList());
+  }
+
+  void exitClosesAtOnce() {
+    TestWindow w;
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.list->openButton->click();  // converted and never saved
+    QVERIFY(w.state.converted);
+    w.platform.realBoxes = true;
+    ModalScript none({});
+    w.frame->Action(CM_EXIT)->trigger();
+    QVERIFY(!w.frame->isVisible());
+    QCOMPARE(none.failures(), QStringList());
+  }
+
+  void layoutInDialogUnits() {
+    TestWindow w;
+    const QFont font = w.list->font();
+    QCOMPARE(font.pointSize(), 8);
+    const QFontMetrics metrics(font);
+    const int bx = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    const int by = metrics.height();
+    QVERIFY2(bx >= 4 && bx <= 10 && by >= 9 && by <= 20, "implausible dialog font");
+    struct Control {
+      const char* name;
+      QWidget* widget;
+      int x, y, width, height;
+    };
+    const Control table[] = {
+        {"list box 101", w.list->LogList, 16, 16, 300, 220},
+        {"button 109", w.list->openButton, 52, 260, 76, 18},
+        {"button 110", w.list->saveButton, 200, 260, 76, 18},
+        {"static 113", w.list->logLabel, 19, 4, 20, 8},
+    };
+    for (const Control& c : table) {
+      const QRect expected(Pixels(c.x, bx, 4), Pixels(c.y, by, 8), Pixels(c.width, bx, 4), Pixels(c.height, by, 8));
+      QVERIFY2(c.widget->geometry() == expected, c.name);
+      QVERIFY2(c.widget->parentWidget() == w.list, c.name);
+    }
+    QCOMPARE(w.list->sizeHint(), QSize(Pixels(348, bx, 4), Pixels(300, by, 8)));
+    QCOMPARE(w.list->openButton->text(), QStringLiteral("Open DXF file"));
+    QCOMPARE(w.list->saveButton->text(), QStringLiteral("Save G-Code file"));
+    QCOMPARE(w.list->logLabel->text(), QStringLiteral("Log"));
+    for (QPushButton* button : {w.list->openButton, w.list->saveButton}) {
+      QVERIFY(!button->isDefault());
+      QVERIFY(!button->autoDefault());
+    }
+    QCOMPARE(w.list->LogList->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!w.list->LogList->isSortingEnabled());
+    // Template order is the tab order.
+    QCOMPARE(NextControl(w.list->LogList), static_cast<QWidget*>(w.list->openButton));
+    QCOMPARE(NextControl(w.list->openButton), static_cast<QWidget*>(w.list->saveButton));
+  }
+
+  void resizeKeepsControls() {
+    TestWindow w;
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    // At start the whole dialog is in view.
+    QVERIFY(w.list->width() >= w.list->sizeHint().width());
+    QVERIFY(w.list->height() >= w.list->sizeHint().height());
+    const QList<QWidget*> controls{w.list->LogList, w.list->openButton, w.list->saveButton, w.list->logLabel};
+    QList<QRect> before;
+    for (QWidget* c : controls) before << c->geometry();
+    for (const QSize size : {QSize(1000, 900), QSize(300, 200)}) {
+      w.frame->resize(size);
+      QTRY_COMPARE(w.frame->size(), size);
+      QTRY_COMPARE(w.list->width(), w.frame->width());
+      for (qsizetype i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
+    }
+  }
+
+  void logAppendsAndScrollsWithoutSelecting() {
+    TestWindow w;
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    QListWidget* list = w.list->LogList;
+    w.platform.AddLogLine("first");
+    list->setCurrentRow(0);  // the operator selects a line
+    for (int i = 1; i < 200; ++i) w.platform.AddLogLine("line " + std::to_string(i));
+    QCOMPARE(list->count(), 200);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("first"));
+    QCOMPARE(list->item(199)->text(), QStringLiteral("line 199"));
+    QCOMPARE(list->currentRow(), 199);
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->selectedItems().first(), list->item(0));
+    QTRY_VERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->item(199))));
+    QVERIFY(!list->viewport()->rect().intersects(list->visualItemRect(list->item(0))));
+  }
+
+  void drawingTextIsWindows1252_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ascii") << QByteArray("LINE 0/0 to 25/0") << QStringLiteral("LINE 0/0 to 25/0");
+    QTest::newRow("markup") << QByteArray("<b>x</b> &amp;") << QStringLiteral("<b>x</b> &amp;");
+    QTest::newRow("0xD8 in a label") << QByteArray(" \xD8" "0=") << QString::fromUtf16(u" \u00D80=");
+    QTest::newRow("euro") << QByteArray("\x80") << QString::fromUtf16(u"\u20AC");
+    QTest::newRow("0x9F") << QByteArray("\x9F") << QString::fromUtf16(u"\u0178");
+    QTest::newRow("quotes") << QByteArray("\x93" "a" "\x94") << QString::fromUtf16(u"\u201Ca\u201D");
+    QTest::newRow("undefined 0x81") << QByteArray("\x81") << QString::fromUtf16(u"\u0081");
+    QTest::newRow("0xFF") << QByteArray("\xFF") << QString::fromUtf16(u"\u00FF");
+    QTest::newRow("utf-8 bytes stay bytes") << QByteArray("\xC3\xA9") << QString::fromUtf16(u"\u00C3\u00A9");
+  }
+  void drawingTextIsWindows1252() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    TestWindow w;
+    w.platform.AddLogLine(bytes.toStdString());
+    QCOMPARE(w.LogLines(), QStringList{shown});
+  }
+
+  void pathsAreShownAsTheFileSystemNamesThem() {
+    TestWindow w;
+    const std::string path = WriteFile(*dir_, QString::fromUtf16(u"p\u00E4rt.dxf"), CleanDxf());
+    w.platform.answers = {path};
+    w.list->openButton->click();
+    w.list->saveButton->click();
+    QCOMPARE(w.LogLines().last(), dir_->filePath(QString::fromUtf16(u"p\u00E4rt.TXT")));
+    QVERIFY(!ReadFile(EncodePath(dir_->filePath(QString::fromUtf16(u"p\u00E4rt.TXT")))).empty());
+  }
+
+  void blockNameWithMarkupShowsPlain() {
+    TestWindow w;
+    w.platform.answers = {WriteFile(*dir_, "insert.dxf", DxfWithMissingBlock("<b>x</b>\xD8"))};
+    w.list->openButton->click();
+    QVERIFY(w.platform.boxes.empty());
+    w.platform.realBoxes = true;
+    QString shown;
+    ModalScript script({[&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->windowTitle(), QStringLiteral("Block not found"));
+      QCOMPARE(box->textFormat(), Qt::PlainText);
+      QCOMPARE(box->icon(), QMessageBox::NoIcon);
+      // What the label actually renders.
+      for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->text() == box->text() && label->textFormat() == Qt::PlainText) shown = label->text();
+      box->buttons().first()->click();
+    }});
+    w.list->saveButton->click();
+    QVERIFY(script.finished());
+    QCOMPARE(script.failures(), QStringList());
+    QCOMPARE(shown, QString::fromUtf16(u"<b>x</b>\u00D8"));
+  }
+
+  void destructorResetsDrawing() {
+    auto w = std::make_unique<TestWindow>();
+    w->platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w->list->openButton->click();
+    QVERIFY(w->state.mainFirst != nullptr);
+    w->frame.reset();
+    QVERIFY(w->state.mainFirst == nullptr);
+    QCOMPARE(w->state.primaryCount, 0);
+  }
+
+  void screenshot() {
+    TestWindow w;
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    w.platform.answers = {WriteFile(*dir_, "bracket.dxf", DxfWithGap())};
+    w.list->openButton->click();
+    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.list->openButton->click();
+    w.list->saveButton->click();
+    QCoreApplication::processEvents();
+    const QPixmap picture = w.frame->grab();
+    QVERIFY(!picture.isNull());
+    const QString path = QStringLiteral(GUI_TEST_OUT_DIR "/window.png");
+    QVERIFY(picture.save(path, "PNG"));
+    qInfo("window picture: %s", qPrintable(path));
+  }
+
+ private:
+  static std::string EncodePathStem(const std::string& path) { return path.substr(0, path.find('.')); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
