@@ -32,6 +32,7 @@ constexpr std::string_view kHelp =
     "      --force        write the G-code also when the drawing has errors\n"
     "      --help         print this help\n"
     "      --version      print the version\n"
+    "      --             end of options: the arguments after it are INPUTs\n"
     "\n"
     "Without -o, the G-code of INPUT goes to INPUT up to the last \".\" of its file\n"
     "name, then \".TXT\": parts/PART.DXF gives parts/PART.TXT.\n"

@@ -193,12 +193,24 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_FALSE(Exists("quon.txt"));
 }
 
-TEST_F(CliTest, MissingInputShowsFileNotFound) {
-  const Result result = Run({"nothing.dxf"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "File not found: nothing.dxf\n");
-  EXPECT_EQ(File("quon.txt"), "");
-  EXPECT_TRUE(Exists("quon.txt"));
+TEST_F(CliTest, InputThatCannotBeReadShowsFileNotFound) {
+  fs::create_directory(At("folder.dxf"));
+  for (const std::string input : {"nothing.dxf", "folder.dxf"}) {
+    const Result result = Run({input});
+    EXPECT_EQ(result.status, 2) << input;
+    EXPECT_EQ(result.err, "File not found: " + input + "\n");
+    EXPECT_EQ(File("quon.txt"), "") << input;
+    EXPECT_TRUE(Exists("quon.txt")) << input;
+    EXPECT_FALSE(Exists("nothing.TXT") || Exists("folder.TXT")) << input;
+  }
+}
+
+TEST_F(CliTest, InputAfterDoubleDashMayStartWithADash) {
+  Fixture("line.dxf");
+  fs::rename(At("line.dxf"), At("-line.dxf"));
+  const Result result = Run({"--", "-line.dxf"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(File("-line.TXT"), Expected("line.TXT"));
 }
 
 TEST_F(CliTest, SeveralInputsShareOneRunLogAndTheWorstStatus) {
