@@ -54,6 +54,29 @@ int DigitValue(char c) {
   return 99;
 }
 
+// Magnitudes are read up to 2^63, the size of the most negative int64.
+constexpr std::uint64_t kMagnitudeLimit = std::uint64_t{1} << 63;
+
+struct Magnitude {
+  std::uint64_t value = 0;
+  bool saturated = false;
+};
+
+template <unsigned kBase>
+Magnitude ReadDigits(const char* p, const char* end) {
+  Magnitude magnitude;
+  for (; p < end; ++p) {
+    const auto digit = static_cast<unsigned>(DigitValue(*p));
+    if (digit >= kBase) break;
+    if (magnitude.value > (kMagnitudeLimit - digit) / kBase) {
+      magnitude.saturated = true;
+    } else {
+      magnitude.value = magnitude.value * kBase + digit;
+    }
+  }
+  return magnitude;
+}
+
 int KeywordIndex(std::string_view value) {
   static const auto keywords = [] {
     std::array<std::string_view, kKeywordCount> views;
@@ -96,25 +119,24 @@ class LineSource {
     }
   }
 
-  // The rest of the current line, as much of it as the buffer holds; the
-  // line is not consumed.
-  std::string_view PeekLine() {
+  // The group code at the start of the current line, which is consumed
+  // unless it holds no integer that fits in 32 bits.
+  std::optional<std::int32_t> ReadCode() {
     const char* lf = FindLineEnd(buffer_.size());
     const char* begin = buffer_.data() + pos_;
-    return {begin, static_cast<std::size_t>((lf != nullptr ? lf : buffer_.data() + end_) - begin)};
-  }
-
-  void SkipLine() {
-    for (;;) {
-      const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
-      if (lf != nullptr) {
-        pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
-        ++line_;
-        return;
-      }
-      pos_ = end_;
-      if (!Fill()) return;
+    const std::optional<std::int64_t> read =
+        ReadInteger({begin, static_cast<std::size_t>((lf != nullptr ? lf : buffer_.data() + end_) - begin)});
+    if (!read || *read < std::numeric_limits<std::int32_t>::min() ||
+        *read > std::numeric_limits<std::int32_t>::max()) {
+      return std::nullopt;
     }
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
+      ++line_;
+    } else {
+      SkipLine();
+    }
+    return static_cast<std::int32_t>(*read);
   }
 
   // The next line without its line end, cut at kMaxValueLength characters;
@@ -142,6 +164,20 @@ class LineSource {
 
  private:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+  // Consumes the rest of a line longer than the buffer.
+  void SkipLine() {
+    for (;;) {
+      const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
+      if (lf != nullptr) {
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
+        ++line_;
+        return;
+      }
+      pos_ = end_;
+      if (!Fill()) return;
+    }
+  }
 
   // Reads more input behind what is left; false when none came.
   bool Fill() {
@@ -194,20 +230,18 @@ class DrawingReader {
     std::int64_t stopLine = 0;
     for (;;) {
       if (!source_.SkipBlanks()) break;
-      const std::optional<std::int64_t> code = ReadInteger(source_.PeekLine());
-      if (!code || *code < std::numeric_limits<std::int32_t>::min() ||
-          *code > std::numeric_limits<std::int32_t>::max()) {
+      const std::optional<std::int32_t> code = source_.ReadCode();
+      if (!code) {
         stopped = true;
         stopLine = source_.line();
         break;
       }
-      source_.SkipLine();
       const std::string_view value = source_.ReadValue();
       if (*code == 0) {
         EndRecord();
         if (!Keyword(value)) break;
       } else {
-        ValueGroup(static_cast<std::int32_t>(*code), value);
+        ValueGroup(*code, value);
       }
     }
     if (source_.ended()) input_.setstate(std::ios::eofbit);
@@ -564,33 +598,20 @@ std::optional<std::int64_t> ReadInteger(std::string_view value) {
     ++p;
   }
   if (p == end || !IsDigit(*p)) return std::nullopt;
-  int base = 10;
-  if (*p == '0') {
-    base = 8;
-    if (end - p > 2 && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
-      base = 16;
-      p += 2;
-    }
-  }
-  // Magnitude up to 2^63, the size of the most negative int64.
-  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
-  std::uint64_t magnitude = 0;
-  bool saturated = false;
-  for (; p < end; ++p) {
-    const int digit = DigitValue(*p);
-    if (digit >= base) break;
-    if (magnitude > (kLimit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base)) {
-      saturated = true;
-    } else {
-      magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-    }
+  Magnitude magnitude;
+  if (*p != '0') {
+    magnitude = ReadDigits<10>(p, end);
+  } else if (end - p > 2 && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
+    magnitude = ReadDigits<16>(p + 2, end);
+  } else {
+    magnitude = ReadDigits<8>(p, end);
   }
   if (negative) {
-    if (saturated || magnitude == kLimit) return std::numeric_limits<std::int64_t>::min();
-    return -static_cast<std::int64_t>(magnitude);
+    if (magnitude.saturated || magnitude.value == kMagnitudeLimit) return std::numeric_limits<std::int64_t>::min();
+    return -static_cast<std::int64_t>(magnitude.value);
   }
-  if (saturated || magnitude >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(magnitude);
+  if (magnitude.saturated || magnitude.value == kMagnitudeLimit) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(magnitude.value);
 }
 
 }  // namespace dxfcut
