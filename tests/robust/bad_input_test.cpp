@@ -1,0 +1,390 @@
+// Damaged, hostile and oversized drawings, run end to end through dxfcut:
+// each ends with its own exit status and messages, never with a crash, a
+// hang or a sanitizer report.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli_run.h"
+#include "support/fixture.h"
+
+namespace dxfcut::robust {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::string Join(const Pairs& pairs) {
+  std::string text;
+  for (const auto& [code, value] : pairs) text += code + "\n" + value + "\n";
+  return text;
+}
+
+std::string Entities(const Pairs& body) {
+  return Join({{"0", "SECTION"}, {"2", "ENTITIES"}}) + Join(body) + Join({{"0", "ENDSEC"}, {"0", "EOF"}});
+}
+
+// A LINE on layer 1 from the origin to (x1 inches, 0).
+std::string LineTo(const std::string& x1) {
+  return Entities({{"0", "LINE"}, {"8", "1"}, {"10", "0"}, {"20", "0"}, {"11", x1}, {"21", "0"}});
+}
+
+std::string Repeat(const std::string& text, std::size_t times) {
+  std::string all;
+  all.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+std::size_t Scaled(std::size_t full, std::size_t small) { return SmallInputs() ? small : full; }
+
+// The builder's own error lines; every other "**ERROR**" line comes from reading.
+bool IsBuilderError(const std::string& line) {
+  return line == "**ERROR** Unable to complete cutting line" || line == "**ERROR** Ambiguous vertex" ||
+         line.rfind("**ERROR** Discontinuity ", 0) == 0;
+}
+
+// A line of the cutting-line listing: kind name, entry point, exit point.
+bool IsListingLine(const std::string& line) {
+  for (const char* kind : {"LINE ", "ARC ", "POLYLINE ", "INSERT "}) {
+    if (line.rfind(kind, 0) == 0 && line.find(" to ") != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool HasToken(const std::string& line, const std::string& token) {
+  std::size_t at = 0;
+  while ((at = line.find(token, at)) != std::string::npos) {
+    const bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(line[at - 1]));
+    const std::size_t end = at + token.size();
+    const bool digitAfter = end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]));
+    if (!digitBefore && !digitAfter) return true;
+    ++at;
+  }
+  return false;
+}
+
+// A number of an X, Y, I or J word that is not finite or does not fit the
+// whole-millimetre listing; empty when there is none.
+std::string OutOfRangeWord(const std::string& gcode) {
+  static const std::regex word("[XYIJ]([^ \r\n]*)");
+  for (auto it = std::sregex_iterator(gcode.begin(), gcode.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::string number = (*it)[1];
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
+        std::fabs(value) >= 2147483648.0) {
+      return it->str();
+    }
+  }
+  return {};
+}
+
+// Where two long texts first differ, without printing megabytes.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return {};
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return "sizes " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) +
+         "; first difference at byte " + std::to_string(at) + ": expected \"" + expected.substr(from, 80) +
+         "\", got \"" + actual.substr(from, 80) + "\"";
+}
+
+struct BadInput {
+  std::string name;
+  std::function<std::string()> input;
+  int status = 0;
+  std::optional<std::string> gcode;  // nothing: no G-code file may appear
+  std::vector<std::string> args;     // in front of the usual ones
+  // A reading error: an "**ERROR**" line on standard error that is not the
+  // builder's, holding each token, and "**ERROR**" in the run log.
+  bool readingError = false;
+  std::vector<std::string> errorTokens;
+  std::vector<std::string> errLines;  // further lines standard error must hold
+};
+
+std::ostream& operator<<(std::ostream& out, const BadInput& c) { return out << c.name; }
+
+const std::string kNoErrors = "Cutting line complete, no errors.";
+const std::string kHasErrors = "DXF Convert: File has errors. See log.txt for details.";
+
+BadInput Clean(std::string name, std::function<std::string()> input, std::string gcode,
+               std::vector<std::string> errLines = {}) {
+  errLines.push_back(kNoErrors);
+  return {std::move(name), std::move(input), 0, std::move(gcode), {}, false, {}, std::move(errLines)};
+}
+
+BadInput ReadError(std::string name, std::function<std::string()> input, std::vector<std::string> tokens = {},
+                   std::vector<std::string> args = {}, std::optional<std::string> gcode = std::nullopt) {
+  return {std::move(name), std::move(input), 1, std::move(gcode), std::move(args), true, std::move(tokens),
+          {kHasErrors}};
+}
+
+std::string PolylineWithoutSeqend(std::size_t vertices) {
+  std::string text = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"8", "1"}});
+  const std::string even = Join({{"0", "VERTEX"}, {"10", "0"}, {"20", "0"}});
+  const std::string odd = Join({{"0", "VERTEX"}, {"10", "1"}, {"20", "0"}});
+  text.reserve(text.size() + vertices * even.size());
+  for (std::size_t i = 0; i < vertices; ++i) text += i % 2 == 0 ? even : odd;
+  return text + Join({{"0", "ENDSEC"}, {"0", "EOF"}});
+}
+
+std::string ZigzagGcode(std::size_t vertices) {
+  std::string text = "G21\r\n";
+  for (std::size_t i = 1; i < vertices; ++i) text += i % 2 == 0 ? "G1 X0 Y0 F10\r\n" : "G1 X25.4 Y0 F10\r\n";
+  return text;
+}
+
+// Block Bi inserts B(i+1); the last one holds a LINE; the drawing inserts B0.
+std::string NestedBlocks(std::size_t depth) {
+  std::string text = Join({{"0", "SECTION"}, {"2", "BLOCKS"}});
+  for (std::size_t i = 0; i + 1 < depth; ++i) {
+    text += Join({{"0", "BLOCK"}, {"5", "B" + std::to_string(i)}, {"0", "INSERT"}, {"2", "B" + std::to_string(i + 1)},
+                  {"0", "ENDBLK"}});
+  }
+  text += Join({{"0", "BLOCK"}, {"5", "B" + std::to_string(depth - 1)}, {"0", "LINE"}, {"8", "1"}, {"11", "1"},
+                {"0", "ENDBLK"}, {"0", "ENDSEC"}});
+  return text + Entities({{"0", "INSERT"}, {"2", "B0"}});
+}
+
+std::string Blocks(const Pairs& blocks, const Pairs& entities) {
+  return Join({{"0", "SECTION"}, {"2", "BLOCKS"}}) + Join(blocks) + Join({{"0", "ENDSEC"}}) + Entities(entities);
+}
+
+// The LINE, ARC and POLYLINE of the cut-off cases, each cut inside a value.
+const std::string kLineCut = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "LINE"}, {"8", "1"}, {"10", "0.5"},
+                                   {"20", "0"}}) + "11\n1.";  // of 1.5
+const std::string kArcCut = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "ARC"}, {"8", "2"}, {"10", "1"},
+                                  {"20", "1"}, {"40", "1"}, {"50", "0"}}) + "51\n9";  // of 90
+const std::string kPolylineCut = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"8", "3"},
+                                       {"0", "VERTEX"}, {"10", "0"}, {"20", "0"}, {"0", "VERTEX"}, {"10", "1"},
+                                       {"20", "0"}, {"0", "VERTEX"}, {"10", "1"}}) + "20\n1";  // of 1.5
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff" "a", 33);
+
+std::vector<BadInput> Cases() {
+  const std::string line1 = "G21\r\nG1 X25.4 Y0 F10\r\n";
+  return {
+      Clean("EmptyFile", [] { return std::string(); }, "G21\r\n",
+            {"0 Primary drawing objects in file.", "Sorted cutting line follows:"}),
+      Clean("OnlyBlankLines", [] { return std::string("\n\n   \n\r\n\n"); }, "G21\r\n"),
+      ReadError("BinaryDxfHeader",
+                [] { return std::string("AutoCAD Binary DXF\r\n\x1a\0\x01\x02\x00\x0a\xff", 27); }, {"1"}),
+      ReadError("Png", [] { return kPng; }, {"1"}),
+      // Line 11 is not a group code: the LINE read so far is kept, and
+      // --force writes it.
+      ReadError("GarbageWhereGroupCodeBelongs",
+                [] { return Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "LINE"}, {"8", "1"}, {"11", "1"}}) + kPng; },
+                {"11"}, {"--force"}, line1),
+      Clean("TextAfterEofRecordIsIgnored", [] { return LineTo("1") + kPng; }, line1),
+      // A keyword with a NUL is another text; numbers stop at the NUL; a
+      // group-code line is read up to the first non-digit.
+      Clean("NulBytesInsideValues",
+            [] {
+              using namespace std::string_literals;
+              return Entities({{"0", "LINE\0"s},
+                               {"8", "1"},
+                               {"10", "5"},
+                               {"11", "6"},
+                               {"0", "LINE"},
+                               {"8", "1\0\x01junk"s},
+                               {"10", "1\0"s},
+                               {"20", "\0 7"s},
+                               {"11", "2\0 9"s},
+                               {"21\0zz"s, "0"}});
+            },
+            "G21\r\nG1 X50.8 Y0 F10\r\n"),
+      ReadError("FiftyMegabyteLine", [] { return std::string(Scaled(50u << 20, 1u << 20), 'A'); }, {"1"}),
+      // The first 2047 characters are the value; the rest is no group code.
+      ReadError("FiftyMegabyteValueLine",
+                [] { return Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"999", std::string(Scaled(50u << 20, 1u << 20), 'A')}}); }),
+      Clean("CutOffInsideLineRecord", [] { return kLineCut; }, "G21\r\nG1 X25.4 Y0 F10\r\n",
+            {"LINE 13/0 to 25/0"}),
+      // No group 0 follows, so the arc is never finished: its ends stay the
+      // centre as read and the origin, its centre stays 0/0.
+      Clean("CutOffInsideArc", [] { return kArcCut; }, "G21\r\nG2 X25.4 Y25.4 I0 J0 F15\r\n", {"ARC 0/0 to 25/25"}),
+      // The third vertex is written though the polyline's end was last set
+      // from the second.
+      Clean("CutOffInsidePolyline", [] { return kPolylineCut; }, "G21\r\nG1 X25.4 Y0 F25\r\nG1 X25.4 Y25.4 F25\r\n",
+            {"POLYLINE 0/0 to 25/0"}),
+      Clean("MillionVerticesWithoutSeqend", [] { return PolylineWithoutSeqend(Scaled(1000000, 10000)); },
+            ZigzagGcode(Scaled(1000000, 10000))),
+      Clean("HundredThousandNestedBlocks", [] { return NestedBlocks(Scaled(100000, 2000)); },
+            Repeat("G21\r\n", Scaled(100000, 2000) + 1) + "G1 X25.4 Y0 F10\r\n"),
+      Clean("InsertLoopOfOneBlock",
+            [] {
+              return Blocks({{"0", "BLOCK"}, {"5", "A"}, {"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"0", "INSERT"},
+                             {"2", "A"}, {"0", "ENDBLK"}},
+                            {{"0", "INSERT"}, {"2", "A"}});
+            },
+            "G21\r\nG21\r\nG1 X25.4 Y0 F10\r\n", {"Block refers to itself: A"}),
+      Clean("InsertLoopOfThreeBlocks",
+            [] {
+              return Blocks({{"0", "BLOCK"}, {"5", "A"}, {"0", "INSERT"}, {"2", "B"}, {"0", "ENDBLK"},
+                             {"0", "BLOCK"}, {"5", "B"}, {"0", "LINE"}, {"8", "2"}, {"11", "1"}, {"0", "INSERT"}, {"2", "C"},
+                             {"0", "ENDBLK"},
+                             {"0", "BLOCK"}, {"5", "C"}, {"0", "INSERT"}, {"2", "A"}, {"0", "ENDBLK"}},
+                            {{"0", "INSERT"}, {"2", "A"}});
+            },
+            "G21\r\nG21\r\nG21\r\nG1 X25.4 Y0 F15\r\nG21\r\n", {"Block refers to itself: A"}),
+      // Two INSERTs of one block side by side are no loop; the second starts
+      // with an entry move back to the block's first point.
+      Clean("SameBlockInsertedTwiceIsNoLoop",
+            [] {
+              return Blocks({{"0", "BLOCK"}, {"5", "B"}, {"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"0", "ENDBLK"},
+                             {"0", "BLOCK"}, {"5", "A"}, {"0", "INSERT"}, {"2", "B"}, {"0", "INSERT"}, {"2", "B"},
+                             {"0", "ENDBLK"}},
+                            {{"0", "INSERT"}, {"2", "A"}});
+            },
+            "G21\r\nG21\r\nG21\r\nG1 X25.4 Y0 F10\r\nG21\r\nG1 X0 Y0 F10\r\nG1 X25.4 Y0 F10\r\n"),
+      // A group code is a 32-bit integer, as a stream reads one: 2^40 and
+      // 2^32 + 8 do not fit, so reading stops at line 11. Cut to 32 bits they
+      // would read as 0 (a LINE record) and 8 (the layer).
+      ReadError("GroupCode2To40",
+                [] { return Entities({{"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"1099511627776", "LINE"}}); }, {"11"},
+                {"--force"}, line1),
+      ReadError("GroupCode2To32Plus8",
+                [] { return Entities({{"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"4294967304", "5"}}); }, {"11"},
+                {"--force"}, line1),
+      // Millimetre value not finite.
+      ReadError("Coordinate1e306Inches", [] { return LineTo("1e306"); }),
+      ReadError("Coordinate1e400Inches", [] { return LineTo("1e400"); }),
+      // Finite, but beyond the whole-millimetre listing.
+      ReadError("Coordinate1e300Inches", [] { return LineTo("1e300"); }),
+      ReadError("Coordinate1e12Inches", [] { return LineTo("1e12"); }),
+      ReadError("CoordinateMinus1e12Inches", [] { return LineTo("-1e12"); }),
+      ReadError("CoordinateJustOver2To31Mm", [] { return LineTo("84546601"); }),  // 2147483665.4 mm
+      Clean("CoordinateJustUnder2To31Mm", [] { return LineTo("84546600"); },       // 2147483640 mm
+            "G21\r\nG1 X2.14748e+09 Y0 F10\r\n", {"LINE 0/0 to 2147483640/0"}),
+      ReadError("Radius1e12Inches",
+                [] { return Entities({{"0", "ARC"}, {"8", "1"}, {"40", "1e12"}, {"50", "0"}, {"51", "90"}}); }),
+      ReadError("Centre1e12Inches",
+                [] { return Entities({{"0", "ARC"}, {"8", "1"}, {"10", "1e12"}, {"40", "1"}, {"50", "0"}, {"51", "90"}}); }),
+      // Centre 1073741820 mm and radius 1073741845.4 mm fit; the start point
+      // at 0 degrees does not, while the end point lies near the origin.
+      ReadError("ArcEndpointBeyond2To31Mm",
+                [] {
+                  return Entities({{"0", "ARC"}, {"8", "1"}, {"10", "42273300"}, {"20", "0"}, {"40", "42273301"},
+                                   {"50", "0"}, {"51", "180"}});
+                }),
+  };
+}
+
+class BadInputTest : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, EndsWithItsStatusAndMessages) {
+  const BadInput& c = GetParam();
+  const ScratchDir dir;
+  WriteBytes(dir / "in.dxf", c.input());
+  std::vector<std::string> args = c.args;
+  args.insert(args.end(), {"--log", "log.txt", "-o", "out.txt", "in.dxf"});
+  const CliRun run = RunDxfcut(args, dir.path());
+
+  ASSERT_EQ(CrashReport(run), "") << run.err.substr(0, 4000);
+  EXPECT_EQ(run.exitStatus, c.status) << run.err.substr(0, 4000);
+  for (const std::string& line : c.errLines) EXPECT_TRUE(run.HasErrLine(line)) << line << "\n" << run.err.substr(0, 4000);
+
+  if (c.readingError) {
+    bool found = false;
+    for (const std::string& line : run.ErrLines()) {
+      if (line.rfind("**ERROR**", 0) != 0 || IsBuilderError(line)) continue;
+      bool all = true;
+      for (const std::string& token : c.errorTokens) all = all && HasToken(line, token);
+      found = found || all;
+    }
+    EXPECT_TRUE(found) << "no reading error line with the tokens:\n" << run.err.substr(0, 4000);
+    EXPECT_NE(test::ReadFileBytes(dir / "log.txt").find("**ERROR**"), std::string::npos);
+  }
+
+  if (c.gcode) {
+    ASSERT_TRUE(PathExists(dir / "out.txt"));
+    EXPECT_EQ(FirstDifference(*c.gcode, test::ReadFileBytes(dir / "out.txt")), "");
+    EXPECT_TRUE(run.HasErrLine("Saved to:"));
+  } else {
+    EXPECT_FALSE(PathExists(dir / "out.txt")) << "a conversion with errors wrote G-code without --force";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+
+// Numbers that hold none by the reader's grammar read as 0: the LINE runs
+// from (1, 1) to (0, 1) inches and is entered at its end. A reader that took
+// them for C's infinity, NaN or hexadecimal 8 writes something else or
+// reports an error.
+TEST(NoNumber, InfNanAndHexFloatsReadAsZero) {
+  for (const char* value : {"nan", "inf", "-inf", "infinity", "NAN", "0x1p3"}) {
+    SCOPED_TRACE(value);
+    const ScratchDir dir;
+    WriteBytes(dir / "in.dxf",
+               Entities({{"0", "LINE"}, {"8", "1"}, {"10", "1"}, {"20", "1"}, {"11", value}, {"21", "1"}}));
+    const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
+    ASSERT_EQ(CrashReport(run), "") << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(run.HasErrLine("LINE 0/25 to 25/25")) << run.err;
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "G21\r\nG1 X25.4 Y25.4 F10\r\n");
+  }
+}
+
+// Out-of-range lengths never reach the G-code, even when it is forced out.
+TEST(OutOfRange, ForcedGcodeHoldsOnlyListableNumbers) {
+  const std::vector<std::string> drawings = {
+      LineTo("1e306"),
+      LineTo("1e400"),
+      LineTo("1e300"),
+      LineTo("-1e12"),
+      Entities({{"0", "LINE"}, {"8", "1"}, {"10", "1e12"}, {"20", "-1e300"}, {"11", "1"}, {"21", "1e306"}}),
+      Entities({{"0", "ARC"}, {"8", "1"}, {"40", "1e12"}, {"50", "0"}, {"51", "90"}}),
+      Entities({{"0", "ARC"}, {"8", "1"}, {"10", "42273300"}, {"20", "0"}, {"40", "42273301"}, {"50", "0"},
+                {"51", "180"}}),
+      Entities({{"0", "POLYLINE"}, {"8", "1"}, {"0", "VERTEX"}, {"10", "0"}, {"0", "VERTEX"}, {"10", "1e306"},
+                {"0", "VERTEX"}, {"20", "1e12"}, {"0", "SEQEND"}}),
+  };
+  for (std::size_t i = 0; i < drawings.size(); ++i) {
+    SCOPED_TRACE("drawing " + std::to_string(i));
+    const ScratchDir dir;
+    WriteBytes(dir / "in.dxf", drawings[i]);
+    const CliRun run = RunDxfcut({"--force", "--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
+    ASSERT_EQ(CrashReport(run), "") << run.err;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(OutOfRangeWord(test::ReadFileBytes(dir / "out.txt")), "");
+    for (const std::string& line : run.ErrLines()) {
+      if (!IsListingLine(line)) continue;
+      EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+      EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+      EXPECT_EQ(line.find("2147483"), std::string::npos) << line;
+    }
+  }
+}
+
+// A layer without a feed entry is an error naming the layer as written; the
+// forced G-code cuts it as a feed move at the slowest feed.
+TEST(Layer, WithoutFeedEntryIsAnErrorNamingIt) {
+  for (const char* layer : {"-1", "99999999999"}) {
+    SCOPED_TRACE(layer);
+    const ScratchDir dir;
+    WriteBytes(dir / "in.dxf", Entities({{"0", "LINE"}, {"8", layer}, {"11", "1"}}));
+    const CliRun refused = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
+    ASSERT_EQ(CrashReport(refused), "") << refused.err;
+    EXPECT_EQ(refused.exitStatus, 1) << refused.err;
+    const std::string line = refused.ErrLineStartingWith("**ERROR**");
+    EXPECT_TRUE(line.find(layer) != std::string::npos && HasToken(line, layer)) << refused.err;
+    EXPECT_TRUE(refused.HasErrLine(kHasErrors)) << refused.err;
+    EXPECT_FALSE(PathExists(dir / "out.txt"));
+
+    const CliRun forced = RunDxfcut({"--force", "--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
+    ASSERT_EQ(CrashReport(forced), "") << forced.err;
+    EXPECT_EQ(forced.exitStatus, 1);
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "G21\r\nG1 X25.4 Y0 F10\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace dxfcut::robust

@@ -1,0 +1,150 @@
+#include "cli_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace dxfcut::robust {
+
+namespace {
+
+std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> words;
+  if (text == nullptr) return words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+int TimeoutSeconds() {
+  const char* text = std::getenv("DXFCUT_TEST_TIMEOUT");
+  if (text != nullptr) {
+    const int seconds = std::atoi(text);
+    if (seconds > 0) return seconds;
+  }
+  return 120;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::vector<std::string> CliRun::ErrLines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool CliRun::HasErrLine(const std::string& line) const {
+  for (const std::string& each : ErrLines()) {
+    if (each == line) return true;
+  }
+  return false;
+}
+
+std::string CliRun::ErrLineStartingWith(const std::string& prefix) const {
+  for (const std::string& each : ErrLines()) {
+    if (each.rfind(prefix, 0) == 0) return each;
+  }
+  return {};
+}
+
+CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir,
+                 const std::string& stdoutPath) {
+  std::vector<std::string> command = Words(std::getenv("DXFCUT_TEST_RUNNER"));
+  command.push_back(DXFCUT_BINARY);
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  // Kept apart from dir, so that nothing the run writes lands beside them.
+  const ScratchDir streams;
+  const std::string outPath = stdoutPath.empty() ? streams / "stdout" : stdoutPath;
+  const std::string errPath = streams / "stderr";
+
+  CliRun run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) {
+    run.err = "fork failed";
+    return run;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds());
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      run.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (!run.timedOut && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  if (stdoutPath.empty()) run.out = Slurp(outPath);
+  run.err = Slurp(errPath);
+  return run;
+}
+
+std::string CrashReport(const CliRun& run) {
+  if (run.timedOut) return "killed after " + std::to_string(TimeoutSeconds()) + " s: hung";
+  if (run.signal != 0) return "killed by signal " + std::to_string(run.signal);
+  if (run.exitStatus == 126 || run.exitStatus == 127) return "could not start " DXFCUT_BINARY;
+  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
+                           "runtime error:", "Invalid read", "Invalid write", "uninitialised",
+                           "definitely lost", "ERROR SUMMARY: "}) {
+    if (run.err.find(mark) != std::string::npos) return std::string("report on stderr: ") + mark;
+  }
+  return {};
+}
+
+bool SmallInputs() { return std::getenv("DXFCUT_ROBUST_SMALL") != nullptr; }
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dxfcut-robust-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+}  // namespace dxfcut::robust

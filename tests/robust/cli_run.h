@@ -1,0 +1,55 @@
+// Runs the dxfcut binary as a child process, as a shell script would, and
+// tells a clean exit from a crash, a hang or a sanitizer report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dxfcut::robust {
+
+struct CliRun {
+  int exitStatus = -1;  // -1 unless the process exited by itself
+  int signal = 0;
+  bool timedOut = false;
+  std::string out;  // empty when standard output went to a file
+  std::string err;
+
+  std::vector<std::string> ErrLines() const;
+  bool HasErrLine(const std::string& line) const;
+  // A line of standard error that begins with prefix; empty when none.
+  std::string ErrLineStartingWith(const std::string& prefix) const;
+};
+
+// Runs dxfcut with args, in dir. Standard output goes to stdoutPath when
+// given, else it is captured. DXFCUT_TEST_RUNNER (e.g. a valgrind command)
+// is put in front of the binary; DXFCUT_TEST_TIMEOUT sets the seconds after
+// which the run is killed as hung (default 120).
+CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir,
+                 const std::string& stdoutPath = {});
+
+// Why the run counts as a crash (signal, hang, sanitizer or valgrind
+// report); empty when it ended by itself and cleanly.
+std::string CrashReport(const CliRun& run);
+
+// True when DXFCUT_ROBUST_SMALL is set: the oversized inputs shrink so that
+// a run under valgrind stays short.
+bool SmallInputs();
+
+// A fresh directory, removed with everything in it at the end of its life.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
+
+}  // namespace dxfcut::robust
