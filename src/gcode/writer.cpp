@@ -24,14 +24,15 @@ constexpr std::int32_t kSlowestFeed = 10;
 double RoundToGrid(double v) { return std::floor(v * 100.0 + 0.5) * 0.01; }
 
 // Whole millimetres for the run log. The reader keeps non-finite and huge
-// coordinates out; clamping keeps the conversion defined all the same.
-long long WholeMm(double v) {
+// coordinates out; saturating keeps the conversion defined all the same.
+std::int64_t WholeMm(double v) {
+  using Limits = std::numeric_limits<std::int64_t>;
   const double whole = std::floor(v + 0.5);
   if (std::isnan(whole)) return 0;
-  constexpr double kLimit = 9.0e18;
-  if (whole >= kLimit) return static_cast<long long>(kLimit);
-  if (whole <= -kLimit) return -static_cast<long long>(kLimit);
-  return static_cast<long long>(whole);
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (whole >= kTwoTo63) return Limits::max();
+  if (whole < -kTwoTo63) return Limits::min();
+  return static_cast<std::int64_t>(whole);
 }
 
 std::int32_t LayerFeed(std::uint32_t layer) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -64,7 +65,7 @@ TEST(WriteGCode, EmptyCuttingLineWritesOnlyTheHeader) {
 struct Case {
   const char* name;
   std::function<void(Sketch&)> build;
-  const char* gcode;
+  const char* gcode;  // null: not compared
   const char* log;
   std::vector<Box> boxes;
 };
@@ -78,7 +79,9 @@ TEST_P(WriterCase, WritesExpectedProgram) {
   Sketch s;
   c.build(s);
   const Written w = test::WriteSketch(s);
-  EXPECT_EQ(w.gcode, c.gcode);
+  if (c.gcode != nullptr) {
+    EXPECT_EQ(w.gcode, c.gcode);
+  }
   EXPECT_EQ(w.log, c.log);
   EXPECT_EQ(w.boxes, c.boxes);
 }
@@ -154,6 +157,16 @@ const Case kGeometry[] = {
      },
      "G21\nG1 X1 Y0 F10\nG1 X2 Y0 F15\nG1 X3 Y0 F15\nG1 X4 Y0\nG1 X5 Y0\n",
      "Line to 1/0\nVertex at 2/0\nVertex at 3/0\nVertex at 4/0\nVertex at 5/0\n",
+     {}},
+    {"RunLogSaturatesCoordinatesBeyondIntegers",
+     [](Sketch& s) {
+       s.AddLine(0, 0, 1e300, -std::numeric_limits<double>::infinity(), 1);
+       s.AddLine(0, 0, std::numeric_limits<double>::quiet_NaN(), -9.3e18, 1);
+     },
+     nullptr,
+     "Line to 9223372036854775807/-9223372036854775808\n"
+     "Line to 0/0\n"
+     "Line to 0/-9223372036854775808\n",
      {}},
 };
 
