@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the test suite once under valgrind's memcheck and fails on any error
+# or leak: every test executable of the build in process, then the end-to-end
+# table with dxfcut itself under memcheck (its oversized inputs shrunk), then
+# dxfcut on each example drawing. Needs a build without sanitizers.
+#   BUILD_DIR   build directory (default build), configured with CMAKE_ARGS
+#   VALGRIND_JOBS  executables checked at once (default: number of cores)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${BUILD_DIR:-build}
+jobs=${VALGRIND_JOBS:-$(nproc)}
+# shellcheck disable=SC2086
+cmake -S . -B "$build" ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"
+build=$(cd "$build" && pwd)
+
+memcheck="valgrind --tool=memcheck -q --error-exitcode=99 --leak-check=full \
+ --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect"
+logs="$build/valgrind"
+rm -rf "$logs" && mkdir -p "$logs"
+export QT_QPA_PLATFORM=offscreen
+
+check() {  # name, command...
+  local name=$1
+  shift
+  if "$@" >"$logs/$name.log" 2>&1; then
+    echo "ok      $name"
+  else
+    echo "FAILED  $name (exit $?), last lines of $logs/$name.log:"
+    tail -n 40 "$logs/$name.log"
+    return 1
+  fi
+}
+export -f check
+export logs memcheck
+
+status=0
+# The end-to-end tests run natively; dxfcut runs under memcheck below.
+find "$build/tests" -maxdepth 2 -type f -executable -name 'test_*' ! -name test_robust | sort |
+  xargs -P "$jobs" -I{} bash -c 'cd "$(dirname "{}")" && check "$(basename "{}")" $memcheck "{}"' || status=1
+
+if [ -x "$build/tests/robust/test_robust" ]; then
+  DXFCUT_TEST_RUNNER="$memcheck" DXFCUT_ROBUST_SMALL=1 DXFCUT_TEST_TIMEOUT=900 \
+    check test_robust-dxfcut "$build/tests/robust/test_robust" || status=1
+fi
+
+dxfcut=$(find "$build/src/cli" -maxdepth 1 -type f -executable -name dxfcut | head -n 1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for example in examples/*.dxf; do
+  [ -e "$example" ] || continue
+  name=$(basename "$example" .dxf)
+  # Exit 1 (a drawing with errors) is an answer too; memcheck's own is 99.
+  check "dxfcut-$name" bash -c "$memcheck '$dxfcut' --force --log '$work/$name.log' -o '$work/$name.txt' '$example'; [ \$? -ne 99 ]" ||
+    status=1
+done
+exit "$status"
