@@ -42,9 +42,13 @@ enum Keyword : int {
 // 180 / 3.1415926, not 180 / pi: the machines' programs were made with it.
 constexpr double kDegreesPerRadian = 57.295780490442965;
 
-inline bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+// Lengths from here on must round to a whole millimetre that fits in 32 bits
+// (floor(v + 0.5)), so the bound sits half a millimetre below 2^31.
+constexpr double kLengthLimit = 2147483647.5;
+
+inline bool LengthFits(double mm) { return std::fabs(mm) < kLengthLimit; }  // false for NaN
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int DigitValue(char c) {
@@ -80,7 +84,7 @@ Magnitude ReadDigits(const char* p, const char* end) {
 int KeywordIndex(std::string_view value) {
   static const auto keywords = [] {
     std::array<std::string_view, kKeywordCount> views;
-    for (int i = 0; i < kKeywordCount; ++i) views[static_cast<std::size_t>(i)] = KeywordTable[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < views.size(); ++i) views[i] = KeywordTable[i];
     return views;
   }();
   for (int i = 0; i < kKeywordCount; ++i) {
@@ -94,6 +98,21 @@ std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
+
+// A value as quoted in an error line: trimmed, and cut short when long.
+std::string Quoted(std::string_view value) {
+  constexpr std::size_t kShown = 40;
+  value = Trimmed(value);
+  if (value.size() <= kShown) return std::string(value);
+  return std::string(value.substr(0, kShown)) + "...";
+}
+
+// The list a record was linked into, so that it can be taken out again.
+struct ListRef {
+  Line** first = nullptr;
+  Line** last = nullptr;
+  std::int32_t* count = nullptr;
+};
 
 // Splits the input into lines, reading the stream buffer in large chunks.
 // Views it hands out stay valid until the next call.
@@ -126,8 +145,7 @@ class LineSource {
     const char* begin = buffer_.data() + pos_;
     const std::optional<std::int64_t> read =
         ReadInteger({begin, static_cast<std::size_t>((lf != nullptr ? lf : buffer_.data() + end_) - begin)});
-    if (!read || *read < std::numeric_limits<std::int32_t>::min() ||
-        *read > std::numeric_limits<std::int32_t>::max()) {
+    if (!read || *read < std::numeric_limits<std::int32_t>::min() || *read > std::numeric_limits<std::int32_t>::max()) {
       return std::nullopt;
     }
     if (lf != nullptr) {
@@ -236,6 +254,7 @@ class DrawingReader {
         stopLine = source_.line();
         break;
       }
+      valueLine_ = source_.line();
       const std::string_view value = source_.ReadValue();
       if (*code == 0) {
         EndRecord();
@@ -274,8 +293,13 @@ class DrawingReader {
   void EndRecord() {
     if (state_.recordOpen) {
       if (recordKeyword_ == kArc) {
-        FinishArc(*static_cast<Curve*>(state_.currentEntity));
-      } else if (recordKeyword_ == kVertex) {
+        Curve& arc = *static_cast<Curve*>(state_.currentEntity);
+        FinishArc(arc);
+        if (!dropped_ && !(LengthFits(arc.x0) && LengthFits(arc.y0) && LengthFits(arc.x1) && LengthFits(arc.y1))) {
+          LeaveOut("**ERROR** Line " + std::to_string(recordLine_) +
+                   ": the ARC's endpoints are out of range; the ARC is left out");
+        }
+      } else if (recordKeyword_ == kVertex && !dropped_) {
         const Line& vertex = *state_.currentEntity;
         Polydishwasher& polyline = *state_.currentPolyline;
         if (vertex.prev == nullptr) {
@@ -299,14 +323,15 @@ class DrawingReader {
     const std::uint32_t layer = layerEntity_->layer;
     layerEntity_ = nullptr;
     if (layer < static_cast<std::uint32_t>(kFeedLayers)) return;
-    const bool first = layerOutOfRange_ ? reportedOutOfRange_.insert(layerText_).second
-                                        : reportedLayers_.insert(layer).second;
-    if (first) Report("**ERROR** Layer " + layerText_ + " has no feed rate");
+    const bool first =
+        layerOutOfRange_ ? reportedOutOfRange_.insert(layerText_).second : reportedLayers_.insert(layer).second;
+    if (first) Report("**ERROR** Layer " + Quoted(layerText_) + " has no feed rate");
   }
 
   // Handles a group 0 keyword; false when reading ends with it.
   bool Keyword(std::string_view value) {
     recordKeyword_ = KeywordIndex(value);
+    recordLine_ = valueLine_;
     switch (recordKeyword_) {
       case kSection:
         state_.recordOpen = true;
@@ -388,8 +413,44 @@ class DrawingReader {
   }
 
   void Append(Line* record) {
+    // The same choice of list that AppendEntity makes.
+    if (state_.currentPolyline != nullptr) {
+      Polydishwasher& polyline = *state_.currentPolyline;
+      list_ = {&polyline.firstVertex, &polyline.lastVertex, &polyline.vertexCount};
+    } else if (state_.inEntitiesSection) {
+      list_ = {&state_.mainFirst, &state_.mainLast, &state_.primaryCount};
+    } else if (state_.inBlocksSection && state_.inBlock) {
+      list_ = {&state_.blocks->first, &state_.blocks->last, &state_.blocks->count};
+    } else {
+      list_ = {};
+    }
     AppendEntity(state_, record);
     layerEntity_ = record;
+    dropped_ = false;
+  }
+
+  // Takes the current record out of its list, so that no later stage sees a
+  // length it cannot convert; state.unlisted still owns it.
+  void LeaveOut(std::string report) {
+    Report(std::move(report));
+    dropped_ = true;
+    Line* record = state_.currentEntity;
+    if (list_.first == nullptr) return;
+    if (record->prev != nullptr) {
+      record->prev->next = record->next;
+    } else {
+      *list_.first = record->next;
+    }
+    if (record->next != nullptr) {
+      record->next->prev = record->prev;
+    } else {
+      *list_.last = record->prev;
+    }
+    record->prev = nullptr;
+    record->next = nullptr;
+    --*list_.count;
+    list_ = {};
+    state_.unlisted.push_back(record);
   }
 
   bool InEntityRecord() const {
@@ -440,30 +501,36 @@ class DrawingReader {
         if (echo_) log_ << " Layer=" << value;
         break;
       case 10:
-        SetLength(entity.x0, value, " X0=");
+        SetLength(entity.x0, value, " X0=", "X0");
         break;
       case 20:
-        SetLength(entity.y0, value, " Y0=");
+        SetLength(entity.y0, value, " Y0=", "Y0");
         break;
       case 11:
-        SetLength(entity.x1, value, " X1=");
+        SetLength(entity.x1, value, " X1=", "X1");
         break;
       case 21:
-        SetLength(entity.y1, value, " Y1=");
+        SetLength(entity.y1, value, " Y1=", "Y1");
         break;
       case 40:
-        if (recordKeyword_ == kArc) SetLength(static_cast<Curve&>(entity).radius, value, " R=");
+        if (recordKeyword_ == kArc) SetLength(static_cast<Curve&>(entity).radius, value, " R=", "radius");
         break;
       case 50:
         if (recordKeyword_ == kArc) {
           static_cast<Curve&>(entity).startAngle = ReadReal(value);
-          if (echo_) log_ << " \xD8" "0=" << value;
+          if (echo_)
+            log_ << " \xD8"
+                    "0="
+                 << value;
         }
         break;
       case 51:
         if (recordKeyword_ == kArc) {
           static_cast<Curve&>(entity).endAngle = ReadReal(value);
-          if (echo_) log_ << " \xD8" "1=" << value;
+          if (echo_)
+            log_ << " \xD8"
+                    "1="
+                 << value;
         }
         break;
       default:
@@ -474,8 +541,8 @@ class DrawingReader {
   void SetLayer(Line& entity, std::string_view value) {
     const std::optional<std::int64_t> read = ReadInteger(value);
     if (!read) return;
-    const bool fits = *read >= std::numeric_limits<std::int32_t>::min() &&
-                      *read <= std::numeric_limits<std::uint32_t>::max();
+    const bool fits =
+        *read >= std::numeric_limits<std::int32_t>::min() && *read <= std::numeric_limits<std::uint32_t>::max();
     // Negative layers wrap to two's complement, like a 32-bit store.
     entity.layer = fits ? static_cast<std::uint32_t>(*read) : kOutOfRangeLayer;
     if (entity.layer >= static_cast<std::uint32_t>(kFeedLayers)) {
@@ -484,9 +551,14 @@ class DrawingReader {
     }
   }
 
-  void SetLength(double& field, std::string_view value, const char* label) {
+  void SetLength(double& field, std::string_view value, const char* label, const char* name) {
     field = InchesToMm(value);
     if (echo_) log_ << label << field;
+    if (!dropped_ && !LengthFits(field)) {
+      const char* keyword = KeywordTable[static_cast<std::size_t>(recordKeyword_)];
+      LeaveOut("**ERROR** Line " + std::to_string(valueLine_) + ": " + name + " of " + Quoted(value) +
+               " inches is out of range; the " + keyword + " is left out");
+    }
   }
 
   ConversionState& state_;
@@ -497,6 +569,11 @@ class DrawingReader {
   int recordKeyword_ = kNotKeyword;
   bool errorFound_ = false;
   std::vector<std::string> reports_;
+
+  std::int64_t valueLine_ = 0;   // line of the value being handled
+  std::int64_t recordLine_ = 0;  // line of the current record's keyword
+  ListRef list_;                 // where the current entity record was linked
+  bool dropped_ = false;         // the current entity record was left out
 
   Line* layerEntity_ = nullptr;  // entity record whose layer is checked when it ends
   std::string layerText_;        // its group 8 value as written, when out of the feed table

@@ -20,7 +20,10 @@ inline constexpr std::uint32_t kOutOfRangeLayer = 0xFFFFFFFFu;
 // Reads the whole input into state, which ResetDrawing has just emptied.
 // Echoes every accepted record to the run log. Returns true when an error was
 // flagged: an unsupported entity, reading stopped by a line that is not a
-// group code, a layer without a feed rate.
+// group code, a layer without a feed rate, or a length (coordinate, radius,
+// arc endpoint) that is not finite or does not round to a whole millimetre
+// within 32 bits. A record with such a length is left out of every list
+// (state.unlisted still owns it), so no later stage converts it.
 bool ReadDrawing(ConversionState& state, std::istream& input);
 
 // Completes an ARC whose record has ended: the centre moves to cx/cy and

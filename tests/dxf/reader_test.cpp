@@ -391,7 +391,9 @@ TEST(ReadDrawing, BlockCases) {
 TEST(ReadDrawing, InsertTakesBlockName) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {2, "FIRST"}, {2, " DOOR "},
                               {10, "1"}, {0, "INSERT"}, {0, "ENDSEC"}}));
-  EXPECT_EQ(Lf(read->log), "Main Program\nCycle: X0=25.4\nCycle:\nEnd of main progam\n\n" + std::string("End of file.  2 Primary drawing entities found\n\n"));
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\nCycle: X0=25.4\nCycle:\nEnd of main progam\n\n"
+            "End of file.  2 Primary drawing entities found\n\n");
   const auto records = MainList(read->state);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(static_cast<const Insert*>(records[0])->blockName, " DOOR ");
@@ -665,7 +667,8 @@ TEST(ReadDrawing, StopAtLineThatIsNoGroupCode) {
       {"2^40", head + "1099511627776\n1\n", "**ERROR** Line 9 is not a group code: reading stopped"},
       {"below int32", head + "-2147483649\n1\n", "**ERROR** Line 9 is not a group code: reading stopped"},
       {"binary DXF", "AutoCAD Binary DXF\r\n\x1a", "**ERROR** Line 1 is not a group code: reading stopped"},
-      {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "**ERROR** Line 1 is not a group code: reading stopped"},
+      {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+       "**ERROR** Line 1 is not a group code: reading stopped"},
       {"largest int32 code is a code", head + "2147483647\nX\n-2147483648\nY\n", ""},
       {"text after EOF", head + "0\nEOF\nGARBAGE\n\x89PNG", ""},
       {"blank lines at the end", head + "\n \n\t\r\n", ""},
@@ -787,6 +790,145 @@ TEST(ReadDrawing, LayerReportedAgainInNextConversion) {
     EXPECT_TRUE(ReadDrawing(state, input));
   }
   EXPECT_EQ(ui.lines, (std::vector<std::string>(2, "**ERROR** Layer 20 has no feed rate")));
+}
+
+// Lengths whose millimetre value is not finite or does not round to a 32-bit
+// whole millimetre keep their record out of every list.
+TEST(ReadDrawing, LengthsOutOfRange) {
+  const struct {
+    const char* value;
+    bool kept;
+  } cases[] = {
+      {"1e306", false},      // 2.54e309 mm: infinite
+      {"1e400", false},      // beyond double already as inches
+      {"-1e400", false},
+      {"1e300", false},      // finite, far too large
+      {"1e12", false},
+      {"-1e12", false},
+      {"84546601", false},   // 2147483665.4 mm
+      {"84546600", true},    // 2147483640 mm
+      {"84546600.295", true},     // 2147483647.49 mm
+      {"84546600.2952", false},   // 2147483647.5 mm: rounds to 2^31 mm
+      {"-84546600.2952", false},
+      {"-84546600", true},
+      {"nan", true},         // no number: 0
+      {"inf", true},
+      {"0x1p3", true},       // reads the leading 0
+  };
+  for (const char* group : {"10", "20", "11", "21"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(group) + " " + c.value);
+      const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "1"}, {std::stoi(group), c.value},
+                                  {0, "LINE"}, {0, "ENDSEC"}}));
+      EXPECT_EQ(read->result, !c.kept);
+      EXPECT_EQ(read->state.primaryCount, c.kept ? 2 : 1);
+      EXPECT_EQ(MainList(read->state).size(), c.kept ? 2u : 1u);
+      if (c.kept) {
+        EXPECT_TRUE(read->screen.empty());
+        EXPECT_TRUE(read->state.unlisted.empty());
+      } else {
+        const char* name = group[0] == '1' ? (group[1] == '0' ? "X0" : "X1") : (group[1] == '0' ? "Y0" : "Y1");
+        const std::string error = std::string("**ERROR** Line 10: ") + name + " of " + c.value +
+                                  " inches is out of range; the LINE is left out";
+        EXPECT_EQ(read->screen, std::vector<std::string>{error});
+        EXPECT_TRUE(HasLine(read->log, error)) << read->log;
+        ASSERT_EQ(read->state.unlisted.size(), 1u);
+        EXPECT_EQ(read->state.mainFirst->prev, nullptr);
+        EXPECT_NE(read->state.mainFirst, read->state.unlisted[0]);
+      }
+    }
+  }
+}
+
+TEST(ReadDrawing, LengthOutOfRangeRunLog) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1e306"}, {20, "1e306"},
+                              {0, "ENDSEC"}, {0, "EOF"}}));
+  EXPECT_TRUE(read->result);
+  EXPECT_EQ(Lf(read->log),
+            "Main Program\n"
+            "Line: X0=inf Y0=inf\n"
+            "**ERROR** Line 8: X0 of 1e306 inches is out of range; the LINE is left out\n"
+            "End of main progam\n"
+            "\n"
+            "\n" +
+                kSummary0);
+  EXPECT_EQ(read->state.mainFirst, nullptr);
+  EXPECT_EQ(read->state.mainLast, nullptr);
+}
+
+TEST(ReadDrawing, ArcsOutOfRange) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, std::string>> values;
+    std::string error;
+  } cases[] = {
+      {"radius", {{10, "0"}, {20, "0"}, {40, "1e306"}},
+       "**ERROR** Line 12: radius of 1e306 inches is out of range; the ARC is left out"},
+      {"centre", {{10, "1e12"}, {20, "0"}, {40, "1"}},
+       "**ERROR** Line 8: X0 of 1e12 inches is out of range; the ARC is left out"},
+      // Centre and radius fit, their sum does not.
+      {"endpoint", {{10, "84546600"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "90"}},
+       "**ERROR** Line 6: the ARC's endpoints are out of range; the ARC is left out"},
+      {"infinite angle", {{10, "0"}, {20, "0"}, {40, "1"}, {50, "1e400"}},
+       "**ERROR** Line 6: the ARC's endpoints are out of range; the ARC is left out"},
+      {"huge finite angle", {{10, "0"}, {20, "0"}, {40, "1"}, {50, "1e300"}}, ""},
+      {"nan radius", {{10, "1"}, {20, "1"}, {40, "nan"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}});
+    for (const auto& [code, value] : c.values) text += Dxf({{code, value}});
+    const auto read = Read(text + Dxf({{0, "ENDSEC"}}));
+    EXPECT_EQ(read->result, !c.error.empty());
+    EXPECT_EQ(read->state.primaryCount, c.error.empty() ? 1 : 0);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read->screen.empty());
+    } else {
+      EXPECT_EQ(read->screen, std::vector<std::string>{c.error});
+      EXPECT_TRUE(HasLine(read->log, c.error)) << read->log;
+      EXPECT_EQ(read->state.unlisted.size(), 1u);
+    }
+  }
+}
+
+TEST(ReadDrawing, VertexOutOfRangeLeavesPolyline) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "VERTEX"}, {10, "1e300"},
+                              {0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "VERTEX"}, {10, "2"}, {20, "2"},
+                              {0, "VERTEX"}, {20, "-1e12"}, {0, "SEQEND"}, {0, "ENDSEC"}}));
+  EXPECT_TRUE(read->result);
+  EXPECT_EQ(read->screen,
+            (std::vector<std::string>{
+                "**ERROR** Line 10: X0 of 1e300 inches is out of range; the VERTEX is left out",
+                "**ERROR** Line 26: Y0 of -1e12 inches is out of range; the VERTEX is left out"}));
+  ASSERT_EQ(read->state.primaryCount, 1);
+  const auto& polyline = *static_cast<const Polydishwasher*>(read->state.mainFirst);
+  EXPECT_EQ(polyline.vertexCount, 2);
+  ASSERT_NE(polyline.firstVertex, nullptr);
+  EXPECT_EQ(polyline.firstVertex->prev, nullptr);
+  EXPECT_EQ(polyline.firstVertex->next, polyline.lastVertex);
+  EXPECT_EQ(polyline.lastVertex->next, nullptr);
+  EXPECT_EQ(polyline.lastVertex->x0, 50.8);
+  // The ends come from the vertices kept.
+  EXPECT_EQ(polyline.x0, 25.4);
+  EXPECT_EQ(polyline.y0, 25.4);
+  EXPECT_EQ(polyline.x1, 50.8);
+  EXPECT_EQ(polyline.y1, 50.8);
+  EXPECT_EQ(read->state.unlisted.size(), 2u);
+}
+
+TEST(ReadDrawing, BlockRecordOutOfRange) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "B"}, {0, "LINE"}, {10, "1"},
+                              {0, "INSERT"}, {2, "C"}, {11, "1e306"}, {21, "1e306"}, {0, "LINE"}, {10, "2"},
+                              {0, "ENDBLK"}}));
+  EXPECT_TRUE(read->result);
+  EXPECT_EQ(read->screen.size(), 1u);  // one report for the record
+  ASSERT_NE(read->state.blocks, nullptr);
+  const Block& block = *read->state.blocks;
+  ASSERT_EQ(block.count, 2);
+  EXPECT_EQ(block.first->x0, 25.4);
+  EXPECT_EQ(block.first->next, block.last);
+  EXPECT_EQ(block.last->prev, block.first);
+  EXPECT_EQ(block.last->x0, 50.8);
 }
 
 TEST(ReadDrawing, CommaDecimalLocale) {
