@@ -127,7 +127,7 @@ class DialogsTest : public QObject {
         },
     });
     frame.Action(CM_FILEOPEN)->trigger();
-    QCOMPARE(openScript.failures(), QStringList());
+    QCOMPARE(openScript.Finish(), QStringList());
     QCOMPARE(steps, 3);
     QCOMPARE(list->LogList->item(list->LogList->count() - 1)->text(),
              QStringLiteral("Cutting line complete, no errors."));
@@ -151,7 +151,7 @@ class DialogsTest : public QObject {
     emit frame.fileMenu()->aboutToShow();
     QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
     frame.Action(CM_FILESAVEAS)->trigger();
-    QCOMPARE(saveScript.failures(), QStringList());
+    QCOMPARE(saveScript.Finish(), QStringList());
     QCOMPARE(steps, 4);
     QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));
     const int count = list->LogList->count();
@@ -179,7 +179,7 @@ class DialogsTest : public QObject {
     emit frame.fileMenu()->aboutToShow();
     QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
     frame.Action(CM_FILESAVEAS)->trigger();
-    QCOMPARE(againScript.failures(), QStringList());
+    QCOMPARE(againScript.Finish(), QStringList());
     QCOMPARE(steps, 6);
     QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));
     QCOMPARE(list->LogList->count(), count + 2);

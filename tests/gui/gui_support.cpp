@@ -65,6 +65,11 @@ ModalScript::ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
 
 ModalScript::~ModalScript() { timer_.stop(); }
 
+QStringList ModalScript::Finish() {
+  timer_.stop();
+  return failures_;
+}
+
 void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || !modal->isVisible()) return;

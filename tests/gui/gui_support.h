@@ -111,7 +111,8 @@ class ModalScript {
   ModalScript& operator=(const ModalScript&) = delete;
 
   bool finished() const { return next_ == steps_.size(); }
-  const QStringList& failures() const { return failures_; }
+  // Stops watching and returns what went wrong.
+  QStringList Finish();
 
  private:
   void Poll();

@@ -229,7 +229,7 @@ class WindowTest : public QObject {
     w.frame->Action(CM_HELPABOUT)->trigger();
     QVERIFY(seen);
     QVERIFY(script.finished());
-    QCOMPARE(script.failures(), QStringList());
+    QCOMPARE(script.Finish(), QStringList());
   }
 
   void exitClosesAtOnce() {
@@ -243,7 +243,7 @@ class WindowTest : public QObject {
     ModalScript none({});
     w.frame->Action(CM_EXIT)->trigger();
     QVERIFY(!w.frame->isVisible());
-    QCOMPARE(none.failures(), QStringList());
+    QCOMPARE(none.Finish(), QStringList());
   }
 
   void layoutInDialogUnits() {
@@ -372,7 +372,7 @@ class WindowTest : public QObject {
     }});
     w.list->saveButton->click();
     QVERIFY(script.finished());
-    QCOMPARE(script.failures(), QStringList());
+    QCOMPARE(script.Finish(), QStringList());
     QCOMPARE(shown, QString::fromUtf16(u"<b>x</b>\u00D8"));
   }
 
@@ -390,9 +390,9 @@ class WindowTest : public QObject {
     TestWindow w;
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
-    w.platform.answers = {WriteFile(*dir_, "bracket.dxf", DxfWithGap())};
-    w.list->openButton->click();
-    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    // The example drawing when it is there, for a picture of a real conversion.
+    const std::string example = ReadFile(EXAMPLES_DIR "/bracket.dxf");
+    w.platform.answers = {WriteFile(*dir_, "bracket.dxf", example.empty() ? CleanDxf() : example)};
     w.list->openButton->click();
     w.list->saveButton->click();
     QCoreApplication::processEvents();
