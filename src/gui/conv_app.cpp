@@ -11,6 +11,8 @@ namespace dxfcut {
 ConvApp::ConvApp(int& argc, char** argv) : QApplication(argc, argv) {
   // QApplication takes the C locale from the environment; numbers stay C.
   std::setlocale(LC_NUMERIC, "C");
+  // Lets the desktop match the window to the installed .desktop file and icon.
+  setDesktopFileName(QStringLiteral("dxfcut-gui"));
 }
 
 ConvApp::~ConvApp() = default;

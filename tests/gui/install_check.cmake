@@ -1,0 +1,26 @@
+# Installs the build into a scratch prefix and checks the desktop pieces:
+#   cmake -DBUILD_DIR=... -DPREFIX=... -P install_check.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "install failed: ${result}")
+endif()
+foreach(path
+    bin/dxfcut
+    bin/dxfcut-gui
+    share/applications/dxfcut-gui.desktop
+    share/icons/hicolor/32x32/apps/dxfcut-gui.png
+    share/icons/hicolor/scalable/apps/dxfcut-gui.svg)
+  if(NOT EXISTS "${PREFIX}/${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+file(STRINGS "${PREFIX}/share/applications/dxfcut-gui.desktop" desktop)
+foreach(line "[Desktop Entry]" "Type=Application" "Exec=dxfcut-gui" "Icon=dxfcut-gui" "MimeType=image/vnd.dxf;")
+  list(FIND desktop "${line}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "desktop file lacks ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
