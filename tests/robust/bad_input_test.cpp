@@ -216,6 +216,15 @@ std::vector<BadInput> Cases() {
             {"POLYLINE 0/0 to 25/0"}),
       Clean("MillionVerticesWithoutSeqend", [] { return PolylineWithoutSeqend(Scaled(1000000, 10000)); },
             ZigzagGcode(Scaled(1000000, 10000))),
+      // Each POLYLINE met while one is open becomes its vertex: a chain of
+      // polylines each owning the next, released without deep recursion.
+      Clean("HundredThousandNestedPolylines",
+            [] {
+              return Join({{"0", "SECTION"}, {"2", "ENTITIES"}}) +
+                     Repeat(Join({{"0", "POLYLINE"}, {"8", "1"}, {"10", "0"}}), Scaled(100000, 2000)) +
+                     Join({{"0", "ENDSEC"}, {"0", "EOF"}});
+            },
+            "G21\r\n", {"1 Primary drawing objects in file.", "POLYLINE 0/0 to 0/0"}),
       Clean("HundredThousandNestedBlocks", [] { return NestedBlocks(Scaled(100000, 2000)); },
             Repeat("G21\r\n", Scaled(100000, 2000) + 1) + "G1 X25.4 Y0 F10\r\n"),
       Clean("InsertLoopOfOneBlock",
