@@ -10,6 +10,26 @@
 
 namespace dxfcut {
 
+namespace {
+
+// The icon bits of a message-box type.
+QMessageBox::Icon IconOf(unsigned type) {
+  switch (type & 0xF0u) {
+    case 16:
+      return QMessageBox::Critical;
+    case 32:
+      return QMessageBox::Question;
+    case MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case 64:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
 void QtPlatform::Attach(QWidget* owner, QListWidget* logList) {
   owner_ = owner;
   logList_ = logList;
@@ -38,7 +58,7 @@ void QtPlatform::MessageBox(const std::string& text, const std::string& caption,
   box.setWindowTitle(Display(caption));
   box.setTextFormat(Qt::PlainText);
   box.setText(Display(text));
-  box.setIcon((type & 0xF0u) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::NoIcon);
+  box.setIcon(IconOf(type));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }

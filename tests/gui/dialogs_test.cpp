@@ -56,10 +56,20 @@ class SocketFile {
 
 QFileDialog* AsFileDialog(QWidget* modal) { return qobject_cast<QFileDialog*>(modal); }
 
+// The name field of Qt's own dialog.
 QLineEdit* NameEdit(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+QString NameText(QFileDialog* dialog) { return NameEdit(dialog) != nullptr ? NameEdit(dialog)->text() : QString(); }
+
+bool TypeName(QFileDialog* dialog, const QString& name) {
+  if (NameEdit(dialog) == nullptr) return false;
+  NameEdit(dialog)->setText(name);
+  return true;
+}
 
 void Accept(QFileDialog* dialog) {
   auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  QVERIFY(buttons != nullptr);
   QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                                        : QDialogButtonBox::Open);
   QVERIFY(accept != nullptr);
@@ -68,7 +78,8 @@ void Accept(QFileDialog* dialog) {
 }
 
 QString ShownFilter(QFileDialog* dialog) {
-  return dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+  auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  return combo != nullptr ? combo->currentText() : QString();
 }
 
 }  // namespace
@@ -100,7 +111,7 @@ class DialogsTest : public QObject {
           QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
           QCOMPARE(ShownFilter(dialog), QStringLiteral("CAD files (*.dxf)"));
           QCOMPARE(dialog->defaultSuffix(), QStringLiteral("DXF"));
-          NameEdit(dialog)->setText(socketPath);
+          QVERIFY(TypeName(dialog, socketPath));
           Accept(dialog);
           ++steps;
         },
@@ -120,8 +131,8 @@ class DialogsTest : public QObject {
           QVERIFY(dialog != nullptr);
           // Again, from the path that failed.
           QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
-          QCOMPARE(NameEdit(dialog)->text(), QStringLiteral("busy.dxf"));
-          NameEdit(dialog)->setText(DecodePath(dxf));
+          QCOMPARE(NameText(dialog), QStringLiteral("busy.dxf"));
+          QVERIFY(TypeName(dialog, DecodePath(dxf)));
           Accept(dialog);
           ++steps;
         },
@@ -143,7 +154,7 @@ class DialogsTest : public QObject {
           QCOMPARE(dialog->defaultSuffix(), QStringLiteral("TXT"));
           QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
           // A name without extension gets the default one.
-          NameEdit(dialog)->setText(dir.filePath("out"));
+          QVERIFY(TypeName(dialog, dir.filePath("out")));
           Accept(dialog);
           ++steps;
         },
@@ -164,7 +175,7 @@ class DialogsTest : public QObject {
         [&](QWidget* modal) {
           QFileDialog* dialog = AsFileDialog(modal);
           QVERIFY(dialog != nullptr);
-          QCOMPARE(NameEdit(dialog)->text(), QStringLiteral("out.TXT"));
+          QCOMPARE(NameText(dialog), QStringLiteral("out.TXT"));
           Accept(dialog);
           ++steps;
         },
