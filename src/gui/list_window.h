@@ -37,8 +37,6 @@ class ListWindow : public QWidget {
 
   QSize sizeHint() const override;
 
-  Commands& commands() { return commands_; }
-
   QListWidget* LogList = nullptr;
   QPushButton* saveButton = nullptr;
   QPushButton* openButton = nullptr;
