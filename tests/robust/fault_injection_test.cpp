@@ -54,6 +54,9 @@ struct UnwritableOutput {
   const char* box;     // the one line standard error must hold
 };
 
+// Named, so that test listings never dump the record's bytes.
+void PrintTo(const UnwritableOutput& c, std::ostream* out) { *out << c.name; }
+
 class UnwritableOutputTest : public testing::TestWithParam<UnwritableOutput> {};
 
 TEST_P(UnwritableOutputTest, IsReportedWithStatusTwo) {

@@ -5,6 +5,9 @@
 # dxfcut on each example drawing. Needs a build without sanitizers.
 #   BUILD_DIR   build directory (default build), configured with CMAKE_ARGS
 #   VALGRIND_JOBS  executables checked at once (default: number of cores)
+#   VALGRIND_SKIP  test executables left out (default gui_dialogs_test: its
+#                  scripted dialogs time out at memcheck's speed, and Qt's file
+#                  dialog reports from inside libraries without symbols)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
@@ -34,9 +37,11 @@ check() {  # name, command...
 export -f check
 export logs memcheck
 
+skip=" test_robust ${VALGRIND_SKIP-gui_dialogs_test} "
 status=0
 # The end-to-end tests run natively; dxfcut runs under memcheck below.
-find "$build/tests" -maxdepth 2 -type f -executable -name 'test_*' ! -name test_robust | sort |
+find "$build/tests" -maxdepth 2 -type f -executable \( -name 'test_*' -o -name '*_test' \) | sort |
+  while read -r exe; do [[ $skip == *" $(basename "$exe") "* ]] || echo "$exe"; done |
   xargs -P "$jobs" -I{} bash -c 'cd "$(dirname "{}")" && check "$(basename "{}")" $memcheck "{}"' || status=1
 
 if [ -x "$build/tests/robust/test_robust" ]; then
