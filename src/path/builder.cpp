@@ -38,6 +38,19 @@ const char* KindName(std::int32_t kind) {
 
 }  // namespace
 
+// The text of one on-screen line, composed in a stream that is made and
+// imbued once: building a stream per line costs more than the search.
+std::ostringstream& LineText() {
+  thread_local std::ostringstream text = [] {
+    std::ostringstream stream;
+    UseClassicNumbers(stream);
+    return stream;
+  }();
+  text.str(std::string());
+  text.clear();
+  return text;
+}
+
 bool ListPathEntity(const Line& entity, double gap) {
   const int tenths = ClampToInt(std::trunc(gap * 10));
   const int x0 = WholeMm(entity.x0);
@@ -47,26 +60,26 @@ bool ListPathEntity(const Line& entity, double gap) {
 
   bool discontinuity = false;
   if (tenths > 1) {
-    std::ostringstream text;
-    UseClassicNumbers(text);
+    std::ostringstream& text = LineText();
     text << "**ERROR** Discontinuity " << tenths * 0.1 << "mm";
-    AddLogLine(text.str());
-    RunLog() << ' ' << text.str() << std::endl;
+    const std::string report = text.str();
+    AddLogLine(report);
+    RunLog() << ' ' << report << std::endl;
     discontinuity = true;
   }
 
   // The longest line (clamped coordinates) stays well inside the 68
   // characters the on-screen listing allows.
-  std::ostringstream line;
-  UseClassicNumbers(line);
+  std::ostringstream& line = LineText();
   line << KindName(entity.kind) << ' ';
   if (entity.reversed) {
     line << x1 << '/' << y1 << " to " << x0 << '/' << y0;
   } else {
     line << x0 << '/' << y0 << " to " << x1 << '/' << y1;
   }
-  RunLog() << line.str();
-  AddLogLine(line.str());
+  const std::string listing = line.str();
+  RunLog() << listing;
+  AddLogLine(listing);
   RunLog() << std::endl;
   return discontinuity;
 }
@@ -164,17 +177,15 @@ bool BuildCuttingLine(ConversionState& state) {
   return PlaceAll(state, [&state, &index](bool first) {
     Choice choice;
     EndpointIndex::Found found;
-    if (!index.Nearest(state.toolX, state.toolY, kFarLimit, found)) return choice;
+    // The scan's runner-up is the least distance met before the choice in
+    // scan order (or the far limit), so it is under the ambiguity limit
+    // exactly when an earlier candidate is nearer than that limit.
+    const double near = first ? 0.0 : kAmbiguous;
+    if (!index.Nearest(state.toolX, state.toolY, kFarLimit, near, found)) return choice;
     choice.entity = index.Entity(found.key);
     choice.atEnd = (found.key & 1) != 0;
     choice.distance = found.distance;
-    // The scan's runner-up is the least distance met before the choice in
-    // scan order (or the far limit), so it is under the ambiguity limit
-    // exactly when an earlier candidate is; the choice itself is then nearer
-    // still.
-    if (!first && found.distance < kAmbiguous) {
-      choice.ambiguous = index.AnyBefore(state.toolX, state.toolY, kAmbiguous, found.key);
-    }
+    choice.ambiguous = found.earlierNear;
     index.RemoveEntity(found.slot);
     return choice;
   });

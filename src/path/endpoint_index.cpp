@@ -30,38 +30,38 @@ std::uint32_t Middle(std::uint32_t lo, std::uint32_t hi) { return lo + (hi - lo)
 }  // namespace
 
 EndpointIndex::EndpointIndex(const ConversionState& state) {
-  std::size_t count = 0;
-  for (const Line* e = state.mainFirst; e != nullptr; e = e->next) ++count;
-  // Two keys per entity and kDead must fit the key type.
-  if (count >= kDead / 2) {
-    usable_ = false;
-    return;
-  }
-  entities_.reserve(count);
-  std::size_t finite = 0;
+  // primaryCount is only a hint here: the list itself is indexed.
+  const auto expected = static_cast<std::size_t>(std::max(state.primaryCount, 0));
+  entities_.reserve(expected);
+  points_.reserve(2 * expected);
   for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
+    // Two keys per entity and kDead must fit the key type.
+    if (entities_.size() >= kDead / 2 - 1) {
+      usable_ = false;
+      entities_ = {};
+      points_ = {};
+      return;
+    }
+    const Key start = static_cast<Key>(2 * entities_.size());
     entities_.push_back(e);
     if (e->used) continue;
-    if (std::isfinite(e->x0) && std::isfinite(e->y0)) ++finite;
-    if (std::isfinite(e->x1) && std::isfinite(e->y1)) ++finite;
-  }
-  points_.reserve(finite);
-  for (std::size_t i = 0; i < entities_.size(); ++i) {
-    const Line& e = *entities_[i];
-    if (e.used) continue;
-    const Key start = static_cast<Key>(2 * i);
-    if (std::isfinite(e.x0) && std::isfinite(e.y0)) points_.push_back({e.x0, e.y0, start, kNone});
-    if (std::isfinite(e.x1) && std::isfinite(e.y1)) points_.push_back({e.x1, e.y1, start + 1, kNone});
+    if (std::isfinite(e->x0) && std::isfinite(e->y0)) points_.push_back({e->x0, e->y0, start, kNone});
+    if (std::isfinite(e->x1) && std::isfinite(e->y1)) points_.push_back({e->x1, e->y1, start + 1, kNone});
   }
   const auto n = static_cast<std::uint32_t>(points_.size());
   if (n == 0) return;
 
   // All leaves at one depth, each holding at most kLeafSize points.
   while ((std::uint64_t{n} + (std::uint64_t{1} << leafDepth_) - 1) >> leafDepth_ > kLeafSize) ++leafDepth_;
-  const std::size_t nodes = (std::size_t{2} << leafDepth_) - 1;
-  boxes_.resize(nodes);
-  minKey_.resize(nodes);
-  Build(0, 0, n, 0);
+  nodes_.resize((std::size_t{2} << leafDepth_) - 1);
+  Box all{points_[0].x, points_[0].x, points_[0].y, points_[0].y};
+  for (const Point& pt : points_) {
+    all.minX = std::min(all.minX, pt.x);
+    all.maxX = std::max(all.maxX, pt.x);
+    all.minY = std::min(all.minY, pt.y);
+    all.maxY = std::max(all.maxY, pt.y);
+  }
+  Build(0, 0, n, 0, all);
 
   // Link each endpoint to its entity's other one.
   std::vector<std::uint32_t> firstSlot(entities_.size(), kNone);
@@ -76,86 +76,89 @@ EndpointIndex::EndpointIndex(const ConversionState& state) {
   }
 }
 
-void EndpointIndex::Build(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth) {
-  Box box{points_[lo].x, points_[lo].x, points_[lo].y, points_[lo].y};
-  Key least = kDead;
-  for (std::uint32_t p = lo; p < hi; ++p) {
-    const Point& pt = points_[p];
-    box.minX = std::min(box.minX, pt.x);
-    box.maxX = std::max(box.maxX, pt.x);
-    box.minY = std::min(box.minY, pt.y);
-    box.maxY = std::max(box.maxY, pt.y);
-    least = std::min(least, pt.key);
+void EndpointIndex::Build(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, const Box& spread) {
+  Node& here = nodes_[node];
+  if (depth == leafDepth_) {
+    Box box{points_[lo].x, points_[lo].x, points_[lo].y, points_[lo].y};
+    Key least = kDead;
+    for (std::uint32_t p = lo; p < hi; ++p) {
+      const Point& pt = points_[p];
+      box.minX = std::min(box.minX, pt.x);
+      box.maxX = std::max(box.maxX, pt.x);
+      box.minY = std::min(box.minY, pt.y);
+      box.maxY = std::max(box.maxY, pt.y);
+      least = std::min(least, pt.key);
+    }
+    here = {box, least};
+    return;
   }
-  boxes_[node] = box;
-  minKey_[node] = least;
-  if (depth == leafDepth_) return;
 
+  // Split the longer side of the spread (the parent's box cut at the
+  // medians), which is only a guide: each box is computed from its points.
   const std::uint32_t mid = Middle(lo, hi);
-  const bool alongX = box.maxX - box.minX >= box.maxY - box.minY;
-  std::nth_element(points_.begin() + lo, points_.begin() + mid, points_.begin() + hi,
-                   [alongX](const Point& a, const Point& b) { return alongX ? a.x < b.x : a.y < b.y; });
-  Build(2 * node + 1, lo, mid, depth + 1);
-  Build(2 * node + 2, mid, hi, depth + 1);
+  Box left = spread;
+  Box right = spread;
+  const auto first = points_.begin() + lo;
+  const auto middle = points_.begin() + mid;
+  const auto last = points_.begin() + hi;
+  if (spread.maxX - spread.minX >= spread.maxY - spread.minY) {
+    std::nth_element(first, middle, last, [](const Point& a, const Point& b) { return a.x < b.x; });
+    left.maxX = right.minX = middle->x;
+  } else {
+    std::nth_element(first, middle, last, [](const Point& a, const Point& b) { return a.y < b.y; });
+    left.maxY = right.minY = middle->y;
+  }
+  Build(2 * node + 1, lo, mid, depth + 1, left);
+  Build(2 * node + 2, mid, hi, depth + 1, right);
+  const Node& a = nodes_[2 * node + 1];
+  const Node& b = nodes_[2 * node + 2];
+  here.box = {std::min(a.box.minX, b.box.minX), std::max(a.box.maxX, b.box.maxX), std::min(a.box.minY, b.box.minY),
+              std::max(a.box.maxY, b.box.maxY)};
+  here.minKey = std::min(a.minKey, b.minKey);
 }
 
-bool EndpointIndex::Nearest(double toolX, double toolY, double limit, Found& found) const {
+bool EndpointIndex::Nearest(double toolX, double toolY, double limit, double near, Found& found) const {
   // From a tool position that is not finite every distance is NaN or
   // infinite, so the scan finds nothing either.
   if (points_.empty() || !std::isfinite(toolX) || !std::isfinite(toolY)) return false;
   // Key 0 stands for "none yet": no key is below it, so only a distance
   // strictly under the limit is taken, as the scan takes it.
-  Found best{0, kNone, limit};
-  Search(0, 0, static_cast<std::uint32_t>(points_.size()), 0, toolX, toolY, best);
-  if (best.slot == kNone) return false;
-  found = best;
+  Query query{toolX, toolY, near, {0, kNone, limit, false}, kDead};
+  Search(0, 0, static_cast<std::uint32_t>(points_.size()), 0, query);
+  if (query.best.slot == kNone) return false;
+  found = query.best;
+  found.earlierNear = query.nearKey < found.key;
   return true;
 }
 
-void EndpointIndex::Search(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, double toolX,
-                           double toolY, Found& best) const {
-  if (minKey_[node] == kDead) return;
-  const double bound = LowerBound(boxes_[node], toolX, toolY);
+void EndpointIndex::Search(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, Query& query) const {
+  const Node& here = nodes_[node];
+  if (here.minKey == kDead) return;
+  const double bound = LowerBound(here.box, query.toolX, query.toolY);
+  Found& best = query.best;
   // A box at the best distance may still hold a tie that comes earlier.
-  if (bound > best.distance || (bound == best.distance && minKey_[node] >= best.key)) return;
+  const bool forBest = bound < best.distance || (bound == best.distance && here.minKey < best.key);
+  const bool forNear = bound < query.near && here.minKey < query.nearKey;
+  if (!forBest && !forNear) return;
   if (depth == leafDepth_) {
     for (std::uint32_t p = lo; p < hi; ++p) {
       const Point& pt = points_[p];
-      const double d = Manhattan(toolX, toolY, pt.x, pt.y);  // NaN for a removed point
-      if (d < best.distance || (d == best.distance && pt.key < best.key)) best = {pt.key, p, d};
+      const double d = Manhattan(query.toolX, query.toolY, pt.x, pt.y);  // NaN for a removed point
+      if (d < best.distance || (d == best.distance && pt.key < best.key)) best = {pt.key, p, d, false};
+      if (d < query.near && pt.key < query.nearKey) query.nearKey = pt.key;
     }
     return;
   }
   const std::uint32_t mid = Middle(lo, hi);
   const std::size_t left = 2 * node + 1;
   const std::size_t right = left + 1;
-  if (LowerBound(boxes_[right], toolX, toolY) < LowerBound(boxes_[left], toolX, toolY)) {
-    Search(right, mid, hi, depth + 1, toolX, toolY, best);
-    Search(left, lo, mid, depth + 1, toolX, toolY, best);
+  if (LowerBound(nodes_[right].box, query.toolX, query.toolY) < LowerBound(nodes_[left].box, query.toolX, query.toolY)) {
+    Search(right, mid, hi, depth + 1, query);
+    Search(left, lo, mid, depth + 1, query);
   } else {
-    Search(left, lo, mid, depth + 1, toolX, toolY, best);
-    Search(right, mid, hi, depth + 1, toolX, toolY, best);
+    Search(left, lo, mid, depth + 1, query);
+    Search(right, mid, hi, depth + 1, query);
   }
-}
-
-bool EndpointIndex::AnyBefore(double toolX, double toolY, double limit, Key key) const {
-  if (points_.empty() || !std::isfinite(toolX) || !std::isfinite(toolY)) return false;
-  return SearchBefore(0, 0, static_cast<std::uint32_t>(points_.size()), 0, toolX, toolY, limit, key);
-}
-
-bool EndpointIndex::SearchBefore(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, double toolX,
-                                 double toolY, double limit, Key key) const {
-  if (minKey_[node] >= key || !(LowerBound(boxes_[node], toolX, toolY) < limit)) return false;
-  if (depth == leafDepth_) {
-    for (std::uint32_t p = lo; p < hi; ++p) {
-      const Point& pt = points_[p];
-      if (pt.key < key && Manhattan(toolX, toolY, pt.x, pt.y) < limit) return true;
-    }
-    return false;
-  }
-  const std::uint32_t mid = Middle(lo, hi);
-  return SearchBefore(2 * node + 1, lo, mid, depth + 1, toolX, toolY, limit, key) ||
-         SearchBefore(2 * node + 2, mid, hi, depth + 1, toolX, toolY, limit, key);
 }
 
 void EndpointIndex::RemoveEntity(std::uint32_t slot) {
@@ -186,18 +189,18 @@ void EndpointIndex::RemoveSlot(std::uint32_t slot) {
   }
   Key least = kDead;
   for (std::uint32_t p = lo; p < hi; ++p) least = std::min(least, points_[p].key);
-  minKey_[node] = least;
+  nodes_[node].minKey = least;
   for (int depth = leafDepth_ - 1; depth >= 0; --depth) {
     const std::size_t parent = path[depth];
-    const Key updated = std::min(minKey_[2 * parent + 1], minKey_[2 * parent + 2]);
-    if (minKey_[parent] == updated) break;
-    minKey_[parent] = updated;
+    const Key updated = std::min(nodes_[2 * parent + 1].minKey, nodes_[2 * parent + 2].minKey);
+    if (nodes_[parent].minKey == updated) break;
+    nodes_[parent].minKey = updated;
   }
 }
 
 std::size_t EndpointIndex::Bytes() const {
   return entities_.capacity() * sizeof(Line*) + points_.capacity() * sizeof(Point) +
-         boxes_.capacity() * sizeof(Box) + minKey_.capacity() * sizeof(Key);
+         nodes_.capacity() * sizeof(Node);
 }
 
 }  // namespace dxfcut

@@ -22,6 +22,7 @@ class EndpointIndex {
     Key key = 0;
     std::uint32_t slot = 0;  // where the point sits in the index
     double distance = 0.0;
+    bool earlierNear = false;  // an endpoint before it lies nearer than near
   };
 
   // Indexes every unplaced entity of the main-program list. Points with a
@@ -33,11 +34,10 @@ class EndpointIndex {
   bool usable() const { return usable_; }
 
   // The endpoint the scan would choose: least distance below limit, ties to
-  // the least key. False when none is below limit.
-  bool Nearest(double toolX, double toolY, double limit, Found& found) const;
-
-  // Whether some endpoint with a key below key lies strictly nearer than limit.
-  bool AnyBefore(double toolX, double toolY, double limit, Key key) const;
+  // the least key; false when none is below limit. Also tells whether an
+  // endpoint with a smaller key lies strictly nearer than near: the one
+  // search serves both, as junctions are mostly within near.
+  bool Nearest(double toolX, double toolY, double limit, double near, Found& found) const;
 
   // Takes out the point in slot and the other endpoint of its entity.
   void RemoveEntity(std::uint32_t slot);
@@ -55,20 +55,26 @@ class EndpointIndex {
   struct Box {
     double minX, maxX, minY, maxY;
   };
+  struct Node {
+    Box box;     // of all points ever held
+    Key minKey;  // least key still held; kDead when none is
+  };
 
-  void Build(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth);
-  void Search(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, double toolX, double toolY,
-              Found& best) const;
-  bool SearchBefore(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, double toolX,
-                    double toolY, double limit, Key key) const;
+  void Build(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, const Box& spread);
+  struct Query {
+    double toolX, toolY, near;
+    Found best;
+    Key nearKey;  // least key of the endpoints nearer than near met so far
+  };
+
+  void Search(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, Query& query) const;
   void RemoveSlot(std::uint32_t slot);
 
   bool usable_ = true;
   int leafDepth_ = 0;
   std::vector<Line*> entities_;   // by list index
   std::vector<Point> points_;     // in tree order
-  std::vector<Box> boxes_;        // by node, of all points ever held
-  std::vector<Key> minKey_;       // by node, least key still held; kDead when empty
+  std::vector<Node> nodes_;       // node i has children 2i+1 and 2i+2
 };
 
 }  // namespace dxfcut

@@ -1,0 +1,396 @@
+// Benchmarks of the cutting-line builder, the reader and the whole dxfcut
+// run, ending with a table of the ratios the project aims at.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drawing_gen.h"
+#include "dxf/reader.h"
+#include "model/drawing.h"
+#include "path/builder.h"
+
+#ifdef DXFCUT_HAVE_DXFLIB
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
+#endif
+
+extern char** environ;
+
+namespace dxfcut::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDataDir = DXFCUT_BENCH_DATA;
+constexpr std::size_t kReaderBytes = 100'000'000;
+
+// ---- drawings -------------------------------------------------------------
+
+enum class Shape { Chain, Scatter };
+
+const char* ShapeName(Shape shape) { return shape == Shape::Chain ? "chain" : "scatter"; }
+
+std::string MakeDxf(Shape shape, std::size_t entities) {
+  return shape == Shape::Chain ? ChainDxf(entities, 42) : ScatterDxf(entities, 42);
+}
+
+// Drawings read once and kept for every benchmark that builds on them.
+ConversionState& Drawing(Shape shape, std::size_t entities) {
+  static std::map<std::pair<Shape, std::size_t>, std::unique_ptr<ConversionState>> drawings;
+  auto& slot = drawings[{shape, entities}];
+  if (!slot) {
+    slot = std::make_unique<ConversionState>();
+    std::istringstream input(MakeDxf(shape, entities));
+    ReadDrawing(*slot, input);
+  }
+  return *slot;
+}
+
+// A drawing as a file, written on first use.
+fs::path DxfFile(const std::string& name, const std::function<std::string()>& make) {
+  const fs::path path = kDataDir / name;
+  if (!fs::exists(path)) {
+    fs::create_directories(kDataDir);
+    std::ofstream(path, std::ios::binary) << make();
+  }
+  return path;
+}
+
+// A chain grown until it fills the size the reader is measured on.
+std::string ReaderText() {
+  std::size_t entities = 1'000'000;
+  std::string dxf = ChainDxf(entities, 7);
+  while (dxf.size() < kReaderBytes) {
+    entities = entities * kReaderBytes / dxf.size() + 1000;
+    dxf = ChainDxf(entities, 7);
+  }
+  return dxf;
+}
+
+void ClearPath(ConversionState& state) {
+  for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
+    e->used = false;
+    e->reversed = false;
+    e->pathNext = nullptr;
+  }
+  state.pathStart = nullptr;
+  state.pathTail = nullptr;
+}
+
+std::size_t RecordBytes(const ConversionState& state) {
+  std::size_t bytes = 0;
+  for (const Line* e = state.mainFirst; e != nullptr; e = e->next) {
+    switch (e->kind) {
+      case kKindArc:
+        bytes += sizeof(Curve);
+        break;
+      case kKindPolyline:
+        bytes += sizeof(Polydishwasher) +
+                 static_cast<std::size_t>(static_cast<const Polydishwasher*>(e)->vertexCount) * sizeof(Line);
+        break;
+      case kKindInsert:
+        bytes += sizeof(Insert);
+        break;
+      default:
+        bytes += sizeof(Line);
+        break;
+    }
+  }
+  return bytes;
+}
+
+// ---- benchmarks -----------------------------------------------------------
+
+void Builder(benchmark::State& st, Shape shape, std::size_t entities, bool indexed) {
+  ConversionState& drawing = Drawing(shape, entities);
+  bool error = false;
+  for (auto _ : st) {
+    st.PauseTiming();
+    ClearPath(drawing);
+    st.ResumeTiming();
+    error = indexed ? BuildCuttingLine(drawing) : BuildCuttingLineByScan(drawing);
+    benchmark::DoNotOptimize(error);
+  }
+  st.counters["entities"] = static_cast<double>(drawing.primaryCount);
+  st.counters["error_flagged"] = error ? 1 : 0;
+  if (indexed) {
+    const double n = static_cast<double>(drawing.primaryCount);
+    ClearPath(drawing);
+    st.counters["index_B_per_entity"] = static_cast<double>(CuttingLineIndexBytes(drawing)) / n;
+    st.counters["records_B_per_entity"] = static_cast<double>(RecordBytes(drawing)) / n;
+  }
+}
+
+void SortYardstick(benchmark::State& st, std::size_t entities) {
+  ConversionState& drawing = Drawing(Shape::Chain, entities);
+  std::vector<double> xs;
+  for (const Line* e = drawing.mainFirst; e != nullptr; e = e->next) {
+    xs.push_back(e->x0);
+    xs.push_back(e->x1);
+  }
+  std::vector<double> work;
+  for (auto _ : st) {
+    st.PauseTiming();
+    work = xs;
+    st.ResumeTiming();
+    std::sort(work.begin(), work.end());
+    benchmark::DoNotOptimize(work.data());
+  }
+  st.counters["values"] = static_cast<double>(xs.size());
+}
+
+fs::path ReaderFile() {
+  return DxfFile("reader_100MB.dxf", ReaderText);
+}
+
+void ReaderDxfcut(benchmark::State& st) {
+  const fs::path path = ReaderFile();
+  auto state = std::make_unique<ConversionState>();
+  for (auto _ : st) {
+    st.PauseTiming();
+    ResetDrawing(*state);
+    st.ResumeTiming();
+    std::ifstream input(path);
+    benchmark::DoNotOptimize(ReadDrawing(*state, input));
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
+  st.counters["entities"] = static_cast<double>(state->primaryCount);
+}
+
+void ReaderGetline(benchmark::State& st) {
+  const fs::path path = ReaderFile();
+  for (auto _ : st) {
+    std::ifstream input(path);
+    std::string line;
+    std::size_t chars = 0;
+    while (std::getline(input, line)) chars += line.size();
+    benchmark::DoNotOptimize(chars);
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+#ifdef DXFCUT_HAVE_DXFLIB
+void ReaderDxflib(benchmark::State& st) {
+  const fs::path path = ReaderFile();
+  for (auto _ : st) {
+    DL_Dxf dxf;
+    DL_CreationAdapter handler;
+    if (!dxf.in(path.string(), &handler)) st.SkipWithError("dxflib could not open the file");
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
+}
+#endif
+
+#ifdef DXFCUT_CLI
+// One dxfcut process on a file: wall time and its peak resident set.
+void WholeRun(benchmark::State& st, std::size_t entities) {
+  const fs::path input =
+      DxfFile("chain_" + std::to_string(entities) + ".dxf", [entities] { return ChainDxf(entities, 11); });
+  const std::string output = (kDataDir / "run_out.txt").string();
+  const std::string log = (kDataDir / "run_log.txt").string();
+  const std::string program = DXFCUT_CLI;
+  const std::string inputName = input.string();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--force"),
+                             const_cast<char*>("--log"),          const_cast<char*>(log.c_str()),
+                             const_cast<char*>("-o"),             const_cast<char*>(output.c_str()),
+                             const_cast<char*>(inputName.c_str()), nullptr};
+  long peakKb = 0;
+  for (auto _ : st) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      st.SkipWithError("cannot start dxfcut");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    st.SetIterationTime(elapsed.count());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) {
+      st.SkipWithError("dxfcut failed");
+      break;
+    }
+    peakKb = std::max(peakKb, usage.ru_maxrss);
+  }
+  st.counters["entities"] = static_cast<double>(entities);
+  st.counters["peak_RSS_B_per_entity"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(entities);
+  st.counters["input_MB"] = static_cast<double>(fs::file_size(input)) / 1e6;
+}
+#endif
+
+// ---- the table --------------------------------------------------------------
+
+struct Result {
+  double seconds = 0;  // per iteration
+  std::map<std::string, double> counters;
+};
+
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& run : reports) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      Result& result = results_[run.benchmark_name()];
+      result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(reports);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    PrintTable();
+  }
+
+ private:
+  // The run of that name, whatever options the benchmark library appended.
+  const Result* Find(const std::string& name) const {
+    for (const auto& [key, result] : results_) {
+      if (key == name || key.rfind(name + "/", 0) == 0) return &result;
+    }
+    return nullptr;
+  }
+  static std::string Ms(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+    return text;
+  }
+  static std::string Num(double value, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+  }
+  static const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+  void PrintTable() const {
+    std::printf("\n| measure | value | yardstick | ratio | goal |\n|---|---|---|---|---|\n");
+    for (const char* shape : {"chain", "scatter"}) {
+      for (const char* n : {"1000", "10000", "100000"}) {
+        const Result* indexed = Find(std::string("builder/indexed/") + shape + "/" + n);
+        const Result* scan = Find(std::string("builder/scan/") + shape + "/" + n);
+        if (indexed == nullptr || scan == nullptr) continue;
+        const double ratio = scan->seconds / indexed->seconds;
+        const bool goal = std::string(n) == "100000";
+        std::printf("| builder %s %s: indexed vs scan | %s | %s | %s× faster | %s |\n", shape, n,
+                    Ms(indexed->seconds).c_str(), Ms(scan->seconds).c_str(), Num(ratio, "%.0f").c_str(),
+                    goal ? (std::string("≥ 100×: ") + Verdict(ratio >= 100)).c_str() : "");
+      }
+    }
+    const Result* sort = Find("yardstick/sort_x/1000000");
+    for (const char* shape : {"chain", "scatter"}) {
+      const Result* big = Find(std::string("builder/indexed/") + shape + "/1000000");
+      if (big == nullptr || sort == nullptr) continue;
+      const double ratio = big->seconds / sort->seconds;
+      std::printf("| builder %s 10^6 vs std::sort of 2·10^6 x | %s | %s | %s× | ≤ 20×: %s |\n", shape,
+                  Ms(big->seconds).c_str(), Ms(sort->seconds).c_str(), Num(ratio, "%.1f").c_str(),
+                  Verdict(ratio <= 20));
+      const auto index = big->counters.find("index_B_per_entity");
+      const auto records = big->counters.find("records_B_per_entity");
+      if (index != big->counters.end() && records != big->counters.end()) {
+        std::printf("| builder %s 10^6: index memory vs records | %s B/entity | %s B/entity | %s | ≤ 1: %s |\n",
+                    shape, Num(index->second, "%.1f").c_str(), Num(records->second, "%.1f").c_str(),
+                    Num(index->second / records->second, "%.2f").c_str(),
+                    Verdict(index->second <= records->second));
+      }
+    }
+    const Result* reader = Find("reader/ReadDrawing");
+    const Result* getline = Find("reader/getline");
+    const Result* dxflib = Find("reader/dxflib");
+    auto mbps = [](const Result* r) { return r->counters.at("bytes_per_second") / 1e6; };
+    if (reader != nullptr && getline != nullptr) {
+      const double ratio = mbps(reader) / mbps(getline);
+      std::printf("| reader 100 MB: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.5×: %s |\n",
+                  Num(mbps(reader), "%.0f").c_str(), Num(mbps(getline), "%.0f").c_str(),
+                  Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.5));
+    }
+    if (reader != nullptr && dxflib != nullptr) {
+      const double ratio = mbps(reader) / mbps(dxflib);
+      std::printf("| reader 100 MB: ReadDrawing vs dxflib | %s MB/s | %s MB/s | %s× | ≥ 1.5×: %s |\n",
+                  Num(mbps(reader), "%.0f").c_str(), Num(mbps(dxflib), "%.0f").c_str(),
+                  Num(ratio, "%.2f").c_str(), Verdict(ratio >= 1.5));
+    }
+    const Result* small = Find("run/dxfcut/100000");
+    const Result* large = Find("run/dxfcut/1000000");
+    if (small != nullptr && large != nullptr) {
+      const double ratio = large->seconds / small->seconds;
+      std::printf("| whole run: 10^6 vs 10^5 entities | %s | %s | %s× | ≤ 15×: %s |\n", Ms(large->seconds).c_str(),
+                  Ms(small->seconds).c_str(), Num(ratio, "%.1f").c_str(), Verdict(ratio <= 15));
+    }
+    for (const Result* run : {small, large}) {
+      if (run == nullptr) continue;
+      const double perEntity = run->counters.at("peak_RSS_B_per_entity");
+      std::printf("| whole run %s entities: peak memory | %s B/entity | | | < 300: %s |\n",
+                  Num(run->counters.at("entities"), "%.0f").c_str(), Num(perEntity, "%.0f").c_str(),
+                  Verdict(perEntity < 300));
+    }
+  }
+
+  std::map<std::string, Result> results_;
+};
+
+void Register() {
+  for (Shape shape : {Shape::Chain, Shape::Scatter}) {
+    for (std::size_t n : {1'000u, 10'000u, 100'000u, 1'000'000u}) {
+      const std::string suffix = std::string(ShapeName(shape)) + "/" + std::to_string(n);
+      benchmark::RegisterBenchmark(("builder/indexed/" + suffix).c_str(),
+                                   [shape, n](benchmark::State& st) { Builder(st, shape, n, true); })
+          ->Unit(benchmark::kMillisecond);
+      if (n == 1'000'000u) continue;
+      auto* scan = benchmark::RegisterBenchmark(("builder/scan/" + suffix).c_str(),
+                                                [shape, n](benchmark::State& st) { Builder(st, shape, n, false); })
+                       ->Unit(benchmark::kMillisecond);
+      if (n == 100'000u) scan->Iterations(1);
+    }
+  }
+  benchmark::RegisterBenchmark("yardstick/sort_x/1000000", [](benchmark::State& st) { SortYardstick(st, 1'000'000); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/ReadDrawing", ReaderDxfcut)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/getline", ReaderGetline)->Unit(benchmark::kMillisecond);
+#ifdef DXFCUT_HAVE_DXFLIB
+  benchmark::RegisterBenchmark("reader/dxflib", ReaderDxflib)->Unit(benchmark::kMillisecond);
+#endif
+#ifdef DXFCUT_CLI
+  benchmark::RegisterBenchmark("run/dxfcut/100000", [](benchmark::State& st) { WholeRun(st, 100'000); })
+      ->UseManualTime()
+      ->Iterations(5)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("run/dxfcut/1000000", [](benchmark::State& st) { WholeRun(st, 1'000'000); })
+      ->UseManualTime()
+      ->Iterations(2)
+      ->Unit(benchmark::kMillisecond);
+#endif
+}
+
+}  // namespace
+}  // namespace dxfcut::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  dxfcut::bench::Register();
+  dxfcut::bench::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,18 @@
+// Large drawings as DXF text (lengths in inches), for the benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dxfcut::bench {
+
+// One long connected cutting line of lines, arcs and polylines, laid out in
+// rows (serpentine) so that no junction has a second candidate near it, and
+// listed in shuffled order. Starts at the origin.
+std::string ChainDxf(std::size_t entities, std::uint64_t seed);
+
+// Short line segments scattered over a square, none touching another: every
+// placement after the first is a discontinuity.
+std::string ScatterDxf(std::size_t entities, std::uint64_t seed);
+
+}  // namespace dxfcut::bench
