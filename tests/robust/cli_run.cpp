@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,8 +63,8 @@ std::string CliRun::ErrLineStartingWith(const std::string& prefix) const {
   return {};
 }
 
-CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir,
-                 const std::string& stdoutPath) {
+CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, const RunOptions& options) {
+  const std::string& stdoutPath = options.stdoutPath;
   std::vector<std::string> command = Words(std::getenv("DXFCUT_TEST_RUNNER"));
   command.push_back(DXFCUT_BINARY);
   command.insert(command.end(), args.begin(), args.end());
@@ -86,6 +87,12 @@ CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.fileSizeLimit > 0) {
+      // Writes beyond the limit then fail with EFBIG instead of a signal.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

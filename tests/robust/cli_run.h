@@ -20,12 +20,15 @@ struct CliRun {
   std::string ErrLineStartingWith(const std::string& prefix) const;
 };
 
-// Runs dxfcut with args, in dir. Standard output goes to stdoutPath when
-// given, else it is captured. DXFCUT_TEST_RUNNER (e.g. a valgrind command)
-// is put in front of the binary; DXFCUT_TEST_TIMEOUT sets the seconds after
-// which the run is killed as hung (default 120).
-CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir,
-                 const std::string& stdoutPath = {});
+struct RunOptions {
+  std::string stdoutPath;  // standard output goes here; captured when empty
+  long fileSizeLimit = 0;  // bytes any file may grow to, as on a full disk; 0: none
+};
+
+// Runs dxfcut with args, in dir. DXFCUT_TEST_RUNNER (e.g. a valgrind
+// command) is put in front of the binary; DXFCUT_TEST_TIMEOUT sets the
+// seconds after which the run is killed as hung (default 120).
+CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, const RunOptions& options = {});
 
 // Why the run counts as a crash (signal, hang, sanitizer or valgrind
 // report); empty when it ended by itself and cleanly.

@@ -102,10 +102,25 @@ TEST(FullDisk, IsNotASuccess) {
 TEST(FullDisk, StandardOutputIsNotASuccess) {
   const ScratchDir dir;
   WriteBytes(dir / "in.dxf", kDrawing);
-  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "-", "in.dxf"}, dir.path(), "/dev/full");
+  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "-", "in.dxf"}, dir.path(), {.stdoutPath = "/dev/full", .fileSizeLimit = 0});
   ASSERT_EQ(CrashReport(run), "") << run.err;
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_NE(run.ErrLineStartingWith("Can't write file: "), "") << run.err;
+  ExpectNotSaved(run);
+}
+
+// The disk fills up half-way through the G-code: the first lines reached
+// the file, the save did not succeed.
+TEST(FullDisk, HalfWayIsNotASuccess) {
+  const ScratchDir dir;
+  std::string drawing = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n1\n";
+  for (int i = 0; i < 3000; ++i) drawing += "0\nVERTEX\n10\n" + std::to_string(i % 2) + "\n20\n0\n";
+  WriteBytes(dir / "in.dxf", drawing + "0\nSEQEND\n0\nENDSEC\n0\nEOF\n");
+  const CliRun run =
+      RunDxfcut({"--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path(), {.stdoutPath = {}, .fileSizeLimit = 16 * 1024});
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  EXPECT_TRUE(run.HasErrLine("Can't write file: out.txt")) << run.err;
   ExpectNotSaved(run);
 }
 
