@@ -174,14 +174,16 @@ bool BuildCuttingLine(ConversionState& state) {
   if (state.primaryCount <= 0) return BuildCuttingLineByScan(state);
   EndpointIndex index(state);
   if (!index.usable()) return BuildCuttingLineByScan(state);
-  return PlaceAll(state, [&state, &index](bool first) {
+  std::uint32_t hint = EndpointIndex::kNoHint;
+  return PlaceAll(state, [&state, &index, &hint](bool first) {
     Choice choice;
     EndpointIndex::Found found;
     // The scan's runner-up is the least distance met before the choice in
     // scan order (or the far limit), so it is under the ambiguity limit
     // exactly when an earlier candidate is nearer than that limit.
     const double near = first ? 0.0 : kAmbiguous;
-    if (!index.Nearest(state.toolX, state.toolY, kFarLimit, near, found)) return choice;
+    if (!index.Nearest(state.toolX, state.toolY, kFarLimit, near, hint, found)) return choice;
+    hint = found.partner;  // the tool moves there
     choice.entity = index.Entity(found.key);
     choice.atEnd = (found.key & 1) != 0;
     choice.distance = found.distance;

@@ -25,6 +25,10 @@ double LowerBound(const auto& box, double toolX, double toolY) {
   return dx + dy;
 }
 
+bool SameBox(const auto& a, const auto& b) {
+  return a.minX == b.minX && a.maxX == b.maxX && a.minY == b.minY && a.maxY == b.maxY;
+}
+
 std::uint32_t Middle(std::uint32_t lo, std::uint32_t hi) { return lo + (hi - lo) / 2; }
 
 }  // namespace
@@ -117,16 +121,48 @@ void EndpointIndex::Build(std::size_t node, std::uint32_t lo, std::uint32_t hi, 
   here.minKey = std::min(a.minKey, b.minKey);
 }
 
-bool EndpointIndex::Nearest(double toolX, double toolY, double limit, double near, Found& found) const {
+bool EndpointIndex::Nearest(double toolX, double toolY, double limit, double near, std::uint32_t hint,
+                            Found& found) const {
   // From a tool position that is not finite every distance is NaN or
   // infinite, so the scan finds nothing either.
   if (points_.empty() || !std::isfinite(toolX) || !std::isfinite(toolY)) return false;
   // Key 0 stands for "none yet": no key is below it, so only a distance
   // strictly under the limit is taken, as the scan takes it.
-  Query query{toolX, toolY, near, {0, kNone, limit, false}, kDead};
-  Search(0, 0, static_cast<std::uint32_t>(points_.size()), 0, query);
+  Query query{toolX, toolY, near, {0, kNone, kNone, limit, false}, kDead};
+  const auto n = static_cast<std::uint32_t>(points_.size());
+  if (hint >= n) {
+    Search(0, 0, n, 0, query);
+  } else {
+    // Start in the hint's leaf, then take in the sibling of every node on
+    // the way up: the whole tree is covered, nearest parts first.
+    struct Step {
+      std::size_t node;
+      std::uint32_t lo, hi;
+    };
+    Step path[64];
+    std::size_t node = 0;
+    std::uint32_t lo = 0;
+    std::uint32_t hi = n;
+    for (int depth = 0; depth < leafDepth_; ++depth) {
+      const std::uint32_t mid = Middle(lo, hi);
+      if (hint < mid) {
+        path[depth] = {2 * node + 2, mid, hi};
+        node = 2 * node + 1;
+        hi = mid;
+      } else {
+        path[depth] = {2 * node + 1, lo, mid};
+        node = 2 * node + 2;
+        lo = mid;
+      }
+    }
+    Search(node, lo, hi, leafDepth_, query);
+    for (int depth = leafDepth_ - 1; depth >= 0; --depth) {
+      Search(path[depth].node, path[depth].lo, path[depth].hi, depth + 1, query);
+    }
+  }
   if (query.best.slot == kNone) return false;
   found = query.best;
+  found.partner = points_[found.slot].partner;
   found.earlierNear = query.nearKey < found.key;
   return true;
 }
@@ -144,7 +180,7 @@ void EndpointIndex::Search(std::size_t node, std::uint32_t lo, std::uint32_t hi,
     for (std::uint32_t p = lo; p < hi; ++p) {
       const Point& pt = points_[p];
       const double d = Manhattan(query.toolX, query.toolY, pt.x, pt.y);  // NaN for a removed point
-      if (d < best.distance || (d == best.distance && pt.key < best.key)) best = {pt.key, p, d, false};
+      if (d < best.distance || (d == best.distance && pt.key < best.key)) best = {pt.key, p, kNone, d, false};
       if (d < query.near && pt.key < query.nearKey) query.nearKey = pt.key;
     }
     return;
@@ -187,14 +223,33 @@ void EndpointIndex::RemoveSlot(std::uint32_t slot) {
       lo = mid;
     }
   }
-  Key least = kDead;
-  for (std::uint32_t p = lo; p < hi; ++p) least = std::min(least, points_[p].key);
-  nodes_[node].minKey = least;
+  // Shrink the boxes to the points still held, so that bounds stay tight
+  // as the drawing empties; stop where nothing changes any more.
+  Node leaf{{0, 0, 0, 0}, kDead};
+  for (std::uint32_t p = lo; p < hi; ++p) {
+    const Point& held = points_[p];
+    if (held.key == kDead) continue;
+    if (leaf.minKey == kDead) {
+      leaf.box = {held.x, held.x, held.y, held.y};
+    } else {
+      leaf.box = {std::min(leaf.box.minX, held.x), std::max(leaf.box.maxX, held.x), std::min(leaf.box.minY, held.y),
+                  std::max(leaf.box.maxY, held.y)};
+    }
+    leaf.minKey = std::min(leaf.minKey, held.key);
+  }
+  nodes_[node] = leaf;
   for (int depth = leafDepth_ - 1; depth >= 0; --depth) {
-    const std::size_t parent = path[depth];
-    const Key updated = std::min(nodes_[2 * parent + 1].minKey, nodes_[2 * parent + 2].minKey);
-    if (nodes_[parent].minKey == updated) break;
-    nodes_[parent].minKey = updated;
+    Node& parent = nodes_[path[depth]];
+    const Node& a = nodes_[2 * path[depth] + 1];
+    const Node& b = nodes_[2 * path[depth] + 2];
+    Node updated = a.minKey == kDead ? b : a;
+    if (a.minKey != kDead && b.minKey != kDead) {
+      updated.box = {std::min(a.box.minX, b.box.minX), std::max(a.box.maxX, b.box.maxX),
+                     std::min(a.box.minY, b.box.minY), std::max(a.box.maxY, b.box.maxY)};
+      updated.minKey = std::min(a.minKey, b.minKey);
+    }
+    if (updated.minKey == parent.minKey && SameBox(updated.box, parent.box)) break;
+    parent = updated;
   }
 }
 

@@ -20,7 +20,8 @@ class EndpointIndex {
 
   struct Found {
     Key key = 0;
-    std::uint32_t slot = 0;  // where the point sits in the index
+    std::uint32_t slot = 0;     // where the point sits in the index
+    std::uint32_t partner = 0;  // where its entity's other endpoint sits, if anywhere
     double distance = 0.0;
     bool earlierNear = false;  // an endpoint before it lies nearer than near
   };
@@ -36,8 +37,12 @@ class EndpointIndex {
   // The endpoint the scan would choose: least distance below limit, ties to
   // the least key; false when none is below limit. Also tells whether an
   // endpoint with a smaller key lies strictly nearer than near: the one
-  // search serves both, as junctions are mostly within near.
-  bool Nearest(double toolX, double toolY, double limit, double near, Found& found) const;
+  // search serves both, as junctions are mostly within near. hint is a slot
+  // at or near the tool (the partner of the last point found) where the
+  // search starts; any other value starts it at the root.
+  bool Nearest(double toolX, double toolY, double limit, double near, std::uint32_t hint, Found& found) const;
+
+  static constexpr std::uint32_t kNoHint = 0xFFFFFFFF;
 
   // Takes out the point in slot and the other endpoint of its entity.
   void RemoveEntity(std::uint32_t slot);
@@ -56,7 +61,7 @@ class EndpointIndex {
     double minX, maxX, minY, maxY;
   };
   struct Node {
-    Box box;     // of all points ever held
+    Box box;     // holds every point still held
     Key minKey;  // least key still held; kDead when none is
   };
 
