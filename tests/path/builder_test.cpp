@@ -33,6 +33,10 @@ struct BuildCase {
   bool error;
 };
 
+// By name: GoogleTest would otherwise print the record's bytes, padding
+// included, which memcheck reports as uninitialised.
+void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
+
 std::string CrLf(const std::string& lf) {
   std::string text;
   for (char c : lf) {
