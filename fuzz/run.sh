@@ -5,6 +5,8 @@
 #   FUZZ_SECONDS    seconds per target (default 60)
 #   FUZZ_BUILD_DIR  build directory (default build-fuzz)
 #   FUZZ_MAX_LEN    longest input tried, bytes (default 4096)
+# A finding, once fixed, goes to fuzz/regressions/ under a name that says its
+# cause: test_fuzz_replay replays it in every test run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
