@@ -25,10 +25,6 @@ double LowerBound(const auto& box, double toolX, double toolY) {
   return dx + dy;
 }
 
-bool SameBox(const auto& a, const auto& b) {
-  return a.minX == b.minX && a.maxX == b.maxX && a.minY == b.minY && a.maxY == b.maxY;
-}
-
 std::uint32_t Middle(std::uint32_t lo, std::uint32_t hi) { return lo + (hi - lo) / 2; }
 
 }  // namespace
@@ -223,33 +219,14 @@ void EndpointIndex::RemoveSlot(std::uint32_t slot) {
       lo = mid;
     }
   }
-  // Shrink the boxes to the points still held, so that bounds stay tight
-  // as the drawing empties; stop where nothing changes any more.
-  Node leaf{{0, 0, 0, 0}, kDead};
-  for (std::uint32_t p = lo; p < hi; ++p) {
-    const Point& held = points_[p];
-    if (held.key == kDead) continue;
-    if (leaf.minKey == kDead) {
-      leaf.box = {held.x, held.x, held.y, held.y};
-    } else {
-      leaf.box = {std::min(leaf.box.minX, held.x), std::max(leaf.box.maxX, held.x), std::min(leaf.box.minY, held.y),
-                  std::max(leaf.box.maxY, held.y)};
-    }
-    leaf.minKey = std::min(leaf.minKey, held.key);
-  }
-  nodes_[node] = leaf;
+  Key least = kDead;
+  for (std::uint32_t p = lo; p < hi; ++p) least = std::min(least, points_[p].key);
+  nodes_[node].minKey = least;
   for (int depth = leafDepth_ - 1; depth >= 0; --depth) {
-    Node& parent = nodes_[path[depth]];
-    const Node& a = nodes_[2 * path[depth] + 1];
-    const Node& b = nodes_[2 * path[depth] + 2];
-    Node updated = a.minKey == kDead ? b : a;
-    if (a.minKey != kDead && b.minKey != kDead) {
-      updated.box = {std::min(a.box.minX, b.box.minX), std::max(a.box.maxX, b.box.maxX),
-                     std::min(a.box.minY, b.box.minY), std::max(a.box.maxY, b.box.maxY)};
-      updated.minKey = std::min(a.minKey, b.minKey);
-    }
-    if (updated.minKey == parent.minKey && SameBox(updated.box, parent.box)) break;
-    parent = updated;
+    const std::size_t parent = path[depth];
+    const Key updated = std::min(nodes_[2 * parent + 1].minKey, nodes_[2 * parent + 2].minKey);
+    if (nodes_[parent].minKey == updated) break;
+    nodes_[parent].minKey = updated;
   }
 }
 

@@ -61,7 +61,7 @@ class EndpointIndex {
     double minX, maxX, minY, maxY;
   };
   struct Node {
-    Box box;     // holds every point still held
+    Box box;     // of all points ever held
     Key minKey;  // least key still held; kDead when none is
   };
 
