@@ -3,6 +3,7 @@
 // hang or a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
