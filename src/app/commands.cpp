@@ -15,8 +15,8 @@
 namespace dxfcut {
 
 namespace {
-
 constexpr unsigned kWarning = MB_ICONWARNING | MB_OK;
+}  // namespace
 
 // The G-code output of one save: a file, or the front end's standard output.
 class GCodeOut {
@@ -36,6 +36,13 @@ class GCodeOut {
 
   std::ostream& stream() { return toStandardOutput_ ? redirected_ : static_cast<std::ostream&>(file_); }
 
+  // After a failed write: a cut-off program must not pass for a whole one,
+  // so a regular file goes; devices and standard output stay as they are.
+  void Discard(const std::string& path) const {
+    std::error_code error;
+    if (!toStandardOutput_ && std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
+  }
+
   // Writes out what is buffered and closes; false when some of the text did
   // not reach its target, while the writer ran or now.
   bool Close() {
@@ -54,6 +61,8 @@ class GCodeOut {
   std::ostream redirected_{nullptr};
   bool toStandardOutput_ = false;
 };
+
+namespace {
 
 // An ifstream opens a folder without complaint; reading it then fails.
 bool OpenInput(std::ifstream& input, const std::string& path) {
@@ -120,6 +129,17 @@ void Commands::CmOpen() {
   }
 }
 
+bool Commands::WriteTo(GCodeOut& out, const std::string& path) {
+  RunLog() << "\nSave to " << path << std::endl;
+  WriteGCode(state_, state_.pathStart, out.stream());
+  if (out.Close()) return true;
+  out.Discard(path);
+  RunLog() << "Can't write file " << path << std::endl;
+  platform_.MessageBox(path, "Can't write file", kWarning);
+  lastSave = SaveOutcome::WriteFailed;
+  return false;
+}
+
 void Commands::CmSave() {
   GCodeOut out;
   if (!out.Open(state_.outputName, standardOutput)) {
@@ -127,13 +147,7 @@ void Commands::CmSave() {
     lastSave = SaveOutcome::CreateFailed;
     return;
   }
-  RunLog() << "\nSave to " << state_.outputName << std::endl;
-  WriteGCode(state_, state_.pathStart, out.stream());
-  if (!out.Close()) {
-    platform_.MessageBox(state_.outputName, "Can't write file", kWarning);
-    lastSave = SaveOutcome::WriteFailed;
-    return;
-  }
+  if (!WriteTo(out, state_.outputName)) return;
   platform_.AddLogLine("Saved to:");
   platform_.AddLogLine(state_.outputName);
   lastSave = SaveOutcome::Saved;
@@ -151,14 +165,8 @@ void Commands::CmSaveAs() {
   }
   const std::string path = saveData.fileName;
 
-  RunLog() << "\nSave to " << path << std::endl;
-  WriteGCode(state_, state_.pathStart, out.stream());
-  if (!out.Close()) {
-    // Only a file written whole becomes the target of later Saves.
-    platform_.MessageBox(path, "Can't write file", kWarning);
-    lastSave = SaveOutcome::WriteFailed;
-    return;
-  }
+  // Only a file written whole becomes the target of later Saves.
+  if (!WriteTo(out, path)) return;
   state_.outputName = path;
   platform_.AddLogLine("Saved to:");
   platform_.AddLogLine(path);

@@ -49,6 +49,10 @@ class Commands {
   std::streambuf* standardOutput = nullptr;
 
  private:
+  // Writes the cutting line and closes out; on failure says so and removes
+  // what was written.
+  bool WriteTo(class GCodeOut& out, const std::string& path);
+
   ConversionState& state_;
   Platform& platform_;
   std::string runLogName_;

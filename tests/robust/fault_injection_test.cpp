@@ -109,8 +109,8 @@ TEST(FullDisk, StandardOutputIsNotASuccess) {
   ExpectNotSaved(run);
 }
 
-// The disk fills up half-way through the G-code: the first lines reached
-// the file, the save did not succeed.
+// The disk fills up half-way through the G-code: the save did not succeed,
+// and no cut-off program is left that a machine could run as a whole one.
 TEST(FullDisk, HalfWayIsNotASuccess) {
   const ScratchDir dir;
   std::string drawing = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n1\n";
@@ -122,6 +122,7 @@ TEST(FullDisk, HalfWayIsNotASuccess) {
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_TRUE(run.HasErrLine("Can't write file: out.txt")) << run.err;
   ExpectNotSaved(run);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
 }
 
 // Root writes through permission bits, so the file is made immutable.
