@@ -62,12 +62,22 @@ ConversionState& Drawing(Shape shape, std::size_t entities) {
   return *slot;
 }
 
-// A drawing as a file, written on first use.
+// A drawing as a file, written on first use by a child process, so that
+// this process's own peak memory stays small: a process it starts inherits
+// that peak into its ru_maxrss.
 fs::path DxfFile(const std::string& name, const std::function<std::string()>& make) {
   const fs::path path = kDataDir / name;
-  if (!fs::exists(path)) {
-    fs::create_directories(kDataDir);
-    std::ofstream(path, std::ios::binary) << make();
+  if (fs::exists(path)) return path;
+  fs::create_directories(kDataDir);
+  const fs::path partial = kDataDir / (name + ".part");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::ofstream(partial, std::ios::binary) << make();
+    _exit(0);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    fs::rename(partial, path);
   }
   return path;
 }
@@ -352,6 +362,17 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 void Register() {
+  // The whole runs go first, while this process is still small (see DxfFile).
+#ifdef DXFCUT_CLI
+  benchmark::RegisterBenchmark("run/dxfcut/100000", [](benchmark::State& st) { WholeRun(st, 100'000); })
+      ->UseManualTime()
+      ->Iterations(5)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("run/dxfcut/1000000", [](benchmark::State& st) { WholeRun(st, 1'000'000); })
+      ->UseManualTime()
+      ->Iterations(2)
+      ->Unit(benchmark::kMillisecond);
+#endif
   for (Shape shape : {Shape::Chain, Shape::Scatter}) {
     for (std::size_t n : {1'000u, 10'000u, 100'000u, 1'000'000u}) {
       const std::string suffix = std::string(ShapeName(shape)) + "/" + std::to_string(n);
@@ -371,16 +392,6 @@ void Register() {
   benchmark::RegisterBenchmark("reader/getline", ReaderGetline)->Unit(benchmark::kMillisecond);
 #ifdef DXFCUT_HAVE_DXFLIB
   benchmark::RegisterBenchmark("reader/dxflib", ReaderDxflib)->Unit(benchmark::kMillisecond);
-#endif
-#ifdef DXFCUT_CLI
-  benchmark::RegisterBenchmark("run/dxfcut/100000", [](benchmark::State& st) { WholeRun(st, 100'000); })
-      ->UseManualTime()
-      ->Iterations(5)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("run/dxfcut/1000000", [](benchmark::State& st) { WholeRun(st, 1'000'000); })
-      ->UseManualTime()
-      ->Iterations(2)
-      ->Unit(benchmark::kMillisecond);
 #endif
 }
 
