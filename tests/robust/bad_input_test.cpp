@@ -179,6 +179,9 @@ std::vector<BadInput> Cases() {
       ReadError("BinaryDxfHeader",
                 [] { return std::string("AutoCAD Binary DXF\r\n\x1a\0\x01\x02\x00\x0a\xff", 27); }, {"1"}),
       ReadError("Png", [] { return kPng; }, {"1"}),
+      // Some programs write a UTF-8 byte order mark; the first line is then
+      // no group code, which is reported rather than read as empty.
+      ReadError("Utf8ByteOrderMark", [] { return "\xEF\xBB\xBF" + LineTo("1"); }, {"1"}),
       // Line 11 is not a group code: the LINE read so far is kept, and
       // --force writes it.
       ReadError("GarbageWhereGroupCodeBelongs",
@@ -324,6 +327,18 @@ TEST_P(BadInputTest, EndsWithItsStatusAndMessages) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+
+// Input that never ends: reading stops at its first line, which holds no
+// group code, instead of reading on.
+TEST(NeverEndingInput, StopsAtTheFirstLine) {
+  const ScratchDir dir;
+  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "/dev/zero"}, dir.path());
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const std::string line = run.ErrLineStartingWith("**ERROR**");
+  EXPECT_TRUE(HasToken(line, "1")) << run.err;
+  EXPECT_FALSE(PathExists(dir / "out.txt"));
+}
 
 // Numbers that hold none by the reader's grammar read as 0: the LINE runs
 // from (1, 1) to (0, 1) inches and is entered at its end. A reader that took

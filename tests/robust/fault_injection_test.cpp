@@ -54,6 +54,9 @@ struct UnwritableOutput {
   const char* box;     // the one line standard error must hold
 };
 
+const std::string kLongName = std::string(300, 'n') + ".txt";
+const std::string kLongNameBox = "Can't create file: " + kLongName;
+
 // Named, so that test listings never dump the record's bytes.
 void PrintTo(const UnwritableOutput& c, std::ostream* out) { *out << c.name; }
 
@@ -81,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UnwritableOutput{"OutputIsADirectory", "out.txt", "dir",
                                      "Can't create file: out.txt"},
                     UnwritableOutput{"ParentIsARegularFile", "plain/out.txt",
-                                     "file-as-parent", "Can't create file: plain/out.txt"}),
+                                     "file-as-parent", "Can't create file: plain/out.txt"},
+                    UnwritableOutput{"NameLongerThanTheFileSystemTakes", kLongName.c_str(), "",
+                                     kLongNameBox.c_str()}),
     [](const testing::TestParamInfo<UnwritableOutput>& info) { return std::string(info.param.name); });
 
 // /dev/full opens, then refuses every byte: the save failed, whether the
