@@ -36,8 +36,6 @@ const char* KindName(std::int32_t kind) {
   return KeywordTable[static_cast<std::size_t>(kind)];
 }
 
-}  // namespace
-
 // The text of one on-screen line, composed in a stream that is made and
 // imbued once: building a stream per line costs more than the search.
 std::ostringstream& LineText() {
@@ -50,6 +48,8 @@ std::ostringstream& LineText() {
   text.clear();
   return text;
 }
+
+}  // namespace
 
 bool ListPathEntity(const Line& entity, double gap) {
   const int tenths = ClampToInt(std::trunc(gap * 10));
