@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <cmath>
-#include <sstream>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "log/run_log.h"
-#include "log/text_out.h"
 #include "log/ui.h"
 #include "path/endpoint_index.h"
 
@@ -36,18 +38,34 @@ const char* KindName(std::int32_t kind) {
   return KeywordTable[static_cast<std::size_t>(kind)];
 }
 
-// The text of one on-screen line, composed in a stream that is made and
-// imbued once: building a stream per line costs more than the search.
-std::ostringstream& LineText() {
-  thread_local std::ostringstream text = [] {
-    std::ostringstream stream;
-    UseClassicNumbers(stream);
-    return stream;
-  }();
-  text.str(std::string());
-  text.clear();
-  return text;
-}
+// One on-screen line, composed in place. std::to_chars writes what a default
+// stream writes (decimal integers; doubles like %g with 6 digits) without a
+// locale, and much faster than a stream per line, which dominated the build
+// of drawings with many gaps.
+class LineText {
+ public:
+  LineText& operator<<(std::string_view text) {
+    const std::size_t count = std::min(text.size(), sizeof(buffer_) - size_);
+    std::memcpy(buffer_ + size_, text.data(), count);
+    size_ += count;
+    return *this;
+  }
+  LineText& operator<<(char ch) { return *this << std::string_view(&ch, 1); }
+  LineText& operator<<(int value) { return Convert(value); }
+  LineText& operator<<(double value) { return Convert(value, std::chars_format::general, 6); }
+  std::string str() const { return {buffer_, size_}; }
+
+ private:
+  template <typename... Args>
+  LineText& Convert(Args... args) {
+    const auto result = std::to_chars(buffer_ + size_, buffer_ + sizeof(buffer_), args...);
+    if (result.ec == std::errc()) size_ = static_cast<std::size_t>(result.ptr - buffer_);
+    return *this;
+  }
+
+  char buffer_[128];
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -60,7 +78,7 @@ bool ListPathEntity(const Line& entity, double gap) {
 
   bool discontinuity = false;
   if (tenths > 1) {
-    std::ostringstream& text = LineText();
+    LineText text;
     text << "**ERROR** Discontinuity " << tenths * 0.1 << "mm";
     const std::string report = text.str();
     AddLogLine(report);
@@ -70,7 +88,7 @@ bool ListPathEntity(const Line& entity, double gap) {
 
   // The longest line (clamped coordinates) stays well inside the 68
   // characters the on-screen listing allows.
-  std::ostringstream& line = LineText();
+  LineText line;
   line << KindName(entity.kind) << ' ';
   if (entity.reversed) {
     line << x1 << '/' << y1 << " to " << x0 << '/' << y0;
