@@ -71,10 +71,11 @@ class LineText {
 
 bool ListPathEntity(const Line& entity, double gap) {
   const int tenths = ClampToInt(std::trunc(gap * 10));
-  const int x0 = WholeMm(entity.x0);
-  const int y0 = WholeMm(entity.y0);
-  const int x1 = WholeMm(entity.x1);
-  const int y1 = WholeMm(entity.y1);
+
+  // With no Ui installed and the run log failed, nothing written below would
+  // show anywhere: skip composing the lines, which costs more than the whole
+  // search on drawings with a gap at every place.
+  if (CurrentUi() == nullptr && RunLog().fail()) return tenths > 1;
 
   bool discontinuity = false;
   if (tenths > 1) {
@@ -88,6 +89,10 @@ bool ListPathEntity(const Line& entity, double gap) {
 
   // The longest line (clamped coordinates) stays well inside the 68
   // characters the on-screen listing allows.
+  const int x0 = WholeMm(entity.x0);
+  const int y0 = WholeMm(entity.y0);
+  const int x1 = WholeMm(entity.x1);
+  const int y1 = WholeMm(entity.y1);
   LineText line;
   line << KindName(entity.kind) << ' ';
   if (entity.reversed) {
@@ -203,6 +208,8 @@ bool BuildCuttingLine(ConversionState& state) {
     if (!index.Nearest(state.toolX, state.toolY, kFarLimit, near, hint, found)) return choice;
     hint = found.partner;  // the tool moves there
     choice.entity = index.Entity(found.key);
+    // The record is placed and listed next; fetch it while the index is updated.
+    __builtin_prefetch(choice.entity, 1);
     choice.atEnd = (found.key & 1) != 0;
     choice.distance = found.distance;
     choice.ambiguous = found.earlierNear;

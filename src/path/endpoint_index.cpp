@@ -176,7 +176,11 @@ void EndpointIndex::Search(std::size_t node, std::uint32_t lo, std::uint32_t hi,
     for (std::uint32_t p = lo; p < hi; ++p) {
       const Point& pt = points_[p];
       const double d = Manhattan(query.toolX, query.toolY, pt.x, pt.y);  // NaN for a removed point
-      if (d < best.distance || (d == best.distance && pt.key < best.key)) best = {pt.key, p, kNone, d, false};
+      if (d < best.distance || (d == best.distance && pt.key < best.key)) {
+        best = {pt.key, p, kNone, d, false};
+        // Mostly the final choice: start fetching its entity's record address.
+        __builtin_prefetch(&entities_[pt.key >> 1]);
+      }
       if (d < query.near && pt.key < query.nearKey) query.nearKey = pt.key;
     }
     return;

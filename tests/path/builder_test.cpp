@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,46 @@ TEST(ListPathEntity, CoordinatesOutsideIntRangeAreClamped) {
                                                 "**ERROR** Discontinuity 2.14748e+08mm",
                                                 "LINE 2147483647/-2147483648 to 0/-2147483648"}));
 }
+
+
+// Each output is written whether or not the other one is on, and the report
+// of a gap is returned even when neither is.
+struct SinkCase {
+  const char* name;
+  bool screen;
+  bool runLog;
+};
+
+void PrintTo(const SinkCase& c, std::ostream* out) { *out << c.name; }
+
+class SinkTest : public ::testing::TestWithParam<SinkCase> {};
+
+TEST_P(SinkTest, EachOutputStandsAlone) {
+  const SinkCase& c = GetParam();
+  std::unique_ptr<test::RecordingUi> ui;
+  if (c.screen) ui = std::make_unique<test::RecordingUi>();
+  std::unique_ptr<test::CapturedRunLog> log;
+  if (c.runLog) log = std::make_unique<test::CapturedRunLog>();
+  Line line;
+  line.x0 = 1;
+  line.y0 = 2;
+  line.x1 = 3;
+  line.y1 = 4;
+  EXPECT_TRUE(ListPathEntity(line, 0.3));
+  EXPECT_FALSE(ListPathEntity(line, 0.19));
+  if (ui) {
+    EXPECT_EQ(ui->lines,
+              (std::vector<std::string>{"**ERROR** Discontinuity 0.3mm", "LINE 1/2 to 3/4", "LINE 1/2 to 3/4"}));
+  }
+  if (log) {
+    EXPECT_EQ(log->text(), " **ERROR** Discontinuity 0.3mm\r\nLINE 1/2 to 3/4\r\nLINE 1/2 to 3/4\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, SinkTest,
+                         ::testing::Values(SinkCase{"Both", true, true}, SinkCase{"ScreenOnly", true, false},
+                                           SinkCase{"RunLogOnly", false, true}, SinkCase{"Neither", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dxfcut

@@ -133,7 +133,10 @@ struct Outcome {
   std::string placement;  // per entity: used, reversed, pathNext; then start, tail, tool
 };
 
-Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>& preUsed, bool (*build)(ConversionState&)) {
+// observed false: built with no Ui installed and the run log off, as the
+// converter builds when neither is wanted; only the placement is compared then.
+Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>& preUsed, bool (*build)(ConversionState&),
+                       bool observed = true) {
   ConversionState state;
   test::BuildMainList(state, entities);
   int index = 0;
@@ -143,13 +146,17 @@ Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>&
     }
   }
   Outcome outcome;
-  test::RecordingUi ui;
-  {
-    test::CapturedRunLog log;
+  if (observed) {
+    test::RecordingUi ui;
+    {
+      test::CapturedRunLog log;
+      outcome.error = build(state);
+      outcome.runLog = log.text();
+    }
+    outcome.screen = ui.lines;
+  } else {
     outcome.error = build(state);
-    outcome.runLog = log.text();
   }
-  outcome.screen = ui.lines;
   std::ostringstream placement;
   for (const Line* e = state.mainFirst; e != nullptr; e = e->next) {
     placement << e->used << e->reversed << test::ListIndex(state, e->pathNext) << ' ';
@@ -185,7 +192,10 @@ void Compare(std::uint64_t first, int count, int minEntities, int maxEntities) {
     const Outcome indexed = BuildAndRecord(maker.entities(), preUsed, BuildCuttingLine);
     const bool same = scan.error == indexed.error && scan.screen == indexed.screen &&
                       scan.runLog == indexed.runLog && scan.placement == indexed.placement;
-    if (!same) {
+    const Outcome unobserved = BuildAndRecord(maker.entities(), preUsed, BuildCuttingLine, false);
+    if (!same || unobserved.placement != scan.placement || unobserved.error != scan.error) {
+      EXPECT_EQ(unobserved.placement, scan.placement);
+      EXPECT_EQ(unobserved.error, scan.error);
       EXPECT_EQ(indexed.placement, scan.placement);
       EXPECT_EQ(indexed.screen, scan.screen);
       EXPECT_EQ(indexed.runLog, scan.runLog);
