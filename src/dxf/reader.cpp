@@ -180,6 +180,10 @@ class LineSource {
   std::int64_t line() const { return line_; }
   bool ended() const { return ended_ && pos_ == end_; }
 
+  // Once the input has ended, the number of its last line: a line end at the
+  // very end starts no further line, and an empty input is line 1.
+  std::int64_t lastLine() const { return endsWithLineEnd_ ? line_ - 1 : line_; }
+
  private:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
@@ -212,6 +216,7 @@ class LineSource {
       return false;
     }
     end_ += static_cast<std::size_t>(got);
+    endsWithLineEnd_ = buffer_[end_ - 1] == '\n';
     return true;
   }
 
@@ -235,6 +240,7 @@ class LineSource {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  bool endsWithLineEnd_ = false;  // of what has been read so far
   std::int64_t line_ = 1;
 };
 
@@ -245,6 +251,7 @@ class DrawingReader {
 
   bool Run() {
     bool stopped = false;
+    bool eofRecord = false;
     std::int64_t stopLine = 0;
     for (;;) {
       if (!source_.SkipBlanks()) break;
@@ -258,7 +265,10 @@ class DrawingReader {
       const std::string_view value = source_.ReadValue();
       if (*code == 0) {
         EndRecord();
-        if (!Keyword(value)) break;
+        if (!Keyword(value)) {
+          eofRecord = true;
+          break;
+        }
       } else {
         ValueGroup(*code, value);
       }
@@ -268,6 +278,10 @@ class DrawingReader {
     CheckLayer();
     if (stopped) {
       Report("**ERROR** Line " + std::to_string(stopLine) + " is not a group code: reading stopped");
+    } else if (!eofRecord) {
+      // A drawing cut off in transfer must not convert as a whole one.
+      Report("**ERROR** File ends at line " + std::to_string(source_.lastLine()) +
+             " without an EOF record: it may be cut off");
     }
     if (!reports_.empty() && state_.recordOpen && echo_) log_ << std::endl;
     FlushReports();

@@ -127,13 +127,15 @@ TEST(ReadDrawing, ArcExample) {
 
 TEST(ReadDrawing, ArcNotFollowedByGroupZeroStaysUnfinished) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1.0"}, {20, "2.0"}, {40, "1.0"}}));
-  EXPECT_FALSE(read->result);
+  const std::string error = "**ERROR** File ends at line 12 without an EOF record: it may be cut off";
+  EXPECT_TRUE(read->result);
+  EXPECT_EQ(read->screen, std::vector<std::string>{error});
   ASSERT_EQ(read->state.primaryCount, 1);
   const auto& arc = *static_cast<const Curve*>(read->state.mainFirst);
   EXPECT_EQ(arc.x0, 25.4);
   EXPECT_EQ(arc.y0, 50.8);
   EXPECT_EQ(arc.cx, 0.0);
-  EXPECT_EQ(Lf(read->log), "Main Program\nArc: X0=25.4 Y0=50.8 R=25.4" + kSummary1);
+  EXPECT_EQ(Lf(read->log), "Main Program\nArc: X0=25.4 Y0=50.8 R=25.4\n" + error + "\n" + kSummary1);
 }
 
 TEST(ReadInteger, Table) {
@@ -252,7 +254,7 @@ TEST(ReadDrawing, LayerValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, c.value}, {0, "ENDSEC"}}));
+    const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, c.value}, {0, "ENDSEC"}, {0, "EOF"}}));
     ASSERT_EQ(read->state.primaryCount, 1);
     EXPECT_EQ(read->state.mainFirst->layer, c.layer);
     EXPECT_EQ(read->result, c.error);
@@ -297,13 +299,14 @@ TEST(ReadDrawing, PolylineWithVertices) {
 
 TEST(ReadDrawing, EndsecClosesOpenPolyline) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "VERTEX"}, {10, "1"},
-                              {20, "2"}, {0, "ENDSEC"}}));
+                              {20, "2"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_EQ(Lf(read->log),
             "Main Program\n"
             "Polyline:\n"
             "Vertex: X0=25.4 Y0=50.8\n"
             "End of main progam\n"
             "End Polyline 25.4/50.8 to 25.4/50.8\n"
+            "\n"
             "\n" +
                 kSummary1);
   EXPECT_EQ(read->state.currentPolyline, nullptr);
@@ -349,7 +352,7 @@ TEST(ReadDrawing, BlockCases) {
   // An unnamed block takes the group 5 of its first record.
   {
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "LINE"}, {5, "FIRST"},
-                                {10, "1.0"}, {0, "ENDBLK"}}));
+                                {10, "1.0"}, {0, "ENDBLK"}, {0, "EOF"}}));
     ASSERT_NE(read->state.blocks, nullptr);
     EXPECT_EQ(read->state.blocks->name, "FIRST");
     ASSERT_EQ(read->state.blocks->count, 1);
@@ -360,7 +363,7 @@ TEST(ReadDrawing, BlockCases) {
   {
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "LINE"}, {10, "1.0"}, {0, "BLOCK"},
                                 {8, "5"}, {10, "2.0"}, {20, "3.0"}, {5, "A"}, {0, "BLOCK"}, {5, "B"},
-                                {0, "LINE"}, {0, "ENDBLK"}}));
+                                {0, "LINE"}, {0, "ENDBLK"}, {0, "EOF"}}));
     ASSERT_EQ(read->state.unlisted.size(), 1u);
     EXPECT_EQ(read->state.unlisted[0]->x0, 25.4);
     EXPECT_EQ(read->state.unlisted[0]->y0, 0.0);
@@ -375,14 +378,14 @@ TEST(ReadDrawing, BlockCases) {
   // SEQEND inside a block leaves the block open.
   {
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "P"}, {0, "POLYLINE"},
-                                {0, "VERTEX"}, {0, "SEQEND"}, {0, "LINE"}, {0, "ENDBLK"}}));
+                                {0, "VERTEX"}, {0, "SEQEND"}, {0, "LINE"}, {0, "ENDBLK"}, {0, "EOF"}}));
     ASSERT_NE(read->state.blocks, nullptr);
     EXPECT_EQ(read->state.blocks->count, 2);
     EXPECT_EQ(read->state.blocks->last->kind, kKindLine);
   }
   // A BLOCK outside the BLOCKS section starts nothing.
   {
-    const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "BLOCK"}, {5, "X"}, {0, "LINE"}}));
+    const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "BLOCK"}, {5, "X"}, {0, "LINE"}, {0, "EOF"}}));
     EXPECT_EQ(read->state.blocks, nullptr);
     EXPECT_EQ(read->state.primaryCount, 1);
   }
@@ -390,9 +393,9 @@ TEST(ReadDrawing, BlockCases) {
 
 TEST(ReadDrawing, InsertTakesBlockName) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {2, "FIRST"}, {2, " DOOR "},
-                              {10, "1"}, {0, "INSERT"}, {0, "ENDSEC"}}));
+                              {10, "1"}, {0, "INSERT"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_EQ(Lf(read->log),
-            "Main Program\nCycle: X0=25.4\nCycle:\nEnd of main progam\n\n"
+            "Main Program\nCycle: X0=25.4\nCycle:\nEnd of main progam\n\n\n"
             "End of file.  2 Primary drawing entities found\n\n");
   const auto records = MainList(read->state);
   ASSERT_EQ(records.size(), 2u);
@@ -405,7 +408,8 @@ TEST(ReadDrawing, RecordsThatJoinNoList) {
                               {0, "SECTION"}, {2, "HEADER"}, {0, "ARC"},     // in another section
                               {0, "SECTION"}, {2, "BLOCKS"}, {0, "INSERT"},  // in BLOCKS, no block open
                               {0, "SECTION"}, {2, "ENTITIES"}, {0, "VERTEX"}, {10, "5"},  // no polyline open
-                              {0, "LAYER"}, {10, "6"}, {0, "THING"}, {10, "7"}, {0, "ENDSEC"}}));
+                              {0, "LAYER"}, {10, "6"}, {0, "THING"}, {10, "7"}, {0, "ENDSEC"},
+                              {0, "EOF"}}));
   EXPECT_FALSE(read->result);
   EXPECT_EQ(read->state.primaryCount, 0);
   EXPECT_EQ(read->state.blocks, nullptr);
@@ -421,21 +425,22 @@ TEST(ReadDrawing, RecordsThatJoinNoList) {
             "Cycle:\n"
             "Main Program\n"
             "End of main progam\n"
+            "\n"
             "\n" +
                 kSummary0);
 }
 
 TEST(ReadDrawing, KeywordsMatchExactly) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE "}, {10, "1"}, {0, "line"},
-                              {10, "2"}, {0, " LINE"}, {0, "ENDSEC"}}));
+                              {10, "2"}, {0, " LINE"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_EQ(read->state.primaryCount, 0);
-  EXPECT_EQ(Lf(read->log), "Main Program\nEnd of main progam\n\n" + kSummary0);
+  EXPECT_EQ(Lf(read->log), "Main Program\nEnd of main progam\n\n\n" + kSummary0);
 }
 
 TEST(ReadDrawing, UnsupportedEntities) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "CIRCLE"}, {10, "1"}, {40, "2"},
                               {0, "LINE"}, {10, "1"}, {0, "LWPOLYLINE"}, {0, "SPLINE"}, {0, "ELLIPSE"},
-                              {0, "ENDSEC"}}));
+                              {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_TRUE(read->result);
   EXPECT_EQ(read->screen, (std::vector<std::string>{"CIRCLEnot  implemented", "LWPOLYLINEnot  implemented",
                                                     "SPLINEnot  implemented", "ELLIPSEnot  implemented"}));
@@ -447,6 +452,7 @@ TEST(ReadDrawing, UnsupportedEntities) {
             "SPLINEnot  implemented\n"
             "ELLIPSEnot  implemented\n"
             "End of main progam\n"
+            "\n"
             "\n" +
                 kSummary1);
   ASSERT_EQ(read->state.primaryCount, 1);
@@ -484,39 +490,90 @@ TEST(ReadDrawing, LongValueLineIsCut) {
   EXPECT_EQ(stopped->state.primaryCount, 1);
 }
 
+// The records read before the input ends stay; without an EOF record the end
+// is reported, after the line of a record still open is ended.
 TEST(ReadDrawing, EndOfInputWithoutLineEndOrEof) {
-  const std::string body = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1.0"}, {0, "ENDSEC"}});
+  const std::string body = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1.0"}, {0, "ENDSEC"}});  // 10 lines
   const std::string expected = "Main Program\nLine: X0=25.4\nEnd of main progam\n\n";
+  const auto cutOff = [](int line) {
+    return "**ERROR** File ends at line " + std::to_string(line) + " without an EOF record: it may be cut off";
+  };
   const struct {
     const char* name;
     std::string text;
+    std::string error;  // empty: none
     std::string log;
   } cases[] = {
-      {"EOF without line end", body + "0\nEOF", expected + "\n" + kSummary1},
-      {"no EOF record", body, expected + kSummary1},
-      {"no EOF, trailing blank lines", body + "\n\n   \n\r\n", expected + kSummary1},
-      {"code without value", body + "0", expected + kSummary1},
-      {"value without line end", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}) + "10\n1.0",
-       "Main Program\nLine: X0=25.4" + kSummary1},
-      {"code at end, value missing", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}) + "10",
-       "Main Program\nLine: X0=0" + kSummary1},
+      {"EOF without line end", body + "0\nEOF", "", expected + "\n" + kSummary1},
+      {"no EOF record", body, cutOff(10), expected + cutOff(10) + "\n" + kSummary1},
+      {"no EOF, trailing blank lines", body + "\n\n   \n\r\n", cutOff(14), expected + cutOff(14) + "\n" + kSummary1},
+      {"code without value", body + "0", cutOff(11), expected + cutOff(11) + "\n" + kSummary1},
+      {"value without line end", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}) + "10\n1.0", cutOff(8),
+       "Main Program\nLine: X0=25.4\n" + cutOff(8) + "\n" + kSummary1},
+      {"code at end, value missing", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}) + "10", cutOff(7),
+       "Main Program\nLine: X0=0\n" + cutOff(7) + "\n" + kSummary1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto read = Read(c.text);
-    EXPECT_FALSE(read->result);
-    EXPECT_TRUE(read->screen.empty());
+    EXPECT_EQ(read->result, !c.error.empty());
+    EXPECT_EQ(read->screen, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
     EXPECT_EQ(read->state.primaryCount, 1);
     EXPECT_EQ(Lf(read->log), c.log);
   }
 }
 
+// Input that ends without an EOF record may have been cut off in transfer:
+// it is reported with the number of the file's last line (a line end at the
+// very end starts no further line).
+TEST(ReadDrawing, MissingEofIsReported) {
+  const std::string line = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}});            // 6 lines
+  const std::string drawing = line + Dxf({{10, "1"}, {0, "ENDSEC"}});                          // 10 lines
+  const auto cutOff = [](int line) {
+    return "**ERROR** File ends at line " + std::to_string(line) + " without an EOF record: it may be cut off";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;  // empty: none
+  } cases[] = {
+      {"EOF record", drawing + "0\nEOF\n", ""},
+      {"text after EOF is ignored", drawing + "0\nEOF\n0\nLINE\n10\n2\n", ""},
+      {"blank lines after EOF", drawing + "0\nEOF\n\n\n", ""},
+      {"EOF without line end", drawing + "0\nEOF", ""},
+      {"EOF with CR LF", drawing + "0\r\nEOF\r\n", ""},
+      {"no EOF after a complete ENDSEC", drawing, cutOff(10)},
+      {"cut inside a value", line + "10\n1.", cutOff(8)},
+      {"cut inside a group code", line + "1", cutOff(7)},
+      {"cut inside a keyword", drawing + "0\nEO", cutOff(12)},
+      {"empty input", "", cutOff(1)},
+      {"only blank lines", "\n\n  \n", cutOff(3)},
+      {"only blank lines, CR LF", "\r\n\r\n", cutOff(2)},
+      {"last line without line end", "0\nSECTION", cutOff(2)},
+      {"last line with line end", "0\nSECTION\n", cutOff(2)},
+      {"CR-only line ends make one line", "0\rSECTION\r2\rENTITIES\r0\rEOF\r", cutOff(1)},
+      {"blank lines beyond one read chunk", std::string(3000000, '\n'), cutOff(3000000)},
+      {"stop at a line that is no group code", drawing + "EOF\n", "**ERROR** Line 11 is not a group code: reading stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = Read(c.text);
+    EXPECT_EQ(read->result, !c.error.empty());
+    if (c.error.empty()) {
+      EXPECT_TRUE(read->screen.empty());
+    } else {
+      EXPECT_EQ(read->screen, std::vector<std::string>{c.error});
+      EXPECT_NE(read->log.find(c.error + "\r\nEnd of file.  "), std::string::npos) << read->log;
+    }
+  }
+}
+
 TEST(ReadDrawing, BlankLinesBeforeGroupCodeAndEmptyValues) {
-  const auto read = Read("\n\n0\nSECTION\n  \n\t2\nENTITIES\n\n\n0\nLINE\n8\n\n  10  \n1.0\n0\n\n");
+  const auto read = Read("\n\n0\nSECTION\n  \n\t2\nENTITIES\n\n\n0\nLINE\n8\n\n  10  \n1.0\n0\n\n0\nEOF\n");
   EXPECT_FALSE(read->result);
   ASSERT_EQ(read->state.primaryCount, 1);
   EXPECT_EQ(read->state.mainFirst->x0, 25.4);
-  EXPECT_EQ(Lf(read->log), "Main Program\nLine: Layer= X0=25.4\n" + kSummary1);
+  EXPECT_EQ(Lf(read->log), "Main Program\nLine: Layer= X0=25.4\nEnd of main progam\n\n" + kSummary1);
 }
 
 // A drawing with every kind of record, to compare line-end styles.
@@ -646,7 +703,7 @@ TEST(ReadDrawing, NoRunLogStillReads) {
   test::RecordingUi ui;
   ConversionState state;
   std::istringstream input(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1"}, {40, "1"},
-                                {0, "CIRCLE"}, {0, "ENDSEC"}}));
+                                {0, "CIRCLE"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_TRUE(ReadDrawing(state, input));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"CIRCLEnot  implemented"}));
   ASSERT_EQ(state.primaryCount, 1);
@@ -654,7 +711,7 @@ TEST(ReadDrawing, NoRunLogStillReads) {
 }
 
 // Reading stops at a group-code line that is not an integer; unless that
-// happens after the EOF record or only blank lines remain, it is an error.
+// happens after the EOF record, it is an error. Blank lines are no such line.
 TEST(ReadDrawing, StopAtLineThatIsNoGroupCode) {
   const std::string head = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1"}});  // 8 lines
   const struct {
@@ -669,9 +726,10 @@ TEST(ReadDrawing, StopAtLineThatIsNoGroupCode) {
       {"binary DXF", "AutoCAD Binary DXF\r\n\x1a", "**ERROR** Line 1 is not a group code: reading stopped"},
       {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
        "**ERROR** Line 1 is not a group code: reading stopped"},
-      {"largest int32 code is a code", head + "2147483647\nX\n-2147483648\nY\n", ""},
+      {"largest int32 code is a code", head + "2147483647\nX\n-2147483648\nY\n0\nEOF\n", ""},
       {"text after EOF", head + "0\nEOF\nGARBAGE\n\x89PNG", ""},
-      {"blank lines at the end", head + "\n \n\t\r\n", ""},
+      {"blank lines at the end", head + "\n \n\t\r\n",
+       "**ERROR** File ends at line 11 without an EOF record: it may be cut off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -753,25 +811,29 @@ TEST(ReadDrawing, LayerOfEveryEntityRecordIsChecked) {
   const struct {
     const char* name;
     std::string text;
-    std::string error;
+    std::vector<std::string> errors;
   } cases[] = {
       {"block record",
-       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "B"}, {0, "ARC"}, {8, "9"}, {0, "ENDBLK"}}),
-       "**ERROR** Layer 9 has no feed rate"},
-      {"vertex", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "VERTEX"}, {8, "12"}, {0, "SEQEND"}}),
-       "**ERROR** Layer 12 has no feed rate"},
+       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "B"}, {0, "ARC"}, {8, "9"}, {0, "ENDBLK"}, {0, "EOF"}}),
+       {"**ERROR** Layer 9 has no feed rate"}},
+      {"vertex",
+       Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "VERTEX"}, {8, "12"}, {0, "SEQEND"},
+            {0, "EOF"}}),
+       {"**ERROR** Layer 12 has no feed rate"}},
       {"record at the end of input", Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "10"}}),
-       "**ERROR** Layer 10 has no feed rate"},
+       {"**ERROR** Layer 10 has no feed rate",
+        "**ERROR** File ends at line 8 without an EOF record: it may be cut off"}},
       {"block record named by group 5",
-       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "LINE"}, {8, "-3"}, {5, "B"}, {0, "ENDBLK"}}),
-       "**ERROR** Layer -3 has no feed rate"},
+       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "LINE"}, {8, "-3"}, {5, "B"}, {0, "ENDBLK"},
+            {0, "EOF"}}),
+       {"**ERROR** Layer -3 has no feed rate"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto read = Read(c.text);
     EXPECT_TRUE(read->result);
-    EXPECT_EQ(read->screen, std::vector<std::string>{c.error});
-    EXPECT_TRUE(HasLine(read->log, c.error)) << read->log;
+    EXPECT_EQ(read->screen, c.errors);
+    for (const std::string& error : c.errors) EXPECT_TRUE(HasLine(read->log, error)) << read->log;
   }
   // Only the layer a record ends with counts.
   const auto changed = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "99"}, {8, "1"}, {0, "EOF"}}));
@@ -819,7 +881,7 @@ TEST(ReadDrawing, LengthsOutOfRange) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(group) + " " + c.value);
       const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "1"}, {std::stoi(group), c.value},
-                                  {0, "LINE"}, {0, "ENDSEC"}}));
+                                  {0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}}));
       EXPECT_EQ(read->result, !c.kept);
       EXPECT_EQ(read->state.primaryCount, c.kept ? 2 : 1);
       EXPECT_EQ(MainList(read->state).size(), c.kept ? 2u : 1u);
@@ -878,7 +940,7 @@ TEST(ReadDrawing, ArcsOutOfRange) {
     SCOPED_TRACE(c.name);
     std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}});
     for (const auto& [code, value] : c.values) text += Dxf({{code, value}});
-    const auto read = Read(text + Dxf({{0, "ENDSEC"}}));
+    const auto read = Read(text + Dxf({{0, "ENDSEC"}, {0, "EOF"}}));
     EXPECT_EQ(read->result, !c.error.empty());
     EXPECT_EQ(read->state.primaryCount, c.error.empty() ? 1 : 0);
     if (c.error.empty()) {
@@ -894,7 +956,8 @@ TEST(ReadDrawing, ArcsOutOfRange) {
 TEST(ReadDrawing, VertexOutOfRangeLeavesPolyline) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "VERTEX"}, {10, "1e300"},
                               {0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "VERTEX"}, {10, "2"}, {20, "2"},
-                              {0, "VERTEX"}, {20, "-1e12"}, {0, "SEQEND"}, {0, "ENDSEC"}}));
+                              {0, "VERTEX"}, {20, "-1e12"}, {0, "SEQEND"}, {0, "ENDSEC"},
+                              {0, "EOF"}}));
   EXPECT_TRUE(read->result);
   EXPECT_EQ(read->screen,
             (std::vector<std::string>{
@@ -919,7 +982,7 @@ TEST(ReadDrawing, VertexOutOfRangeLeavesPolyline) {
 TEST(ReadDrawing, BlockRecordOutOfRange) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "B"}, {0, "LINE"}, {10, "1"},
                               {0, "INSERT"}, {2, "C"}, {11, "1e306"}, {21, "1e306"}, {0, "LINE"}, {10, "2"},
-                              {0, "ENDBLK"}}));
+                              {0, "ENDBLK"}, {0, "EOF"}}));
   EXPECT_TRUE(read->result);
   EXPECT_EQ(read->screen.size(), 1u);  // one report for the record
   ASSERT_NE(read->state.blocks, nullptr);
@@ -937,7 +1000,8 @@ TEST(ReadDrawing, CommaDecimalLocale) {
   }
   std::locale::global(std::locale("de_DE.UTF-8"));
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1.5"}, {20, "1234.567"},
-                              {40, "0.5"}, {50, "0.5"}, {51, "90"}, {0, "LINE"}, {10, "1,5"}, {0, "ENDSEC"}}));
+                              {40, "0.5"}, {50, "0.5"}, {51, "90"}, {0, "LINE"}, {10, "1,5"}, {0, "ENDSEC"},
+                              {0, "EOF"}}));
   std::locale::global(std::locale::classic());
   std::setlocale(LC_ALL, "C");
   ASSERT_EQ(read->state.primaryCount, 2);
@@ -953,6 +1017,7 @@ TEST(ReadDrawing, CommaDecimalLocale) {
             "\n"
             "Line: X0=25.4\n"
             "End of main progam\n"
+            "\n"
             "\n"
             "End of file.  2 Primary drawing entities found\n\n");
 }

@@ -128,6 +128,17 @@ BadInput ReadError(std::string name, std::function<std::string()> input, std::ve
           {kHasErrors}};
 }
 
+// Input that ends without an EOF record: the records read stay and are listed,
+// but the drawing may be cut off, so no G-code is written without --force.
+BadInput CutOff(std::string name, std::function<std::string()> input, int lastLine,
+                std::vector<std::string> errLines = {}) {
+  errLines.push_back("**ERROR** File ends at line " + std::to_string(lastLine) +
+                     " without an EOF record: it may be cut off");
+  errLines.push_back(kHasErrors);
+  return {std::move(name), std::move(input), 1, std::nullopt, {}, true, {std::to_string(lastLine)},
+          std::move(errLines)};
+}
+
 std::string PolylineWithoutSeqend(std::size_t vertices) {
   std::string text = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"8", "1"}});
   const std::string even = Join({{"0", "VERTEX"}, {"10", "0"}, {"20", "0"}});
@@ -173,9 +184,9 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\
 std::vector<BadInput> Cases() {
   const std::string line1 = "G21\r\nG1 X25.4 Y0 F10\r\n";
   return {
-      Clean("EmptyFile", [] { return std::string(); }, "G21\r\n",
-            {"0 Primary drawing objects in file.", "Sorted cutting line follows:"}),
-      Clean("OnlyBlankLines", [] { return std::string("\n\n   \n\r\n\n"); }, "G21\r\n"),
+      CutOff("EmptyFile", [] { return std::string(); }, 1,
+             {"0 Primary drawing objects in file.", "Sorted cutting line follows:"}),
+      CutOff("OnlyBlankLines", [] { return std::string("\n\n   \n\r\n\n"); }, 5),
       ReadError("BinaryDxfHeader",
                 [] { return std::string("AutoCAD Binary DXF\r\n\x1a\0\x01\x02\x00\x0a\xff", 27); }, {"1"}),
       ReadError("Png", [] { return kPng; }, {"1"}),
@@ -209,15 +220,13 @@ std::vector<BadInput> Cases() {
       // The first 2047 characters are the value; the rest is no group code.
       ReadError("FiftyMegabyteValueLine",
                 [] { return Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"999", std::string(Scaled(50u << 20, 1u << 20), 'A')}}); }),
-      Clean("CutOffInsideLineRecord", [] { return kLineCut; }, "G21\r\nG1 X25.4 Y0 F10\r\n",
-            {"LINE 13/0 to 25/0"}),
+      CutOff("CutOffInsideLineRecord", [] { return kLineCut; }, 14, {"LINE 13/0 to 25/0"}),
       // No group 0 follows, so the arc is never finished: its ends stay the
-      // centre as read and the origin, its centre stays 0/0.
-      Clean("CutOffInsideArc", [] { return kArcCut; }, "G21\r\nG2 X25.4 Y25.4 I0 J0 F15\r\n", {"ARC 0/0 to 25/25"}),
-      // The third vertex is written though the polyline's end was last set
-      // from the second.
-      Clean("CutOffInsidePolyline", [] { return kPolylineCut; }, "G21\r\nG1 X25.4 Y0 F25\r\nG1 X25.4 Y25.4 F25\r\n",
-            {"POLYLINE 0/0 to 25/0"}),
+      // centre as read and the origin, its centre stays 0/0. As G-code it
+      // would be "G2 X25.4 Y25.4 I0 J0", which no controller takes.
+      CutOff("CutOffInsideArc", [] { return kArcCut; }, 18, {"ARC 0/0 to 25/25"}),
+      // The polyline's end was last set from the second vertex.
+      CutOff("CutOffInsidePolyline", [] { return kPolylineCut; }, 26, {"POLYLINE 0/0 to 25/0"}),
       Clean("MillionVerticesWithoutSeqend", [] { return PolylineWithoutSeqend(Scaled(1000000, 10000)); },
             ZigzagGcode(Scaled(1000000, 10000))),
       // Each POLYLINE met while one is open becomes its vertex: a chain of
