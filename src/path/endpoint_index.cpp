@@ -27,6 +27,60 @@ double LowerBound(const auto& box, double toolX, double toolY) {
 
 std::uint32_t Middle(std::uint32_t lo, std::uint32_t hi) { return lo + (hi - lo) / 2; }
 
+// In-place partition, the elements take() holds for first. Without a branch
+// on take(): the swap is harmless when it fails, both elements then belong
+// behind out.
+template <typename T, typename Take>
+T* Partition(T* first, T* last, Take take) {
+  T* out = first;
+  for (T* p = first; p != last; ++p) {
+    const bool taken = take(*p);
+    std::swap(*p, *out);
+    out += taken ? 1 : 0;
+  }
+  return out;
+}
+
+// std::nth_element by one coordinate. A large range is first narrowed to
+// the part between two quantiles of a sample around kth, in branchless
+// passes: std::nth_element mispredicts a branch on about every other element
+// and took most of the index build.
+template <typename T, double T::*Coord>
+void Select(T* first, T* kth, T* last) {
+  while (last - first > 256) {
+    const auto n = static_cast<std::size_t>(last - first);
+    const std::size_t samples = n > 8192 ? 255 : 63;
+    const std::size_t slack = n > 8192 ? 24 : 10;
+    double sample[255];
+    for (std::size_t i = 0; i < samples; ++i) sample[i] = first[(2 * i + 1) * n / (2 * samples)].*Coord;
+    std::sort(sample, sample + samples);
+    const std::size_t rank = static_cast<std::size_t>(kth - first) * samples / n;
+    const double low = sample[rank > slack ? rank - slack : 0];
+    const double high = sample[std::min(rank + slack, samples - 1)];
+    // Each step keeps kth's element inside [lo, hi), with nothing before lo
+    // greater and nothing from hi on smaller than anything inside.
+    T* lo = first;
+    T* hi = last;
+    T* const below = Partition(first, last, [low](const T& t) { return t.*Coord < low; });
+    if (kth < below) {
+      hi = below;
+    } else {
+      T* const upTo = Partition(below, last, [high](const T& t) { return t.*Coord <= high; });
+      if (kth < upTo) {
+        lo = below;
+        hi = upTo;
+      } else {
+        lo = upTo;
+      }
+    }
+    first = lo;
+    last = hi;
+    // An unlucky sample or many equal values: leave the rest to the library.
+    if (static_cast<std::size_t>(hi - lo) * 4 > n * 3) break;
+  }
+  std::nth_element(first, kth, last, [](const T& a, const T& b) { return a.*Coord < b.*Coord; });
+}
+
 }  // namespace
 
 EndpointIndex::EndpointIndex(const ConversionState& state) {
@@ -98,14 +152,14 @@ void EndpointIndex::Build(std::size_t node, std::uint32_t lo, std::uint32_t hi, 
   const std::uint32_t mid = Middle(lo, hi);
   Box left = spread;
   Box right = spread;
-  const auto first = points_.begin() + lo;
-  const auto middle = points_.begin() + mid;
-  const auto last = points_.begin() + hi;
+  Point* const first = points_.data() + lo;
+  Point* const middle = points_.data() + mid;
+  Point* const last = points_.data() + hi;
   if (spread.maxX - spread.minX >= spread.maxY - spread.minY) {
-    std::nth_element(first, middle, last, [](const Point& a, const Point& b) { return a.x < b.x; });
+    Select<Point, &Point::x>(first, middle, last);
     left.maxX = right.minX = middle->x;
   } else {
-    std::nth_element(first, middle, last, [](const Point& a, const Point& b) { return a.y < b.y; });
+    Select<Point, &Point::y>(first, middle, last);
     left.maxY = right.minY = middle->y;
   }
   Build(2 * node + 1, lo, mid, depth + 1, left);
