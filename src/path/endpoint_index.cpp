@@ -227,16 +227,7 @@ void EndpointIndex::Search(std::size_t node, std::uint32_t lo, std::uint32_t hi,
   const bool forNear = bound < query.near && here.minKey < query.nearKey;
   if (!forBest && !forNear) return;
   if (depth == leafDepth_) {
-    for (std::uint32_t p = lo; p < hi; ++p) {
-      const Point& pt = points_[p];
-      const double d = Manhattan(query.toolX, query.toolY, pt.x, pt.y);  // NaN for a removed point
-      if (d < best.distance || (d == best.distance && pt.key < best.key)) {
-        best = {pt.key, p, kNone, d, false};
-        // Mostly the final choice: start fetching its entity's record address.
-        __builtin_prefetch(&entities_[pt.key >> 1]);
-      }
-      if (d < query.near && pt.key < query.nearKey) query.nearKey = pt.key;
-    }
+    ScanLeaf(lo, hi, query);
     return;
   }
   const std::uint32_t mid = Middle(lo, hi);
@@ -248,6 +239,42 @@ void EndpointIndex::Search(std::size_t node, std::uint32_t lo, std::uint32_t hi,
   } else {
     Search(left, lo, mid, depth + 1, query);
     Search(right, mid, hi, depth + 1, query);
+  }
+}
+
+void EndpointIndex::ScanLeaf(std::uint32_t lo, std::uint32_t hi, Query& query) const {
+  // Distances first, then their least, without a branch per point: which
+  // point is nearest is a coin toss the branch predictor loses.
+  double distance[kLeafSize];  // no leaf holds more
+  const std::uint32_t count = hi - lo;
+  const Point* const pts = points_.data() + lo;
+  double least = std::numeric_limits<double>::infinity();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const double d = Manhattan(query.toolX, query.toolY, pts[i].x, pts[i].y);  // NaN for a removed point
+    distance[i] = d;
+    least = d < least ? d : least;
+  }
+  Found& best = query.best;
+  if (least <= best.distance) {
+    // The least key at that distance; the best so far wins a tie by key.
+    Key key = kDead;
+    std::uint32_t at = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (distance[i] == least && pts[i].key < key) {
+        key = pts[i].key;
+        at = i;
+      }
+    }
+    if (least < best.distance || key < best.key) {
+      best = {key, lo + at, kNone, least, false};
+      // Mostly the final choice: start fetching its entity's record address.
+      __builtin_prefetch(&entities_[key >> 1]);
+    }
+  }
+  if (least < query.near) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (distance[i] < query.near && pts[i].key < query.nearKey) query.nearKey = pts[i].key;
+    }
   }
 }
 

@@ -73,6 +73,7 @@ class EndpointIndex {
   };
 
   void Search(std::size_t node, std::uint32_t lo, std::uint32_t hi, int depth, Query& query) const;
+  void ScanLeaf(std::uint32_t lo, std::uint32_t hi, Query& query) const;
   void RemoveSlot(std::uint32_t slot);
 
   bool usable_ = true;
