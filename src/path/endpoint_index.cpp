@@ -286,6 +286,7 @@ void EndpointIndex::RemoveEntity(std::uint32_t slot) {
 
 void EndpointIndex::RemoveSlot(std::uint32_t slot) {
   Point& pt = points_[slot];
+  const Key removed = pt.key;
   pt.x = std::numeric_limits<double>::quiet_NaN();
   pt.key = kDead;
 
@@ -304,6 +305,8 @@ void EndpointIndex::RemoveSlot(std::uint32_t slot) {
       lo = mid;
     }
   }
+  // Only the least key of a leaf is seen above it.
+  if (nodes_[node].minKey != removed) return;
   Key least = kDead;
   for (std::uint32_t p = lo; p < hi; ++p) least = std::min(least, points_[p].key);
   nodes_[node].minKey = least;
