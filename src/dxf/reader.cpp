@@ -1,6 +1,7 @@
 #include "dxf/reader.h"
 
 #include <algorithm>
+#include <memory>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -118,7 +119,7 @@ struct ListRef {
 // Views it hands out stay valid until the next call.
 class LineSource {
  public:
-  explicit LineSource(std::streambuf* in) : in_(in), buffer_(kBufferSize) {
+  explicit LineSource(std::streambuf* in) : in_(in) {
     if (in_ == nullptr) ended_ = true;
   }
 
@@ -236,7 +237,14 @@ class LineSource {
   }
 
   std::streambuf* in_;
-  std::vector<char> buffer_;
+  // Left uninitialised: zeroing a large buffer per read costs more than small
+  // drawings take to read, and only bytes sgetn wrote are ever looked at.
+  struct Chunk {
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    char* data() { return bytes.get(); }
+    std::size_t size() const { return kBufferSize; }
+    char operator[](std::size_t i) const { return bytes[i]; }
+  } buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
