@@ -18,6 +18,8 @@
 namespace dxfcut {
 namespace {
 
+using test::CrLf;
+
 using test::Dxf;
 using test::Lf;
 
@@ -38,15 +40,6 @@ std::unique_ptr<ReadResult> Read(const std::string& text) {
   read->log = log.text();
   read->screen = ui.lines;
   return read;
-}
-
-std::string CrLf(const std::string& lf) {
-  std::string text;
-  for (char c : lf) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  return text;
 }
 
 std::vector<Line*> MainList(const ConversionState& state) {

@@ -17,6 +17,8 @@
 namespace dxfcut {
 namespace {
 
+using test::CrLf;
+
 using test::Ent;
 
 constexpr std::int32_t L = kKindLine;
@@ -37,15 +39,6 @@ struct BuildCase {
 // By name: GoogleTest would otherwise print the record's bytes, padding
 // included, which memcheck reports as uninitialised.
 void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
-
-std::string CrLf(const std::string& lf) {
-  std::string text;
-  for (char c : lf) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  return text;
-}
 
 const std::vector<BuildCase>& BuildCases() {
   static const std::vector<BuildCase> cases = {

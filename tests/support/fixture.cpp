@@ -26,6 +26,16 @@ std::string CapturedRunLog::text() {
   return out_.str();
 }
 
+std::string CrLf(const std::string& lf) {
+  std::string text;
+  text.reserve(lf.size());
+  for (char c : lf) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
 std::string Lf(const std::string& crlf) {
   std::string text;
   text.reserve(crlf.size());

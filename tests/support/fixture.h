@@ -28,6 +28,9 @@ class CapturedRunLog {
   TextStringOut out_;
 };
 
+// The text with every LF written as CR LF, as a file holds it.
+std::string CrLf(const std::string& lf);
+
 // The text with every CR LF turned back into LF, for readable expectations.
 std::string Lf(const std::string& crlf);
 
