@@ -40,6 +40,14 @@ namespace fs = std::filesystem;
 const fs::path kDataDir = DXFCUT_BENCH_DATA;
 constexpr std::size_t kReaderBytes = 100'000'000;
 
+// Nobody watches a benchmark: both report sinks discard.
+const Reports& Quiet() {
+  static NullLog log;
+  static NullUi screen;
+  static const Reports reports{log, screen};
+  return reports;
+}
+
 // ---- drawings -------------------------------------------------------------
 
 enum class Shape { Chain, Scatter };
@@ -57,7 +65,7 @@ ConversionState& Drawing(Shape shape, std::size_t entities) {
   if (!slot) {
     slot = std::make_unique<ConversionState>();
     std::istringstream input(MakeDxf(shape, entities));
-    ReadDrawing(*slot, input);
+    (void)ReadDrawing(*slot, input, Quiet());
   }
   return *slot;
 }
@@ -108,11 +116,11 @@ std::size_t RecordBytes(const ConversionState& state) {
   for (const Line* e = state.mainFirst; e != nullptr; e = e->next) {
     switch (e->kind) {
       case kKindArc:
-        bytes += sizeof(Curve);
+        bytes += sizeof(Arc);
         break;
       case kKindPolyline:
-        bytes += sizeof(Polydishwasher) +
-                 static_cast<std::size_t>(static_cast<const Polydishwasher*>(e)->vertexCount) * sizeof(Line);
+        bytes += sizeof(Polyline) +
+                 static_cast<std::size_t>(static_cast<const Polyline*>(e)->vertexCount) * sizeof(Line);
         break;
       case kKindInsert:
         bytes += sizeof(Insert);
@@ -134,7 +142,7 @@ void Builder(benchmark::State& st, Shape shape, std::size_t entities, bool index
     st.PauseTiming();
     ClearPath(drawing);
     st.ResumeTiming();
-    error = indexed ? BuildCuttingLine(drawing) : BuildCuttingLineByScan(drawing);
+    error = HasErrors(indexed ? BuildCuttingLine(drawing, Quiet()) : BuildCuttingLineByScan(drawing, Quiet()));
     benchmark::DoNotOptimize(error);
   }
   st.counters["entities"] = static_cast<double>(drawing.primaryCount);
@@ -177,7 +185,7 @@ void ReaderDxfcut(benchmark::State& st) {
     ResetDrawing(*state);
     st.ResumeTiming();
     std::ifstream input(path);
-    benchmark::DoNotOptimize(ReadDrawing(*state, input));
+    benchmark::DoNotOptimize(ReadDrawing(*state, input, Quiet()));
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
   st.counters["entities"] = static_cast<double>(state->primaryCount);

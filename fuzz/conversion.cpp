@@ -8,7 +8,6 @@
 
 #include "dxf/reader.h"
 #include "gcode/writer.h"
-#include "log/run_log.h"
 #include "log/text_out.h"
 #include "log/ui.h"
 #include "model/drawing.h"
@@ -62,43 +61,30 @@ class CappedTextOut : public std::ostream {
 
 constexpr std::size_t kOutputCap = std::size_t{1} << 20;
 
-struct QuietUi {
-  DiscardUi ui;
-  Ui* previous = CurrentUi();
-  QuietUi() { SetUi(&ui); }
-  ~QuietUi() { SetUi(previous); }
-};
-
 }  // namespace
 
 void ReadOnly(std::string_view data) {
-  QuietUi quiet;
-  CloseRunLog();
+  DiscardUi screen;
+  NullLog noLog;
   ConversionState state;
   std::istringstream input{std::string(data)};
-  ReadDrawing(state, input);
+  (void)ReadDrawing(state, input, {noLog, screen});
   ResetDrawing(state);
 }
 
 void ConvertInMemory(std::string_view data, bool withRunLog) {
-  QuietUi quiet;
+  DiscardUi screen;
   CappedTextOut log(kOutputCap);
-  if (withRunLog) {
-    AttachRunLog(log);
-  } else {
-    CloseRunLog();
-  }
-  {
-    ConversionState state;
-    std::istringstream input{std::string(data)};
-    ReadDrawing(state, input);
-    BuildCuttingLine(state);
-    CappedTextOut gcode(kOutputCap);
-    WriteGCode(state, state.pathStart, gcode);
-    gcode.flush();
-    ResetDrawing(state);
-  }
-  CloseRunLog();
+  NullLog noLog;
+  const Reports reports{withRunLog ? static_cast<std::ostream&>(log) : noLog, screen};
+  ConversionState state;
+  std::istringstream input{std::string(data)};
+  (void)ReadDrawing(state, input, reports);
+  (void)BuildCuttingLine(state, reports);
+  CappedTextOut gcode(kOutputCap);
+  WriteGCode(state, state.pathStart, gcode, reports);
+  gcode.flush();
+  ResetDrawing(state);
 }
 
 }  // namespace dxfcut::fuzz

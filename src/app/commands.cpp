@@ -2,51 +2,67 @@
 
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <sstream>
 #include <system_error>
 
 #include "dxf/reader.h"
 #include "gcode/writer.h"
-#include "log/run_log.h"
 #include "log/text_out.h"
 #include "path/builder.h"
 
 namespace dxfcut {
 
 namespace {
+
 constexpr unsigned kWarning = MB_ICONWARNING | MB_OK;
+
+// An ifstream opens a folder without complaint; reading it then fails.
+bool OpenInput(std::ifstream& input, const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
+  input.open(path, std::ios::in | std::ios::binary);
+  return input.is_open();
+}
+
+SaveOutcome OutcomeOf(SaveResult result) {
+  switch (result) {
+    case SaveResult::Saved:
+      return SaveOutcome::Saved;
+    case SaveResult::CreateFailed:
+      return SaveOutcome::CreateFailed;
+    case SaveResult::WriteFailed:
+      return SaveOutcome::WriteFailed;
+  }
+  return SaveOutcome::None;
+}
+
 }  // namespace
 
-// The G-code output of one save: a file, or the front end's standard output.
+// The G-code output of one save: a file, or a stream the caller owns.
 class GCodeOut {
  public:
   GCodeOut() { UseClassicNumbers(redirected_); }
 
-  // False when path cannot be created or opened for writing.
-  bool Open(const std::string& path, std::streambuf* standardOutput) {
-    if (standardOutput != nullptr && path == kStandardOutputPath) {
-      crlf_.SetTarget(standardOutput);
-      redirected_.rdbuf(&crlf_);
-      toStandardOutput_ = true;
-      return true;
-    }
-    return file_.open(path);
+  bool Open(const std::string& path) { return file_.open(path); }
+  void Redirect(std::streambuf& target) {
+    crlf_.SetTarget(&target);
+    redirected_.rdbuf(&crlf_);
+    redirect_ = true;
   }
 
-  std::ostream& stream() { return toStandardOutput_ ? redirected_ : static_cast<std::ostream&>(file_); }
+  std::ostream& stream() { return redirect_ ? redirected_ : static_cast<std::ostream&>(file_); }
 
   // After a failed write: a cut-off program must not pass for a whole one,
-  // so a regular file goes; devices and standard output stay as they are.
+  // so a regular file goes; devices and streams stay as they are.
   void Discard(const std::string& path) const {
     std::error_code error;
-    if (!toStandardOutput_ && std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
+    if (!redirect_ && std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
   }
 
   // Writes out what is buffered and closes; false when some of the text did
   // not reach its target, while the writer ran or now.
   bool Close() {
-    if (toStandardOutput_) {
+    if (redirect_) {
       redirected_.flush();
       return !redirected_.fail();
     }
@@ -59,20 +75,8 @@ class GCodeOut {
   TextFileOut file_;
   CrLfBuf crlf_;
   std::ostream redirected_{nullptr};
-  bool toStandardOutput_ = false;
+  bool redirect_ = false;
 };
-
-namespace {
-
-// An ifstream opens a folder without complaint; reading it then fails.
-bool OpenInput(std::ifstream& input, const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  input.open(path, std::ios::in | std::ios::binary);
-  return input.is_open();
-}
-
-}  // namespace
 
 std::string OutputNameFor(std::string_view inputPath) {
   const std::size_t slash = inputPath.rfind('/');
@@ -84,30 +88,21 @@ std::string OutputNameFor(std::string_view inputPath) {
   return name;
 }
 
-Commands::Commands(ConversionState& state, Platform& platform, std::string runLogName)
-    : openData{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, "CAD files (*.dxf)|*.dxf", "DXF", ""},
-      saveData{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, "G-Code files (*.Ttxt)|*.txt", "TXT", ""},
-      state_(state),
-      platform_(platform),
-      runLogName_(std::move(runLogName)) {}
+Converter::Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName)
+    : state_(state), screen_(screen), log_(log), runLogName_(std::move(runLogName)) {}
 
-void Commands::CmOpen() {
+OpenResult Converter::OpenDrawing(const std::string& path) {
   std::ifstream input;
-  for (;;) {
-    if (!platform_.RunFileOpenDialog(openData)) {
-      lastOpen = OpenOutcome::Cancelled;
-      return;
-    }
-    if (OpenInput(input, openData.fileName)) break;
-    platform_.MessageBox(openData.fileName, "File not found", kWarning);
+  if (!OpenInput(input, path)) {
+    screen_.MessageBox(path, "File not found", kWarning);
+    return OpenResult::NotFound;
   }
-  const std::string path = openData.fileName;
-
-  RunLog() << "Parsing file: " << path << std::flush;
+  log_ << "Parsing file: " << path << std::flush;
   ResetDrawing(state_);
   // The drawing on screen is no longer the one a save would have written.
   state_.converted = false;
-  bool errors = ReadDrawing(state_, input);
+  const Reports sinks = reports();
+  Findings found = ReadDrawing(state_, input, sinks);
   input.close();
 
   state_.outputName = OutputNameFor(path);
@@ -115,62 +110,90 @@ void Commands::CmOpen() {
   std::ostringstream count;
   UseClassicNumbers(count);
   count << state_.primaryCount << " Primary drawing objects in file.";
-  platform_.AddLogLine(count.str());
+  screen_.AddLogLine(count.str());
 
-  if (BuildCuttingLine(state_)) errors = true;
+  found |= BuildCuttingLine(state_, sinks);
 
-  if (errors) {
-    platform_.MessageBox("File has errors. See " + runLogName_ + " for details.", "DXF Convert", kWarning);
-    lastOpen = OpenOutcome::Errors;
-  } else {
-    platform_.AddLogLine("Cutting line complete, no errors.");
-    state_.converted = true;
-    lastOpen = OpenOutcome::Clean;
+  if (HasErrors(found)) {
+    screen_.MessageBox("File has errors. See " + runLogName_ + " for details.", "DXF Convert", kWarning);
+    return OpenResult::ConvertedWithErrors;
   }
+  screen_.AddLogLine("Cutting line complete, no errors.");
+  state_.converted = true;
+  return OpenResult::Converted;
 }
 
-bool Commands::WriteTo(GCodeOut& out, const std::string& path) {
-  RunLog() << "\nSave to " << path << std::endl;
-  WriteGCode(state_, state_.pathStart, out.stream());
-  if (out.Close()) return true;
-  out.Discard(path);
-  RunLog() << "Can't write file " << path << std::endl;
-  platform_.MessageBox(path, "Can't write file", kWarning);
-  lastSave = SaveOutcome::WriteFailed;
-  return false;
+SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
+  log_ << "\nSave to " << shownName << std::endl;
+  WriteGCode(state_, state_.pathStart, out.stream(), reports());
+  if (!out.Close()) {
+    out.Discard(shownName);
+    log_ << "Can't write file " << shownName << std::endl;
+    screen_.MessageBox(shownName, "Can't write file", kWarning);
+    return SaveResult::WriteFailed;
+  }
+  screen_.AddLogLine("Saved to:");
+  screen_.AddLogLine(shownName);
+  return SaveResult::Saved;
 }
 
-void Commands::CmSave() {
+SaveResult Converter::SaveProgram(const std::string& path) {
   GCodeOut out;
-  if (!out.Open(state_.outputName, standardOutput)) {
-    platform_.MessageBox(state_.outputName, "Can't create file", kWarning);
-    lastSave = SaveOutcome::CreateFailed;
-    return;
+  if (!out.Open(path)) {
+    screen_.MessageBox(path, "Can't create file", kWarning);
+    return SaveResult::CreateFailed;
   }
-  if (!WriteTo(out, state_.outputName)) return;
-  platform_.AddLogLine("Saved to:");
-  platform_.AddLogLine(state_.outputName);
-  lastSave = SaveOutcome::Saved;
+  // Only a file written whole becomes the target of later Saves.
+  const SaveResult result = Write(out, path);
+  if (result == SaveResult::Saved) state_.outputName = path;
+  return result;
 }
+
+SaveResult Converter::SaveProgramTo(std::streambuf& target, const std::string& shownName) {
+  GCodeOut out;
+  out.Redirect(target);
+  return Write(out, shownName);
+}
+
+Commands::Commands(ConversionState& state, Platform& platform, std::ostream& log, std::string runLogName)
+    : openData{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, "CAD files (*.dxf)|*.dxf", "DXF", ""},
+      saveData{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, "G-Code files (*.Ttxt)|*.txt", "TXT", ""},
+      platform_(platform),
+      converter_(state, platform, log, std::move(runLogName)) {}
+
+void Commands::CmOpen() {
+  for (;;) {
+    if (!platform_.RunFileOpenDialog(openData)) {
+      lastOpen = OpenOutcome::Cancelled;
+      return;
+    }
+    switch (converter_.OpenDrawing(openData.fileName)) {
+      case OpenResult::NotFound:
+        continue;
+      case OpenResult::Converted:
+        lastOpen = OpenOutcome::Clean;
+        return;
+      case OpenResult::ConvertedWithErrors:
+        lastOpen = OpenOutcome::Errors;
+        return;
+    }
+  }
+}
+
+void Commands::CmSave() { lastSave = OutcomeOf(converter_.SaveProgram(converter_.state().outputName)); }
 
 void Commands::CmSaveAs() {
-  GCodeOut out;
   for (;;) {
     if (!platform_.RunFileSaveDialog(saveData)) {
       lastSave = SaveOutcome::Cancelled;
       return;
     }
-    if (out.Open(saveData.fileName, standardOutput)) break;
-    platform_.MessageBox(saveData.fileName, "Can't create file", kWarning);
+    const SaveResult result = converter_.SaveProgram(saveData.fileName);
+    if (result != SaveResult::CreateFailed) {
+      lastSave = OutcomeOf(result);
+      return;
+    }
   }
-  const std::string path = saveData.fileName;
-
-  // Only a file written whole becomes the target of later Saves.
-  if (!WriteTo(out, path)) return;
-  state_.outputName = path;
-  platform_.AddLogLine("Saved to:");
-  platform_.AddLogLine(path);
-  lastSave = SaveOutcome::Saved;
 }
 
 void Commands::CmAbout() {

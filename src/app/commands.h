@@ -1,42 +1,71 @@
-// The Open, Save and Save As commands, written once against the platform
-// layer; the window and the command-line converter both run these.
+// The Open, Save and Save As commands. The path core (Converter) opens,
+// converts and saves given paths and says what happened; the window's
+// commands are dialog loops around it, and the command-line converter calls
+// it directly.
 #pragma once
 
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
 
+#include "log/reports.h"
 #include "model/drawing.h"
 #include "platform/platform.h"
 
 namespace dxfcut {
-
-// How the last command ended, for front ends that report an exit status.
-enum class OpenOutcome { None, Cancelled, Clean, Errors };
-enum class SaveOutcome { None, Cancelled, Saved, CreateFailed, WriteFailed };
 
 // The G-code file name Open derives from an input path: the path up to the
 // last "." of its file name (dots in folder names do not count; the whole path
 // when the file name has none), then ".TXT".
 std::string OutputNameFor(std::string_view inputPath);
 
-// A save to this path goes to Commands::standardOutput when one is set.
-inline constexpr std::string_view kStandardOutputPath = "/dev/stdout";
+enum class [[nodiscard]] OpenResult { NotFound, Converted, ConvertedWithErrors };
+enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed };
+
+class Converter {
+ public:
+  // runLogName is the run log the warning of a conversion with errors names.
+  Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName = "quon.txt");
+
+  // Reads and converts the drawing at path. A path that cannot be opened is
+  // shown in a "File not found" box and changes nothing.
+  OpenResult OpenDrawing(const std::string& path);
+  // Writes the program of the last conversion to path, which becomes the
+  // output name when written whole. Failures are shown in a box.
+  SaveResult SaveProgram(const std::string& path);
+  // Writes the program to target (standard output), shown as shownName.
+  SaveResult SaveProgramTo(std::streambuf& target, const std::string& shownName);
+
+  ConversionState& state() { return state_; }
+  const ConversionState& state() const { return state_; }
+  Reports reports() { return {log_, screen_}; }
+
+ private:
+  SaveResult Write(class GCodeOut& out, const std::string& shownName);
+
+  ConversionState& state_;
+  Ui& screen_;
+  std::ostream& log_;
+  std::string runLogName_;
+};
+
+// How the last dialog command ended.
+enum class OpenOutcome { None, Cancelled, Clean, Errors };
+enum class SaveOutcome { None, Cancelled, Saved, CreateFailed, WriteFailed };
 
 class Commands {
  public:
-  // runLogName is the run log the warning of a conversion with errors names.
-  // The commands show their own lines and boxes through platform; the front
-  // end also installs it as the core's Ui (SetUi), so that the lines of the
-  // reader, the builder and the writer reach the same log.
-  Commands(ConversionState& state, Platform& platform, std::string runLogName = "quon.txt");
+  Commands(ConversionState& state, Platform& platform, std::ostream& log, std::string runLogName = "quon.txt");
 
   void CmOpen();
   void CmSave();
   void CmSaveAs();
   void CmAbout();
   // Save and Save As are enabled exactly while this is true.
-  bool CeSave() const { return state_.converted; }
+  bool CeSave() const { return converter_.state().converted; }
+
+  Converter& converter() { return converter_; }
 
   DialogData openData;
   DialogData saveData;
@@ -44,18 +73,9 @@ class Commands {
   OpenOutcome lastOpen = OpenOutcome::None;
   SaveOutcome lastSave = SaveOutcome::None;
 
-  // Where saves to kStandardOutputPath go instead of a file opened by that
-  // name (the command-line converter's "-o -"). Null: that path is a file.
-  std::streambuf* standardOutput = nullptr;
-
  private:
-  // Writes the cutting line and closes out; on failure says so and removes
-  // what was written.
-  bool WriteTo(class GCodeOut& out, const std::string& path);
-
-  ConversionState& state_;
   Platform& platform_;
-  std::string runLogName_;
+  Converter converter_;
 };
 
 }  // namespace dxfcut

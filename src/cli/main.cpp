@@ -1,5 +1,5 @@
 // dxfcut: converts DXF drawings into G-code from the command line, through
-// the same Open, Save and Save As commands as the window.
+// the same path core as the window's Open, Save and Save As.
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -9,9 +9,8 @@
 
 #include "app/commands.h"
 #include "log/run_log.h"
-#include "log/ui.h"
 #include "model/drawing.h"
-#include "platform/console_platform.h"
+#include "platform/console_ui.h"
 
 namespace {
 
@@ -127,45 +126,46 @@ Parsed ParseArguments(int argc, char** argv, Options& options, std::string& mess
 }
 
 // Converts and saves one drawing; the exit status it calls for.
-int Convert(Commands& commands, ConsolePlatform& platform, const Options& options, const std::string& input) {
-  platform.QueueOpenPath(input);
-  commands.CmOpen();
-  if (commands.lastOpen == OpenOutcome::Cancelled) return kFailed;  // "File not found" was shown
-
+int Convert(Converter& converter, const Options& options, const std::string& input) {
   int status = kClean;
-  if (commands.lastOpen == OpenOutcome::Errors) {
-    status = kDrawingErrors;
-    if (!options.force) {
-      std::cerr << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
-      return status;
-    }
+  switch (converter.OpenDrawing(input)) {
+    case OpenResult::NotFound:
+      return kFailed;  // "File not found" was shown
+    case OpenResult::ConvertedWithErrors:
+      status = kDrawingErrors;
+      if (!options.force) {
+        std::cerr << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
+        return status;
+      }
+      break;
+    case OpenResult::Converted:
+      break;
   }
-  if (options.output) {
-    platform.QueueSavePath(*options.output == "-" ? std::string(kStandardOutputPath) : *options.output);
-    commands.CmSaveAs();
+  SaveResult saved = SaveResult::WriteFailed;
+  if (!options.output) {
+    saved = converter.SaveProgram(converter.state().outputName);
+  } else if (*options.output == "-") {
+    saved = converter.SaveProgramTo(*std::cout.rdbuf(), "/dev/stdout");
   } else {
-    commands.CmSave();
+    saved = converter.SaveProgram(*options.output);
   }
-  return commands.lastSave == SaveOutcome::Saved ? status : kFailed;
+  return saved == SaveResult::Saved ? status : kFailed;
 }
 
 int Run(const Options& options) {
-  if (!OpenRunLog(options.log)) {
+  RunLogFile runLog;
+  if (!runLog.Open(options.log)) {
     std::cerr << "dxfcut: cannot write the run log " << options.log << "; going on without it\n";
   }
   int status = kClean;
-  {
-    ConversionState state;
-    ConsolePlatform platform(std::cerr);
-    SetUi(&platform);
-    Commands commands(state, platform, options.log);
-    commands.standardOutput = std::cout.rdbuf();
-    for (const std::string& input : options.inputs) {
-      status = std::max(status, Convert(commands, platform, options, input));
-    }
-    SetUi(nullptr);
+  ConversionState state;
+  ConsoleUi screen(std::cerr);
+  Converter converter(state, screen, runLog.stream(), options.log);
+  for (const std::string& input : options.inputs) {
+    status = std::max(status, Convert(converter, options, input));
   }
-  CloseRunLog();
+  ResetDrawing(state);
+  runLog.Close();
   return status;
 }
 

@@ -1,44 +1,18 @@
 #include "dxf/reader.h"
 
-#include <algorithm>
-#include <memory>
-#include <array>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <streambuf>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "gcode/writer.h"
-#include "log/run_log.h"
-#include "log/ui.h"
+#include "dxf/line_source.h"
+#include "dxf/numbers.h"
+#include "model/feeds.h"
 
 namespace dxfcut {
 
 namespace {
-
-enum Keyword : int {
-  kSection = 0,
-  kEndsec = 1,
-  kSeqend = 2,
-  kBlock = 3,
-  kEndblk = 4,
-  kLine = 5,
-  kArc = 6,
-  kLwpolyline = 7,
-  kPolyline = 8,
-  kVertex = 9,
-  kInsert = 10,
-  kLayer = 11,
-  kSpline = 12,
-  kCircle = 13,
-  kEllipse = 14,
-  kEof = 15,
-  kNotKeyword = kKeywordCount,
-};
 
 // 180 / 3.1415926, not 180 / pi: the machines' programs were made with it.
 constexpr double kDegreesPerRadian = 57.295780490442965;
@@ -48,51 +22,6 @@ constexpr double kDegreesPerRadian = 57.295780490442965;
 constexpr double kLengthLimit = 2147483647.5;
 
 inline bool LengthFits(double mm) { return std::fabs(mm) < kLengthLimit; }  // false for NaN
-
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
-// Magnitudes are read up to 2^63, the size of the most negative int64.
-constexpr std::uint64_t kMagnitudeLimit = std::uint64_t{1} << 63;
-
-struct Magnitude {
-  std::uint64_t value = 0;
-  bool saturated = false;
-};
-
-template <unsigned kBase>
-Magnitude ReadDigits(const char* p, const char* end) {
-  Magnitude magnitude;
-  for (; p < end; ++p) {
-    const auto digit = static_cast<unsigned>(DigitValue(*p));
-    if (digit >= kBase) break;
-    if (magnitude.value > (kMagnitudeLimit - digit) / kBase) {
-      magnitude.saturated = true;
-    } else {
-      magnitude.value = magnitude.value * kBase + digit;
-    }
-  }
-  return magnitude;
-}
-
-int KeywordIndex(std::string_view value) {
-  static const auto keywords = [] {
-    std::array<std::string_view, kKeywordCount> views;
-    for (std::size_t i = 0; i < views.size(); ++i) views[i] = KeywordTable[i];
-    return views;
-  }();
-  for (int i = 0; i < kKeywordCount; ++i) {
-    if (value == keywords[static_cast<std::size_t>(i)]) return i;
-  }
-  return kNotKeyword;
-}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -115,149 +44,17 @@ struct ListRef {
   std::int32_t* count = nullptr;
 };
 
-// Splits the input into lines, reading the stream buffer in large chunks.
-// Views it hands out stay valid until the next call.
-class LineSource {
- public:
-  explicit LineSource(std::streambuf* in) : in_(in) {
-    if (in_ == nullptr) ended_ = true;
-  }
-
-  // Skips blanks and line ends; false when the input has ended.
-  bool SkipBlanks() {
-    for (;;) {
-      while (pos_ < end_) {
-        const char c = buffer_[pos_];
-        if (c == '\n') {
-          ++line_;
-        } else if (!IsBlank(c)) {
-          return true;
-        }
-        ++pos_;
-      }
-      if (!Fill()) return false;
-    }
-  }
-
-  // The group code at the start of the current line, which is consumed
-  // unless it holds no integer that fits in 32 bits.
-  std::optional<std::int32_t> ReadCode() {
-    const char* lf = FindLineEnd(buffer_.size());
-    const char* begin = buffer_.data() + pos_;
-    const std::optional<std::int64_t> read =
-        ReadInteger({begin, static_cast<std::size_t>((lf != nullptr ? lf : buffer_.data() + end_) - begin)});
-    if (!read || *read < std::numeric_limits<std::int32_t>::min() || *read > std::numeric_limits<std::int32_t>::max()) {
-      return std::nullopt;
-    }
-    if (lf != nullptr) {
-      pos_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
-      ++line_;
-    } else {
-      SkipLine();
-    }
-    return static_cast<std::int32_t>(*read);
-  }
-
-  // The next line without its line end, cut at kMaxValueLength characters;
-  // the rest of a longer line stays for the next read.
-  std::string_view ReadValue() {
-    // A full value, a CR and the LF.
-    const char* lf = FindLineEnd(kMaxValueLength + 2);
-    const char* begin = buffer_.data() + pos_;
-    if (lf != nullptr) {
-      std::size_t length = static_cast<std::size_t>(lf - begin);
-      if (length > 0 && begin[length - 1] == '\r') --length;
-      if (length <= kMaxValueLength) {
-        pos_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
-        ++line_;
-        return {begin, length};
-      }
-    }
-    const std::size_t length = std::min(end_ - pos_, kMaxValueLength);
-    pos_ += length;
-    return {begin, length};
-  }
-
-  std::int64_t line() const { return line_; }
-  bool ended() const { return ended_ && pos_ == end_; }
-
-  // Once the input has ended, the number of its last line: a line end at the
-  // very end starts no further line, and an empty input is line 1.
-  std::int64_t lastLine() const { return endsWithLineEnd_ ? line_ - 1 : line_; }
-
- private:
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
-  // Consumes the rest of a line longer than the buffer.
-  void SkipLine() {
-    for (;;) {
-      const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
-      if (lf != nullptr) {
-        pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
-        ++line_;
-        return;
-      }
-      pos_ = end_;
-      if (!Fill()) return;
-    }
-  }
-
-  // Reads more input behind what is left; false when none came.
-  bool Fill() {
-    if (ended_) return false;
-    if (pos_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-      end_ -= pos_;
-      pos_ = 0;
-    }
-    if (end_ == buffer_.size()) return false;
-    const std::streamsize got = in_->sgetn(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-    if (got <= 0) {
-      ended_ = true;
-      return false;
-    }
-    end_ += static_cast<std::size_t>(got);
-    endsWithLineEnd_ = buffer_[end_ - 1] == '\n';
-    return true;
-  }
-
-  // The line feed ending the current line if it lies within limit
-  // characters; null when it does not or the input ends first.
-  const char* FindLineEnd(std::size_t limit) {
-    std::size_t searched = 0;
-    for (;;) {
-      const std::size_t available = std::min(end_ - pos_, limit);
-      if (available > searched) {
-        const void* lf = std::memchr(buffer_.data() + pos_ + searched, '\n', available - searched);
-        if (lf != nullptr) return static_cast<const char*>(lf);
-        searched = available;
-      }
-      if (available >= limit || !Fill()) return nullptr;
-    }
-  }
-
-  std::streambuf* in_;
-  // Left uninitialised: zeroing a large buffer per read costs more than small
-  // drawings take to read, and only bytes sgetn wrote are ever looked at.
-  struct Chunk {
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    char* data() { return bytes.get(); }
-    std::size_t size() const { return kBufferSize; }
-    char operator[](std::size_t i) const { return bytes[i]; }
-  } buffer_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
-  bool endsWithLineEnd_ = false;  // of what has been read so far
-  std::int64_t line_ = 1;
-};
-
 class DrawingReader {
  public:
-  DrawingReader(ConversionState& state, std::istream& input)
-      : state_(state), input_(input), source_(input.rdbuf()), log_(RunLog()), echo_(!log_.fail()) {}
+  DrawingReader(ConversionState& state, std::istream& input, const Reports& reports)
+      : state_(state),
+        input_(input),
+        source_(input.rdbuf()),
+        log_(reports.log),
+        screen_(reports.screen),
+        echo_(!log_.fail()) {}
 
-  bool Run() {
+  Findings Run() {
     bool stopped = false;
     bool eofRecord = false;
     std::int64_t stopLine = 0;
@@ -273,7 +70,7 @@ class DrawingReader {
       const std::string_view value = source_.ReadValue();
       if (*code == 0) {
         EndRecord();
-        if (!Keyword(value)) {
+        if (!StartRecord(value)) {
           eofRecord = true;
           break;
         }
@@ -294,7 +91,7 @@ class DrawingReader {
     if (!reports_.empty() && state_.recordOpen && echo_) log_ << std::endl;
     FlushReports();
     if (echo_) log_ << "End of file.  " << state_.primaryCount << " Primary drawing entities found\n\n";
-    return errorFound_;
+    return errorFound_ ? Findings::Errors : Findings::Clean;
   }
 
  private:
@@ -306,7 +103,7 @@ class DrawingReader {
 
   void FlushReports() {
     for (const std::string& text : reports_) {
-      AddLogLine(text);
+      screen_.AddLogLine(text);
       if (echo_) log_ << text << std::endl;
     }
     reports_.clear();
@@ -314,16 +111,16 @@ class DrawingReader {
 
   void EndRecord() {
     if (state_.recordOpen) {
-      if (recordKeyword_ == kArc) {
-        Curve& arc = *static_cast<Curve*>(state_.currentEntity);
-        FinishArc(arc);
+      if (recordKeyword_ == Keyword::Arc) {
+        Arc& arc = *static_cast<Arc*>(state_.currentEntity);
+        FinishArc(arc, log_);
         if (!dropped_ && !(LengthFits(arc.x0) && LengthFits(arc.y0) && LengthFits(arc.x1) && LengthFits(arc.y1))) {
           LeaveOut("**ERROR** Line " + std::to_string(recordLine_) +
                    ": the ARC's endpoints are out of range; the ARC is left out");
         }
-      } else if (recordKeyword_ == kVertex && !dropped_) {
+      } else if (recordKeyword_ == Keyword::Vertex && !dropped_) {
         const Line& vertex = *state_.currentEntity;
-        Polydishwasher& polyline = *state_.currentPolyline;
+        Polyline& polyline = *state_.currentPolyline;
         if (vertex.prev == nullptr) {
           polyline.x0 = vertex.x0;
           polyline.y0 = vertex.y0;
@@ -344,22 +141,22 @@ class DrawingReader {
     if (layerEntity_ == nullptr) return;
     const std::uint32_t layer = layerEntity_->layer;
     layerEntity_ = nullptr;
-    if (layer < static_cast<std::uint32_t>(kFeedLayers)) return;
+    if (HasFeed(layer)) return;
     const bool first =
         layerOutOfRange_ ? reportedOutOfRange_.insert(layerText_).second : reportedLayers_.insert(layer).second;
     if (first) Report("**ERROR** Layer " + Quoted(layerText_) + " has no feed rate");
   }
 
   // Handles a group 0 keyword; false when reading ends with it.
-  bool Keyword(std::string_view value) {
-    recordKeyword_ = KeywordIndex(value);
+  bool StartRecord(std::string_view value) {
+    recordKeyword_ = KeywordOf(value);
     recordLine_ = valueLine_;
     switch (recordKeyword_) {
-      case kSection:
+      case Keyword::Section:
         state_.recordOpen = true;
         break;
-      case kEndsec:
-      case kEof:
+      case Keyword::Endsec:
+      case Keyword::Eof:
         if (state_.inEntitiesSection && echo_) log_ << "End of main progam\n";
         if (state_.inBlocksSection && echo_) log_ << "End of sub-progam blocks\n";
         state_.inEntitiesSection = false;
@@ -367,54 +164,54 @@ class DrawingReader {
         EndPolyline();
         state_.inBlock = false;
         // Whatever follows the end of the drawing is not part of it.
-        if (recordKeyword_ == kEof) return false;
+        if (recordKeyword_ == Keyword::Eof) return false;
         break;
-      case kSeqend:
+      case Keyword::Seqend:
         EndPolyline();
         break;
-      case kEndblk:
+      case Keyword::Endblk:
         EndPolyline();
         state_.inBlock = false;
         break;
-      case kBlock:
+      case Keyword::Block:
         if (state_.inBlocksSection) {
           NewBlock(state_);
           if (echo_) log_ << "\nBlock: ";
         }
         break;
-      case kLine:
+      case Keyword::Line:
         if (echo_) log_ << "Line:";
         Append(NewLine(state_));
         break;
-      case kArc:
+      case Keyword::Arc:
         if (echo_) log_ << "Arc:";
-        Append(NewCurve(state_));
+        Append(NewArc(state_));
         break;
-      case kPolyline: {
+      case Keyword::Polyline: {
         if (echo_) log_ << "Polyline:";
-        Polydishwasher* polyline = NewPolyline(state_);
+        Polyline* polyline = NewPolyline(state_);
         Append(polyline);
         state_.currentPolyline = polyline;
         break;
       }
-      case kVertex:
+      case Keyword::Vertex:
         if (state_.currentPolyline != nullptr) {
           if (echo_) log_ << "Vertex:";
           Append(NewLine(state_));
         }
         break;
-      case kInsert:
+      case Keyword::Insert:
         if (echo_) log_ << "Cycle:";
         Append(NewInsert(state_));
         break;
-      case kLwpolyline:
-      case kSpline:
-      case kCircle:
-      case kEllipse: {
+      case Keyword::Lwpolyline:
+      case Keyword::Spline:
+      case Keyword::Circle:
+      case Keyword::Ellipse: {
         std::string text(value);
         text += "not  implemented";
         if (echo_) log_ << text << '\n';
-        AddLogLine(text);
+        screen_.AddLogLine(text);
         errorFound_ = true;
         break;
       }
@@ -427,7 +224,7 @@ class DrawingReader {
   // SEQEND: closes the open polyline, if any.
   void EndPolyline() {
     if (state_.currentPolyline != nullptr) {
-      const Polydishwasher& p = *state_.currentPolyline;
+      const Polyline& p = *state_.currentPolyline;
       if (echo_) log_ << "End Polyline " << p.x0 << "/" << p.y0 << " to " << p.x1 << "/" << p.y1 << '\n';
       state_.currentPolyline = nullptr;
     }
@@ -437,7 +234,7 @@ class DrawingReader {
   void Append(Line* record) {
     // The same choice of list that AppendEntity makes.
     if (state_.currentPolyline != nullptr) {
-      Polydishwasher& polyline = *state_.currentPolyline;
+      Polyline& polyline = *state_.currentPolyline;
       list_ = {&polyline.firstVertex, &polyline.lastVertex, &polyline.vertexCount};
     } else if (state_.inEntitiesSection) {
       list_ = {&state_.mainFirst, &state_.mainLast, &state_.primaryCount};
@@ -477,11 +274,11 @@ class DrawingReader {
 
   bool InEntityRecord() const {
     switch (recordKeyword_) {
-      case kLine:
-      case kArc:
-      case kPolyline:
-      case kVertex:
-      case kInsert:
+      case Keyword::Line:
+      case Keyword::Arc:
+      case Keyword::Polyline:
+      case Keyword::Vertex:
+      case Keyword::Insert:
         return true;
       default:
         return false;
@@ -494,7 +291,7 @@ class DrawingReader {
       return;
     }
     if (code == 2) {
-      if (recordKeyword_ == kSection) {
+      if (recordKeyword_ == Keyword::Section) {
         state_.recordOpen = false;
         const bool blocks = value == "BLOCKS";
         const bool entities = value == "ENTITIES";
@@ -502,7 +299,7 @@ class DrawingReader {
         if (entities && echo_) log_ << "Main Program\n";
         state_.inBlocksSection = blocks;
         state_.inEntitiesSection = entities;
-      } else if (recordKeyword_ == kInsert) {
+      } else if (recordKeyword_ == Keyword::Insert) {
         static_cast<Insert*>(state_.currentEntity)->blockName.emplace(value);
       }
       return;
@@ -535,11 +332,11 @@ class DrawingReader {
         SetLength(entity.y1, value, " Y1=", "Y1");
         break;
       case 40:
-        if (recordKeyword_ == kArc) SetLength(static_cast<Curve&>(entity).radius, value, " R=", "radius");
+        if (recordKeyword_ == Keyword::Arc) SetLength(static_cast<Arc&>(entity).radius, value, " R=", "radius");
         break;
       case 50:
-        if (recordKeyword_ == kArc) {
-          static_cast<Curve&>(entity).startAngle = ReadReal(value);
+        if (recordKeyword_ == Keyword::Arc) {
+          static_cast<Arc&>(entity).startAngle = ReadReal(value);
           if (echo_)
             log_ << " \xD8"
                     "0="
@@ -547,8 +344,8 @@ class DrawingReader {
         }
         break;
       case 51:
-        if (recordKeyword_ == kArc) {
-          static_cast<Curve&>(entity).endAngle = ReadReal(value);
+        if (recordKeyword_ == Keyword::Arc) {
+          static_cast<Arc&>(entity).endAngle = ReadReal(value);
           if (echo_)
             log_ << " \xD8"
                     "1="
@@ -567,7 +364,7 @@ class DrawingReader {
         *read >= std::numeric_limits<std::int32_t>::min() && *read <= std::numeric_limits<std::uint32_t>::max();
     // Negative layers wrap to two's complement, like a 32-bit store.
     entity.layer = fits ? static_cast<std::uint32_t>(*read) : kOutOfRangeLayer;
-    if (entity.layer >= static_cast<std::uint32_t>(kFeedLayers)) {
+    if (!HasFeed(entity.layer)) {
       layerText_.assign(Trimmed(value));
       layerOutOfRange_ = !fits;
     }
@@ -577,7 +374,7 @@ class DrawingReader {
     field = InchesToMm(value);
     if (echo_) log_ << label << field;
     if (!dropped_ && !LengthFits(field)) {
-      const char* keyword = KeywordTable[static_cast<std::size_t>(recordKeyword_)];
+      const char* keyword = KindName(KindOf(recordKeyword_));
       LeaveOut("**ERROR** Line " + std::to_string(valueLine_) + ": " + name + " of " + Quoted(value) +
                " inches is out of range; the " + keyword + " is left out");
     }
@@ -587,8 +384,9 @@ class DrawingReader {
   std::istream& input_;
   LineSource source_;
   std::ostream& log_;
+  Ui& screen_;
   const bool echo_;  // writes to a failed log are dropped anyway; skip formatting them
-  int recordKeyword_ = kNotKeyword;
+  Keyword recordKeyword_ = Keyword::NotKeyword;
   bool errorFound_ = false;
   std::vector<std::string> reports_;
 
@@ -606,111 +404,19 @@ class DrawingReader {
 
 }  // namespace
 
-bool ReadDrawing(ConversionState& state, std::istream& input) {
-  DrawingReader reader(state, input);
+Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports) {
+  DrawingReader reader(state, input, reports);
   return reader.Run();
 }
 
-void FinishArc(Curve& curve) {
+void FinishArc(Arc& curve, std::ostream& log) {
   curve.cx = curve.x0;
   curve.cy = curve.y0;
   curve.x0 = curve.cx + curve.radius * std::cos(curve.startAngle / kDegreesPerRadian);
   curve.y0 = curve.cy + curve.radius * std::sin(curve.startAngle / kDegreesPerRadian);
   curve.x1 = curve.cx + curve.radius * std::cos(curve.endAngle / kDegreesPerRadian);
   curve.y1 = curve.cy + curve.radius * std::sin(curve.endAngle / kDegreesPerRadian);
-  std::ostream& log = RunLog();
   if (!log.fail()) log << " -->> " << curve.x0 << "/" << curve.y0 << " to " << curve.x1 << "/" << curve.y1 << '\n';
-}
-
-double InchesToMm(std::string_view value) {
-  const double v = ReadReal(value);
-  return std::floor(v * 25.4 * 100 + 0.5) / 100;
-}
-
-double ReadReal(std::string_view value) {
-  const char* p = value.data();
-  const char* const end = p + value.size();
-  while (p < end && IsBlank(*p)) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const char* const start = p;
-  const char* const intBegin = p;
-  while (p < end && IsDigit(*p)) ++p;
-  const char* const intEnd = p;
-  const char* fracBegin = p;
-  const char* fracEnd = p;
-  if (p < end && *p == '.') {
-    fracBegin = ++p;
-    while (p < end && IsDigit(*p)) ++p;
-    fracEnd = p;
-  }
-  if (intBegin == intEnd && fracBegin == fracEnd) return 0.0;
-  std::int64_t exponent = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    bool exponentNegative = false;
-    if (q < end && (*q == '+' || *q == '-')) {
-      exponentNegative = *q == '-';
-      ++q;
-    }
-    if (q < end && IsDigit(*q)) {
-      while (q < end && IsDigit(*q)) {
-        // Capped far beyond any double's range, so it cannot overflow.
-        if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
-        ++q;
-      }
-      if (exponentNegative) exponent = -exponent;
-      p = q;
-    }
-  }
-
-  double result = 0.0;
-  const std::from_chars_result parsed = std::from_chars(start, p, result, std::chars_format::general);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: the power of ten of the leading
-    // significant digit tells which.
-    std::int64_t lead = 0;
-    const char* digit = std::find_if(intBegin, intEnd, [](char c) { return c != '0'; });
-    if (digit != intEnd) {
-      lead = (intEnd - digit) - 1;
-    } else {
-      digit = std::find_if(fracBegin, fracEnd, [](char c) { return c != '0'; });
-      lead = -((digit - fracBegin) + 1);
-    }
-    result = lead + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (parsed.ec != std::errc()) {
-    result = 0.0;
-  }
-  return negative ? -result : result;
-}
-
-std::optional<std::int64_t> ReadInteger(std::string_view value) {
-  const char* p = value.data();
-  const char* const end = p + value.size();
-  while (p < end && (IsBlank(*p) || *p == '\n')) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  if (p == end || !IsDigit(*p)) return std::nullopt;
-  Magnitude magnitude;
-  if (*p != '0') {
-    magnitude = ReadDigits<10>(p, end);
-  } else if (end - p > 2 && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
-    magnitude = ReadDigits<16>(p + 2, end);
-  } else {
-    magnitude = ReadDigits<8>(p, end);
-  }
-  if (negative) {
-    if (magnitude.saturated || magnitude.value == kMagnitudeLimit) return std::numeric_limits<std::int64_t>::min();
-    return -static_cast<std::int64_t>(magnitude.value);
-  }
-  if (magnitude.saturated || magnitude.value == kMagnitudeLimit) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(magnitude.value);
 }
 
 }  // namespace dxfcut

@@ -8,7 +8,7 @@
 
 namespace dxfcut {
 
-ConvApp::ConvApp(int& argc, char** argv) : QApplication(argc, argv) {
+ConvApp::ConvApp(int& argc, char** argv, std::ostream& log) : QApplication(argc, argv), log_(log) {
   // QApplication takes the C locale from the environment; numbers stay C.
   std::setlocale(LC_NUMERIC, "C");
   // Lets the desktop match the window to the installed .desktop file and icon.
@@ -18,21 +18,22 @@ ConvApp::ConvApp(int& argc, char** argv) : QApplication(argc, argv) {
 ConvApp::~ConvApp() = default;
 
 void ConvApp::InitMainWindow() {
-  auto* client = new ListWindow(state_, platform_);
+  auto* client = new ListWindow(state_, platform_, log_);
   frame_ = std::make_unique<MainFrame>(client);
   frame_->show();
 }
 
 int RunGui(int argc, char** argv, const std::function<void(ConvApp&)>& started) {
-  OpenRunLog("quon.txt");
+  RunLogFile runLog;
+  runLog.Open("quon.txt");
   int status = 0;
   {
-    ConvApp app(argc, argv);
+    ConvApp app(argc, argv, runLog.stream());
     app.InitMainWindow();
     if (started) started(app);
     status = ConvApp::exec();
   }
-  CloseRunLog();
+  runLog.Close();
   return status;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <ostream>
 #include <memory>
 
 #include "gui/qt_platform.h"
@@ -16,7 +17,8 @@ class ConvApp : public QApplication {
   Q_OBJECT
 
  public:
-  ConvApp(int& argc, char** argv);
+  // log is the run-log stream of the whole run.
+  ConvApp(int& argc, char** argv, std::ostream& log);
   ~ConvApp() override;
 
   // Builds the main dialog inside the frame and shows it.
@@ -24,6 +26,7 @@ class ConvApp : public QApplication {
   MainFrame* mainWindow() const { return frame_.get(); }
 
  private:
+  std::ostream& log_;
   ConversionState state_;
   QtPlatform platform_;
   std::unique_ptr<MainFrame> frame_;  // last, so it goes before the state

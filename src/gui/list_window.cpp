@@ -23,8 +23,8 @@ QPushButton* TemplateButton(const char* text, int id, QWidget* parent) {
 
 }  // namespace
 
-ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, QWidget* parent)
-    : QWidget(parent), state_(state), platform_(platform), commands_(state, platform) {
+ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostream& log, QWidget* parent)
+    : QWidget(parent), state_(state), platform_(platform), commands_(state, platform, log) {
   setFont(DialogFont());
   const DialogBaseUnits units = BaseUnitsOf(font());
 
@@ -57,13 +57,20 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, QWidget* pa
     return text == commands_.openData.fileName || text == commands_.saveData.fileName ||
            text == state_.outputName;
   });
-  previousUi_ = CurrentUi();
-  SetUi(&platform_);
+
+  const auto save = [this] { return CeSave(); };
+  table_ = {
+      {CM_FILEOPEN, [this] { CmOpen(); }, {}},
+      {CM_FILESAVE, [this] { CmSave(); }, save},
+      {CM_FILESAVEAS, [this] { CmSaveAs(); }, save},
+      {CM_HELPABOUT, [this] { CmAbout(); }, {}},
+      {IDC_SAVEBUTTON, [this] { CmSave(); }, {}},
+      {IDC_OPENBUTTON, [this] { CmOpen(); }, {}},
+  };
 }
 
 ListWindow::~ListWindow() {
   ResetDrawing(state_);
-  if (CurrentUi() == &platform_) SetUi(previousUi_);
   platform_.SetPathTest({});
   platform_.Attach(nullptr, nullptr);
 }
@@ -74,44 +81,26 @@ void ListWindow::CmSaveAs() { commands_.CmSaveAs(); }
 void ListWindow::CmAbout() { commands_.CmAbout(); }
 bool ListWindow::CeSave() const { return commands_.CeSave(); }
 
-bool ListWindow::Command(int id) {
-  switch (id) {
-    case CM_FILEOPEN:
-    case IDC_OPENBUTTON:
-      CmOpen();
-      return true;
-    case CM_FILESAVE:
-    case IDC_SAVEBUTTON:
-      CmSave();
-      return true;
-    case CM_FILESAVEAS:
-      CmSaveAs();
-      return true;
-    case CM_HELPABOUT:
-      CmAbout();
-      return true;
-    default:
-      return false;
+const ListWindow::CommandEntry* ListWindow::Find(int id) const {
+  for (const CommandEntry& entry : table_) {
+    if (entry.id == id) return &entry;
   }
+  return nullptr;
 }
 
-bool ListWindow::HasCommand(int id) const {
-  switch (id) {
-    case CM_FILEOPEN:
-    case CM_FILESAVE:
-    case CM_FILESAVEAS:
-    case CM_HELPABOUT:
-    case IDC_OPENBUTTON:
-    case IDC_SAVEBUTTON:
-      return true;
-    default:
-      return false;
-  }
+bool ListWindow::Command(int id) {
+  const CommandEntry* entry = Find(id);
+  if (entry == nullptr) return false;
+  entry->handler();
+  return true;
 }
+
+bool ListWindow::HasCommand(int id) const { return Find(id) != nullptr; }
 
 std::optional<bool> ListWindow::CommandEnable(int id) const {
-  if (id == CM_FILESAVE || id == CM_FILESAVEAS) return CeSave();
-  return std::nullopt;
+  const CommandEntry* entry = Find(id);
+  if (entry == nullptr || !entry->enabler) return std::nullopt;
+  return entry->enabler();
 }
 
 QSize ListWindow::sizeHint() const { return templateSize_; }

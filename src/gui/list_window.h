@@ -4,7 +4,10 @@
 
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <ostream>
+#include <vector>
 
 #include "app/commands.h"
 #include "gui/qt_platform.h"
@@ -20,7 +23,8 @@ class ListWindow : public QWidget {
   Q_OBJECT
 
  public:
-  ListWindow(ConversionState& state, QtPlatform& platform, QWidget* parent = nullptr);
+  // log is the run-log stream of the whole run.
+  ListWindow(ConversionState& state, QtPlatform& platform, std::ostream& log, QWidget* parent = nullptr);
   ~ListWindow() override;
 
   void CmOpen();
@@ -29,10 +33,10 @@ class ListWindow : public QWidget {
   void CmAbout();
   bool CeSave() const;
 
-  // The response table: runs the handler of id, false when there is none.
+  // Runs the handler of id, false when there is none.
   bool Command(int id);
   bool HasCommand(int id) const;
-  // The command-enable table: a decision for id, or none when no handler has one.
+  // The enabler's decision for id, or none when no entry has one.
   std::optional<bool> CommandEnable(int id) const;
 
   QSize sizeHint() const override;
@@ -43,10 +47,19 @@ class ListWindow : public QWidget {
   QLabel* logLabel = nullptr;
 
  private:
+  // The response table: every menu command and button, its handler and,
+  // where the item's state is not "enabled when handled", its enabler.
+  struct CommandEntry {
+    int id;
+    std::function<void()> handler;
+    std::function<bool()> enabler;  // empty: no decision of its own
+  };
+  const CommandEntry* Find(int id) const;
+
   ConversionState& state_;
   QtPlatform& platform_;
-  Ui* previousUi_ = nullptr;
   Commands commands_;
+  std::vector<CommandEntry> table_;
   QSize templateSize_;
 };
 

@@ -1,23 +1,32 @@
-// The run log: the detailed record of a run, written as a CR LF text file.
+// The run log file: the detailed record of a run, written as a CR LF text
+// file. Its stream discards everything while no file is open.
 #pragma once
 
 #include <ostream>
 #include <string>
 
+#include "log/text_out.h"
+
 namespace dxfcut {
 
-// The run-log stream. Until OpenRunLog succeeds, and after CloseRunLog, it is
-// in a failed state and discards everything written to it.
-std::ostream& RunLog();
+class RunLogFile {
+ public:
+  RunLogFile();
+  ~RunLogFile();
+  RunLogFile(const RunLogFile&) = delete;
+  RunLogFile& operator=(const RunLogFile&) = delete;
 
-// Creates or truncates the log file. Nothing is reported on failure: the run
-// goes on without a log.
-bool OpenRunLog(const std::string& path);
+  // Creates or truncates the log file. Nothing is reported on failure: the
+  // run goes on without a log.
+  bool Open(const std::string& path);
+  // Writes out what is buffered and closes the log.
+  void Close();
 
-// Redirects the run log into a caller's stream (tests, fuzzing, in-memory runs).
-void AttachRunLog(std::ostream& target);
+  std::ostream& stream() { return stream_; }
 
-// Writes out what is buffered and closes the log.
-void CloseRunLog();
+ private:
+  TextFileOut file_;
+  std::ostream stream_{nullptr};  // failed until a file is open
+};
 
 }  // namespace dxfcut

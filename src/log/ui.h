@@ -1,5 +1,5 @@
 // What the core shows the operator: lines of the on-screen log and message
-// boxes. A front end installs its own Ui; without one both are dropped.
+// boxes. Each front end has its own; tests record them.
 #pragma once
 
 #include <string>
@@ -17,12 +17,17 @@ class Ui {
   virtual void AddLogLine(const std::string& text) = 0;
   // Shows a modal message box and returns when the operator dismissed it.
   virtual void MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
+  // False when nothing shown here reaches anyone, so callers may skip
+  // composing their lines.
+  virtual bool Shows() const { return true; }
 };
 
-void SetUi(Ui* ui);
-Ui* CurrentUi();
-
-void AddLogLine(const std::string& text);
-void MessageBox(const std::string& text, const std::string& caption, unsigned type);
+// Shows nothing: for runs nobody watches (benchmarks, fuzzing).
+class NullUi final : public Ui {
+ public:
+  void AddLogLine(const std::string&) override {}
+  void MessageBox(const std::string&, const std::string&, unsigned) override {}
+  bool Shows() const override { return false; }
+};
 
 }  // namespace dxfcut

@@ -2,10 +2,6 @@
 
 namespace dxfcut {
 
-const std::array<const char*, kKeywordCount> KeywordTable = {
-    "SECTION", "ENDSEC", "SEQEND", "BLOCK",  "ENDBLK", "LINE",   "ARC",     "LWPOLYLINE",
-    "POLYLINE", "VERTEX", "INSERT", "LAYER", "SPLINE", "CIRCLE", "ELLIPSE", "EOF"};
-
 namespace {
 
 template <typename Record>
@@ -37,10 +33,10 @@ void ReleaseList(Line* head) {
       Line* following = record->next;
       switch (record->kind) {
         case kKindArc:
-          delete static_cast<Curve*>(record);
+          delete static_cast<Arc*>(record);
           break;
         case kKindPolyline: {
-          auto* polyline = static_cast<Polydishwasher*>(record);
+          auto* polyline = static_cast<Polyline*>(record);
           if (polyline->firstVertex != nullptr) pending.push_back(polyline->firstVertex);
           delete polyline;
           break;
@@ -60,8 +56,8 @@ void ReleaseList(Line* head) {
 }  // namespace
 
 Line* NewLine(ConversionState& state) { return Created(state, new Line); }
-Curve* NewCurve(ConversionState& state) { return Created(state, new Curve); }
-Polydishwasher* NewPolyline(ConversionState& state) { return Created(state, new Polydishwasher); }
+Arc* NewArc(ConversionState& state) { return Created(state, new Arc); }
+Polyline* NewPolyline(ConversionState& state) { return Created(state, new Polyline); }
 Insert* NewInsert(ConversionState& state) { return Created(state, new Insert); }
 
 Block* NewBlock(ConversionState& state) {
@@ -76,7 +72,7 @@ Block* NewBlock(ConversionState& state) {
 Line* AppendEntity(ConversionState& state, Line* record) {
   state.currentEntity = record;
   if (state.currentPolyline != nullptr) {
-    Polydishwasher& polyline = *state.currentPolyline;
+    Polyline& polyline = *state.currentPolyline;
     LinkLast(polyline.firstVertex, polyline.lastVertex, polyline.vertexCount, record);
   } else if (state.inEntitiesSection) {
     LinkLast(state.mainFirst, state.mainLast, state.primaryCount, record);

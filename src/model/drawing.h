@@ -3,24 +3,15 @@
 // prev/next fields; behaviour lives in free functions.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/keywords.h"
+
 namespace dxfcut {
-
-// Entity kinds are KeywordTable indices.
-inline constexpr std::int32_t kKindLine = 5;
-inline constexpr std::int32_t kKindArc = 6;
-inline constexpr std::int32_t kKindPolyline = 8;
-inline constexpr std::int32_t kKindInsert = 10;
-
-inline constexpr int kKeywordCount = 16;
-// Index kKeywordCount stands for "not a keyword".
-extern const std::array<const char*, kKeywordCount> KeywordTable;
 
 // LINE entity, and every vertex of a polyline.
 struct Line {
@@ -39,8 +30,8 @@ struct Line {
 
 // ARC entity. While its record is read, x0/y0 hold the centre; FinishArc
 // turns them into the endpoints and moves the centre to cx/cy.
-struct Curve : Line {
-  Curve() { kind = kKindArc; }
+struct Arc : Line {
+  Arc() { kind = kKindArc; }
   double startAngle = 0.0;
   double endAngle = 0.0;
   double radius = 0.0;
@@ -49,8 +40,8 @@ struct Curve : Line {
 };
 
 // POLYLINE entity; owns its vertex list.
-struct Polydishwasher : Line {
-  Polydishwasher() { kind = kKindPolyline; }
+struct Polyline : Line {
+  Polyline() { kind = kKindPolyline; }
   Line* firstVertex = nullptr;
   Line* lastVertex = nullptr;
   std::int32_t vertexCount = 0;
@@ -77,7 +68,7 @@ struct ConversionState {
   std::int32_t primaryCount = 0;
   Block* blocks = nullptr;  // newest first; the head is the current block
   Line* currentEntity = nullptr;
-  Polydishwasher* currentPolyline = nullptr;
+  Polyline* currentPolyline = nullptr;
   bool recordOpen = false;
   bool inBlock = false;
   bool inBlocksSection = false;
@@ -102,8 +93,8 @@ struct ConversionState {
 // Creating records. Each sets state.recordOpen; a new Block also becomes the
 // head of state.blocks and sets state.inBlock.
 Line* NewLine(ConversionState& state);
-Curve* NewCurve(ConversionState& state);
-Polydishwasher* NewPolyline(ConversionState& state);
+Arc* NewArc(ConversionState& state);
+Polyline* NewPolyline(ConversionState& state);
 Insert* NewInsert(ConversionState& state);
 Block* NewBlock(ConversionState& state);
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "log/run_log.h"
-#include "log/ui.h"
 #include "path/endpoint_index.h"
 
 namespace dxfcut {
@@ -32,11 +30,6 @@ int ClampToInt(double whole) {
 
 // Listing coordinate: whole millimetres, halves up.
 int WholeMm(double v) { return ClampToInt(std::floor(v + 0.5)); }
-
-const char* KindName(std::int32_t kind) {
-  if (kind < 0 || kind >= kKeywordCount) return "";
-  return KeywordTable[static_cast<std::size_t>(kind)];
-}
 
 // One on-screen line, composed in place. std::to_chars writes what a default
 // stream writes (decimal integers; doubles like %g with 6 digits) without a
@@ -69,22 +62,23 @@ class LineText {
 
 }  // namespace
 
-bool ListPathEntity(const Line& entity, double gap) {
+Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) {
   const int tenths = ClampToInt(std::trunc(gap * 10));
 
-  // With no Ui installed and the run log failed, nothing written below would
+  // With neither screen nor run log taking them, nothing written below would
   // show anywhere: skip composing the lines, which costs more than the whole
   // search on drawings with a gap at every place.
-  if (CurrentUi() == nullptr && RunLog().fail()) return tenths > 1;
+  std::ostream& log = reports.log;
+  if (!reports.screen.Shows() && log.fail()) return tenths > 1 ? Findings::Errors : Findings::Clean;
 
-  bool discontinuity = false;
+  Findings found = Findings::Clean;
   if (tenths > 1) {
     LineText text;
     text << "**ERROR** Discontinuity " << tenths * 0.1 << "mm";
     const std::string report = text.str();
-    AddLogLine(report);
-    RunLog() << ' ' << report << std::endl;
-    discontinuity = true;
+    reports.screen.AddLogLine(report);
+    log << ' ' << report << std::endl;
+    found = Findings::Errors;
   }
 
   // The longest line (clamped coordinates) stays well inside the 68
@@ -101,10 +95,10 @@ bool ListPathEntity(const Line& entity, double gap) {
     line << x0 << '/' << y0 << " to " << x1 << '/' << y1;
   }
   const std::string listing = line.str();
-  RunLog() << listing;
-  AddLogLine(listing);
-  RunLog() << std::endl;
-  return discontinuity;
+  log << listing;
+  reports.screen.AddLogLine(listing);
+  log << std::endl;
+  return found;
 }
 
 namespace {
@@ -120,8 +114,8 @@ struct Choice {
 // The placement loop shared by every search: find(first) gives the entity to
 // place next from the current tool position.
 template <typename Find>
-bool PlaceAll(ConversionState& state, Find&& find) {
-  AddLogLine("Sorted cutting line follows:");
+Findings PlaceAll(ConversionState& state, const Reports& reports, Find&& find) {
+  reports.screen.AddLogLine("Sorted cutting line follows:");
   state.pathTail = nullptr;
   state.toolX = 0.0;
   state.toolY = 0.0;
@@ -131,8 +125,8 @@ bool PlaceAll(ConversionState& state, Find&& find) {
     const bool first = state.pathTail == nullptr;
     Choice choice = find(first);
     if (choice.entity == nullptr) {
-      RunLog() << "Drawing entity " << j << " not found\n";
-      AddLogLine("**ERROR** Unable to complete cutting line");
+      reports.log << "Drawing entity " << j << " not found\n";
+      reports.screen.AddLogLine("**ERROR** Unable to complete cutting line");
       error = true;
       break;
     }
@@ -141,8 +135,8 @@ bool PlaceAll(ConversionState& state, Find&& find) {
       state.pathTail->pathNext = &chosen;
       if (choice.ambiguous) {
         error = true;
-        AddLogLine("**ERROR** Ambiguous vertex");
-        RunLog() << "Juction is too close to another: cutting line is ambiguous\n";
+        reports.screen.AddLogLine("**ERROR** Ambiguous vertex");
+        reports.log << "Juction is too close to another: cutting line is ambiguous\n";
       }
     } else {
       state.pathStart = &chosen;
@@ -151,7 +145,7 @@ bool PlaceAll(ConversionState& state, Find&& find) {
     chosen.used = true;
     state.pathTail = &chosen;
     chosen.reversed = choice.atEnd;
-    if (ListPathEntity(chosen, choice.distance)) error = true;
+    if (HasErrors(ListPathEntity(chosen, choice.distance, reports))) error = true;
     if (chosen.reversed) {
       state.toolX = chosen.x0;
       state.toolY = chosen.y0;
@@ -160,13 +154,13 @@ bool PlaceAll(ConversionState& state, Find&& find) {
       state.toolY = chosen.y1;
     }
   }
-  return error;
+  return error ? Findings::Errors : Findings::Clean;
 }
 
 }  // namespace
 
-bool BuildCuttingLineByScan(ConversionState& state) {
-  return PlaceAll(state, [&state](bool) {
+Findings BuildCuttingLineByScan(ConversionState& state, const Reports& reports) {
+  return PlaceAll(state, reports, [&state](bool) {
     double best = kFarLimit;
     double runnerUp = kFarLimit;
     Choice choice;
@@ -193,12 +187,12 @@ bool BuildCuttingLineByScan(ConversionState& state) {
   });
 }
 
-bool BuildCuttingLine(ConversionState& state) {
-  if (state.primaryCount <= 0) return BuildCuttingLineByScan(state);
+Findings BuildCuttingLine(ConversionState& state, const Reports& reports) {
+  if (state.primaryCount <= 0) return BuildCuttingLineByScan(state, reports);
   EndpointIndex index(state);
-  if (!index.usable()) return BuildCuttingLineByScan(state);
+  if (!index.usable()) return BuildCuttingLineByScan(state, reports);
   std::uint32_t hint = EndpointIndex::kNoHint;
-  return PlaceAll(state, [&state, &index, &hint](bool first) {
+  return PlaceAll(state, reports, [&state, &index, &hint](bool first) {
     Choice choice;
     EndpointIndex::Found found;
     // The scan's runner-up is the least distance met before the choice in

@@ -92,7 +92,7 @@ class CommandsTest : public ::testing::Test {
   CapturedRunLog log;
   ScriptedPlatform platform;
   ConversionState state;
-  Commands commands{state, platform};
+  Commands commands{state, platform, log.stream()};
   TempDir dir;
 };
 
@@ -198,7 +198,7 @@ TEST_F(CommandsTest, ErrorsWarnNamingTheRunLogAfterAllLines) {
     for (const Case& c : cases) {
       ScriptedPlatform screen;
       ConversionState fresh;
-      Commands named(fresh, screen, runLogName);
+      Commands named(fresh, screen, log.stream(), runLogName);
       screen.openAnswers.push_back(Drawing("bad.dxf", c.dxf));
       named.CmOpen();
       std::vector<std::string> expected = c.lines;
@@ -432,28 +432,25 @@ class SinkBuf : public std::streambuf {
 TEST_F(CommandsTest, StandardOutputTakesTheExactGCode) {
   Open(Drawing("part.dxf", kLineDxf));
   SinkBuf out(true);
-  commands.standardOutput = &out;
-  SaveAs(std::string(kStandardOutputPath));
-  EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
+  EXPECT_EQ(commands.converter().SaveProgramTo(out, "/dev/stdout"), SaveResult::Saved);
   EXPECT_EQ(out.bytes, kLineGCode);
   EXPECT_EQ(platform.lines.back(), "/dev/stdout");
   EXPECT_TRUE(Lf(log.text()).ends_with(LineSaveLog("/dev/stdout")));
 
   SinkBuf refusing(false);
-  commands.standardOutput = &refusing;
-  SaveAs(std::string(kStandardOutputPath));
-  EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
+  EXPECT_EQ(commands.converter().SaveProgramTo(refusing, "/dev/stdout"), SaveResult::WriteFailed);
   EXPECT_EQ(platform.boxes, (std::vector<Box>{{"/dev/stdout", "Can't write file", kWarning}}));
 }
 
 // Line ends of the files on disk, the run log written through its own file.
 TEST(CommandFiles, EveryLineEndsInCrLf) {
   TempDir dir;
-  ASSERT_TRUE(OpenRunLog(dir / "quon.txt"));
+  RunLogFile runLog;
+  ASSERT_TRUE(runLog.Open(dir / "quon.txt"));
   {
     ScriptedPlatform platform;
     ConversionState state;
-    Commands commands(state, platform);
+    Commands commands(state, platform, runLog.stream());
     // Arc, polyline and block records give the run log its longest lines.
     const std::string drawing = WriteFile(dir / "bracket.dxf", ReadFileBytes(EXAMPLES_DIR "/bracket.dxf"));
     platform.openAnswers = {drawing, WriteFile(dir / "bad.dxf", kGapDxf)};
@@ -462,7 +459,7 @@ TEST(CommandFiles, EveryLineEndsInCrLf) {
     commands.CmOpen();
     commands.CmSave();
   }
-  CloseRunLog();
+  runLog.Close();
   for (const std::string name : {"quon.txt", "bracket.TXT", "bad.TXT"}) {
     const std::string bytes = ReadFileBytes(dir / name);
     ASSERT_GT(bytes.size(), 2u) << name;

@@ -1,5 +1,5 @@
 // A platform whose file dialogs answer from a script and which records what
-// the operator would have seen. While it lives it is also the core's Ui.
+// the operator would have seen.
 #pragma once
 
 #include <deque>
@@ -14,8 +14,7 @@ namespace dxfcut::test {
 
 class ScriptedPlatform : public Platform {
  public:
-  ScriptedPlatform() : previous_(CurrentUi()) { SetUi(this); }
-  ~ScriptedPlatform() override { SetUi(previous_); }
+  ScriptedPlatform() = default;
   ScriptedPlatform(const ScriptedPlatform&) = delete;
   ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
@@ -53,8 +52,6 @@ class ScriptedPlatform : public Platform {
     data.fileName = *answer;
     return true;
   }
-
-  Ui* previous_;
 };
 
 }  // namespace dxfcut::test

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "log/run_log.h"
+#include "dxf/numbers.h"
+#include "log/text_out.h"
 #include "support/fixture.h"
 #include "support/recording_ui.h"
 
@@ -36,7 +37,7 @@ std::unique_ptr<ReadResult> Read(const std::string& text) {
   test::RecordingUi ui;
   test::CapturedRunLog log;
   std::istringstream input(text);
-  read->result = ReadDrawing(read->state, input);
+  read->result = HasErrors(ReadDrawing(read->state, input, {log.stream(), ui}));
   read->log = log.text();
   read->screen = ui.lines;
   return read;
@@ -104,7 +105,7 @@ TEST(ReadDrawing, ArcExample) {
             "\r\n");
   ASSERT_EQ(read->state.primaryCount, 1);
   ASSERT_EQ(read->state.mainFirst->kind, kKindArc);
-  const auto& arc = *static_cast<const Curve*>(read->state.mainFirst);
+  const auto& arc = *static_cast<const Arc*>(read->state.mainFirst);
   EXPECT_EQ(arc.cx, 25.4);
   EXPECT_EQ(arc.cy, 25.4);
   EXPECT_EQ(arc.radius, 25.4);
@@ -124,7 +125,7 @@ TEST(ReadDrawing, ArcNotFollowedByGroupZeroStaysUnfinished) {
   EXPECT_TRUE(read->result);
   EXPECT_EQ(read->screen, std::vector<std::string>{error});
   ASSERT_EQ(read->state.primaryCount, 1);
-  const auto& arc = *static_cast<const Curve*>(read->state.mainFirst);
+  const auto& arc = *static_cast<const Arc*>(read->state.mainFirst);
   EXPECT_EQ(arc.x0, 25.4);
   EXPECT_EQ(arc.y0, 50.8);
   EXPECT_EQ(arc.cx, 0.0);
@@ -274,7 +275,7 @@ TEST(ReadDrawing, PolylineWithVertices) {
                 kSummary1);
   ASSERT_EQ(read->state.primaryCount, 1);
   ASSERT_EQ(read->state.mainFirst->kind, kKindPolyline);
-  const auto& polyline = *static_cast<const Polydishwasher*>(read->state.mainFirst);
+  const auto& polyline = *static_cast<const Polyline*>(read->state.mainFirst);
   EXPECT_EQ(polyline.vertexCount, 3);
   EXPECT_EQ(polyline.x0, 25.4);
   EXPECT_EQ(polyline.y0, 25.4);
@@ -637,12 +638,12 @@ class FlushMarkingBuf : public std::streambuf {
 TEST(ReadDrawing, RunLogFlushesAtRecordEnds) {
   FlushMarkingBuf marks;
   std::ostream target(&marks);
-  AttachRunLog(target);
+  UseClassicNumbers(target);
+  NullUi screen;
   ConversionState state;
   std::istringstream input(Everything());
-  ReadDrawing(state, input);
+  (void)ReadDrawing(state, input, {target, screen});
   const std::string text = marks.text;
-  CloseRunLog();
   EXPECT_EQ(text,
             "\n|"
             "BLOCKS section\n"
@@ -692,12 +693,12 @@ TEST(ReadDrawing, InputLargerThanOneChunk) {
 }
 
 TEST(ReadDrawing, NoRunLogStillReads) {
-  CloseRunLog();
+  NullLog noLog;
   test::RecordingUi ui;
   ConversionState state;
   std::istringstream input(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1"}, {40, "1"},
                                 {0, "CIRCLE"}, {0, "ENDSEC"}, {0, "EOF"}}));
-  EXPECT_TRUE(ReadDrawing(state, input));
+  EXPECT_TRUE(HasErrors(ReadDrawing(state, input, {noLog, ui})));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"CIRCLEnot  implemented"}));
   ASSERT_EQ(state.primaryCount, 1);
   EXPECT_EQ(state.mainFirst->x0, 50.8);
@@ -842,7 +843,7 @@ TEST(ReadDrawing, LayerReportedAgainInNextConversion) {
   for (int run = 0; run < 2; ++run) {
     ResetDrawing(state);
     std::istringstream input(text);
-    EXPECT_TRUE(ReadDrawing(state, input));
+    EXPECT_TRUE(HasErrors(ReadDrawing(state, input, {log.stream(), ui})));
   }
   EXPECT_EQ(ui.lines, (std::vector<std::string>(2, "**ERROR** Layer 20 has no feed rate")));
 }
@@ -957,7 +958,7 @@ TEST(ReadDrawing, VertexOutOfRangeLeavesPolyline) {
                 "**ERROR** Line 10: X0 of 1e300 inches is out of range; the VERTEX is left out",
                 "**ERROR** Line 26: Y0 of -1e12 inches is out of range; the VERTEX is left out"}));
   ASSERT_EQ(read->state.primaryCount, 1);
-  const auto& polyline = *static_cast<const Polydishwasher*>(read->state.mainFirst);
+  const auto& polyline = *static_cast<const Polyline*>(read->state.mainFirst);
   EXPECT_EQ(polyline.vertexCount, 2);
   ASSERT_NE(polyline.firstVertex, nullptr);
   EXPECT_EQ(polyline.firstVertex->prev, nullptr);
@@ -998,7 +999,7 @@ TEST(ReadDrawing, CommaDecimalLocale) {
   std::locale::global(std::locale::classic());
   std::setlocale(LC_ALL, "C");
   ASSERT_EQ(read->state.primaryCount, 2);
-  const auto& arc = *static_cast<const Curve*>(read->state.mainFirst);
+  const auto& arc = *static_cast<const Arc*>(read->state.mainFirst);
   EXPECT_EQ(arc.cx, 38.1);
   EXPECT_EQ(arc.cy, 31358.0);
   EXPECT_EQ(arc.radius, 12.7);

@@ -164,7 +164,9 @@ bool WriteSketch(const std::filesystem::path& path, void (*draw)(Sketch&)) {
     Sketch s;
     draw(s);
     s.Chain();
-    WriteGCode(s.state, s.state.pathStart, out);
+    NullLog noLog;
+    NullUi noScreen;
+    WriteGCode(s.state, s.state.pathStart, out, {noLog, noScreen});
   });
 }
 
@@ -176,10 +178,12 @@ bool ConvertDrawing(const std::filesystem::path& dxf, const std::filesystem::pat
       out.setstate(std::ios::badbit);
       return;
     }
-    const bool readErrors = ReadDrawing(state, in);
-    const bool pathErrors = BuildCuttingLine(state);
-    if (readErrors || pathErrors) std::cerr << "note: " << dxf << " has drawing errors\n";
-    WriteGCode(state, state.pathStart, out);
+    NullLog noLog;
+    NullUi noScreen;
+    const Reports quiet{noLog, noScreen};
+    const Findings found = ReadDrawing(state, in, quiet) | BuildCuttingLine(state, quiet);
+    if (HasErrors(found)) std::cerr << "note: " << dxf << " has drawing errors\n";
+    WriteGCode(state, state.pathStart, out, quiet);
   });
 }
 

@@ -25,10 +25,10 @@ Line* Sketch::AddLine(double x0, double y0, double x1, double y1, std::uint32_t 
   return Add(line, layer, reversed);
 }
 
-Curve* Sketch::AddArc(double cx, double cy, double radius, double startAngle, double endAngle,
+Arc* Sketch::AddArc(double cx, double cy, double radius, double startAngle, double endAngle,
                       std::uint32_t layer, bool reversed) {
   constexpr double kRad = std::numbers::pi / 180.0;
-  Curve* arc = NewCurve(state);
+  Arc* arc = NewArc(state);
   arc->cx = cx;
   arc->cy = cy;
   arc->radius = radius;
@@ -42,9 +42,9 @@ Curve* Sketch::AddArc(double cx, double cy, double radius, double startAngle, do
   return arc;
 }
 
-Polydishwasher* Sketch::AddPolyline(const std::vector<std::pair<double, double>>& vertices,
+Polyline* Sketch::AddPolyline(const std::vector<std::pair<double, double>>& vertices,
                                     std::uint32_t layer, bool reversed) {
-  Polydishwasher* polyline = NewPolyline(state);
+  Polyline* polyline = NewPolyline(state);
   Add(polyline, layer, reversed);
   state.currentPolyline = polyline;
   for (const auto& [x, y] : vertices) {
@@ -104,7 +104,7 @@ Written WriteSketch(Sketch& sketch) {
   RecordingUi ui;
   CapturedRunLog log;
   TextStringOut out;
-  WriteGCode(sketch.state, sketch.state.pathStart, out);
+  WriteGCode(sketch.state, sketch.state.pathStart, out, {log.stream(), ui});
   return {Lf(out.str()), Lf(log.text()), ui.boxes};
 }
 

@@ -19,9 +19,9 @@ class Sketch {
   Line* AddLine(double x0, double y0, double x1, double y1, std::uint32_t layer,
                 bool reversed = false);
   // The ends are the points at the two angles (degrees) of the circle.
-  Curve* AddArc(double cx, double cy, double radius, double startAngle, double endAngle,
+  Arc* AddArc(double cx, double cy, double radius, double startAngle, double endAngle,
                 std::uint32_t layer, bool reversed = false);
-  Polydishwasher* AddPolyline(const std::vector<std::pair<double, double>>& vertices,
+  Polyline* AddPolyline(const std::vector<std::pair<double, double>>& vertices,
                               std::uint32_t layer, bool reversed = false);
   Insert* AddInsert(std::optional<std::string> blockName, std::uint32_t layer);
   // A record of a kind the writer does not write.

@@ -22,8 +22,8 @@ using test::Box;
 using test::Sketch;
 using test::Written;
 
-// The five entities of the worked example, none reversed.
-void WorkedExample(Sketch& s) {
+// Five entities of every kind but INSERT, none reversed, closing at the origin.
+void FiveEntityLine(Sketch& s) {
   s.AddLine(0, 0, 10, 0, 0);
   s.AddLine(10, 0, 10, 20.5, 1);
   s.AddArc(20, 20.5, 10, 180, 0, 1);
@@ -31,13 +31,14 @@ void WorkedExample(Sketch& s) {
   s.AddLine(40, 0, 0, 0, 2);
 }
 
-TEST(WriteGCode, WorkedExampleByteForByte) {
+TEST(WriteGCode, FiveEntityLineByteForByte) {
   Sketch s;
-  WorkedExample(s);
+  FiveEntityLine(s);
   s.Chain();
   test::CapturedRunLog log;
+  test::RecordingUi ui;
   TextStringOut out;
-  WriteGCode(s.state, s.state.pathStart, out);
+  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
   EXPECT_EQ(out.str(),
             "G21\r\n"
             "G0 X10 Y0 F100\r\n"
@@ -579,7 +580,8 @@ TEST(WriteGCode, FlushesEveryMoveLineButNotTheHeaders) {
   s.Chain();
   LimitedBuf sink(1000);
   std::ostream out(&sink);
-  WriteGCode(s.state, s.state.pathStart, out);
+  test::RecordedReports sinks;
+  WriteGCode(s.state, s.state.pathStart, out, sinks.reports());
   EXPECT_EQ(sink.text, "G21\nG0 X1 Y0 F100\nG21\nG1 X2 Y0 F10\n");
   EXPECT_EQ(sink.flushedAt, (std::vector<std::size_t>{18, 35}));
 }
@@ -591,9 +593,10 @@ TEST(WriteGCode, FailedStreamEndsTheWalkBeforeTheNextEntity) {
   s.AddLine(10, 10, 0, 0, 1);
   s.Chain();
   test::CapturedRunLog log;
+  test::RecordingUi ui;
   LimitedBuf sink(std::string("G21\nG0 X10 Y0 F100\n").size());
   std::ostream out(&sink);
-  WriteGCode(s.state, s.state.pathStart, out);
+  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
   EXPECT_EQ(sink.text, "G21\nG0 X10 Y0 F100\n");
   EXPECT_TRUE(out.bad());
   // the polyline was under way when the stream failed: it is not tested
@@ -612,9 +615,10 @@ TEST(WriteGCode, FailureInsideABlockEndsTheOuterWalkToo) {
   s.AddLine(3, 0, 4, 0, 1);
   s.Chain();
   test::CapturedRunLog log;
+  test::RecordingUi ui;
   LimitedBuf sink(std::string("G21\nG21\nG1 X1 Y0 F10\n").size());
   std::ostream out(&sink);
-  WriteGCode(s.state, s.state.pathStart, out);
+  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
   EXPECT_EQ(test::Lf(log.text()), "Line to 1/0\nLine to 2/0\n");
 }
 
@@ -623,9 +627,10 @@ TEST(WriteGCode, StreamFailedBeforehandGetsNoEntity) {
   s.AddLine(0, 0, 10, 0, 0);
   s.Chain();
   test::CapturedRunLog log;
+  test::RecordingUi ui;
   std::ostringstream out;
   out.setstate(std::ios::failbit);
-  WriteGCode(s.state, s.state.pathStart, out);
+  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
   EXPECT_EQ(log.text(), "");
 }
 
@@ -644,7 +649,8 @@ TEST(WriteGCode, IgnoresAndKeepsTheCallersStreamFormatting) {
   out.imbue(commas);
   out << std::fixed << std::setprecision(1) << std::showpos;
   const auto flags = out.flags();
-  WriteGCode(s.state, s.state.pathStart, out);
+  test::RecordedReports sinks;
+  WriteGCode(s.state, s.state.pathStart, out, sinks.reports());
   EXPECT_EQ(out.str(), "G21\nG1 X12345.7 Y-2.5 F10\n");
   EXPECT_EQ(out.flags(), flags);
   EXPECT_EQ(out.precision(), 1);
@@ -666,7 +672,8 @@ TEST(WriteGCode, DeepBlockNestingNeedsNoDeepStack) {
   s.AddInsert("B0", 1);
   s.Chain();
   TextStringOut out;
-  WriteGCode(s.state, s.state.pathStart, out);
+  test::RecordedReports sinks;
+  WriteGCode(s.state, s.state.pathStart, out, sinks.reports());
   std::string expected;
   for (int i = 0; i <= kDepth; ++i) expected += "G21\r\n";
   expected += "G1 X1 Y0 F10\r\n";

@@ -90,9 +90,10 @@ class DialogsTest : public QObject {
  private slots:
   void openRetryAndSaveAs() {
     QTemporaryDir dir;
+    NullLog runLog;
     ConversionState state;
     QtPlatform platform;
-    MainFrame frame(new ListWindow(state, platform));
+    MainFrame frame(new ListWindow(state, platform, runLog));
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     ListWindow* list = frame.client();

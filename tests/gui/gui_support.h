@@ -18,6 +18,7 @@
 #include "gui/list_window.h"
 #include "gui/main_frame.h"
 #include "gui/qt_platform.h"
+#include "log/reports.h"
 #include "model/drawing.h"
 
 namespace dxfcut::test {
@@ -68,12 +69,13 @@ class ScriptedPlatform : public QtPlatform {
 
 // The frame with its main dialog over one conversion state.
 struct TestWindow {
+  NullLog runLog;
   ConversionState state;
   ScriptedPlatform platform;
   std::unique_ptr<MainFrame> frame;
   ListWindow* list = nullptr;
 
-  TestWindow() : frame(std::make_unique<MainFrame>(new ListWindow(state, platform))) {
+  TestWindow() : frame(std::make_unique<MainFrame>(new ListWindow(state, platform, runLog))) {
     list = frame->client();
   }
   ~TestWindow() { frame.reset(); }

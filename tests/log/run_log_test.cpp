@@ -7,28 +7,29 @@ namespace dxfcut {
 namespace {
 
 TEST(RunLog, DiscardsEverythingUntilOpened) {
-  CloseRunLog();
-  RunLog() << "lost" << std::endl;
-  EXPECT_TRUE(RunLog().fail());
+  RunLogFile log;
+  log.stream() << "lost" << std::endl;
+  EXPECT_TRUE(log.stream().fail());
 }
 
 TEST(RunLog, OpenTruncatesAndWritesCrLf) {
   const std::string path = testing::TempDir() + "run_log_test.txt";
-  ASSERT_TRUE(OpenRunLog(path));
-  RunLog() << "first run" << std::endl;
-  CloseRunLog();
-  ASSERT_TRUE(OpenRunLog(path));
+  RunLogFile log;
+  ASSERT_TRUE(log.Open(path));
+  log.stream() << "first run" << std::endl;
+  log.Close();
+  ASSERT_TRUE(log.Open(path));
   EXPECT_EQ(test::ReadFileBytes(path), "");
-  RunLog() << "Parsing file: " << 25.4 << '\n' << 7 << std::endl;
-  CloseRunLog();
+  log.stream() << "Parsing file: " << 25.4 << '\n' << 7 << std::endl;
+  log.Close();
   EXPECT_EQ(test::ReadFileBytes(path), "Parsing file: 25.4\r\n7\r\n");
 }
 
 TEST(RunLog, UnwritableLocationIsSilent) {
-  EXPECT_FALSE(OpenRunLog(testing::TempDir() + "missing/dir/quon.txt"));
-  RunLog() << "nothing" << std::endl;
-  EXPECT_TRUE(RunLog().fail());
-  CloseRunLog();
+  RunLogFile log;
+  EXPECT_FALSE(log.Open(testing::TempDir() + "missing/dir/quon.txt"));
+  log.stream() << "nothing" << std::endl;
+  EXPECT_TRUE(log.stream().fail());
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ TEST(AppendEntity, FirstRecordOfEmptyListIsFirstAndLast) {
 TEST(AppendEntity, OpenPolylineTakesEveryKindAsVertex) {
   ConversionState state;
   state.inEntitiesSection = true;
-  auto* polyline = static_cast<Polydishwasher*>(AppendEntity(state, NewPolyline(state)));
+  auto* polyline = static_cast<Polyline*>(AppendEntity(state, NewPolyline(state)));
   state.currentPolyline = polyline;
-  Line* records[] = {AppendEntity(state, NewLine(state)), AppendEntity(state, NewCurve(state)),
+  Line* records[] = {AppendEntity(state, NewLine(state)), AppendEntity(state, NewArc(state)),
                      AppendEntity(state, NewInsert(state)), AppendEntity(state, NewPolyline(state))};
   EXPECT_EQ(state.primaryCount, 1);
   EXPECT_EQ(polyline->vertexCount, 4);
@@ -67,12 +67,12 @@ TEST(Blocks, SameNameKeptNewestFirstAndNamedOnce) {
 TEST(ResetDrawing, ReleasesEverythingAndKeepsConvertedAndTool) {
   ConversionState state;
   state.inEntitiesSection = true;
-  auto* polyline = static_cast<Polydishwasher*>(AppendEntity(state, NewPolyline(state)));
+  auto* polyline = static_cast<Polyline*>(AppendEntity(state, NewPolyline(state)));
   state.currentPolyline = polyline;
   // A polyline inside a polyline inside ...: deep enough to overflow a
   // recursive release.
   for (int i = 0; i < 200000; ++i) {
-    auto* inner = static_cast<Polydishwasher*>(AppendEntity(state, NewPolyline(state)));
+    auto* inner = static_cast<Polyline*>(AppendEntity(state, NewPolyline(state)));
     state.currentPolyline = inner;
   }
   state.currentPolyline = nullptr;
@@ -82,7 +82,7 @@ TEST(ResetDrawing, ReleasesEverythingAndKeepsConvertedAndTool) {
   state.inEntitiesSection = false;
   state.inBlocksSection = true;
   NewBlock(state);
-  AppendEntity(state, NewCurve(state));
+  AppendEntity(state, NewArc(state));
   state.inBlock = false;
   AppendEntity(state, NewLine(state));  // joins no list
   state.converted = true;

@@ -156,7 +156,7 @@ class BuildTest : public ::testing::TestWithParam<BuildCase> {};
 
 struct Builder {
   const char* name;
-  bool (*build)(ConversionState&);
+  Findings (*build)(ConversionState&, const Reports&);
 };
 const Builder kBuilders[] = {{"indexed", BuildCuttingLine}, {"scan", BuildCuttingLineByScan}};
 
@@ -169,7 +169,7 @@ TEST_P(BuildTest, PlacesListsAndReports) {
     test::RecordingUi ui;
     test::CapturedRunLog log;
 
-    const bool error = builder.build(state);
+    const bool error = HasErrors(builder.build(state, {log.stream(), ui}));
 
     std::string problems;
     EXPECT_EQ(test::ChainOf(state, &problems), c.chain);
@@ -192,7 +192,7 @@ TEST(BuildCuttingLine, EmptyDrawingLeavesStateAlone) {
   state.toolY = 7;
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  EXPECT_FALSE(BuildCuttingLine(state));
+  EXPECT_FALSE(HasErrors(BuildCuttingLine(state, {log.stream(), ui})));
   EXPECT_EQ(state.pathStart, nullptr);
   EXPECT_EQ(state.pathTail, nullptr);
   EXPECT_EQ(state.toolX, 0.0);
@@ -204,7 +204,7 @@ TEST(BuildCuttingLine, ToolEndsAtFarEndOfLastPlaced) {
   test::BuildMainList(state, {{L, 0, 0, 10, 0}, {A, 30, 40, 10, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  BuildCuttingLine(state);
+  (void)BuildCuttingLine(state, {log.stream(), ui});
   EXPECT_EQ(state.toolX, 30.0);
   EXPECT_EQ(state.toolY, 40.0);
   EXPECT_EQ(state.pathTail->pathNext, nullptr);
@@ -215,7 +215,7 @@ TEST(BuildCuttingLine, StopsAtNotFoundLeavingRestUnplaced) {
   test::BuildMainList(state, {{L, 200000, 0, 200000, 1}, {L, 0, 0, 10, 0}, {L, 10, 0, 20, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  EXPECT_TRUE(BuildCuttingLine(state));
+  EXPECT_TRUE(HasErrors(BuildCuttingLine(state, {log.stream(), ui})));
   std::string problems;
   EXPECT_EQ(test::ChainOf(state, &problems), "1 2");
   EXPECT_EQ(problems, "");
@@ -230,15 +230,15 @@ TEST(BuildCuttingLine, ListingLinesAreFlushed) {
   std::stringbuf sink;
   CrLfBuf crlf(&sink);
   std::ostream target(&crlf);
-  AttachRunLog(target);
+  UseClassicNumbers(target);
   {
     ConversionState state;
     test::BuildMainList(state, {{L, 0, 0, 10, 0}, {L, 12, 0, 20, 0}, {L, 500000, 0, 500001, 0}});
     test::RecordingUi ui;
-    BuildCuttingLine(state);
+    (void)BuildCuttingLine(state, {target, ui});
   }
   EXPECT_EQ(sink.str(), "LINE 0/0 to 10/0\r\n **ERROR** Discontinuity 2mm\r\nLINE 12/0 to 20/0\r\n");
-  CloseRunLog();
+  target.flush();
   EXPECT_EQ(sink.str(),
             "LINE 0/0 to 10/0\r\n **ERROR** Discontinuity 2mm\r\nLINE 12/0 to 20/0\r\n"
             "Drawing entity 2 not found\r\n");
@@ -259,7 +259,7 @@ TEST_P(GapTest, DiscontinuityFromWholeTenths) {
   test::BuildMainList(state, {{L, 0, 0, c.aEndX, 0}, {L, c.bStartX, 0, 50, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  const bool error = BuildCuttingLine(state);
+  const bool error = HasErrors(BuildCuttingLine(state, {log.stream(), ui}));
   const std::string listedA = "LINE 0/0 to " + std::to_string(static_cast<int>(std::floor(c.aEndX + 0.5))) + "/0";
   const std::string listedB = "LINE " + std::to_string(static_cast<int>(std::floor(c.bStartX + 0.5))) + "/0 to 50/0";
   if (c.report == nullptr) {
@@ -289,7 +289,7 @@ TEST(ListPathEntity, ExactTwoTenthsFromOriginIsReported) {
   test::BuildMainList(state, {{L, 0, 0, 0, 0}, {L, 0.2, 0, 5, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  EXPECT_TRUE(BuildCuttingLine(state));
+  EXPECT_TRUE(HasErrors(BuildCuttingLine(state, {log.stream(), ui})));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{kHeading, "LINE 0/0 to 0/0", "**ERROR** Discontinuity 0.2mm",
                                                 "LINE 0/0 to 5/0"}));
 }
@@ -297,15 +297,16 @@ TEST(ListPathEntity, ExactTwoTenthsFromOriginIsReported) {
 TEST(ListPathEntity, ReversedListsEndFirst) {
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  Curve arc;
+  const Reports sinks{log.stream(), ui};
+  Arc arc;
   arc.x0 = 80;
   arc.y0 = 30;
   arc.x1 = 100;
   arc.y1 = 50;
   arc.reversed = true;
-  EXPECT_FALSE(ListPathEntity(arc, 0.0));
+  EXPECT_FALSE(HasErrors(ListPathEntity(arc, 0.0, sinks)));
   arc.reversed = false;
-  EXPECT_TRUE(ListPathEntity(arc, 0.5));
+  EXPECT_TRUE(HasErrors(ListPathEntity(arc, 0.5, sinks)));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"ARC 100/50 to 80/30", "**ERROR** Discontinuity 0.5mm",
                                                 "ARC 80/30 to 100/50"}));
   EXPECT_EQ(log.text(), "ARC 100/50 to 80/30\r\n **ERROR** Discontinuity 0.5mm\r\nARC 80/30 to 100/50\r\n");
@@ -314,13 +315,14 @@ TEST(ListPathEntity, ReversedListsEndFirst) {
 TEST(ListPathEntity, CoordinatesOutsideIntRangeAreClamped) {
   test::RecordingUi ui;
   test::CapturedRunLog log;
+  const Reports sinks{log.stream(), ui};
   Line line;
   line.x0 = 1e12;
   line.y0 = -1e12;
   line.x1 = std::numeric_limits<double>::quiet_NaN();
   line.y1 = -std::numeric_limits<double>::infinity();
-  EXPECT_FALSE(ListPathEntity(line, std::numeric_limits<double>::quiet_NaN()));
-  EXPECT_TRUE(ListPathEntity(line, 1e300));
+  EXPECT_FALSE(HasErrors(ListPathEntity(line, std::numeric_limits<double>::quiet_NaN(), sinks)));
+  EXPECT_TRUE(HasErrors(ListPathEntity(line, 1e300, sinks)));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"LINE 2147483647/-2147483648 to 0/-2147483648",
                                                 "**ERROR** Discontinuity 2.14748e+08mm",
                                                 "LINE 2147483647/-2147483648 to 0/-2147483648"}));
@@ -345,13 +347,16 @@ TEST_P(SinkTest, EachOutputStandsAlone) {
   if (c.screen) ui = std::make_unique<test::RecordingUi>();
   std::unique_ptr<test::CapturedRunLog> log;
   if (c.runLog) log = std::make_unique<test::CapturedRunLog>();
+  NullUi noScreen;
+  NullLog noLog;
+  const Reports sinks{log ? log->stream() : noLog, ui ? static_cast<Ui&>(*ui) : noScreen};
   Line line;
   line.x0 = 1;
   line.y0 = 2;
   line.x1 = 3;
   line.y1 = 4;
-  EXPECT_TRUE(ListPathEntity(line, 0.3));
-  EXPECT_FALSE(ListPathEntity(line, 0.19));
+  EXPECT_TRUE(HasErrors(ListPathEntity(line, 0.3, sinks)));
+  EXPECT_FALSE(HasErrors(ListPathEntity(line, 0.19, sinks)));
   if (ui) {
     EXPECT_EQ(ui->lines,
               (std::vector<std::string>{"**ERROR** Discontinuity 0.3mm", "LINE 1/2 to 3/4", "LINE 1/2 to 3/4"}));

@@ -135,7 +135,7 @@ struct Outcome {
 
 // observed false: built with no Ui installed and the run log off, as the
 // converter builds when neither is wanted; only the placement is compared then.
-Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>& preUsed, bool (*build)(ConversionState&),
+Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>& preUsed, Findings (*build)(ConversionState&, const Reports&),
                        bool observed = true) {
   ConversionState state;
   test::BuildMainList(state, entities);
@@ -150,12 +150,14 @@ Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>&
     test::RecordingUi ui;
     {
       test::CapturedRunLog log;
-      outcome.error = build(state);
+      outcome.error = HasErrors(build(state, {log.stream(), ui}));
       outcome.runLog = log.text();
     }
     outcome.screen = ui.lines;
   } else {
-    outcome.error = build(state);
+    NullLog noLog;
+    NullUi noScreen;
+    outcome.error = HasErrors(build(state, {noLog, noScreen}));
   }
   std::ostringstream placement;
   for (const Line* e = state.mainFirst; e != nullptr; e = e->next) {

@@ -18,7 +18,7 @@ struct Ent {
 inline void BuildMainList(ConversionState& state, const std::vector<Ent>& entities) {
   state.inEntitiesSection = true;
   for (const Ent& e : entities) {
-    Line* record = e.kind == kKindArc        ? NewCurve(state)
+    Line* record = e.kind == kKindArc        ? NewArc(state)
                    : e.kind == kKindPolyline ? NewPolyline(state)
                    : e.kind == kKindInsert   ? NewInsert(state)
                                              : NewLine(state);

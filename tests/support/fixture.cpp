@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "log/run_log.h"
 
 namespace dxfcut::test {
 
@@ -18,11 +17,8 @@ std::string Dxf(std::initializer_list<std::pair<int, std::string>> pairs) {
   return text;
 }
 
-CapturedRunLog::CapturedRunLog() { AttachRunLog(out_); }
-CapturedRunLog::~CapturedRunLog() { CloseRunLog(); }
-
 std::string CapturedRunLog::text() {
-  RunLog().flush();
+  out_.flush();
   return out_.str();
 }
 

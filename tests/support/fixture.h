@@ -7,25 +7,33 @@
 #include <string>
 #include <utility>
 
+#include "log/reports.h"
 #include "log/text_out.h"
+#include "support/recording_ui.h"
 
 namespace dxfcut::test {
 
 // Joins group-code/value pairs into DXF text with LF line ends.
 std::string Dxf(std::initializer_list<std::pair<int, std::string>> pairs);
 
-// Sends the run log into memory for the lifetime of the object; text() is
-// what the file would hold, CR LF included.
+// A run log in memory; text() is what the file would hold, CR LF included.
 class CapturedRunLog {
  public:
-  CapturedRunLog();
-  ~CapturedRunLog();
+  CapturedRunLog() = default;
   CapturedRunLog(const CapturedRunLog&) = delete;
   CapturedRunLog& operator=(const CapturedRunLog&) = delete;
+  std::ostream& stream() { return out_; }
   std::string text();
 
  private:
   TextStringOut out_;
+};
+
+// Both report sinks of one run, recorded.
+struct RecordedReports {
+  CapturedRunLog log;
+  RecordingUi ui;
+  Reports reports() { return {log.stream(), ui}; }
 };
 
 // The text with every LF written as CR LF, as a file holds it.

@@ -17,8 +17,7 @@ struct Box {
 
 class RecordingUi : public Ui {
  public:
-  RecordingUi() : previous_(CurrentUi()) { SetUi(this); }
-  ~RecordingUi() override { SetUi(previous_); }
+  RecordingUi() = default;
   RecordingUi(const RecordingUi&) = delete;
   RecordingUi& operator=(const RecordingUi&) = delete;
 
@@ -29,9 +28,6 @@ class RecordingUi : public Ui {
 
   std::vector<std::string> lines;
   std::vector<Box> boxes;
-
- private:
-  Ui* previous_;
 };
 
 }  // namespace dxfcut::test

@@ -1,0 +1,72 @@
+#include "gcode/classic.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "log/text_out.h"
+
+namespace dxfcut {
+
+namespace {
+
+// Whole millimetres for the run log. The reader keeps non-finite and huge
+// coordinates out; saturating keeps the conversion defined all the same.
+std::int64_t WholeMm(double v) {
+  using Limits = std::numeric_limits<std::int64_t>;
+  const double whole = std::floor(v + 0.5);
+  if (std::isnan(whole)) return 0;
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (whole >= kTwoTo63) return Limits::max();
+  if (whole < -kTwoTo63) return Limits::min();
+  return static_cast<std::int64_t>(whole);
+}
+
+int GNumber(MoveKind kind) {
+  switch (kind) {
+    case MoveKind::Rapid:
+      return 0;
+    case MoveKind::Straight:
+      return 1;
+    case MoveKind::ClockwiseArc:
+      return 2;
+    case MoveKind::CounterClockwiseArc:
+      return 3;
+  }
+  return 1;
+}
+
+}  // namespace
+
+ClassicGCode::ClassicGCode(std::ostream& out, std::ostream& log) : out_(out), log_(log) {
+  UseClassicNumbers(line_);
+}
+
+std::ostringstream& ClassicGCode::Compose() {
+  line_.str(std::string());
+  line_.clear();
+  return line_;
+}
+
+void ClassicGCode::Moved(const Move& move) {
+  std::ostringstream& text = Compose();
+  text << 'G' << GNumber(move.kind) << " X" << move.to.x << " Y" << move.to.y;
+  if (IsArc(move.kind)) text << " I" << move.centreOffset.x << " J" << move.centreOffset.y;
+  if (move.feedWritten) text << " F" << static_cast<std::int32_t>(move.feed);
+  out_ << text.str() << std::endl;
+
+  std::ostringstream& note = Compose();
+  const bool vertex = move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline;
+  if (IsArc(move.kind)) {
+    note << "Arc to " << move.to.x << '/' << move.to.y;
+  } else if (vertex) {
+    note << "Vertex at " << move.to.x << '/' << move.to.y;
+  } else {
+    note << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y);
+  }
+  log_ << note.str() << std::endl;
+}
+
+}  // namespace dxfcut

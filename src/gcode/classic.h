@@ -1,0 +1,35 @@
+// The classic G-code dialect: "G21", then one line per move with two
+// decimals at most, F words only where the walk says the feed changed.
+// Copy this consumer to write another dialect.
+#pragma once
+
+#include <ostream>
+#include <sstream>
+
+#include "moves/move.h"
+
+namespace dxfcut {
+
+class ClassicGCode final : public MoveSink {
+ public:
+  // Program lines go to out, one run-log line per move to log.
+  ClassicGCode(std::ostream& out, std::ostream& log);
+
+  void ProgramStart() override { Header(); }
+  void BlockStart(const Insert&) override { Header(); }
+  void Moved(const Move& move) override;
+  bool Stopped() const override { return out_.fail(); }
+
+ private:
+  void Header() { out_ << "G21\n"; }
+
+  // Each line is composed in its own stream, so the output is the same
+  // whatever formatting or locale the caller's streams carry.
+  std::ostringstream& Compose();
+
+  std::ostream& out_;
+  std::ostream& log_;
+  std::ostringstream line_;
+};
+
+}  // namespace dxfcut

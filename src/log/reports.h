@@ -1,0 +1,22 @@
+// Where the stages of a conversion report: the run-log stream and the
+// operator's screen. Passed to every stage, so no stage reaches for a global.
+#pragma once
+
+#include <ostream>
+
+#include "log/ui.h"
+
+namespace dxfcut {
+
+struct Reports {
+  std::ostream& log;  // a failed stream discards: the run goes on without a log
+  Ui& screen;
+};
+
+// A run-log stream that discards everything written to it.
+class NullLog final : public std::ostream {
+ public:
+  NullLog() : std::ostream(nullptr) { setstate(std::ios::badbit); }
+};
+
+}  // namespace dxfcut

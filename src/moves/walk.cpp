@@ -1,0 +1,225 @@
+#include "moves/walk.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/feeds.h"
+
+namespace dxfcut {
+
+double RoundToGrid(double v) { return std::floor(v * 100.0 + 0.5) * 0.01; }
+
+namespace {
+
+// Degrees swept counter-clockwise from start to end, in (0, 360].
+double Sweep(double startAngle, double endAngle) {
+  double sweep = std::fmod(endAngle - startAngle, 360.0);
+  if (sweep <= 0.0) sweep += 360.0;
+  return sweep;
+}
+
+MovePoint Rounded(MovePoint p) { return {RoundToGrid(p.x), RoundToGrid(p.y)}; }
+
+struct NamedBlock {
+  const Block* block = nullptr;
+  bool writing = false;  // somewhere up the current nesting
+};
+
+using BlockIndex = std::unordered_map<std::string_view, NamedBlock>;
+
+// Newest block of each name; blocks without a name are left out.
+BlockIndex IndexBlocks(const ConversionState& state) {
+  BlockIndex index;
+  for (const Block* block = state.blocks; block != nullptr; block = block->next) {
+    if (block->name) index.try_emplace(*block->name, NamedBlock{block, false});
+  }
+  return index;
+}
+
+// One level of nesting: the top-level walk along pathNext, or a block written
+// in reading order. The F word follows the feed this level last sent to the
+// machine, not the feed of the entity before.
+struct Frame {
+  const Line* entity = nullptr;
+  bool inBlock = false;
+  NamedBlock* block = nullptr;
+  const Insert* insert = nullptr;  // outermost INSERT of this level
+  std::int32_t lastFeed = 0;
+  bool wroteMove = false;
+};
+
+// What every move of one entity shares.
+struct Motion {
+  Frame& frame;
+  const Line& entity;
+  std::int32_t feed;
+  bool feedChanged;
+  MoveKind straight;  // kind of its straight moves
+};
+
+class Walker {
+ public:
+  Walker(ConversionState& state, MoveSink& sink, const Reports& reports)
+      : state_(state), sink_(sink), reports_(reports) {}
+
+  void Run(const Line* start) {
+    sink_.ProgramStart();
+    if (start != nullptr) WalkFrom(start);
+    sink_.ProgramEnd();
+  }
+
+ private:
+  void WalkFrom(const Line* start) {
+    index_ = IndexBlocks(state_);
+    frames_.push_back(Frame{start, false, nullptr, nullptr, 0, false});
+    while (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      if (frame.entity == nullptr || sink_.Stopped()) {
+        if (frame.block != nullptr) frame.block->writing = false;
+        const Frame done = frame;
+        frames_.pop_back();
+        if (done.inBlock) sink_.BlockEnd();
+        // The machine keeps the feed the block's moves left in force.
+        if (done.wroteMove && !frames_.empty()) {
+          frames_.back().lastFeed = done.lastFeed;
+          frames_.back().wroteMove = true;
+        }
+        continue;
+      }
+      const Line& entity = *frame.entity;
+      frame.entity = frame.inBlock ? entity.next : entity.pathNext;
+      Walk(frame, entity);  // may push a frame: frame is stale afterwards
+    }
+  }
+
+  void Walk(Frame& frame, const Line& entity) {
+    // Block records are never on the cutting line: they run as drawn.
+    const bool reversed = frame.inBlock ? false : entity.reversed;
+    const MovePoint nearEnd = reversed ? MovePoint{entity.x1, entity.y1} : MovePoint{entity.x0, entity.y0};
+    const MovePoint farEnd = reversed ? MovePoint{entity.x0, entity.y0} : MovePoint{entity.x1, entity.y1};
+    const std::int32_t feed = LayerFeed(entity.layer);
+    Motion motion{frame, entity, feed, feed != frame.lastFeed,
+                  entity.layer != 0 ? MoveKind::Straight : MoveKind::Rapid};
+
+    switch (entity.kind) {
+      case kKindLine:
+        Straight(motion, nearEnd, farEnd, MoveReason::Entity);
+        break;
+      case kKindArc:
+        ArcMove(motion, static_cast<const Arc&>(entity), reversed, nearEnd, farEnd);
+        break;
+      case kKindPolyline:
+        PolylineMoves(motion, static_cast<const Polyline&>(entity), reversed);
+        break;
+      case kKindInsert:
+        Expand(frame, static_cast<const Insert&>(entity));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Straight(Motion& motion, MovePoint nearEnd, MovePoint farEnd, MoveReason reason) {
+    EnterAt(motion, nearEnd);
+    Emit(motion, motion.straight, reason, Rounded(farEnd), {});
+  }
+
+  void ArcMove(Motion& motion, const Arc& arc, bool reversed, MovePoint nearEnd, MovePoint farEnd) {
+    const MovePoint target = Rounded(farEnd);
+    const MovePoint entry = Rounded(nearEnd);
+    // Ends on one grid point make a full circle on the machine: only a
+    // real full circle may be written so.
+    if (entry.x == target.x && entry.y == target.y &&
+        (arc.radius == 0.0 || Sweep(arc.startAngle, arc.endAngle) < 180.0)) {
+      Straight(motion, nearEnd, farEnd, MoveReason::ArcAsStraight);
+      return;
+    }
+    EnterAt(motion, nearEnd);
+    // From the unrounded near end, not from the previous target.
+    const MovePoint offset{RoundToGrid(arc.cx - nearEnd.x), RoundToGrid(arc.cy - nearEnd.y)};
+    Emit(motion, reversed ? MoveKind::ClockwiseArc : MoveKind::CounterClockwiseArc, MoveReason::Entity, target,
+         offset);
+  }
+
+  void PolylineMoves(Motion& motion, const Polyline& polyline, bool reversed) {
+    const Line* vertex = reversed ? polyline.lastVertex : polyline.firstVertex;
+    if (vertex == nullptr) return;
+    const MovePoint entry{vertex->x0, vertex->y0};
+    vertex = reversed ? vertex->prev : vertex->next;
+    if (vertex != nullptr) EnterAt(motion, entry);
+    while (vertex != nullptr) {
+      Emit(motion, motion.straight, MoveReason::Entity, Rounded({vertex->x0, vertex->y0}), {});
+      vertex = reversed ? vertex->prev : vertex->next;
+    }
+  }
+
+  // Bridges a gap between the tool and where the entity starts; before the
+  // first move of the program the tool is taken to stand there already.
+  void EnterAt(Motion& motion, MovePoint nearEnd) {
+    const MovePoint entry = Rounded(nearEnd);
+    if (!moved_) {
+      tool_ = entry;
+      return;
+    }
+    if (entry.x == state_.toolX && entry.y == state_.toolY) return;
+    Emit(motion, motion.straight, MoveReason::Entry, entry, {});
+  }
+
+  void Expand(Frame& frame, const Insert& insert) {
+    const std::string_view name = insert.blockName ? std::string_view(*insert.blockName) : "";
+    const auto found = insert.blockName ? index_.find(name) : index_.end();
+    if (found == index_.end()) {
+      reports_.screen.MessageBox(std::string(name), "Block not found", MB_OK);
+      return;
+    }
+    NamedBlock& named = found->second;
+    if (named.writing) {
+      reports_.screen.MessageBox(std::string(name), "Block refers to itself", MB_OK);
+      return;
+    }
+    sink_.BlockStart(insert);
+    named.writing = true;
+    const Insert* outermost = frame.insert != nullptr ? frame.insert : &insert;
+    frames_.push_back(Frame{named.block->first, true, &named, outermost, 0, false});
+  }
+
+  void Emit(Motion& motion, MoveKind kind, MoveReason reason, MovePoint target, MovePoint offset) {
+    Move move;
+    move.kind = kind;
+    move.reason = reason;
+    move.from = tool_;
+    move.to = target;
+    move.centreOffset = offset;
+    move.feed = motion.feed;
+    move.feedWritten = motion.feedChanged;
+    move.layer = motion.entity.layer;
+    move.entity = &motion.entity;
+    move.insert = motion.frame.insert;
+    sink_.Moved(move);
+    tool_ = target;
+    state_.toolX = target.x;
+    state_.toolY = target.y;
+    moved_ = true;
+    motion.frame.lastFeed = motion.feed;
+    motion.frame.wroteMove = true;
+  }
+
+  ConversionState& state_;
+  MoveSink& sink_;
+  const Reports& reports_;
+  BlockIndex index_;
+  std::vector<Frame> frames_;
+  MovePoint tool_;
+  bool moved_ = false;  // a move of this program has been made
+};
+
+}  // namespace
+
+void WalkMoves(ConversionState& state, const Line* start, MoveSink& sink, const Reports& reports) {
+  Walker(state, sink, reports).Run(start);
+}
+
+}  // namespace dxfcut
