@@ -1,6 +1,6 @@
 # Every target of the project gets the same warning set, so no block is copied.
 function(dxfcut_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
   if(DXFCUT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

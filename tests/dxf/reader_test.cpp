@@ -489,8 +489,8 @@ TEST(ReadDrawing, LongValueLineIsCut) {
 TEST(ReadDrawing, EndOfInputWithoutLineEndOrEof) {
   const std::string body = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1.0"}, {0, "ENDSEC"}});  // 10 lines
   const std::string expected = "Main Program\nLine: X0=25.4\nEnd of main progam\n\n";
-  const auto cutOff = [](int line) {
-    return "**ERROR** File ends at line " + std::to_string(line) + " without an EOF record: it may be cut off";
+  const auto cutOff = [](int lastLine) {
+    return "**ERROR** File ends at line " + std::to_string(lastLine) + " without an EOF record: it may be cut off";
   };
   const struct {
     const char* name;
@@ -523,8 +523,8 @@ TEST(ReadDrawing, EndOfInputWithoutLineEndOrEof) {
 TEST(ReadDrawing, MissingEofIsReported) {
   const std::string line = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}});            // 6 lines
   const std::string drawing = line + Dxf({{10, "1"}, {0, "ENDSEC"}});                          // 10 lines
-  const auto cutOff = [](int line) {
-    return "**ERROR** File ends at line " + std::to_string(line) + " without an EOF record: it may be cut off";
+  const auto cutOff = [](int lastLine) {
+    return "**ERROR** File ends at line " + std::to_string(lastLine) + " without an EOF record: it may be cut off";
   };
   const struct {
     const char* name;

@@ -659,11 +659,17 @@ TEST(WriteGCode, IgnoresAndKeepsTheCallersStreamFormatting) {
 
 TEST(WriteGCode, DeepBlockNestingNeedsNoDeepStack) {
   constexpr int kDepth = 100000;
+  // Appended rather than "B" + ...: g++ 12 at -O2 warns wrongly (-Wrestrict) on that.
+  const auto name = [](int n) {
+    std::string text = "B";
+    text += std::to_string(n);
+    return text;
+  };
   Sketch s;
   for (int i = kDepth - 1; i >= 0; --i) {
-    s.BeginBlock("B" + std::to_string(i));
+    s.BeginBlock(name(i));
     if (i + 1 < kDepth) {
-      s.AddInsert("B" + std::to_string(i + 1), 1);
+      s.AddInsert(name(i + 1), 1);
     } else {
       s.AddLine(0, 0, 1, 0, 1);
     }

@@ -77,7 +77,7 @@ TEST(ResetDrawing, ReleasesEverythingAndKeepsConvertedAndTool) {
   }
   state.currentPolyline = nullptr;
   auto* insert = static_cast<Insert*>(AppendEntity(state, NewInsert(state)));
-  insert->blockName = "B";
+  insert->blockName = std::string(1, 'B');  // not = "B": g++ 12 -O2 warns wrongly (-Wrestrict)
   state.pathStart = insert;
   state.inEntitiesSection = false;
   state.inBlocksSection = true;

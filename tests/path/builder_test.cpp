@@ -184,7 +184,7 @@ TEST_P(BuildTest, PlacesListsAndReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuildTest, ::testing::ValuesIn(BuildCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BuildCuttingLine, EmptyDrawingLeavesStateAlone) {
   ConversionState state;
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, GapTest,
                                            GapCase{"NominalTwoTenthsAsDifference", 0.1, 0.3, nullptr},
                                            GapCase{"OneAndHalf", 10, 11.55, "**ERROR** Discontinuity 1.5mm"},
                                            GapCase{"Twelve", 10, 22.05, "**ERROR** Discontinuity 12mm"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ListPathEntity, ExactTwoTenthsFromOriginIsReported) {
   // A closed entity keeps the tool at the origin, so the gap is the double 0.2.
@@ -369,7 +369,7 @@ TEST_P(SinkTest, EachOutputStandsAlone) {
 INSTANTIATE_TEST_SUITE_P(Sinks, SinkTest,
                          ::testing::Values(SinkCase{"Both", true, true}, SinkCase{"ScreenOnly", true, false},
                                            SinkCase{"RunLogOnly", false, true}, SinkCase{"Neither", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace dxfcut

@@ -156,12 +156,17 @@ std::string ZigzagGcode(std::size_t vertices) {
 
 // Block Bi inserts B(i+1); the last one holds a LINE; the drawing inserts B0.
 std::string NestedBlocks(std::size_t depth) {
+  // Appended rather than "B" + ...: g++ 12 at -O2 warns wrongly (-Wrestrict) on that.
+  const auto name = [](std::size_t n) {
+    std::string text = "B";
+    text += std::to_string(n);
+    return text;
+  };
   std::string text = Join({{"0", "SECTION"}, {"2", "BLOCKS"}});
   for (std::size_t i = 0; i + 1 < depth; ++i) {
-    text += Join({{"0", "BLOCK"}, {"5", "B" + std::to_string(i)}, {"0", "INSERT"}, {"2", "B" + std::to_string(i + 1)},
-                  {"0", "ENDBLK"}});
+    text += Join({{"0", "BLOCK"}, {"5", name(i)}, {"0", "INSERT"}, {"2", name(i + 1)}, {"0", "ENDBLK"}});
   }
-  text += Join({{"0", "BLOCK"}, {"5", "B" + std::to_string(depth - 1)}, {"0", "LINE"}, {"8", "1"}, {"11", "1"},
+  text += Join({{"0", "BLOCK"}, {"5", name(depth - 1)}, {"0", "LINE"}, {"8", "1"}, {"11", "1"},
                 {"0", "ENDBLK"}, {"0", "ENDSEC"}});
   return text + Entities({{"0", "INSERT"}, {"2", "B0"}});
 }
@@ -335,7 +340,7 @@ TEST_P(BadInputTest, EndsWithItsStatusAndMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BadInput>& test) { return test.param.name; });
 
 // Input that never ends: reading stops at its first line, which holds no
 // group code, instead of reading on.

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "file-as-parent", "Can't create file: plain/out.txt"},
                     UnwritableOutput{"NameLongerThanTheFileSystemTakes", kLongName.c_str(), "",
                                      kLongNameBox.c_str()}),
-    [](const testing::TestParamInfo<UnwritableOutput>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UnwritableOutput>& test) { return std::string(test.param.name); });
 
 // /dev/full opens, then refuses every byte: the save failed, whether the
 // writer saw the failure between entities or only the final flush did.
