@@ -12,6 +12,9 @@ packages=(
   linuxcnc-uspace
   clang libclang-rt-14-dev
   valgrind
+  libtomlplusplus-dev libcli11-dev
+  python3-ezdxf librecad-data librsvg2-bin libxml2-utils
+  xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
