@@ -20,8 +20,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads s
 enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 
 // Paths are formatted before any signal so the handler only calls unlink.
+// A forked child inherits the records but must not remove its parent's files.
 struct Slot {
   std::atomic<int> state{kFree};
+  pid_t owner = 0;
   char path[PATH_MAX];
 };
 
@@ -72,6 +74,7 @@ int RegisterLiveTemporary(const char* path) {
     int expected = kFree;
     if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
     std::memcpy(slot.path, path, length + 1);
+    slot.owner = ::getpid();
     slot.state.store(kLive, std::memory_order_release);
     return static_cast<int>(i);
   }
@@ -84,8 +87,9 @@ void ReleaseLiveTemporary(int slot) {
 }
 
 void RemoveLiveTemporaries() {
+  const pid_t self = ::getpid();
   for (Slot& slot : g_slots) {
-    if (slot.state.load(std::memory_order_acquire) == kLive) ::unlink(slot.path);
+    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self) ::unlink(slot.path);
   }
 }
 

@@ -28,8 +28,9 @@ class CleanupSignalsBlocked {
   sigset_t previous_;
 };
 
-// Unlinks every recorded temporary file. Async-signal-safe; the records stay,
-// so an owner's later release is still correct.
+// Unlinks every temporary file this process recorded (a forked child leaves
+// its parent's alone). Async-signal-safe; the records stay, so an owner's
+// later release is still correct.
 void RemoveLiveTemporaries();
 
 // Once per process: SIGHUP, SIGINT, SIGTERM and SIGXFSZ remove the temporary

@@ -242,5 +242,23 @@ TEST(LiveTemporaries, RemovedOnRequestAndRecordsKept) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
+// A child forked during a save inherits the records; its death must not take
+// the parent's temporary file.
+TEST(LiveTemporaries, ForkedChildLeavesTheParentsFile) {
+  ScratchDir dir;
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(dir / "PART.TXT").ok());
+  std::ostream out(file.Buffer());
+  out << kOld << std::flush;
+  Child child([](int, int) {
+    InstallCleanupOnSignals();
+    ::raise(SIGTERM);
+  });
+  EXPECT_EQ(test::DescribeStatus(child.Wait()), test::KilledBy(SIGTERM));
+  EXPECT_EQ(dir.Names().size(), 1u);
+  EXPECT_TRUE(file.Commit().ok());
+  EXPECT_EQ(ReadFile(dir / "PART.TXT"), kOld);
+}
+
 }  // namespace
 }  // namespace dxfcut
