@@ -1,0 +1,219 @@
+#include "io/atomic_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "io/live_temporaries.h"
+#include "io/path_text.h"
+#include "io/system_reason.h"
+
+namespace dxfcut {
+
+namespace {
+
+// As the kernel's own limit on symlinks followed in one lookup.
+constexpr int kMaxLinkHops = 40;
+constexpr int kMaxNameAttempts = 100;
+// "." + name + ".XXXXXX.tmp" must stay within NAME_MAX.
+constexpr std::size_t kTemporaryNameExtra = 12;
+
+struct FinalTarget {
+  int error_number = 0;
+  bool exists = false;
+  struct stat status {};
+  std::string path;
+};
+
+FinalTarget FollowLinks(std::string path) {
+  FinalTarget target;
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    if (::lstat(path.c_str(), &target.status) != 0) {
+      if (errno != ENOENT) target.error_number = errno;
+      target.path = path;
+      return target;
+    }
+    if (!S_ISLNK(target.status.st_mode)) {
+      target.exists = true;
+      target.path = path;
+      return target;
+    }
+    std::string next;
+    if (const int error = ReadLinkTarget(path, next); error != 0) {
+      target.error_number = error;
+      return target;
+    }
+    path = next;
+  }
+  target.error_number = ELOOP;
+  return target;
+}
+
+OutputOpenStatus StatusOf(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return OutputOpenStatus::DirectoryMissing;
+    case EACCES:
+    case EPERM:
+      return OutputOpenStatus::PermissionDenied;
+    case EISDIR:
+      return OutputOpenStatus::TargetIsDirectory;
+    default:
+      return OutputOpenStatus::OtherError;
+  }
+}
+
+OutputOpenResult OpenFailure(int error_number) {
+  return {StatusOf(error_number), error_number, SystemReason(error_number)};
+}
+
+std::uint64_t SplitMix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// Only needs to differ between processes and calls: O_EXCL settles clashes.
+std::string RandomSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^
+                        (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                        (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                        (counter.fetch_add(1) * 0x2545f4914f6cdd1dULL);
+  std::uint64_t bits = SplitMix(state);
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix(6, 'X');
+  for (char& ch : suffix) {
+    ch = kAlphabet[bits % (sizeof(kAlphabet) - 1)];
+    bits /= sizeof(kAlphabet) - 1;
+  }
+  return suffix;
+}
+
+std::string TemporaryPathFor(const std::string& target) {
+  std::string name = BaseName(target);
+  if (name.size() + kTemporaryNameExtra > NAME_MAX) name.resize(NAME_MAX - kTemporaryNameExtra);
+  return JoinPath(DirName(target), "." + name + "." + RandomSuffix() + ".tmp");
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+OutputOpenResult AtomicFile::Open(const std::string& target_path) {
+  Discard();
+  if (target_path.empty()) return OpenFailure(ENOENT);
+  if (target_path.back() == '/') return OpenFailure(EISDIR);
+
+  const FinalTarget target = FollowLinks(AbsolutePath(target_path));
+  if (target.error_number != 0) return OpenFailure(target.error_number);
+  if (target.exists) {
+    if (S_ISDIR(target.status.st_mode)) return OpenFailure(EISDIR);
+    if (!S_ISREG(target.status.st_mode)) {
+      return {OutputOpenStatus::TargetNotRegular, 0, "Not a regular file"};
+    }
+    // Refused as a plain open would refuse it, though the rename could replace it.
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return OpenFailure(errno);
+  }
+
+  {
+    const CleanupSignalsBlocked blocked;
+    for (int attempt = 0; attempt < kMaxNameAttempts && fd_ < 0; ++attempt) {
+      temporary_ = TemporaryPathFor(target.path);
+      // 0666 so that open applies the umask, as for any new file.
+      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      const int error = errno;
+      temporary_.clear();
+      return OpenFailure(error);
+    }
+    slot_ = RegisterLiveTemporary(temporary_.c_str());
+  }
+  target_ = target.path;
+  buffer_.Reset(fd_);
+
+  if (target.exists) {
+    const struct stat& old = target.status;
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      // Only root may give a file away; a group change may fail as well.
+      if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      }
+    }
+    struct stat created {};
+    const mode_t wanted = old.st_mode & 07777;
+    if (::fstat(fd_, &created) != 0 || (created.st_mode & 07777) != wanted) {
+      if (::fchmod(fd_, wanted) != 0) {
+        const int error = errno;
+        Discard();
+        return OpenFailure(error);
+      }
+    }
+  }
+  return {OutputOpenStatus::Opened, 0, ""};
+}
+
+CommitResult AtomicFile::Commit() {
+  if (!IsOpen()) return {CommitStatus::NotOpen, 0, "", false};
+  const auto fail = [this](CommitStatus status, int error_number) {
+    Discard();
+    return CommitResult{status, error_number, SystemReason(error_number), false};
+  };
+  if (!buffer_.Flush()) return fail(CommitStatus::WriteFailed, buffer_.Error());
+  int sync_result;
+  do {
+    sync_result = ::fsync(fd_);
+  } while (sync_result != 0 && errno == EINTR);
+  if (sync_result != 0) return fail(CommitStatus::SyncFailed, errno);
+  // Some file systems (NFS) report a failed write only here. EINTR still closes on Linux.
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return fail(CommitStatus::WriteFailed, errno);
+
+  {
+    const CleanupSignalsBlocked blocked;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(CommitStatus::RenameFailed, errno);
+    ReleaseLiveTemporary(slot_);
+    slot_ = -1;
+    temporary_.clear();
+  }
+
+  CommitResult result{CommitStatus::Committed, 0, "", false};
+  const int directory = ::open(DirName(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    result.directory_synced = ::fsync(directory) == 0;
+    ::close(directory);
+  }
+  return result;
+}
+
+void AtomicFile::Abort() { Discard(); }
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_.empty()) {
+    const CleanupSignalsBlocked blocked;
+    ::unlink(temporary_.c_str());
+    ReleaseLiveTemporary(slot_);
+    slot_ = -1;
+    temporary_.clear();
+  }
+  buffer_.Reset(-1);
+}
+
+}  // namespace dxfcut

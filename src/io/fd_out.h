@@ -1,0 +1,42 @@
+// Buffered output to a file descriptor the caller owns.
+#pragma once
+
+#include <cstddef>
+#include <streambuf>
+#include <vector>
+
+namespace dxfcut {
+
+// Keeps the first write error, so a failure is still known after later
+// flushes, and refuses every write after it: nothing past a hole reaches the file.
+class FdOutBuf : public std::streambuf {
+ public:
+  explicit FdOutBuf(int fd = -1, std::size_t capacity = 64 * 1024);
+  FdOutBuf(const FdOutBuf&) = delete;
+  FdOutBuf& operator=(const FdOutBuf&) = delete;
+  // Does not flush: the owner flushes before closing the descriptor.
+  ~FdOutBuf() override = default;
+
+  // Starts over on another descriptor, dropping what is buffered and any error.
+  void Reset(int fd);
+  // Writes out what is buffered; false when some of it was refused.
+  [[nodiscard]] bool Flush();
+  // errno of the first failed write, 0 when none failed.
+  int Error() const { return error_; }
+  int Fd() const { return fd_; }
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  bool WriteAll(const char* data, std::size_t size);
+  void ResetPutArea();
+
+  int fd_;
+  int error_ = 0;
+  std::vector<char> buffer_;
+};
+
+}  // namespace dxfcut

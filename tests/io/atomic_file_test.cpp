@@ -1,0 +1,342 @@
+#include "io/atomic_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch.h"
+
+namespace dxfcut {
+namespace {
+
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+
+constexpr char kOld[] = "G21\r\nG1 X10 Y10 F100\r\n";
+constexpr char kNew[] = "G21\r\nG1 X25.4 Y0 F10\r\nM2\r\n";
+
+std::string LinkText(const std::string& link) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), buffer, sizeof(buffer));
+  return length < 0 ? "(not a link)" : std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// Writes text through an open file and commits it.
+CommitResult WriteAndCommit(AtomicFile& file, const std::string& text) {
+  std::ostream out(file.Buffer());
+  out << text;
+  return file.Commit();
+}
+
+class AtomicFileTest : public testing::Test {
+ protected:
+  ScratchDir dir_;
+};
+
+TEST_F(AtomicFileTest, ReplacesOnlyAtCommit) {
+  const std::string target = dir_ / "PART.TXT";
+  WriteFile(target, kOld);
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(target).ok());
+  std::ostream out(file.Buffer());
+  out << kNew << std::flush;
+  EXPECT_EQ(ReadFile(target), kOld) << "the target changed before the commit";
+  ASSERT_EQ(dir_.Names().size(), 2u);
+  const std::string temporary = file.TemporaryPath();
+  EXPECT_EQ(temporary.rfind(dir_.path() + "/.PART.TXT.", 0), 0u) << temporary;
+  EXPECT_EQ(temporary.size(), (dir_ / ".PART.TXT.XXXXXX.tmp").size()) << temporary;
+  EXPECT_EQ(ReadFile(temporary), kNew);
+
+  const CommitResult result = file.Commit();
+  EXPECT_EQ(result.status, CommitStatus::Committed) << result.reason;
+  EXPECT_TRUE(result.directory_synced);
+  EXPECT_EQ(ReadFile(target), kNew);
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
+  EXPECT_EQ(file.Buffer(), nullptr);
+  EXPECT_EQ(file.Commit().status, CommitStatus::NotOpen);
+}
+
+TEST_F(AtomicFileTest, AbortAndDestructorLeaveTheOldFile) {
+  const std::string target = dir_ / "PART.TXT";
+  WriteFile(target, kOld);
+  {
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(target).ok());
+    std::ostream(file.Buffer()) << kNew << std::flush;
+    file.Abort();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.Commit().status, CommitStatus::NotOpen);
+  }
+  {
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(target).ok());
+    std::ostream(file.Buffer()) << kNew << std::flush;
+  }
+  EXPECT_EQ(ReadFile(target), kOld);
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
+}
+
+TEST_F(AtomicFileTest, SecondOpenDropsTheFirstTemporary) {
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(dir_ / "ONE.TXT").ok());
+  ASSERT_TRUE(file.Open(dir_ / "TWO.TXT").ok());
+  EXPECT_EQ(dir_.Names().size(), 1u);
+  EXPECT_TRUE(WriteAndCommit(file, kNew).ok());
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"TWO.TXT"});
+}
+
+TEST_F(AtomicFileTest, RelativeNameSurvivesAChangeOfDirectory) {
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  AtomicFile file;
+  const OutputOpenResult opened = file.Open("REL.TXT");
+  ASSERT_EQ(::chdir("/"), 0);
+  ASSERT_TRUE(opened.ok()) << opened.reason;
+  EXPECT_EQ(file.TargetPath()[0], '/');
+  EXPECT_TRUE(WriteAndCommit(file, kNew).ok());
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(ReadFile(dir_ / "REL.TXT"), kNew);
+}
+
+// The temporary name adds 12 bytes; the longest name a directory takes must still work.
+TEST_F(AtomicFileTest, LongestNameFits) {
+  const std::string name(NAME_MAX, 'n');
+  AtomicFile file;
+  const OutputOpenResult opened = file.Open(dir_ / name);
+  ASSERT_TRUE(opened.ok()) << opened.reason;
+  EXPECT_TRUE(WriteAndCommit(file, kNew).ok());
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{name});
+}
+
+TEST_F(AtomicFileTest, SymlinkChainIsFollowedAndKept) {
+  ASSERT_EQ(::mkdir((dir_ / "real").c_str(), 0755), 0);
+  WriteFile(dir_ / "real/part.txt", kOld);
+  ASSERT_EQ(::symlink("real/part.txt", (dir_ / "near").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "near").c_str(), (dir_ / "far").c_str()), 0);
+
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(dir_ / "far").ok());
+  EXPECT_EQ(file.TargetPath(), dir_ / "real/part.txt");
+  ASSERT_TRUE(WriteAndCommit(file, kNew).ok());
+
+  EXPECT_EQ(LinkText(dir_ / "far"), dir_ / "near");
+  EXPECT_EQ(LinkText(dir_ / "near"), "real/part.txt");
+  EXPECT_EQ(ReadFile(dir_ / "real/part.txt"), kNew);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"far", "near", "real"}));
+  EXPECT_EQ(ScratchDir::NamesIn(dir_ / "real"), std::vector<std::string>{"part.txt"});
+}
+
+TEST_F(AtomicFileTest, AbortThroughSymlinkKeepsLinkAndTarget) {
+  WriteFile(dir_ / "part.txt", kOld);
+  ASSERT_EQ(::symlink("part.txt", (dir_ / "link").c_str()), 0);
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(dir_ / "link").ok());
+  std::ostream(file.Buffer()) << kNew << std::flush;
+  file.Abort();
+  EXPECT_EQ(LinkText(dir_ / "link"), "part.txt");
+  EXPECT_EQ(ReadFile(dir_ / "part.txt"), kOld);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"link", "part.txt"}));
+}
+
+TEST_F(AtomicFileTest, DanglingSymlinkCreatesItsTarget) {
+  ASSERT_EQ(::mkdir((dir_ / "out").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("out/later.txt", (dir_ / "link").c_str()), 0);
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(dir_ / "link").ok());
+  ASSERT_TRUE(WriteAndCommit(file, kNew).ok());
+  EXPECT_EQ(LinkText(dir_ / "link"), "out/later.txt");
+  EXPECT_EQ(ReadFile(dir_ / "out/later.txt"), kNew);
+  EXPECT_EQ(ReadFile(dir_ / "link"), kNew);
+}
+
+struct OpenFailureCase {
+  const char* what;
+  std::string (*prepare)(const ScratchDir& dir);  // returns the target path
+  OutputOpenStatus status;
+  int error_number;
+  const char* reason;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.what; }
+
+const OpenFailureCase kOpenFailures[] = {
+    {"directory",
+     [](const ScratchDir& dir) {
+       ::mkdir((dir / "sub").c_str(), 0755);
+       return dir / "sub";
+     },
+     OutputOpenStatus::TargetIsDirectory, EISDIR, "Is a directory"},
+    {"name ending in a slash", [](const ScratchDir& dir) { return dir / "new/"; },
+     OutputOpenStatus::TargetIsDirectory, EISDIR, "Is a directory"},
+    {"symlink to a directory",
+     [](const ScratchDir& dir) {
+       ::mkdir((dir / "sub").c_str(), 0755);
+       ::symlink("sub", (dir / "link").c_str());
+       return dir / "link";
+     },
+     OutputOpenStatus::TargetIsDirectory, EISDIR, "Is a directory"},
+    {"missing directory", [](const ScratchDir& dir) { return dir / "nodir/PART.TXT"; },
+     OutputOpenStatus::DirectoryMissing, ENOENT, "No such file or directory"},
+    {"dangling link into a missing directory",
+     [](const ScratchDir& dir) {
+       ::symlink("nodir/PART.TXT", (dir / "link").c_str());
+       return dir / "link";
+     },
+     OutputOpenStatus::DirectoryMissing, ENOENT, "No such file or directory"},
+    {"file used as a directory",
+     [](const ScratchDir& dir) {
+       WriteFile(dir / "file", kOld);
+       return dir / "file/PART.TXT";
+     },
+     OutputOpenStatus::DirectoryMissing, ENOTDIR, "Not a directory"},
+    {"symlink loop",
+     [](const ScratchDir& dir) {
+       ::symlink("b", (dir / "a").c_str());
+       ::symlink("a", (dir / "b").c_str());
+       return dir / "a";
+     },
+     OutputOpenStatus::OtherError, ELOOP, "Too many levels of symbolic links"},
+    {"FIFO",
+     [](const ScratchDir& dir) {
+       ::mkfifo((dir / "fifo").c_str(), 0644);
+       return dir / "fifo";
+     },
+     OutputOpenStatus::TargetNotRegular, 0, "Not a regular file"},
+    {"empty name", [](const ScratchDir&) { return std::string(); }, OutputOpenStatus::DirectoryMissing,
+     ENOENT, "No such file or directory"},
+};
+
+class OpenFailure : public testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(OpenFailure, SaysWhyAndLeavesNothing) {
+  const OpenFailureCase& c = GetParam();
+  ScratchDir dir;
+  const std::string target = c.prepare(dir);
+  const std::vector<std::string> before = dir.Names();
+  AtomicFile file;
+  const OutputOpenResult result = file.Open(target);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.error_number, c.error_number);
+  EXPECT_EQ(result.reason, c.reason);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.Buffer(), nullptr);
+  EXPECT_EQ(dir.Names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, OpenFailure, testing::ValuesIn(kOpenFailures),
+                         [](const testing::TestParamInfo<OpenFailureCase>& test_info) {
+                           std::string name;
+                           for (const char* p = test_info.param.what; *p != '\0'; ++p) {
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           }
+                           return name;
+                         });
+
+// Renaming a file over a directory that appeared meanwhile fails: nothing is lost.
+TEST_F(AtomicFileTest, FailedRenameRemovesTheTemporary) {
+  const std::string target = dir_ / "PART.TXT";
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(target).ok());
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  WriteFile(target + "/keep", kOld);
+  const CommitResult result = WriteAndCommit(file, kNew);
+  EXPECT_EQ(result.status, CommitStatus::RenameFailed);
+  EXPECT_EQ(result.reason, "Is a directory");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
+  EXPECT_EQ(ReadFile(target + "/keep"), kOld);
+}
+
+struct ModeCase {
+  const char* what;
+  bool exists;
+  unsigned old_mode;  // of the replaced file
+  unsigned umask;
+  unsigned expected;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.what; }
+
+class KeptMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(KeptMode, OfReplacedFileOrFromUmask) {
+  const ModeCase& c = GetParam();
+  ScratchDir dir;
+  const std::string target = dir / "PART.TXT";
+  if (c.exists) {
+    WriteFile(target, kOld);
+    ASSERT_EQ(::chmod(target.c_str(), c.old_mode), 0);
+  }
+  const mode_t saved = ::umask(c.umask);
+  AtomicFile file;
+  const OutputOpenResult opened = file.Open(target);
+  const CommitResult committed = WriteAndCommit(file, kNew);
+  ::umask(saved);
+  ASSERT_TRUE(opened.ok()) << opened.reason;
+  ASSERT_TRUE(committed.ok()) << committed.reason;
+  EXPECT_EQ(test::ModeOf(target), c.expected) << std::oct << test::ModeOf(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptMode,
+                         testing::Values(ModeCase{"private", true, 0600, 022, 0600},
+                                         ModeCase{"group", true, 0640, 077, 0640},
+                                         ModeCase{"executable", true, 0755, 077, 0755},
+                                         ModeCase{"new_umask_022", false, 0, 022, 0644},
+                                         ModeCase{"new_umask_077", false, 0, 077, 0600},
+                                         ModeCase{"new_umask_0", false, 0, 0, 0666}),
+                         [](const testing::TestParamInfo<ModeCase>& test_info) { return test_info.param.what; });
+
+TEST_F(AtomicFileTest, OwnerOfReplacedFileIsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const std::string target = dir_ / "PART.TXT";
+  WriteFile(target, kOld);
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(target).ok());
+  ASSERT_TRUE(WriteAndCommit(file, kNew).ok());
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+}
+
+// Permissions bind root only in part, so these run as "nobody" in a child.
+TEST_F(AtomicFileTest, NoPermissionIsRefused) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir_ / "locked").c_str(), 0555), 0);
+  ASSERT_EQ(::mkdir((dir_ / "open").c_str(), 0777), 0);
+  WriteFile(dir_ / "open/READONLY.TXT", kOld);
+  ASSERT_EQ(::chmod((dir_ / "open/READONLY.TXT").c_str(), 0444), 0);
+
+  test::Child child([&](int report, int) {
+    if (!test::DropRoot()) return test::Report(report, "cannot drop root");
+    for (const char* name : {"locked/PART.TXT", "open/READONLY.TXT"}) {
+      AtomicFile file;
+      const OutputOpenResult result = file.Open(dir_ / name);
+      test::Report(report, std::string(name) + ": " +
+                               (result.status == OutputOpenStatus::PermissionDenied ? "denied" : "not denied") +
+                               ", " + result.reason + "\n");
+    }
+  });
+  std::string report;
+  const int status = child.Wait(&report);
+  EXPECT_EQ(test::DescribeStatus(status), "exit 0");
+  EXPECT_EQ(report,
+            "locked/PART.TXT: denied, Permission denied\n"
+            "open/READONLY.TXT: denied, Permission denied\n");
+  EXPECT_EQ(ScratchDir::NamesIn(dir_ / "locked"), std::vector<std::string>{});
+  EXPECT_EQ(ScratchDir::NamesIn(dir_ / "open"), std::vector<std::string>{"READONLY.TXT"});
+  EXPECT_EQ(ReadFile(dir_ / "open/READONLY.TXT"), kOld);
+}
+
+}  // namespace
+}  // namespace dxfcut

@@ -1,0 +1,159 @@
+#include "scratch.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace dxfcut::test {
+
+ScratchDir::ScratchDir() {
+  std::string pattern = testing::TempDir() + "dxfcut_io_XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << strerror(errno);
+  }
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  // Tests make directories read-only; give them back before removal.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDir::NamesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return 0xffffffffu;
+  return status.st_mode & 07777u;
+}
+
+Child::Child(const std::function<void(int report_fd, int go_fd)>& body) {
+  int report[2];
+  int go[2];
+  if (::pipe(report) != 0 || ::pipe(go) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(report[0]);
+    ::close(go[1]);
+    body(report[1], go[0]);
+    _exit(0);
+  }
+  ::close(report[1]);
+  ::close(go[0]);
+  report_read_ = report[0];
+  go_write_ = go[1];
+  if (pid_ < 0) ADD_FAILURE() << "fork: " << strerror(errno);
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !waited_) {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+  if (report_read_ >= 0) ::close(report_read_);
+  if (go_write_ >= 0) ::close(go_write_);
+}
+
+char Child::ReadByte() {
+  char byte = '\0';
+  ssize_t got;
+  do {
+    got = ::read(report_read_, &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  return got == 1 ? byte : '\0';
+}
+
+void Child::SendGo() {
+  const char byte = 'g';
+  if (::write(go_write_, &byte, 1) != 1) ADD_FAILURE() << "go: " << strerror(errno);
+}
+
+int Child::Wait(std::string* report) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(report_read_, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (report != nullptr) *report = text;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  waited_ = true;
+  return status;
+}
+
+void Report(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+void WaitForGo(int go_fd) {
+  char byte;
+  while (::read(go_fd, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+bool DropRoot() {
+  if (::geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return KilledBy(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+std::string KilledBy(int signal_number) { return std::string("signal ") + strsignal(signal_number); }
+
+}  // namespace dxfcut::test
