@@ -7,6 +7,7 @@
 
 #include "dxf/reader.h"
 #include "gcode/writer.h"
+#include "io/atomic_file.h"
 #include "log/text_out.h"
 #include "path/builder.h"
 
@@ -38,44 +39,58 @@ SaveOutcome OutcomeOf(SaveResult result) {
 
 }  // namespace
 
-// The G-code output of one save: a file, or a stream the caller owns.
+// The G-code output of one save. A regular file is written beside its name
+// and renamed over it only when complete, so no cut-off program ever stands
+// under the real name; devices and FIFOs are written as they are; a stream
+// the caller owns takes the text directly.
 class GCodeOut {
  public:
-  GCodeOut() { UseClassicNumbers(redirected_); }
+  GCodeOut() { UseClassicNumbers(text_); }
 
-  bool Open(const std::string& path) { return file_.open(path); }
+  bool Open(const std::string& path) {
+    const OutputOpenResult opened = atomic_.Open(path);
+    if (opened.ok()) {
+      crlf_.SetTarget(atomic_.Buffer());
+      text_.rdbuf(&crlf_);
+      return true;
+    }
+    if (opened.status != OutputOpenStatus::TargetNotRegular) return false;
+    if (!device_.open(path)) return false;
+    direct_ = true;
+    return true;
+  }
   void Redirect(std::streambuf& target) {
     crlf_.SetTarget(&target);
-    redirected_.rdbuf(&crlf_);
-    redirect_ = true;
+    text_.rdbuf(&crlf_);
   }
 
-  std::ostream& stream() { return redirect_ ? redirected_ : static_cast<std::ostream&>(file_); }
+  std::ostream& stream() { return direct_ ? static_cast<std::ostream&>(device_) : text_; }
 
-  // After a failed write: a cut-off program must not pass for a whole one,
-  // so a regular file goes; devices and streams stay as they are.
-  void Discard(const std::string& path) const {
-    std::error_code error;
-    if (!redirect_ && std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
-  }
-
-  // Writes out what is buffered and closes; false when some of the text did
-  // not reach its target, while the writer ran or now.
+  // Writes out what is buffered and puts the file in place; false when some
+  // of the text did not reach its target, while the writer ran or now. A
+  // failed file leaves the old one, if any, as it was.
   bool Close() {
-    if (redirect_) {
-      redirected_.flush();
-      return !redirected_.fail();
+    if (direct_) {
+      const bool written = !device_.fail();
+      device_.close();
+      return written && !device_.fail();
     }
-    const bool written = !file_.fail();
-    file_.close();
-    return written && !file_.fail();
+    text_.flush();
+    const bool written = !text_.fail() && crlf_.Drain();
+    if (!atomic_.IsOpen()) return written;
+    if (!written) {
+      atomic_.Abort();
+      return false;
+    }
+    return atomic_.Commit().ok();
   }
 
  private:
-  TextFileOut file_;
+  AtomicFile atomic_;
+  TextFileOut device_;
   CrLfBuf crlf_;
-  std::ostream redirected_{nullptr};
-  bool redirect_ = false;
+  std::ostream text_{nullptr};
+  bool direct_ = false;
 };
 
 std::string OutputNameFor(std::string_view inputPath) {
@@ -113,6 +128,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   screen_.AddLogLine(count.str());
 
   found |= BuildCuttingLine(state_, sinks);
+  found |= CheckProgram(state_, maxMoves_, sinks);
 
   if (HasErrors(found)) {
     screen_.MessageBox("File has errors. See " + runLogName_ + " for details.", "DXF Convert", kWarning);
@@ -127,7 +143,6 @@ SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   log_ << "\nSave to " << shownName << std::endl;
   WriteGCode(state_, state_.pathStart, out.stream(), reports());
   if (!out.Close()) {
-    out.Discard(shownName);
     log_ << "Can't write file " << shownName << std::endl;
     screen_.MessageBox(shownName, "Can't write file", kWarning);
     return SaveResult::WriteFailed;

@@ -4,6 +4,7 @@
 // it directly.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "log/reports.h"
 #include "model/drawing.h"
+#include "moves/program_check.h"
 #include "platform/platform.h"
 
 namespace dxfcut {
@@ -37,6 +39,9 @@ class Converter {
   // Writes the program to target (standard output), shown as shownName.
   SaveResult SaveProgramTo(std::streambuf& target, const std::string& shownName);
 
+  // Programs of more move lines than this are conversion errors.
+  void SetMaxMoves(std::uint64_t maxMoves) { maxMoves_ = maxMoves; }
+
   ConversionState& state() { return state_; }
   const ConversionState& state() const { return state_; }
   Reports reports() { return {log_, screen_}; }
@@ -48,6 +53,7 @@ class Converter {
   Ui& screen_;
   std::ostream& log_;
   std::string runLogName_;
+  std::uint64_t maxMoves_ = kDefaultMaxMoves;
 };
 
 // How the last dialog command ended.

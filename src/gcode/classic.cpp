@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "gcode/number_text.h"
 #include "log/text_out.h"
 
 namespace dxfcut {
@@ -51,11 +52,24 @@ std::ostringstream& ClassicGCode::Compose() {
 }
 
 void ClassicGCode::Moved(const Move& move) {
-  std::ostringstream& text = Compose();
-  text << 'G' << GNumber(move.kind) << " X" << move.to.x << " Y" << move.to.y;
-  if (IsArc(move.kind)) text << " I" << move.centreOffset.x << " J" << move.centreOffset.y;
-  if (move.feedWritten) text << " F" << static_cast<std::int32_t>(move.feed);
-  out_ << text.str() << std::endl;
+  std::string& text = words_;
+  text.assign(1, 'G');
+  text += static_cast<char>('0' + GNumber(move.kind));
+  const auto word = [&text](const char* letter, double v) {
+    text += letter;
+    AppendFixedNumber(text, v, kDecimals);
+  };
+  word(" X", move.to.x);
+  word(" Y", move.to.y);
+  if (IsArc(move.kind)) {
+    word(" I", move.centreOffset.x);
+    word(" J", move.centreOffset.y);
+  }
+  if (move.feedWritten) {
+    text += " F";
+    text += std::to_string(static_cast<std::int32_t>(move.feed));
+  }
+  out_ << text << std::endl;
 
   std::ostringstream& note = Compose();
   const bool vertex = move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline;

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include "moves/move.h"
 
@@ -27,9 +28,14 @@ class ClassicGCode final : public MoveSink {
   // whatever formatting or locale the caller's streams carry.
   std::ostringstream& Compose();
 
+  // Coordinates on the 0.01 mm grid, fixed-point: exponents and the six
+  // significant digits of a stream would break long coordinates.
+  static constexpr int kDecimals = 2;
+
   std::ostream& out_;
   std::ostream& log_;
   std::ostringstream line_;
+  std::string words_;
 };
 
 }  // namespace dxfcut

@@ -26,9 +26,9 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-RunLogFile::~RunLogFile() { static_cast<void>(Close()); }
+LockedLogFile::~LockedLogFile() { static_cast<void>(Close()); }
 
-bool RunLogFile::Close() {
+bool LockedLogFile::Close() {
   if (fd_ < 0) return true;
   bool ok = buffer_.Flush();
   if (::close(fd_) != 0 && errno != EINTR) ok = false;
@@ -62,7 +62,7 @@ LogOpenResult OpenRunLogFile(const std::string& path) {
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return fail(Failure(LogOpenStatus::CannotOpen, errno));
   }
-  return {LogOpenStatus::Opened, std::make_unique<RunLogFile>(fd), 0, ""};
+  return {LogOpenStatus::Opened, std::make_unique<LockedLogFile>(fd), 0, ""};
 }
 
 }  // namespace dxfcut

@@ -11,13 +11,13 @@
 namespace dxfcut {
 
 // An open run log holding an advisory lock (flock) until it is closed.
-class RunLogFile {
+class LockedLogFile {
  public:
-  explicit RunLogFile(int fd) : fd_(fd), buffer_(fd, 8192) {}
+  explicit LockedLogFile(int fd) : fd_(fd), buffer_(fd, 8192) {}
   // Flushes and closes, releasing the lock.
-  ~RunLogFile();
-  RunLogFile(const RunLogFile&) = delete;
-  RunLogFile& operator=(const RunLogFile&) = delete;
+  ~LockedLogFile();
+  LockedLogFile(const LockedLogFile&) = delete;
+  LockedLogFile& operator=(const LockedLogFile&) = delete;
 
   std::streambuf* Buffer() { return fd_ >= 0 ? &buffer_ : nullptr; }
   int Fd() const { return fd_; }
@@ -38,7 +38,7 @@ enum class LogOpenStatus {
 
 struct LogOpenResult {
   LogOpenStatus status = LogOpenStatus::CannotOpen;
-  std::unique_ptr<RunLogFile> file;  // set when Opened
+  std::unique_ptr<LockedLogFile> file;  // set when Opened
   int error_number = 0;
   std::string reason;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/feeds.h"
@@ -171,13 +172,17 @@ class Walker {
   void Expand(Frame& frame, const Insert& insert) {
     const std::string_view name = insert.blockName ? std::string_view(*insert.blockName) : "";
     const auto found = insert.blockName ? index_.find(name) : index_.end();
+    // One box per name and save: a thousand INSERTs of one missing block
+    // must not mean a thousand boxes to click away.
     if (found == index_.end()) {
-      reports_.screen.MessageBox(std::string(name), "Block not found", MB_OK);
+      if (notFound_.insert(name).second) reports_.screen.MessageBox(std::string(name), "Block not found", MB_OK);
       return;
     }
     NamedBlock& named = found->second;
     if (named.writing) {
-      reports_.screen.MessageBox(std::string(name), "Block refers to itself", MB_OK);
+      if (selfReferring_.insert(name).second) {
+        reports_.screen.MessageBox(std::string(name), "Block refers to itself", MB_OK);
+      }
       return;
     }
     sink_.BlockStart(insert);
@@ -211,6 +216,8 @@ class Walker {
   MoveSink& sink_;
   const Reports& reports_;
   BlockIndex index_;
+  std::unordered_set<std::string_view> notFound_;
+  std::unordered_set<std::string_view> selfReferring_;
   std::vector<Frame> frames_;
   MovePoint tool_;
   bool moved_ = false;  // a move of this program has been made

@@ -102,12 +102,15 @@ const Case kGeometry[] = {
      "G21\nG1 X20.5 Y-2.5 F10\n",
      "Line to 21/-2\n",
      {}},
-    {"LargeCoordinatesUseSixSignificantDigits",
+    // Fixed-point from 10 m on too, where six significant digits would lose
+    // the hundredths and exponents would be refused by controllers; the run
+    // log keeps its own format.
+    {"LargeCoordinatesKeepTwoDecimalsAndNoExponent",
      [](Sketch& s) {
        s.AddLine(0, 0, 10000.123, 123456.78, 3);
        s.AddLine(10000.123, 123456.78, 1234567, -1000000, 3);
      },
-     "G21\nG1 X10000.1 Y123457 F25\nG1 X1.23457e+06 Y-1e+06\n",
+     "G21\nG1 X10000.12 Y123456.78 F25\nG1 X1234567 Y-1000000\n",
      "Line to 10000/123457\nLine to 1234567/-1000000\n",
      {}},
     {"ReversedLineEndsAtItsStart",
@@ -276,7 +279,7 @@ const Case kBlocks[] = {
      "G21\nG21\nG1 X2 Y2 F10\n",
      "Line to 2/2\n",
      {}},
-    {"MissingBlockIsReportedAtEachInsert",
+    {"MissingBlockIsReportedOncePerName",
      [](Sketch& s) {
        s.BeginBlock("Other");
        s.AddLine(0, 0, 9, 9, 1);
@@ -289,9 +292,7 @@ const Case kBlocks[] = {
      },
      "G21\nG1 X1 Y0 F10\nG1 X2 Y0\n",
      "Line to 1/0\nLine to 2/0\n",
-     {{"Missing", "Block not found", MB_OK},
-      {"Missing", "Block not found", MB_OK},
-      {"other", "Block not found", MB_OK}}},
+     {{"Missing", "Block not found", MB_OK}, {"other", "Block not found", MB_OK}}},
     {"NamelessInsertAndNamelessBlockMatchNothing",
      [](Sketch& s) {
        s.BeginBlock(std::nullopt);
@@ -302,7 +303,7 @@ const Case kBlocks[] = {
      },
      "G21\n",
      "",
-     {{"", "Block not found", MB_OK}, {"", "Block not found", MB_OK}}},
+     {{"", "Block not found", MB_OK}}},
     {"EmptyNameIsStillAName",
      [](Sketch& s) {
        s.BeginBlock("");
@@ -651,7 +652,7 @@ TEST(WriteGCode, IgnoresAndKeepsTheCallersStreamFormatting) {
   const auto flags = out.flags();
   test::RecordedReports sinks;
   WriteGCode(s.state, s.state.pathStart, out, sinks.reports());
-  EXPECT_EQ(out.str(), "G21\nG1 X12345.7 Y-2.5 F10\n");
+  EXPECT_EQ(out.str(), "G21\nG1 X12345.67 Y-2.5 F10\n");
   EXPECT_EQ(out.flags(), flags);
   EXPECT_EQ(out.precision(), 1);
   EXPECT_TRUE(out.getloc() == commas);

@@ -356,7 +356,10 @@ class WindowTest : public QObject {
     TestWindow w;
     w.platform.answers = {WriteFile(*dir_, "insert.dxf", DxfWithMissingBlock("<b>x</b>\xD8"))};
     w.list->openButton->click();
-    QVERIFY(w.platform.boxes.empty());
+    // A missing block is a conversion error now, named in the list as written.
+    QCOMPARE(w.platform.boxes.size(), std::size_t{1});
+    QCOMPARE(w.platform.boxes[0].caption, std::string("DXF Convert"));
+    QVERIFY(w.LogLines().contains(QString::fromUtf16(u"**ERROR** Block not found: <b>x</b>\u00D8")));
     w.platform.realBoxes = true;
     QString shown;
     ModalScript script({[&](QWidget* modal) {

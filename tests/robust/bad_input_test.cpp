@@ -289,7 +289,7 @@ std::vector<BadInput> Cases() {
       ReadError("CoordinateMinus1e12Inches", [] { return LineTo("-1e12"); }),
       ReadError("CoordinateJustOver2To31Mm", [] { return LineTo("84546601"); }),  // 2147483665.4 mm
       Clean("CoordinateJustUnder2To31Mm", [] { return LineTo("84546600"); },       // 2147483640 mm
-            "G21\r\nG1 X2.14748e+09 Y0 F10\r\n", {"LINE 0/0 to 2147483640/0"}),
+            "G21\r\nG1 X2147483640 Y0 F10\r\n", {"LINE 0/0 to 2147483640/0"}),
       ReadError("Radius1e12Inches",
                 [] { return Entities({{"0", "ARC"}, {"8", "1"}, {"40", "1e12"}, {"50", "0"}, {"51", "90"}}); }),
       ReadError("Centre1e12Inches",

@@ -1,0 +1,26 @@
+// What a save would do, found before anything is written: INSERTs whose
+// block is missing, and how many move lines the program would have.
+#pragma once
+
+#include <cstdint>
+
+#include "log/reports.h"
+#include "model/drawing.h"
+#include "model/findings.h"
+
+namespace dxfcut {
+
+inline constexpr std::uint64_t kDefaultMaxMoves = 10'000'000;
+
+// Move lines the program from start would write for its entities, INSERTs
+// expanded (entry moves that bridge gaps not counted); saturates at
+// UINT64_MAX. A block met again inside itself counts nothing, as the walk
+// skips it.
+std::uint64_t CountMoveLines(const ConversionState& state, const Line* start);
+
+// Errors: an INSERT reachable from the cutting line that names no block of
+// the drawing (each name reported once, in both logs), and a program of more
+// than maxMoves move lines.
+Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports);
+
+}  // namespace dxfcut
