@@ -35,7 +35,8 @@ enum class ToolMode : std::uint8_t {
   ZHeights,  // "z": plunge to cut_z and rise to safe_z around each run of cuts, with tool.on/off too
 };
 enum class Units : std::uint8_t { Inch, Mm, Auto };  // "inch", "mm", "auto" ($INSUNITS)
-enum class EntitySet : std::uint8_t { Classic, All };  // "classic": R12 entities as read today; "all"
+// "classic": the R12 entities as the classic machine needs them; "all": every entity kind with a cutting path
+enum class EntitySet : std::uint8_t { Classic, All };
 enum class Direction : std::uint8_t {
   AsDrawn,      // "as-drawn"
   Cw,           // "cw"
