@@ -1,0 +1,28 @@
+// Finds a profile by the name or path a user gives (--profile NAME|FILE).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profile/read.h"
+
+namespace dxfcut {
+
+// A value with a '/' or ending in ".toml" is a file path; any other is the
+// name of a bundled profile, read from NAME.toml in the first of searchDirs
+// that has it. "classic" is built in when no folder has classic.toml. An
+// unknown name is an error that lists the bundled names.
+[[nodiscard]] ProfileResult FindProfile(std::string_view nameOrPath, const std::vector<std::string>& searchDirs);
+
+// The names of the bundled profiles in searchDirs (their *.toml files), and
+// classic, sorted.
+std::vector<std::string> BundledProfileNames(const std::vector<std::string>& searchDirs);
+
+// Where the bundled profiles are, first first: $DXFCUT_PROFILE_DIR when set;
+// share/dxfcut/profiles beside the folder of argv0 (an installation moved
+// elsewhere; skipped when argv0 is null or has no '/'); the folder the build
+// installs them to; the source tree's profiles folder.
+std::vector<std::string> BundledProfileDirs(const char* argv0);
+
+}  // namespace dxfcut

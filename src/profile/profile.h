@@ -1,0 +1,116 @@
+// A machine profile: the feed of each layer and the G-code dialect of one
+// machine, as a plain record. Every field's default is the value of the
+// built-in classic profile, so an empty profile file reads as classic.
+// profiles/README.md is the reference of the file's keys.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dxfcut {
+
+enum class LayerUse : std::uint8_t { Cut, Rapid };
+
+struct LayerRule {
+  LayerUse use = LayerUse::Cut;
+  // mm/min. On a rapid layer: the F word the classic dialect writes on its
+  // G0 lines (0: none; other dialects write no F on G0).
+  double feed = 0.0;
+  bool operator==(const LayerRule&) const = default;
+};
+
+// One entry of [layers]: the name as the file writes it ("1", "CUT").
+struct NamedLayer {
+  std::string name;
+  LayerRule rule;
+  bool operator==(const NamedLayer&) const = default;
+};
+
+enum class ToolMode : std::uint8_t {
+  None,      // "none": the machine cuts all the time
+  Lines,     // "lines": tool.on before each run of cuts, tool.off after it
+  ZHeights,  // "z": plunge to cut_z and rise to safe_z around each run of cuts, with tool.on/off too
+};
+enum class Units : std::uint8_t { Inch, Mm, Auto };  // "inch", "mm", "auto" ($INSUNITS)
+// "classic": the R12 entities as the classic machine needs them; "all": every entity kind with a cutting path
+enum class EntitySet : std::uint8_t { Classic, All };
+enum class Direction : std::uint8_t {
+  AsDrawn,      // "as-drawn"
+  Cw,           // "cw"
+  Ccw,          // "ccw"
+  Climb,        // "climb": outlines clockwise, holes counter-clockwise
+  Conventional  // "conventional": outlines counter-clockwise, holes clockwise
+};
+
+// The classic feed table: layer "0" travels (its G0 lines carry F100), "1"
+// to "7" cut at 10, 15, 25, 33, 50, 70 and 100 mm/min.
+std::vector<NamedLayer> ClassicLayers();
+
+struct Profile {
+  std::string name;    // "classic", "grbl", ... or the file path it was asked by
+  std::string source;  // file it was read from; "" for the built-in classic profile
+
+  // [layers], in file order; a file's [layers] table replaces the whole list.
+  std::vector<NamedLayer> layers = ClassicLayers();
+  // [layers] default: feed of every layer not listed; none: such a layer is an error.
+  std::optional<double> defaultFeed;
+
+  // [output]
+  int decimals = 2;                // 2..4, coordinates fixed-point, trailing zeros dropped
+  std::string programEnd;          // "", "M2" or "M30"
+  std::vector<std::string> header;  // lines after the "G21" every program starts with
+  std::vector<std::string> footer;  // lines after the last move, before programEnd
+  std::string extension = ".TXT";  // of the output file name derived from the drawing's
+
+  // [tool]
+  ToolMode toolMode = ToolMode::None;
+  std::vector<std::string> toolOn;   // e.g. {"M3 S1000"}
+  std::vector<std::string> toolOff;  // e.g. {"M5"}
+  double safeZ = 5.0;                // mm, travel height (mode z)
+  double cutZ = -1.0;                // mm, cutting depth (mode z), below safeZ
+  double plungeFeed = 100.0;         // mm/min, from safeZ down to cutZ (mode z)
+
+  // [drawing]
+  Units units = Units::Inch;
+  Units defaultUnits = Units::Mm;  // Inch or Mm: for units = auto without $INSUNITS
+  EntitySet entities = EntitySet::Classic;
+  double tolerance = 0.01;  // mm, largest distance of a written path from a curve
+
+  // [path]
+  bool contours = false;        // false: one cutting line, as the classic machine needs
+  double joinTolerance = 0.01;  // mm, ends this close join one contour
+  Direction direction = Direction::AsDrawn;
+  double rapidRate = 5000.0;  // mm/min, for the machining time estimate
+
+  // [limits]
+  std::int64_t maxMoves = 10'000'000;  // move lines a save may write
+
+  bool operator==(const Profile&) const = default;
+};
+
+// The built-in default; profiles/classic.toml reads as the same record.
+Profile ClassicProfile();
+
+// How a drawing's layer is cut: the listed layer of that name, else the
+// default feed, else none (an error naming the layer). Names match exactly
+// first, then as equivalent: names that are whole decimal numbers by value
+// ("01" is "1", "-0" is "0"), other names ignoring ASCII case ("cut" is "CUT").
+std::optional<LayerRule> RuleForLayer(const Profile& profile, std::string_view layerName);
+
+// True when two layer names are the same layer in the sense of RuleForLayer.
+bool SameLayer(std::string_view a, std::string_view b);
+
+// The slowest feed of the cutting layers and the default feed: what the
+// classic writer cuts a layer without an entry at (10). 0 when there is none.
+double SlowestFeed(const Profile& profile);
+
+// Values as the profile file spells them ("as-drawn", "z", "mm", ...).
+std::string_view ToText(ToolMode mode);
+std::string_view ToText(Units units);
+std::string_view ToText(EntitySet entities);
+std::string_view ToText(Direction direction);
+
+}  // namespace dxfcut

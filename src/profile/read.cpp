@@ -1,0 +1,496 @@
+#include "profile/read.h"
+
+// Header-only and without exceptions: Debian's shared toml++ is built with
+// exceptions (it exports only the throwing toml::ex API), and the core has none.
+#define TOML_HEADER_ONLY 1
+#define TOML_EXCEPTIONS 0
+#define TOML_ENABLE_FORMATTERS 0
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+namespace dxfcut {
+
+namespace {
+
+// A profile is a few hundred bytes; a larger file is surely the wrong one.
+constexpr long kLargestFile = 1 << 20;
+// Strings longer than this are cut short in messages.
+constexpr std::size_t kShownLength = 40;
+
+constexpr double kSmallestTolerance = 0.0001;
+constexpr double kLargestTolerance = 10.0;
+
+std::string NumberText(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  return {buffer, result.ptr};
+}
+
+std::string NumberText(std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  return {buffer, result.ptr};
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+// The text in TOML's basic-string form, control characters escaped, so that
+// a message stays one line.
+std::string Quoted(std::string_view text, std::size_t longest = std::string_view::npos) {
+  std::string quoted = "\"";
+  const std::string_view shown = text.substr(0, longest);
+  for (const char c : shown) {
+    switch (c) {
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      default:
+        if (IsControl(c)) {
+          constexpr char kHex[] = "0123456789ABCDEF";
+          const auto byte = static_cast<unsigned char>(c);
+          quoted += "\\u00";
+          quoted += kHex[byte >> 4];
+          quoted += kHex[byte & 0xF];
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  if (shown.size() < text.size()) quoted += "...";
+  quoted += '"';
+  return quoted;
+}
+
+std::string_view TypeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::string:
+      return "a string";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a number";
+    case toml::node_type::boolean:
+      return "a boolean";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date-time";
+    case toml::node_type::none:
+      break;
+  }
+  return "nothing";
+}
+
+// The value for "..., not VALUE": as written for numbers, strings and
+// booleans, its kind for the others.
+std::string Shown(const toml::node& node) {
+  if (const auto* text = node.as_string()) return Quoted(text->get(), kShownLength);
+  if (const auto* integer = node.as_integer()) return NumberText(integer->get());
+  if (const auto* real = node.as_floating_point()) {
+    // 3.0 shown as "3" would read as the integer a key asks for.
+    std::string text = NumberText(real->get());
+    if (std::isfinite(real->get()) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+  }
+  if (const auto* flag = node.as_boolean()) return flag->get() ? "true" : "false";
+  return std::string(TypeName(node));
+}
+
+std::optional<double> AnyNumber(const toml::node& node) {
+  if (const auto* integer = node.as_integer()) return static_cast<double>(integer->get());
+  if (const auto* real = node.as_floating_point()) return real->get();
+  return std::nullopt;
+}
+
+// "a", "b" or "c"
+template <typename Words>
+std::string Alternatives(const Words& words) {
+  std::string text;
+  std::size_t index = 0;
+  for (const std::string_view word : words) {
+    if (index > 0) text += index + 1 == std::size(words) ? " or " : ", ";
+    text += Quoted(word);
+    ++index;
+  }
+  return text;
+}
+
+// a, b, c
+template <typename Words>
+std::string Listed(const Words& words) {
+  std::string text;
+  for (const std::string_view word : words) {
+    if (!text.empty()) text += ", ";
+    text += word;
+  }
+  return text;
+}
+
+constexpr std::array<std::string_view, 6> kTables = {"layers", "output", "tool", "drawing", "path", "limits"};
+
+bool Positive(double value) { return std::isfinite(value) && value > 0.0; }
+bool Finite(double value) { return std::isfinite(value); }
+bool ToleranceRange(double value) { return value >= kSmallestTolerance && value <= kLargestTolerance; }
+
+constexpr std::string_view kPositive = "a number above 0";
+constexpr std::string_view kFinite = "a finite number";
+constexpr std::string_view kTolerance = "a number from 0.0001 to 10 (mm)";
+
+// One table of the file and its name as messages show it ("[output]").
+struct Section {
+  const toml::table& table;
+  std::string label;
+};
+
+class ProfileReader {
+ public:
+  explicit ProfileReader(std::string_view file) : file_(file) {}
+
+  void Read(const toml::table& root, Profile& profile) {
+    for (auto&& [key, node] : root) {
+      const std::string_view name = key.str();
+      const toml::table* table = node.as_table();
+      if (std::find(kTables.begin(), kTables.end(), name) == kTables.end()) {
+        if (table != nullptr) {
+          Error(key.source(), "unknown table [" + std::string(name) + "]; the tables are " + Listed(kTables));
+        } else {
+          Error(key.source(), "unknown key " + Quoted(name) + "; keys belong in the tables " + Listed(kTables));
+        }
+        continue;
+      }
+      const std::string label = "[" + std::string(name) + "]";
+      if (table == nullptr) {
+        Error(node.source(), label + " must be a table, not " + Shown(node));
+        continue;
+      }
+      const Section section{*table, label};
+      if (name == "layers") {
+        ReadLayers(section, profile);
+      } else if (name == "output") {
+        ReadOutput(section, profile);
+      } else if (name == "tool") {
+        ReadTool(section, profile);
+      } else if (name == "drawing") {
+        ReadDrawing(section, profile);
+      } else if (name == "path") {
+        ReadPath(section, profile);
+      } else {
+        ReadLimits(section, profile);
+      }
+    }
+  }
+
+  std::vector<ProfileError> TakeErrors() {
+    std::stable_sort(errors_.begin(), errors_.end(), [](const ProfileError& a, const ProfileError& b) {
+      return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+    });
+    return std::move(errors_);
+  }
+
+ private:
+  void Error(const toml::source_region& at, std::string message) {
+    errors_.push_back({file_, at.begin.line, at.begin.column, std::move(message)});
+  }
+
+  // Reports a value that is not what the key takes; true when it is.
+  bool Must(bool valid, const toml::node& node, const std::string& what, std::string_view expected) {
+    if (!valid) Error(node.source(), what + " must be " + std::string(expected) + ", not " + Shown(node));
+    return valid;
+  }
+
+  static std::string Label(const Section& section, std::string_view key) {
+    return section.label + " " + std::string(key);
+  }
+
+  void CheckKeys(const Section& section, std::initializer_list<std::string_view> known) {
+    for (auto&& [key, node] : section.table) {
+      if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
+        Error(key.source(), section.label + " unknown key " + Quoted(key.str()) + "; the keys are " + Listed(known));
+      }
+    }
+  }
+
+  template <typename Valid>
+  void ReadNumber(const Section& section, std::string_view key, std::string_view expected, Valid valid,
+                  double& out) {
+    const toml::node* node = section.table.get(key);
+    if (node == nullptr) return;
+    const std::optional<double> value = AnyNumber(*node);
+    if (Must(value && valid(*value), *node, Label(section, key), expected)) out = *value;
+  }
+
+  template <typename Integer>
+  void ReadInteger(const Section& section, std::string_view key, std::int64_t least, std::int64_t most,
+                   std::string_view expected, Integer& out) {
+    const toml::node* node = section.table.get(key);
+    if (node == nullptr) return;
+    const auto* integer = node->as_integer();
+    if (Must(integer != nullptr && integer->get() >= least && integer->get() <= most, *node, Label(section, key),
+             expected)) {
+      out = static_cast<Integer>(integer->get());
+    }
+  }
+
+  void ReadBool(const Section& section, std::string_view key, bool& out) {
+    const toml::node* node = section.table.get(key);
+    if (node == nullptr) return;
+    if (Must(node->is_boolean(), *node, Label(section, key), "true or false")) out = node->as_boolean()->get();
+  }
+
+  // One of words, as a string; returns the index of the word read.
+  template <std::size_t Count>
+  std::optional<std::size_t> ReadWord(const Section& section, std::string_view key,
+                                      const std::array<std::string_view, Count>& words) {
+    const toml::node* node = section.table.get(key);
+    if (node == nullptr) return std::nullopt;
+    const auto* text = node->as_string();
+    const auto found = text != nullptr ? std::find(words.begin(), words.end(), text->get()) : words.end();
+    if (!Must(found != words.end(), *node, Label(section, key), Alternatives(words))) return std::nullopt;
+    return static_cast<std::size_t>(found - words.begin());
+  }
+
+  template <typename Choice, std::size_t Count>
+  void ReadChoice(const Section& section, std::string_view key, const std::array<Choice, Count>& choices,
+                  Choice& out) {
+    std::array<std::string_view, Count> words;
+    std::transform(choices.begin(), choices.end(), words.begin(), [](Choice choice) { return ToText(choice); });
+    if (const std::optional<std::size_t> index = ReadWord(section, key, words)) out = choices[*index];
+  }
+
+  // Lines of G-code the profile adds: an array of strings of one line each.
+  void ReadLines(const Section& section, std::string_view key, std::vector<std::string>& out) {
+    const toml::node* node = section.table.get(key);
+    if (node == nullptr) return;
+    const std::string what = Label(section, key);
+    const toml::array* array = node->as_array();
+    if (!Must(array != nullptr, *node, what, "an array of strings")) return;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      const toml::node& item = *array->get(i);
+      const auto* text = item.as_string();
+      const bool oneLine =
+          text != nullptr && std::none_of(text->get().begin(), text->get().end(),
+                                          [](char c) { return IsControl(c) && c != '\t'; });
+      if (Must(oneLine, item, what + " item " + NumberText(static_cast<std::int64_t>(i + 1)),
+               "a string of one line without control characters")) {
+        lines.push_back(text->get());
+      }
+    }
+    out = std::move(lines);
+  }
+
+  void ReadLayers(const Section& section, Profile& profile) {
+    profile.layers.clear();
+    profile.defaultFeed.reset();
+    // The table is ordered by key; the profile keeps the file's order.
+    std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+    for (auto&& [key, node] : section.table) entries.emplace_back(&key, &node);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first->source().begin < b.first->source().begin; });
+    std::vector<const toml::key*> names;
+    for (const auto& [key, node] : entries) {
+      const std::string_view name = key->str();
+      if (name == "default") {
+        const std::optional<double> feed = AnyNumber(*node);
+        if (Must(feed && Positive(*feed), *node, Label(section, name), kPositive)) profile.defaultFeed = *feed;
+        continue;
+      }
+      const std::string what = section.label + " " + Quoted(name);
+      if (name.empty()) {
+        Error(key->source(), section.label + " a layer name must not be empty");
+        continue;
+      }
+      const auto same = std::find_if(names.begin(), names.end(),
+                                     [&](const toml::key* earlier) { return SameLayer(earlier->str(), name); });
+      if (same != names.end()) {
+        Error(key->source(), what + " is the same layer as " + Quoted((*same)->str()) + " (line " +
+                                 NumberText(static_cast<std::int64_t>((*same)->source().begin.line)) + ")");
+        continue;
+      }
+      names.push_back(key);
+      if (std::optional<LayerRule> rule = ReadLayerRule(*node, what)) profile.layers.push_back({std::string(name), *rule});
+    }
+  }
+
+  // A feed, "rapid", or a table { use = "cut" | "rapid", feed = N }.
+  std::optional<LayerRule> ReadLayerRule(const toml::node& node, const std::string& what) {
+    if (const toml::table* table = node.as_table()) {
+      const Section rule{*table, what};
+      const std::size_t errors = errors_.size();
+      CheckKeys(rule, {"use", "feed"});
+      LayerRule read;
+      constexpr std::array<std::string_view, 2> kUses = {"cut", "rapid"};
+      if (const std::optional<std::size_t> use = ReadWord(rule, "use", kUses)) {
+        read.use = *use == 0 ? LayerUse::Cut : LayerUse::Rapid;
+      }
+      ReadNumber(rule, "feed", kPositive, Positive, read.feed);
+      if (errors_.size() != errors) return std::nullopt;
+      if (read.use == LayerUse::Cut && table->get("feed") == nullptr) {
+        Error(node.source(), what + " cuts and needs a feed");
+        return std::nullopt;
+      }
+      return read;
+    }
+    if (const auto* text = node.as_string(); text != nullptr && text->get() == "rapid") {
+      return LayerRule{LayerUse::Rapid, 0.0};
+    }
+    const std::optional<double> feed = AnyNumber(node);
+    if (!Must(feed && Positive(*feed), node, what,
+              "a feed above 0, \"rapid\" or a table such as { use = \"rapid\", feed = 100 }")) {
+      return std::nullopt;
+    }
+    return LayerRule{LayerUse::Cut, *feed};
+  }
+
+  void ReadOutput(const Section& section, Profile& profile) {
+    CheckKeys(section, {"decimals", "program_end", "header", "footer", "extension"});
+    ReadInteger(section, "decimals", 2, 4, "an integer from 2 to 4", profile.decimals);
+    constexpr std::array<std::string_view, 3> kEnds = {"", "M2", "M30"};
+    if (const std::optional<std::size_t> end = ReadWord(section, "program_end", kEnds)) {
+      profile.programEnd = kEnds[*end];
+    }
+    ReadLines(section, "header", profile.header);
+    ReadLines(section, "footer", profile.footer);
+    if (const toml::node* node = section.table.get("extension")) {
+      const auto* text = node->as_string();
+      const bool valid = text != nullptr && text->get().size() >= 2 && text->get().front() == '.' &&
+                         std::none_of(text->get().begin(), text->get().end(),
+                                      [](char c) { return c == '/' || c == '\\' || IsControl(c); });
+      if (Must(valid, *node, Label(section, "extension"), "\".\" and a name without \"/\" or \"\\\", as \".nc\"")) {
+        profile.extension = text->get();
+      }
+    }
+  }
+
+  void ReadTool(const Section& section, Profile& profile) {
+    CheckKeys(section, {"mode", "on", "off", "safe_z", "cut_z", "plunge_feed"});
+    const std::size_t errors = errors_.size();
+    ReadChoice(section, "mode", std::array{ToolMode::None, ToolMode::Lines, ToolMode::ZHeights}, profile.toolMode);
+    ReadLines(section, "on", profile.toolOn);
+    ReadLines(section, "off", profile.toolOff);
+    ReadNumber(section, "safe_z", kFinite, Finite, profile.safeZ);
+    ReadNumber(section, "cut_z", kFinite, Finite, profile.cutZ);
+    ReadNumber(section, "plunge_feed", kPositive, Positive, profile.plungeFeed);
+    if (errors_.size() != errors || profile.safeZ > profile.cutZ) return;
+    if (const toml::node* safe = section.table.get("safe_z")) {
+      Error(safe->source(), "[tool] safe_z must be above cut_z (" + NumberText(profile.cutZ) + "), not " + Shown(*safe));
+    } else if (const toml::node* cut = section.table.get("cut_z")) {
+      Error(cut->source(), "[tool] cut_z must be below safe_z (" + NumberText(profile.safeZ) + "), not " + Shown(*cut));
+    }
+  }
+
+  void ReadDrawing(const Section& section, Profile& profile) {
+    CheckKeys(section, {"units", "default_units", "entities", "tolerance"});
+    ReadChoice(section, "units", std::array{Units::Inch, Units::Mm, Units::Auto}, profile.units);
+    ReadChoice(section, "default_units", std::array{Units::Inch, Units::Mm}, profile.defaultUnits);
+    ReadChoice(section, "entities", std::array{EntitySet::Classic, EntitySet::All}, profile.entities);
+    ReadNumber(section, "tolerance", kTolerance, ToleranceRange, profile.tolerance);
+  }
+
+  void ReadPath(const Section& section, Profile& profile) {
+    CheckKeys(section, {"contours", "join_tolerance", "direction", "rapid_rate"});
+    ReadBool(section, "contours", profile.contours);
+    ReadNumber(section, "join_tolerance", kTolerance, ToleranceRange, profile.joinTolerance);
+    ReadChoice(section, "direction",
+               std::array{Direction::AsDrawn, Direction::Cw, Direction::Ccw, Direction::Climb, Direction::Conventional},
+               profile.direction);
+    ReadNumber(section, "rapid_rate", kPositive, Positive, profile.rapidRate);
+  }
+
+  void ReadLimits(const Section& section, Profile& profile) {
+    CheckKeys(section, {"max_moves"});
+    ReadInteger(section, "max_moves", 1, std::numeric_limits<std::int64_t>::max(), "an integer above 0",
+                profile.maxMoves);
+  }
+
+  std::string file_;
+  std::vector<ProfileError> errors_;
+};
+
+}  // namespace
+
+std::string ErrorText(const ProfileError& error) {
+  std::string text = error.file;
+  if (!text.empty() && error.line > 0) {
+    text += ':' + NumberText(static_cast<std::int64_t>(error.line)) + ':' +
+            NumberText(static_cast<std::int64_t>(error.column));
+  }
+  if (!text.empty()) text += ": ";
+  return text + error.message;
+}
+
+ProfileResult LoadProfileText(std::string_view text, std::string_view sourceName) {
+  ProfileResult result;
+  toml::parse_result parsed = toml::parse(text, sourceName);
+  if (!parsed) {
+    const toml::parse_error& error = parsed.error();
+    result.errors.push_back({std::string(sourceName), error.source().begin.line, error.source().begin.column,
+                             std::string(error.description())});
+    return result;
+  }
+  Profile profile;
+  ProfileReader reader(sourceName);
+  reader.Read(parsed.table(), profile);
+  result.errors = reader.TakeErrors();
+  if (result.errors.empty()) {
+    profile.name = sourceName;
+    profile.source = sourceName;
+    result.profile = std::move(profile);
+  }
+  return result;
+}
+
+ProfileResult LoadProfileFile(const std::string& path) {
+  auto failure = [&](std::string message) {
+    ProfileResult result;
+    result.errors.push_back({path, 0, 0, std::move(message)});
+    return result;
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return failure("cannot be read: " + std::string(std::strerror(errno)));
+  std::string text;
+  std::array<char, 8192> buffer;
+  std::size_t count = 0;
+  while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0 &&
+         text.size() <= static_cast<std::size_t>(kLargestFile)) {
+    text.append(buffer.data(), count);
+  }
+  const int readError = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (readError != 0) return failure("cannot be read: " + std::string(std::strerror(readError)));
+  if (text.size() > static_cast<std::size_t>(kLargestFile)) {
+    return failure("is larger than 1 MiB: not a profile");
+  }
+  return LoadProfileText(text, path);
+}
+
+}  // namespace dxfcut
