@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dxf/reader.h"
+#include "app/profile_options.h"
 #include "gcode/writer.h"
 #include "io/atomic_file.h"
 #include "log/text_out.h"
@@ -93,18 +94,20 @@ class GCodeOut {
   bool direct_ = false;
 };
 
-std::string OutputNameFor(std::string_view inputPath) {
+std::string OutputNameFor(std::string_view inputPath, std::string_view extension) {
   const std::size_t slash = inputPath.rfind('/');
   const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   const std::size_t dot = inputPath.rfind('.');
   const bool nameHasDot = dot != std::string_view::npos && dot >= nameStart;
   std::string name(inputPath.substr(0, nameHasDot ? dot : inputPath.size()));
-  name += ".TXT";
+  name += extension;
   return name;
 }
 
 Converter::Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName)
     : state_(state), screen_(screen), log_(log), runLogName_(std::move(runLogName)) {}
+
+void Converter::SetProfile(Profile profile) { profile_ = std::move(profile); }
 
 OpenResult Converter::OpenDrawing(const std::string& path) {
   std::ifstream input;
@@ -117,10 +120,10 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   // The drawing on screen is no longer the one a save would have written.
   state_.converted = false;
   const Reports sinks = reports();
-  Findings found = ReadDrawing(state_, input, sinks);
+  Findings found = ReadDrawing(state_, input, sinks, ReadOptionsFor(profile_));
   input.close();
 
-  state_.outputName = OutputNameFor(path);
+  state_.outputName = OutputNameFor(path, profile_.extension);
 
   std::ostringstream count;
   UseClassicNumbers(count);
@@ -128,10 +131,15 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   screen_.AddLogLine(count.str());
 
   found |= BuildCuttingLine(state_, sinks);
-  found |= CheckProgram(state_, maxMoves_, sinks);
+  const std::uint64_t maxMoves =
+      maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
+  found |= CheckProgram(state_, maxMoves, sinks);
 
   if (HasErrors(found)) {
-    screen_.MessageBox("File has errors. See " + runLogName_ + " for details.", "DXF Convert", kWarning);
+    // Without a run log the warning must not send the operator to a file that was not written.
+    screen_.MessageBox(runLogName_.empty() ? std::string("File has errors. No run log was written.")
+                                           : "File has errors. See " + runLogName_ + " for details.",
+                       "DXF Convert", kWarning);
     return OpenResult::ConvertedWithErrors;
   }
   screen_.AddLogLine("Cutting line complete, no errors.");
@@ -141,7 +149,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 
 SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   log_ << "\nSave to " << shownName << std::endl;
-  WriteGCode(state_, state_.pathStart, out.stream(), reports());
+  WriteGCode(state_, state_.pathStart, out.stream(), reports(), ProgramOptionsFor(profile_, state_));
   if (!out.Close()) {
     log_ << "Can't write file " << shownName << std::endl;
     screen_.MessageBox(shownName, "Can't write file", kWarning);

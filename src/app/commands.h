@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -13,6 +14,7 @@
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "moves/program_check.h"
+#include "profile/profile.h"
 #include "platform/platform.h"
 
 namespace dxfcut {
@@ -20,7 +22,7 @@ namespace dxfcut {
 // The G-code file name Open derives from an input path: the path up to the
 // last "." of its file name (dots in folder names do not count; the whole path
 // when the file name has none), then ".TXT".
-std::string OutputNameFor(std::string_view inputPath);
+std::string OutputNameFor(std::string_view inputPath, std::string_view extension = ".TXT");
 
 enum class [[nodiscard]] OpenResult { NotFound, Converted, ConvertedWithErrors };
 enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed };
@@ -39,8 +41,12 @@ class Converter {
   // Writes the program to target (standard output), shown as shownName.
   SaveResult SaveProgramTo(std::streambuf& target, const std::string& shownName);
 
+  // The machine profile of the next conversions (classic until set); its
+  // move limit unless SetMaxMoves overrides it.
+  void SetProfile(Profile profile);
+  const Profile& profile() const { return profile_; }
   // Programs of more move lines than this are conversion errors.
-  void SetMaxMoves(std::uint64_t maxMoves) { maxMoves_ = maxMoves; }
+  void SetMaxMoves(std::uint64_t maxMoves) { maxMovesOverride_ = maxMoves; }
 
   ConversionState& state() { return state_; }
   const ConversionState& state() const { return state_; }
@@ -53,7 +59,8 @@ class Converter {
   Ui& screen_;
   std::ostream& log_;
   std::string runLogName_;
-  std::uint64_t maxMoves_ = kDefaultMaxMoves;
+  Profile profile_ = ClassicProfile();
+  std::optional<std::uint64_t> maxMovesOverride_;
 };
 
 // How the last dialog command ended.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -46,8 +47,9 @@ struct ListRef {
 
 class DrawingReader {
  public:
-  DrawingReader(ConversionState& state, std::istream& input, const Reports& reports)
+  DrawingReader(ConversionState& state, std::istream& input, const Reports& reports, const ReadOptions& options)
       : state_(state),
+        options_(options),
         input_(input),
         source_(input.rdbuf()),
         log_(reports.log),
@@ -100,6 +102,7 @@ class DrawingReader {
     errorFound_ = true;
     reports_.push_back(std::move(text));
   }
+  void Warn(std::string text) { reports_.push_back(std::move(text)); }
 
   void FlushReports() {
     for (const std::string& text : reports_) {
@@ -139,8 +142,16 @@ class DrawingReader {
   // once for each layer.
   void CheckLayer() {
     if (layerEntity_ == nullptr) return;
-    const std::uint32_t layer = layerEntity_->layer;
+    const Line& entity = *layerEntity_;
     layerEntity_ = nullptr;
+    if (options_.layerHasFeed) {
+      const std::string& name = state_.layerNames[entity.layerName];
+      if (!options_.layerHasFeed(name) && reportedOutOfRange_.insert(name).second) {
+        Report("**ERROR** Layer " + Quoted(name) + " has no feed rate");
+      }
+      return;
+    }
+    const std::uint32_t layer = entity.layer;
     if (HasFeed(layer)) return;
     const bool first =
         layerOutOfRange_ ? reportedOutOfRange_.insert(layerText_).second : reportedLayers_.insert(layer).second;
@@ -358,8 +369,25 @@ class DrawingReader {
   }
 
   void SetLayer(Line& entity, std::string_view value) {
+    const std::string_view name = Trimmed(value);
+    // Entities mostly come in runs of one layer: skip the map for those.
+    if (lastLayer_ == nullptr || *lastLayer_ != name) {
+      const auto [known, added] =
+          layerIndex_.try_emplace(std::string(name), static_cast<std::uint32_t>(state_.layerNames.size()));
+      if (added) state_.layerNames.emplace_back(name);
+      lastLayer_ = &known->first;
+      lastLayerIndex_ = known->second;
+    }
+    entity.layerName = lastLayerIndex_;
     const std::optional<std::int64_t> read = ReadInteger(value);
-    if (!read) return;
+    if (!read) {
+      // The classic reading knows layers by number only: say so once, as a
+      // drawing of named layers would otherwise be cut as travel unnoticed.
+      if (!options_.layerHasFeed && !name.empty() && warnedNames_.insert(*lastLayer_).second) {
+        Warn("**WARNING** Layer " + Quoted(value) + " is not a number: its entities are read as layer 0, rapid moves");
+      }
+      return;
+    }
     const bool fits =
         *read >= std::numeric_limits<std::int32_t>::min() && *read <= std::numeric_limits<std::uint32_t>::max();
     // Negative layers wrap to two's complement, like a 32-bit store.
@@ -381,6 +409,7 @@ class DrawingReader {
   }
 
   ConversionState& state_;
+  const ReadOptions& options_;
   std::istream& input_;
   LineSource source_;
   std::ostream& log_;
@@ -400,12 +429,17 @@ class DrawingReader {
   bool layerOutOfRange_ = false;
   std::unordered_set<std::uint32_t> reportedLayers_;
   std::unordered_set<std::string> reportedOutOfRange_;
+  std::unordered_map<std::string, std::uint32_t> layerIndex_{{"0", 0}};
+  const std::string* lastLayer_ = nullptr;  // key of layerIndex_ met last
+  std::uint32_t lastLayerIndex_ = 0;
+  std::unordered_set<std::string_view> warnedNames_;  // keys of layerIndex_
 };
 
 }  // namespace
 
-Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports) {
-  DrawingReader reader(state, input, reports);
+Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports,
+                     const ReadOptions& options) {
+  DrawingReader reader(state, input, reports, options);
   return reader.Run();
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "log/reports.h"
 #include "model/drawing.h"
@@ -15,6 +17,14 @@ namespace dxfcut {
 // can never pass for a layer with a feed rate.
 inline constexpr std::uint32_t kOutOfRangeLayer = 0xFFFFFFFFu;
 
+// How a drawing is read: what a machine profile asks for.
+struct ReadOptions {
+  // Layers by name: true when the layer of that name has a feed. Empty: the
+  // classic reading, layers by number, those of the feed table have a feed,
+  // and a name that is no number is read as layer 0 with a warning.
+  std::function<bool(std::string_view)> layerHasFeed;
+};
+
 // Reads the whole input into state, which ResetDrawing has just emptied.
 // Echoes every accepted record to the run log. Errors: an unsupported entity,
 // reading stopped by a line that is not a group code, a layer without a feed
@@ -22,7 +32,8 @@ inline constexpr std::uint32_t kOutOfRangeLayer = 0xFFFFFFFFu;
 // does not round to a whole millimetre within 32 bits. A record with such a
 // length is left out of every list (state.unlisted still owns it), so no
 // later stage converts it.
-Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports);
+Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports,
+                     const ReadOptions& options = {});
 
 // Completes an ARC whose record has ended: the centre moves to cx/cy and
 // x0/y0, x1/y1 become the points at the start and end angles; the ends go to

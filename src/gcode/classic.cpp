@@ -70,6 +70,7 @@ void ClassicGCode::Moved(const Move& move) {
     text += std::to_string(static_cast<std::int32_t>(move.feed));
   }
   out_ << text << std::endl;
+  ++lines_;
 
   std::ostringstream& note = Compose();
   const bool vertex = move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline;

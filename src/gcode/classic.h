@@ -21,8 +21,14 @@ class ClassicGCode final : public MoveSink {
   void Moved(const Move& move) override;
   bool Stopped() const override { return out_.fail(); }
 
+  // Lines written so far: the number of the line last written.
+  long long lines() const { return lines_; }
+
  private:
-  void Header() { out_ << "G21\n"; }
+  void Header() {
+    out_ << "G21\n";
+    ++lines_;
+  }
 
   // Each line is composed in its own stream, so the output is the same
   // whatever formatting or locale the caller's streams carry.
@@ -36,6 +42,7 @@ class ClassicGCode final : public MoveSink {
   std::ostream& log_;
   std::ostringstream line_;
   std::string words_;
+  long long lines_ = 0;
 };
 
 }  // namespace dxfcut

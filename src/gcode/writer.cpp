@@ -1,13 +1,54 @@
 #include "gcode/writer.h"
 
 #include "gcode/classic.h"
-#include "moves/walk.h"
 
 namespace dxfcut {
 
-void WriteGCode(ConversionState& state, const Line* start, std::ostream& out, const Reports& reports) {
-  ClassicGCode dialect(out, reports.log);
-  WalkMoves(state, start, dialect, reports);
+namespace {
+
+// Hands every event to the dialect, and each move, once written, to the observer.
+template <typename Dialect>
+class Observed final : public MoveSink {
+ public:
+  Observed(Dialect& dialect, const MoveObserver& observer) : dialect_(dialect), observer_(observer) {}
+  void ProgramStart() override { dialect_.ProgramStart(); }
+  void BlockStart(const Insert& insert) override { dialect_.BlockStart(insert); }
+  void BlockEnd() override { dialect_.BlockEnd(); }
+  void ToolChange(bool cutting) override { dialect_.ToolChange(cutting); }
+  void Moved(const Move& move) override {
+    dialect_.Moved(move);
+    observer_(move, dialect_.lines());
+  }
+  void ProgramEnd() override { dialect_.ProgramEnd(); }
+  bool Stopped() const override { return dialect_.Stopped(); }
+
+ private:
+  Dialect& dialect_;
+  const MoveObserver& observer_;
+};
+
+template <typename Dialect>
+void Walk(Dialect& dialect, ConversionState& state, const Line* start, const Reports& reports,
+          const ProgramOptions& options, const MoveObserver& observer) {
+  if (!observer) {
+    WalkMoves(state, start, dialect, reports, options.walk);
+    return;
+  }
+  Observed<Dialect> observed(dialect, observer);
+  WalkMoves(state, start, observed, reports, options.walk);
+}
+
+}  // namespace
+
+void WriteGCode(ConversionState& state, const Line* start, std::ostream& out, const Reports& reports,
+                const ProgramOptions& options, const MoveObserver& observer) {
+  if (options.classic) {
+    ClassicGCode dialect(out, reports.log);
+    Walk(dialect, state, start, reports, options, observer);
+  } else {
+    ProfileGCode dialect(out, reports.log, options.dialect);
+    Walk(dialect, state, start, reports, options, observer);
+  }
 }
 
 }  // namespace dxfcut

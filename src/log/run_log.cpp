@@ -1,5 +1,7 @@
 #include "log/run_log.h"
 
+#include <utility>
+
 namespace dxfcut {
 
 RunLogFile::RunLogFile() {
@@ -9,18 +11,26 @@ RunLogFile::RunLogFile() {
 
 RunLogFile::~RunLogFile() { Close(); }
 
-bool RunLogFile::Open(const std::string& path) {
+LogOpenStatus RunLogFile::Open(const std::string& path) {
   Close();
-  if (!file_.open(path)) return false;
-  stream_.rdbuf(file_.rdbuf());
-  return true;
+  LogOpenResult opened = OpenRunLogFile(path);
+  reason_ = opened.reason;
+  if (opened.status != LogOpenStatus::Opened) return opened.status;
+  file_ = std::move(opened.file);
+  crlf_.SetTarget(file_->Buffer());
+  stream_.rdbuf(&crlf_);  // also clears the state
+  return LogOpenStatus::Opened;
 }
 
 void RunLogFile::Close() {
   stream_.flush();
   stream_.rdbuf(nullptr);
   stream_.setstate(std::ios::badbit);
-  file_.close();
+  crlf_.SetTarget(nullptr);
+  if (file_ != nullptr) {
+    (void)file_->Close();
+    file_.reset();
+  }
 }
 
 }  // namespace dxfcut

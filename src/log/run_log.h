@@ -2,9 +2,11 @@
 // file. Its stream discards everything while no file is open.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "io/run_log_file.h"
 #include "log/text_out.h"
 
 namespace dxfcut {
@@ -16,17 +18,22 @@ class RunLogFile {
   RunLogFile(const RunLogFile&) = delete;
   RunLogFile& operator=(const RunLogFile&) = delete;
 
-  // Creates or truncates the log file. Nothing is reported on failure: the
-  // run goes on without a log.
-  bool Open(const std::string& path);
+  // Creates or empties the log file, never blocking (a FIFO) and never
+  // mixing into the log of a run that still has it open (Locked). On
+  // failure the run goes on without a log; reason says why.
+  LogOpenStatus Open(const std::string& path);
+  bool is_open() const { return file_ != nullptr; }
+  const std::string& reason() const { return reason_; }
   // Writes out what is buffered and closes the log.
   void Close();
 
   std::ostream& stream() { return stream_; }
 
  private:
-  TextFileOut file_;
+  std::unique_ptr<LockedLogFile> file_;
+  CrLfBuf crlf_;
   std::ostream stream_{nullptr};  // failed until a file is open
+  std::string reason_;
 };
 
 }  // namespace dxfcut

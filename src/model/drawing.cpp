@@ -113,6 +113,7 @@ void ResetDrawing(ConversionState& state) {
   }
   state.unlisted.clear();
 
+  state.layerNames.assign(1, "0");
   state.currentPolyline = nullptr;
   state.recordOpen = false;
   state.inBlock = false;

@@ -26,6 +26,7 @@ struct Line {
   Line* next = nullptr;
   Line* pathNext = nullptr;
   std::int32_t kind = kKindLine;
+  std::uint32_t layerName = 0;  // index into ConversionState::layerNames
 };
 
 // ARC entity. While its record is read, x0/y0 hold the centre; FinishArc
@@ -79,6 +80,10 @@ struct ConversionState {
   double toolX = 0.0;
   double toolY = 0.0;
   std::string outputName;
+
+  // Every layer name the drawing uses, as written (trimmed); "0" first, the
+  // layer of an entity without group 8.
+  std::vector<std::string> layerNames{"0"};
 
   // Records that joined no list: nothing reads them, but they are owned here
   // so that ResetDrawing can release them.

@@ -11,7 +11,16 @@
 
 namespace dxfcut {
 
-double RoundToGrid(double v) { return std::floor(v * 100.0 + 0.5) * 0.01; }
+double RoundToGrid(double v, int decimals) {
+  switch (decimals) {
+    case 3:
+      return std::floor(v * 1000.0 + 0.5) * 0.001;
+    case 4:
+      return std::floor(v * 10000.0 + 0.5) * 0.0001;
+    default:
+      return std::floor(v * 100.0 + 0.5) * 0.01;
+  }
+}
 
 namespace {
 
@@ -21,8 +30,6 @@ double Sweep(double startAngle, double endAngle) {
   if (sweep <= 0.0) sweep += 360.0;
   return sweep;
 }
-
-MovePoint Rounded(MovePoint p) { return {RoundToGrid(p.x), RoundToGrid(p.y)}; }
 
 struct NamedBlock {
   const Block* block = nullptr;
@@ -48,7 +55,7 @@ struct Frame {
   bool inBlock = false;
   NamedBlock* block = nullptr;
   const Insert* insert = nullptr;  // outermost INSERT of this level
-  std::int32_t lastFeed = 0;
+  double lastFeed = 0.0;
   bool wroteMove = false;
 };
 
@@ -56,19 +63,22 @@ struct Frame {
 struct Motion {
   Frame& frame;
   const Line& entity;
-  std::int32_t feed;
-  bool feedChanged;
+  double feed;
+  bool feedChanged;   // classic rule: this level last sent another feed
   MoveKind straight;  // kind of its straight moves
 };
 
 class Walker {
  public:
-  Walker(ConversionState& state, MoveSink& sink, const Reports& reports)
-      : state_(state), sink_(sink), reports_(reports) {}
+  Walker(ConversionState& state, MoveSink& sink, const Reports& reports, const WalkOptions& options)
+      : state_(state), sink_(sink), reports_(reports), options_(options) {}
 
   void Run(const Line* start) {
     sink_.ProgramStart();
+    state_.toolX = 0.0;
+    state_.toolY = 0.0;
     if (start != nullptr) WalkFrom(start);
+    if (cutting_) sink_.ToolChange(false);
     sink_.ProgramEnd();
   }
 
@@ -101,9 +111,16 @@ class Walker {
     const bool reversed = frame.inBlock ? false : entity.reversed;
     const MovePoint nearEnd = reversed ? MovePoint{entity.x1, entity.y1} : MovePoint{entity.x0, entity.y0};
     const MovePoint farEnd = reversed ? MovePoint{entity.x0, entity.y0} : MovePoint{entity.x1, entity.y1};
-    const std::int32_t feed = LayerFeed(entity.layer);
-    Motion motion{frame, entity, feed, feed != frame.lastFeed,
-                  entity.layer != 0 ? MoveKind::Straight : MoveKind::Rapid};
+    double feed = 0.0;
+    bool rapid = false;
+    if (options_.layers.empty()) {
+      feed = LayerFeed(entity.layer);
+      rapid = entity.layer == 0;
+    } else if (entity.layerName < options_.layers.size()) {
+      feed = options_.layers[entity.layerName].feed;
+      rapid = options_.layers[entity.layerName].rapid;
+    }
+    Motion motion{frame, entity, feed, feed != frame.lastFeed, rapid ? MoveKind::Rapid : MoveKind::Straight};
 
     switch (entity.kind) {
       case kKindLine:
@@ -129,6 +146,11 @@ class Walker {
   }
 
   void ArcMove(Motion& motion, const Arc& arc, bool reversed, MovePoint nearEnd, MovePoint farEnd) {
+    // A profile's travel layer travels: a rapid arc does not exist.
+    if (!options_.layers.empty() && motion.straight == MoveKind::Rapid) {
+      Straight(motion, nearEnd, farEnd, MoveReason::Entity);
+      return;
+    }
     const MovePoint target = Rounded(farEnd);
     const MovePoint entry = Rounded(nearEnd);
     // Ends on one grid point make a full circle on the machine: only a
@@ -139,8 +161,9 @@ class Walker {
       return;
     }
     EnterAt(motion, nearEnd);
-    // From the unrounded near end, not from the previous target.
-    const MovePoint offset{RoundToGrid(arc.cx - nearEnd.x), RoundToGrid(arc.cy - nearEnd.y)};
+    // Classic: from the unrounded near end, not from the previous target.
+    const MovePoint start = options_.arcsFromTool ? tool_ : nearEnd;
+    const MovePoint offset{Round(arc.cx - start.x), Round(arc.cy - start.y)};
     Emit(motion, reversed ? MoveKind::ClockwiseArc : MoveKind::CounterClockwiseArc, MoveReason::Entity, target,
          offset);
   }
@@ -157,15 +180,16 @@ class Walker {
     }
   }
 
-  // Bridges a gap between the tool and where the entity starts; before the
-  // first move of the program the tool is taken to stand there already.
+  // Bridges a gap between the tool and where the entity starts. The first
+  // move of the program goes there from the origin by rapid, without F: it
+  // is no cut, whatever the entity's layer.
   void EnterAt(Motion& motion, MovePoint nearEnd) {
     const MovePoint entry = Rounded(nearEnd);
+    if (entry.x == tool_.x && entry.y == tool_.y) return;
     if (!moved_) {
-      tool_ = entry;
+      Emit(motion, MoveKind::Rapid, MoveReason::Entry, entry, {}, false);
       return;
     }
-    if (entry.x == state_.toolX && entry.y == state_.toolY) return;
     Emit(motion, motion.straight, MoveReason::Entry, entry, {});
   }
 
@@ -191,15 +215,33 @@ class Walker {
     frames_.push_back(Frame{named.block->first, true, &named, outermost, 0, false});
   }
 
-  void Emit(Motion& motion, MoveKind kind, MoveReason reason, MovePoint target, MovePoint offset) {
+  // sendsFeed false: a move that leaves the feed state alone (the first
+  // rapid of the program).
+  void Emit(Motion& motion, MoveKind kind, MoveReason reason, MovePoint target, MovePoint offset,
+            bool sendsFeed = true) {
+    const bool cut = kind != MoveKind::Rapid;
+    if (options_.toolEvents && cut != cutting_) {
+      cutting_ = cut;
+      sink_.ToolChange(cut);
+    }
     Move move;
     move.kind = kind;
     move.reason = reason;
     move.from = tool_;
     move.to = target;
     move.centreOffset = offset;
-    move.feed = motion.feed;
-    move.feedWritten = motion.feedChanged;
+    move.feed = sendsFeed ? motion.feed : 0.0;
+    if (!sendsFeed) {
+      move.feedWritten = false;
+    } else if (options_.modalFeed) {
+      move.feedWritten = cut && (!feedSent_ || motion.feed != lastSentFeed_);
+      if (move.feedWritten) {
+        feedSent_ = true;
+        lastSentFeed_ = motion.feed;
+      }
+    } else {
+      move.feedWritten = motion.feedChanged;
+    }
     move.layer = motion.entity.layer;
     move.entity = &motion.entity;
     move.insert = motion.frame.insert;
@@ -208,25 +250,34 @@ class Walker {
     state_.toolX = target.x;
     state_.toolY = target.y;
     moved_ = true;
+    if (!sendsFeed) return;
     motion.frame.lastFeed = motion.feed;
     motion.frame.wroteMove = true;
   }
 
+  double Round(double v) const { return RoundToGrid(v, options_.decimals); }
+  MovePoint Rounded(MovePoint p) const { return {Round(p.x), Round(p.y)}; }
+
   ConversionState& state_;
   MoveSink& sink_;
   const Reports& reports_;
+  const WalkOptions& options_;
   BlockIndex index_;
   std::unordered_set<std::string_view> notFound_;
   std::unordered_set<std::string_view> selfReferring_;
   std::vector<Frame> frames_;
   MovePoint tool_;
-  bool moved_ = false;  // a move of this program has been made
+  bool moved_ = false;    // a move of this program has been made
+  bool cutting_ = false;  // the tool is on (profiles with a tool)
+  bool feedSent_ = false;
+  double lastSentFeed_ = 0.0;
 };
 
 }  // namespace
 
-void WalkMoves(ConversionState& state, const Line* start, MoveSink& sink, const Reports& reports) {
-  Walker(state, sink, reports).Run(start);
+void WalkMoves(ConversionState& state, const Line* start, MoveSink& sink, const Reports& reports,
+               const WalkOptions& options) {
+  Walker(state, sink, reports, options).Run(start);
 }
 
 }  // namespace dxfcut

@@ -3,20 +3,49 @@
 // only format what it hands them.
 #pragma once
 
+#include <vector>
+
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "moves/move.h"
 
 namespace dxfcut {
 
+// How one layer is cut, by a machine profile.
+struct WalkLayer {
+  bool rapid = false;  // its entities are travel
+  double feed = 0.0;
+};
+
+// What the walk does differently for a machine profile; the defaults are the
+// classic program.
+struct WalkOptions {
+  int decimals = 2;  // the output grid is 10^-decimals mm
+  // By layer name index (ConversionState::layerNames). Empty: the classic
+  // feed table by layer number, layer 0 rapid.
+  std::vector<WalkLayer> layers;
+  // F only on cutting moves, whenever it differs from the F last written in
+  // the program. Off: the classic rule, per nesting level, on rapid moves too.
+  bool modalFeed = false;
+  // I and J from where the tool stands (the rounded target before), as a
+  // controller checks an arc. Off: from the arc's unrounded start.
+  bool arcsFromTool = false;
+  // ToolChange events at every change between travel and cutting.
+  bool toolEvents = false;
+};
+
 // Walks the chain from start along pathNext, expanding each INSERT by the
 // whole of its block, and hands every move to sink; updates state.toolX and
 // toolY with each target. Stops before the next entity once sink has
 // stopped. A missing or self-referring block is skipped and shown in a box,
 // once per name.
-void WalkMoves(ConversionState& state, const Line* start, MoveSink& sink, const Reports& reports);
+// The tool stands at the origin when the program starts; a first entity that
+// starts elsewhere is reached by a rapid move without F word.
+void WalkMoves(ConversionState& state, const Line* start, MoveSink& sink, const Reports& reports,
+               const WalkOptions& options = {});
 
-// The output grid: r(v) = floor(v * 100 + 0.5) * 0.01, halves up.
-double RoundToGrid(double v);
+// The output grid of `decimals` decimals: r(v) = floor(v * 10^d + 0.5) * 10^-d,
+// halves up.
+double RoundToGrid(double v, int decimals = 2);
 
 }  // namespace dxfcut

@@ -1,11 +1,15 @@
 #include "platform/console_ui.h"
 
+#include "io/terminal.h"
+
 namespace dxfcut {
 
-void ConsoleUi::AddLogLine(const std::string& text) { screen_ << text << std::endl; }
+std::string ConsoleUi::Shown(const std::string& text) const { return escape_ ? EscapeForTerminal(text) : text; }
+
+void ConsoleUi::AddLogLine(const std::string& text) { screen_ << Shown(text) << std::endl; }
 
 void ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned) {
-  screen_ << caption << ": " << text << std::endl;
+  screen_ << Shown(caption) << ": " << Shown(text) << std::endl;
 }
 
 }  // namespace dxfcut

@@ -11,14 +11,19 @@ namespace dxfcut {
 
 class ConsoleUi final : public Ui {
  public:
-  explicit ConsoleUi(std::ostream& screen) : screen_(screen) {}
+  // escape: the screen is a terminal, whose state a control character in a
+  // drawing's text must not change; they are shown escaped.
+  explicit ConsoleUi(std::ostream& screen, bool escape = false) : screen_(screen), escape_(escape) {}
 
   void AddLogLine(const std::string& text) override;
   // Prints "CAPTION: TEXT"; the type plays no part on a console.
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
 
  private:
+  std::string Shown(const std::string& text) const;
+
   std::ostream& screen_;
+  bool escape_;
 };
 
 }  // namespace dxfcut

@@ -446,7 +446,7 @@ TEST_F(CommandsTest, StandardOutputTakesTheExactGCode) {
 TEST(CommandFiles, EveryLineEndsInCrLf) {
   TempDir dir;
   RunLogFile runLog;
-  ASSERT_TRUE(runLog.Open(dir / "quon.txt"));
+  ASSERT_EQ(runLog.Open(dir / "quon.txt"), LogOpenStatus::Opened);
   {
     ScriptedPlatform platform;
     ConversionState state;

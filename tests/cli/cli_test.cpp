@@ -170,7 +170,8 @@ TEST_F(CliTest, UsageErrors) {
     EXPECT_EQ(WEXITSTATUS(raw), 2) << shown;
     const std::string err = File("stderr.bin");
     EXPECT_TRUE(err.starts_with("dxfcut: ")) << shown << "\n" << err;
-    EXPECT_NE(err.find("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] INPUT...\n"),
+    EXPECT_NE(err.find("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
+              "[--svg FILE|DIR/] INPUT...\n"),
               std::string::npos)
         << shown;
     EXPECT_EQ(File("stdout.bin"), "") << shown;
@@ -184,7 +185,8 @@ TEST_F(CliTest, UsageErrors) {
 TEST_F(CliTest, HelpAndVersion) {
   Result result = Run({"--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.out.starts_with("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] INPUT...\n"));
+  EXPECT_TRUE(result.out.starts_with("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
+              "[--svg FILE|DIR/] INPUT...\n"));
   EXPECT_EQ(result.err, "");
 
   result = Run({"--version"});
@@ -198,7 +200,9 @@ TEST_F(CliTest, InputThatCannotBeReadShowsFileNotFound) {
   for (const std::string input : {"nothing.dxf", "folder.dxf"}) {
     const Result result = Run({input});
     EXPECT_EQ(result.status, 2) << input;
-    EXPECT_EQ(result.err, "File not found: " + input + "\n");
+    // The box, then the system's reason.
+    const std::string reason = input == "folder.dxf" ? "Is a directory" : "No such file or directory";
+    EXPECT_EQ(result.err, "File not found: " + input + "\ndxfcut: cannot read " + input + ": " + reason + "\n");
     EXPECT_EQ(File("quon.txt"), "") << input;
     EXPECT_TRUE(Exists("quon.txt")) << input;
     EXPECT_FALSE(Exists("nothing.TXT") || Exists("folder.TXT")) << input;
@@ -226,7 +230,9 @@ TEST_F(CliTest, SeveralInputsShareOneRunLogAndTheWorstStatus) {
   result = Run({"circle.dxf", "nothing.dxf", "line.dxf"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, kCircleScreen + "dxfcut: no G-code written for circle.dxf (--force writes it)\n" +
-                            "File not found: nothing.dxf\n" + kLineScreen + "Saved to:\nline.TXT\n");
+                            "File not found: nothing.dxf\n"
+                            "dxfcut: cannot read nothing.dxf: No such file or directory\n" +
+                            kLineScreen + "Saved to:\nline.TXT\n");
   EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
   EXPECT_EQ(File("quon.txt"), Expected("circle.quon.txt") + Expected("line.quon.txt"));
 }

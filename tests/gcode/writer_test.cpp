@@ -115,33 +115,33 @@ const Case kGeometry[] = {
      {}},
     {"ReversedLineEndsAtItsStart",
      [](Sketch& s) { s.AddLine(0, 0, 5, 5, 1, true); },
-     "G21\nG1 X0 Y0 F10\n",
-     "Line to 0/0\n",
+     "G21\nG0 X5 Y5\nG1 X0 Y0 F10\n",
+     "Line to 5/5\nLine to 0/0\n",
      {}},
     {"ArcCounterClockwise",
      [](Sketch& s) { s.AddArc(5, 5, 10, 0, 90, 1); },
-     "G21\nG3 X5 Y15 I-10 J0 F10\n",
-     "Arc to 5/15\n",
+     "G21\nG0 X15 Y5\nG3 X5 Y15 I-10 J0 F10\n",
+     "Line to 15/5\nArc to 5/15\n",
      {}},
     {"ReversedArcIsClockwiseFromItsEnd",
      [](Sketch& s) { s.AddArc(5, 5, 10, 0, 90, 1, true); },
-     "G21\nG2 X15 Y5 I0 J-10 F10\n",
-     "Arc to 15/5\n",
+     "G21\nG0 X5 Y15\nG2 X15 Y5 I0 J-10 F10\n",
+     "Line to 5/15\nArc to 15/5\n",
      {}},
     {"ArcCentreVectorFromUnroundedNearEnd",
      // near end 10.004 and centre 0.006: rounded separately they would give
      // I-9.99
      [](Sketch& s) { s.AddArc(0.006, 0, 9.998, 0, 90, 1); },
-     "G21\nG3 X0.01 Y10 I-10 J0 F10\n",
-     "Arc to 0.01/10\n",
+     "G21\nG0 X10 Y0\nG3 X0.01 Y10 I-10 J0 F10\n",
+     "Line to 10/0\nArc to 0.01/10\n",
      {}},
     {"ArcOnLayerZeroStaysCircular",
      [](Sketch& s) {
        s.AddArc(5, 5, 10, 0, 90, 0);
        s.AddLine(5, 15, 0, 15, 0);
      },
-     "G21\nG3 X5 Y15 I-10 J0 F100\nG0 X0 Y15\n",
-     "Arc to 5/15\nLine to 0/15\n",
+     "G21\nG0 X15 Y5\nG3 X5 Y15 I-10 J0 F100\nG0 X0 Y15\n",
+     "Line to 15/5\nArc to 5/15\nLine to 0/15\n",
      {}},
     {"PolylineFromFirstVertex",
      [](Sketch& s) { s.AddPolyline({{0, 0}, {5, 0}, {5, 5}}, 1); },
@@ -150,8 +150,8 @@ const Case kGeometry[] = {
      {}},
     {"ReversedPolylineFromLastVertex",
      [](Sketch& s) { s.AddPolyline({{0, 0}, {5, 0}, {5, 5}}, 1, true); },
-     "G21\nG1 X5 Y0 F10\nG1 X0 Y0 F10\n",
-     "Vertex at 5/0\nVertex at 0/0\n",
+     "G21\nG0 X5 Y5\nG1 X5 Y0 F10\nG1 X0 Y0 F10\n",
+     "Line to 5/5\nVertex at 5/0\nVertex at 0/0\n",
      {}},
     {"PolylineOnNewLayerCarriesFOnEveryLine",
      [](Sketch& s) {
@@ -367,8 +367,8 @@ const Case kModalFeed[] = {
        s.AddInsert("Missing", 1);
        s.AddArc(0, 0, 5, 0, 90, 1);
      },
-     "G21\nG3 X0 Y5 I-5 J0 F10\n",
-     "Arc to 0/5\n",
+     "G21\nG0 X5 Y0\nG3 X0 Y5 I-5 J0 F10\n",
+     "Line to 5/0\nArc to 0/5\n",
      {{"Missing", "Block not found", MB_OK}}},
     {"FeedOfTheBlocksLastMoveStaysInForce",
      [](Sketch& s) {
@@ -454,7 +454,7 @@ const Case kEntryMoves[] = {
      "G21\nG1 X1 Y0 F10\nG1 X1 Y0.1 F15\nG1 X3 Y3 F15\nG1 X5 Y5 F15\n",
      "Line to 1/0\nLine to 1/0\nVertex at 3/3\nVertex at 5/5\n",
      {}},
-    {"NoEntryMoveBeforeTheFirstMove",
+    {"FirstMoveInsideABlockIsARapidFromTheOrigin",
      [](Sketch& s) {
        s.BeginBlock("A");
        s.AddLine(3, 3, 4, 3, 1);
@@ -463,8 +463,8 @@ const Case kEntryMoves[] = {
        s.AddInsert("A", 1);
        s.AddLine(4, 3, 5, 3, 1);
      },
-     "G21\nG21\nG1 X4 Y3 F10\nG1 X5 Y3\n",
-     "Line to 4/3\nLine to 5/3\n",
+     "G21\nG21\nG0 X3 Y3\nG1 X4 Y3 F10\nG1 X5 Y3\n",
+     "Line to 3/3\nLine to 4/3\nLine to 5/3\n",
      {{"Missing", "Block not found", MB_OK}}},
     {"BlockEntitiesMakeTheirOwnEntryMoves",
      [](Sketch& s) {
@@ -504,8 +504,8 @@ const Case kDegenerateArcs[] = {
      {}},
     {"SliverWithDistinctEndsStaysAnArc",
      [](Sketch& s) { s.AddArc(0, 0, 10, 0, 0.1, 1); },
-     "G21\nG3 X10 Y0.02 I-10 J0 F10\n",
-     "Arc to 10/0.02\n",
+     "G21\nG0 X10 Y0\nG3 X10 Y0.02 I-10 J0 F10\n",
+     "Line to 10/0\nArc to 10/0.02\n",
      {}},
     {"SliverAfterAGapGetsItsEntryMoveToo",
      [](Sketch& s) {
@@ -528,13 +528,13 @@ const Case kDegenerateArcs[] = {
        s.AddArc(0, 0, 2, 0, 360, 1);
        s.AddArc(0, 0, 2, 0, 0, 1, true);
      },
-     "G21\nG3 X2 Y0 I-2 J0 F10\nG2 X2 Y0 I-2 J0\n",
-     "Arc to 2/0\nArc to 2/0\n",
+     "G21\nG0 X2 Y0\nG3 X2 Y0 I-2 J0 F10\nG2 X2 Y0 I-2 J0\n",
+     "Line to 2/0\nArc to 2/0\nArc to 2/0\n",
      {}},
     {"AlmostFullCircleStaysAnArc",
      [](Sketch& s) { s.AddArc(0, 0, 2, 0.05, 359.95, 1); },
-     "G21\nG3 X2 Y0 I-2 J0 F10\n",
-     "Arc to 2/0\n",
+     "G21\nG0 X2 Y0\nG3 X2 Y0 I-2 J0 F10\n",
+     "Line to 2/0\nArc to 2/0\n",
      {}},
 };
 

@@ -15,10 +15,10 @@ TEST(RunLog, DiscardsEverythingUntilOpened) {
 TEST(RunLog, OpenTruncatesAndWritesCrLf) {
   const std::string path = testing::TempDir() + "run_log_test.txt";
   RunLogFile log;
-  ASSERT_TRUE(log.Open(path));
+  ASSERT_EQ(log.Open(path), LogOpenStatus::Opened);
   log.stream() << "first run" << std::endl;
   log.Close();
-  ASSERT_TRUE(log.Open(path));
+  ASSERT_EQ(log.Open(path), LogOpenStatus::Opened);
   EXPECT_EQ(test::ReadFileBytes(path), "");
   log.stream() << "Parsing file: " << 25.4 << '\n' << 7 << std::endl;
   log.Close();
@@ -27,7 +27,7 @@ TEST(RunLog, OpenTruncatesAndWritesCrLf) {
 
 TEST(RunLog, UnwritableLocationIsSilent) {
   RunLogFile log;
-  EXPECT_FALSE(log.Open(testing::TempDir() + "missing/dir/quon.txt"));
+  EXPECT_EQ(log.Open(testing::TempDir() + "missing/dir/quon.txt"), LogOpenStatus::CannotOpen);
   log.stream() << "nothing" << std::endl;
   EXPECT_TRUE(log.stream().fail());
 }

@@ -220,7 +220,7 @@ std::vector<BadInput> Cases() {
                                {"11", "2\0 9"s},
                                {"21\0zz"s, "0"}});
             },
-            "G21\r\nG1 X50.8 Y0 F10\r\n"),
+            "G21\r\nG0 X25.4 Y0\r\nG1 X50.8 Y0 F10\r\n"),
       ReadError("FiftyMegabyteLine", [] { return std::string(Scaled(50u << 20, 1u << 20), 'A'); }, {"1"}),
       // The first 2047 characters are the value; the rest is no group code.
       ReadError("FiftyMegabyteValueLine",
@@ -368,7 +368,7 @@ TEST(NoNumber, InfNanAndHexFloatsReadAsZero) {
     ASSERT_EQ(CrashReport(run), "") << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(run.HasErrLine("LINE 0/25 to 25/25")) << run.err;
-    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "G21\r\nG1 X25.4 Y25.4 F10\r\n");
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "G21\r\nG0 X0 Y25.4\r\nG1 X25.4 Y25.4 F10\r\n");
   }
 }
 

@@ -1,0 +1,25 @@
+// What a machine profile asks of each stage: the reader's, the walk's and the
+// dialect's options, made from the profile record.
+#pragma once
+
+#include "dxf/reader.h"
+#include "gcode/writer.h"
+#include "model/drawing.h"
+#include "profile/profile.h"
+
+namespace dxfcut {
+
+// Layers by number with the feed table, as the classic machine knows them.
+bool ReadsClassicLayers(const Profile& profile);
+
+// The profile's [layers], [output] and [tool] are those of classic: it writes
+// the classic program, byte for byte.
+bool WritesClassicProgram(const Profile& profile);
+
+ReadOptions ReadOptionsFor(const Profile& profile);
+
+// The walk's layers come from the drawing's layer names, so this is made
+// after reading.
+ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& state);
+
+}  // namespace dxfcut

@@ -1,0 +1,99 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace dxfcut::cli {
+
+namespace {
+
+constexpr const char* kDescription =
+    "Converts each DXF drawing INPUT into a G-code program for the machine of a profile\n"
+    "(classic, the default: drawings in inches, layers 0 to 7).";
+
+constexpr const char* kFooter =
+    "Without -o, the G-code of INPUT goes to INPUT up to the last \".\" of its file\n"
+    "name, then the profile's extension (\".TXT\" for classic): parts/PART.DXF gives\n"
+    "parts/PART.TXT. Every file is written beside its name and put in place only\n"
+    "when complete. The on-screen log and the messages go to standard error.\n"
+    "\n"
+    "Exit status: 0 every drawing converted cleanly; 1 some drawing has errors;\n"
+    "2 a usage error, a bad profile, an INPUT that cannot be read, input, output\n"
+    "and run log naming one file, or an output that cannot be created or written.";
+
+// The usage line is ours: CLI11's would read "[OPTIONS]".
+class Formatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(kUsage) + "\n" + kDescription + "\n";
+  }
+};
+
+const auto kNotEmpty = CLI::Validator(
+    [](const std::string& value) { return value.empty() ? std::string("needs a FILE") : std::string(); }, "");
+const auto kPositive = CLI::Validator(
+    [](const std::string& value) {
+      return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+                     value.find_first_not_of('0') != std::string::npos
+                 ? std::string()
+                 : std::string("needs a whole number above 0");
+    },
+    "");
+
+}  // namespace
+
+ParseResult ParseArguments(int argc, const char* const* argv, Options& options) {
+  CLI::App app("", "dxfcut");
+  app.formatter(std::make_shared<Formatter>());
+  app.footer(kFooter);
+  app.set_version_flag("--version", "dxfcut " DXFCUT_VERSION, "print the version");
+  app.get_formatter()->column_width(24);
+
+  std::string output;
+  app.add_option("-o,--output", output,
+                 "write the G-code to FILE instead of the name derived from INPUT; \"-\" writes it to standard "
+                 "output; one INPUT only")
+      ->type_name("FILE")
+      ->check(kNotEmpty)
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  app.add_option("--log", options.log, "write the run log to FILE (default: quon.txt)")
+      ->type_name("FILE")
+      ->check(kNotEmpty)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag("--force", options.force, "write the G-code also when the drawing has errors");
+  app.add_option("--profile", options.profile,
+                 "the machine: a bundled profile (classic, grbl, linuxcnc) or a profile file")
+      ->type_name("NAME|FILE")
+      ->check(kNotEmpty);
+  std::uint64_t maxMoves = 0;
+  auto* maxMovesOption =
+      app.add_option("--max-moves", maxMoves, "a program of more move lines is an error (default: the profile's)")
+          ->type_name("N")
+          ->check(kPositive);
+  std::string svg;
+  auto* svgOption =
+      app.add_option("--svg", svg, "also write a picture of the program as SVG to FILE, or to DIR/ one per INPUT")
+          ->type_name("FILE|DIR/")
+          ->check(kNotEmpty);
+  app.add_option("INPUT", options.inputs, "DXF drawings")->type_name("FILE")->required();
+  auto* outputOption = app.get_option("--output");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return {Parsed::Help, app.help()};
+  } catch (const CLI::CallForVersion&) {
+    return {Parsed::Version, {}};
+  } catch (const CLI::ParseError& error) {
+    return {Parsed::UsageError, error.what()};
+  }
+  if (outputOption->count() > 0) options.output = output;
+  if (maxMovesOption->count() > 0) options.maxMoves = maxMoves;
+  if (svgOption->count() > 0) options.svg = svg;
+  if (options.output && options.inputs.size() > 1) return {Parsed::UsageError, "-o FILE takes a single INPUT"};
+  if (options.svg && options.inputs.size() > 1 && !options.svg->ends_with('/')) {
+    return {Parsed::UsageError, "--svg FILE takes a single INPUT; give --svg DIR/ for several"};
+  }
+  return {Parsed::Run, {}};
+}
+
+}  // namespace dxfcut::cli

@@ -1,0 +1,34 @@
+// The command line of dxfcut.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dxfcut::cli {
+
+struct Options {
+  std::optional<std::string> output;  // "-": standard output
+  std::string log = "quon.txt";
+  bool force = false;
+  std::string profile = "classic";
+  std::optional<std::uint64_t> maxMoves;
+  std::optional<std::string> svg;  // a file, or a folder when it ends in '/'
+  std::vector<std::string> inputs;
+};
+
+enum class Parsed { Run, Help, Version, UsageError };
+
+struct ParseResult {
+  Parsed what = Parsed::UsageError;
+  std::string message;  // for UsageError: what is wrong; for Help: the help text
+};
+
+ParseResult ParseArguments(int argc, const char* const* argv, Options& options);
+
+inline constexpr const char* kUsage =
+    "Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
+    "[--svg FILE|DIR/] INPUT...\n";
+
+}  // namespace dxfcut::cli

@@ -1,0 +1,56 @@
+// The G-code of a machine profile: "G21", the profile's header, moves with
+// its decimals, its tool lines or Z moves at every change between travel and
+// cutting, its footer and program end. The decisions (where, at what feed)
+// are the walk's; this only writes them.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "moves/move.h"
+
+namespace dxfcut {
+
+enum class ToolLines { None, OnOff, ZHeights };
+
+struct DialectOptions {
+  int decimals = 3;
+  std::vector<std::string> header;
+  std::vector<std::string> footer;
+  std::string programEnd;  // "", "M2", "M30"
+  ToolLines tool = ToolLines::None;
+  std::vector<std::string> toolOn;
+  std::vector<std::string> toolOff;
+  double safeZ = 5.0;
+  double cutZ = -1.0;
+  double plungeFeed = 100.0;
+};
+
+class ProfileGCode final : public MoveSink {
+ public:
+  // Program lines go to out, one run-log line per move to log.
+  ProfileGCode(std::ostream& out, std::ostream& log, DialectOptions options);
+
+  void ProgramStart() override;
+  void ToolChange(bool cutting) override;
+  void Moved(const Move& move) override;
+  void ProgramEnd() override;
+  bool Stopped() const override { return out_.fail(); }
+
+  // Lines written so far: the number of the line last written.
+  long long lines() const { return lines_; }
+
+ private:
+  void Line(const std::string& text);
+  std::string Number(double v) const;
+
+  std::ostream& out_;
+  std::ostream& log_;
+  DialectOptions options_;
+  std::string words_;
+  bool feedAfterPlunge_ = false;  // the plunge's F is in force: the next cut names its own
+  long long lines_ = 0;
+};
+
+}  // namespace dxfcut
