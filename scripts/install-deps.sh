@@ -12,6 +12,7 @@ packages=(
   linuxcnc-uspace
   clang libclang-rt-14-dev
   valgrind
+  python3 librsvg2-bin libpng-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -88,10 +88,19 @@ void IncludeArc(PictureBox& box, const PicturePath& path) {
   }
 }
 
-std::string FeedText(double feed) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), feed);
-  return {buffer, result.ptr};
+// "F100", or "F100 to 150" for a range, composed in place (g++ 12 at -O3
+// warns falsely on the same made with string concatenation).
+std::string FeedLabel(double low, double high) {
+  char buffer[128];
+  char* end = buffer + sizeof(buffer);
+  char* at = buffer;
+  *at++ = 'F';
+  at = std::to_chars(at, end, low).ptr;
+  if (high != low) {
+    for (const char ch : {' ', 't', 'o', ' '}) *at++ = ch;
+    at = std::to_chars(at, end, high).ptr;
+  }
+  return {buffer, at};
 }
 
 // Feed as a sortable key: a NaN would break the ordering.
@@ -123,21 +132,19 @@ FeedScale ScaleOf(const std::vector<NumberedMove>& moves, std::size_t paletteSiz
 
 std::vector<FeedColour> LegendOf(const FeedScale& scale, const PictureStyles& styles) {
   std::vector<FeedColour> legend(scale.colours);
+  // Ranks fall on colours in order, so the first rank of a colour is its slowest.
+  std::size_t previous = scale.colours;
   for (std::size_t rank = 0; rank < scale.feeds.size(); ++rank) {
     const std::size_t index = rank * scale.colours / scale.feeds.size();
     FeedColour& entry = legend[index];
-    const double feed = scale.feeds[rank];
-    if (entry.label.empty()) {
-      entry.minFeed = feed;
+    if (index != previous) {
+      entry.minFeed = scale.feeds[rank];
       entry.colour = styles.feedPalette[index];
-      entry.label = "F";
+      previous = index;
     }
-    entry.maxFeed = feed;
+    entry.maxFeed = scale.feeds[rank];
   }
-  for (FeedColour& entry : legend) {
-    entry.label += FeedText(entry.minFeed);
-    if (entry.maxFeed != entry.minFeed) entry.label += " to " + FeedText(entry.maxFeed);
-  }
+  for (FeedColour& entry : legend) entry.label = FeedLabel(entry.minFeed, entry.maxFeed);
   return legend;
 }
 

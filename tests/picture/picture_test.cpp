@@ -210,6 +210,8 @@ struct ArcCase {
   double minX, minY, maxX, maxY;
 };
 
+void PrintTo(const ArcCase& c, std::ostream* os) { *os << c.name; }
+
 class ArcExtents : public testing::TestWithParam<ArcCase> {};
 
 TEST_P(ArcExtents, HoldTheQuadrantPointsPassed) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -85,22 +87,58 @@ SvgReport ProbeSvg(const std::string& svg) {
 bool CanRender() { return std::string(PICTURE_RSVG).size() > 0; }
 
 std::vector<ProbedPixel> RenderAt(const std::string& svg, const std::vector<PathPoint>& points, double zoom) {
+  std::vector<ProbedPixel> pixels;
   const std::string path = WriteTemp(svg);
+  const std::string png = path + ".png";
   std::ostringstream command;
   command.imbue(std::locale::classic());
   command.precision(17);
-  command << Probe() << " pixels '" << PICTURE_RSVG << "' '" << path << "' " << zoom;
+  command << "'" << PICTURE_RSVG << "' -z " << zoom << " -o '" << png << "' '" << path << "'";
+  const bool rendered = std::system(command.str().c_str()) == 0;
+
+  command.str("");
+  command << Probe() << " place '" << path << "'";
   for (const PathPoint& p : points) command << ' ' << p.x << ' ' << p.y;
-  bool ok = false;
-  const std::vector<std::string> lines = Run(command.str(), ok);
+  bool placed = false;
+  const std::vector<std::string> places = Run(command.str(), placed);
   std::remove(path.c_str());
-  std::vector<ProbedPixel> pixels;
-  if (!ok) return pixels;
-  for (const std::string& line : lines) {
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<unsigned char> rgb;
+  if (rendered && png_image_begin_read_from_file(&image, png.c_str()) != 0) {
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    const png_color white{0xFF, 0xFF, 0xFF};
+    if (png_image_finish_read(&image, &white, rgb.data(), 0, nullptr) == 0) rgb.clear();
+  }
+  std::remove(png.c_str());
+  if (!placed || rgb.empty() || places.size() != points.size()) return pixels;
+
+  const auto width = static_cast<int>(image.width);
+  const auto height = static_cast<int>(image.height);
+  for (const std::string& line : places) {
     std::istringstream in = Classic(line);
+    double fx = 0.0;
+    double fy = 0.0;
+    in >> fx >> fy;
     ProbedPixel p;
-    in >> p.column >> p.row;
-    for (std::string c; in >> c;) p.around.push_back(c);
+    p.column = static_cast<int>(std::floor(fx * width));
+    p.row = static_cast<int>(std::floor(fy * height));
+    for (int dr = -1; dr <= 1; ++dr) {
+      for (int dc = -1; dc <= 1; ++dc) {
+        const int c = p.column + dc;
+        const int r = p.row + dr;
+        if (c < 0 || r < 0 || c >= width || r >= height) {
+          p.around.push_back("none");
+          continue;
+        }
+        const unsigned char* px = &rgb[(static_cast<std::size_t>(r) * image.width + static_cast<std::size_t>(c)) * 3];
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "%02x%02x%02x", px[0], px[1], px[2]);
+        p.around.push_back(hex);
+      }
+    }
     pixels.push_back(p);
   }
   return pixels;

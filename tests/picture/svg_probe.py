@@ -11,20 +11,16 @@
       for every element of class "problem", and
         text CONTENT
       for every <text>.
-  svg_probe.py pixels RSVG-CONVERT FILE.svg ZOOM X Y [X Y ...]
-      Renders the file with rsvg-convert and prints, for each program point
-      (X, Y), mapped through the drawing group's transform and the viewBox:
-        PIXEL-COLUMN PIXEL-ROW RRGGBB*9 (the 3 x 3 pixels around it)
+  svg_probe.py place FILE.svg X Y [X Y ...]
+      Prints, for each program point (X, Y) mapped through the drawing
+      group's transform and the viewBox, where it lands on the picture as
+      fractions of its width and height:
+        FX FY
 """
 
-import math
 import re
-import struct
-import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
-import zlib
 
 SVG = "{http://www.w3.org/2000/svg}"
 
@@ -141,89 +137,22 @@ def report(path):
             out("text " + "".join(element.itertext()))
 
 
-def png_pixels(data):
-    """Width, height and a function giving (r, g, b) composited over white."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    pos = 8
-    idat = b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise ValueError("PNG kind not handled")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows = []
-    previous = bytearray(stride)
-    for r in range(height):
-        start = r * (stride + 1)
-        kind = raw[start]
-        line = bytearray(raw[start + 1:start + 1 + stride])
-        if kind == 1:
-            for i in range(bpp, stride):
-                line[i] = (line[i] + line[i - bpp]) & 0xFF
-        elif kind == 2:
-            for i in range(stride):
-                line[i] = (line[i] + previous[i]) & 0xFF
-        elif kind == 3:
-            for i in range(stride):
-                left = line[i - bpp] if i >= bpp else 0
-                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 0xFF
-        elif kind == 4:
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b = previous[i]
-                c = previous[i - bpp] if i >= bpp else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pred) & 0xFF
-        rows.append(line)
-        previous = line
-
-    def pixel(col, row):
-        if not (0 <= col < width and 0 <= row < height):
-            return None
-        p = rows[row][col * bpp:(col + 1) * bpp]
-        alpha = p[3] if bpp == 4 else 255
-        return tuple((v * alpha + 255 * (255 - alpha)) // 255 for v in p[:3])
-
-    return width, height, pixel
-
-
-def pixels(rsvg, path, zoom, coordinates):
+def place(path, coordinates):
     root = ET.parse(path).getroot()
     viewbox = [float(v) for v in root.get("viewBox").split()]
     drawing = next(e for e in root.iter() if e.get("class") == "drawing")
     m = parse_transform(drawing.get("transform"))
-    with tempfile.NamedTemporaryFile(suffix=".png") as png:
-        subprocess.run([rsvg, "-z", zoom, "-o", png.name, path], check=True)
-        width, height, pixel = png_pixels(open(png.name, "rb").read())
     for x, y in zip(coordinates[::2], coordinates[1::2]):
         x, y = float(x), float(y)
         ux = m[0] * x + m[2] * y + m[4]
         uy = m[1] * x + m[3] * y + m[5]
-        col = int(math.floor((ux - viewbox[0]) * width / viewbox[2]))
-        row = int(math.floor((uy - viewbox[1]) * height / viewbox[3]))
-        around = []
-        for dr in (-1, 0, 1):
-            for dc in (-1, 0, 1):
-                p = pixel(col + dc, row + dr)
-                around.append("none" if p is None else "%02x%02x%02x" % p)
-        out("%d %d %s" % (col, row, " ".join(around)))
+        out("%r %r" % ((ux - viewbox[0]) / viewbox[2], (uy - viewbox[1]) / viewbox[3]))
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "report":
         report(sys.argv[2])
-    elif sys.argv[1] == "pixels":
-        pixels(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+    elif sys.argv[1] == "place":
+        place(sys.argv[2], sys.argv[3:])
     else:
         sys.exit("unknown command")

@@ -136,6 +136,8 @@ std::vector<OddCase> OddCases() {
   return cases;
 }
 
+void PrintTo(const OddCase& c, std::ostream* os) { *os << c.name; }
+
 class OddMoves : public testing::TestWithParam<OddCase> {};
 
 TEST_P(OddMoves, GiveAValidDocument) {
