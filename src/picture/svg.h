@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "picture/picture.h"
 
@@ -21,9 +20,5 @@ struct SvgOptions {
 // or "travel" with data-gcode-line; each problem one element of class
 // "problem" whose <title> holds its message.
 [[nodiscard]] std::string PictureSvg(const Picture& picture, const SvgOptions& options = {});
-
-// Windows-1252 text as UTF-8 XML character data: markup characters escaped,
-// control bytes and bytes the code page leaves undefined dropped.
-void AppendXmlText(std::string& out, std::string_view cp1252);
 
 }  // namespace dxfcut

@@ -9,6 +9,7 @@
 #include <map>
 #include <numbers>
 
+#include "picture/svg_text.h"
 #include "scene.h"
 #include "svg_probe.h"
 
@@ -179,6 +180,37 @@ TEST(PictureSvg, SameTextUnderACommaDecimalLocale) {
   EXPECT_EQ(german, classic);
 }
 
+TEST(SvgText, NumbersAsTheDocumentWritesThem) {
+  const struct {
+    double value;
+    const char* number;  // coordinates
+    const char* length;  // widths and radii
+  } cases[] = {
+      {10.0, "10", "10"},
+      {-12.5, "-12.5", "-12.5"},
+      {1.0 / 3, "0.3333", "0.3333"},
+      {2.99996, "3", "3"},
+      {-0.00004, "0", "-4e-05"},
+      {0.0000015, "0", "1.5e-06"},
+      {0.012345, "0.0123", "0.0123"},
+      {123456789.123456, "123456789.1235", "123456789.1235"},
+      {std::nan(""), "0", "0"},
+      {-HUGE_VAL, "0", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string number;
+    svg::AppendNumber(number, c.value);
+    EXPECT_EQ(number, c.number);
+    std::string length;
+    svg::AppendLength(length, c.value);
+    EXPECT_EQ(length, c.length);
+  }
+  std::string colour;
+  svg::AppendColour(colour, 0x1f3a93);
+  EXPECT_EQ(colour, "#1f3a93");
+}
+
 // ---- rendered -------------------------------------------------------------
 
 bool Blank(const test::ProbedPixel& pixel, std::uint32_t background) {
@@ -255,6 +287,22 @@ TEST_F(Rendered, TravelIsDashed) {
   }
   EXPECT_GT(dash, 20);
   EXPECT_GT(gap, 10);
+}
+
+// Pens are sized from the extents, so a square of any size shows its edges.
+TEST_F(Rendered, LinesStayVisibleAtAnyDrawingSize) {
+  for (const double side : {0.01, 1.0, 25000.0}) {
+    SCOPED_TRACE(side);
+    MoveList list;
+    list.Straight(side, 0, 10).Straight(side, side, 10).Straight(0, side, 10).Straight(0, 0, 10);
+    const Picture picture = DrawPicture(list.moves, {});
+    const std::vector<test::ProbedPixel> pixels =
+        test::RenderAt(PictureSvg(picture), {{side / 2, 0}, {side, side / 2}, {side / 2, side / 2}}, 2.0);
+    ASSERT_EQ(pixels.size(), 3u);
+    EXPECT_TRUE(test::Shows(pixels[0], picture.styles.feedPalette[0])) << testing::PrintToString(pixels[0].around);
+    EXPECT_TRUE(test::Shows(pixels[1], picture.styles.feedPalette[0])) << testing::PrintToString(pixels[1].around);
+    EXPECT_TRUE(Blank(pixels[2], picture.styles.background)) << testing::PrintToString(pixels[2].around);
+  }
 }
 
 // Radius 10 arcs between the same two ends, one per cell 40 mm apart: a
