@@ -1,6 +1,7 @@
 // The picture as a standalone SVG 1.1 document.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "picture/picture.h"
