@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   valgrind
   libtomlplusplus-dev libcli11-dev
-  python3-ezdxf librecad-data librsvg2-bin libxml2-utils
+  python3 python3-ezdxf librecad-data librsvg2-bin libxml2-utils libpng-dev
   xvfb xauth
 )
 missing=()

@@ -1,0 +1,33 @@
+#include "picture/recorder.h"
+
+namespace dxfcut {
+
+void PictureRecorder::ProgramStart() {
+  if (forward_ != nullptr) forward_->ProgramStart();
+}
+
+void PictureRecorder::BlockStart(const Insert& insert) {
+  if (forward_ != nullptr) forward_->BlockStart(insert);
+}
+
+void PictureRecorder::BlockEnd() {
+  if (forward_ != nullptr) forward_->BlockEnd();
+}
+
+void PictureRecorder::ToolChange(bool cutting) {
+  if (forward_ != nullptr) forward_->ToolChange(cutting);
+}
+
+void PictureRecorder::Moved(const Move& move) {
+  // The line is asked for after the G-code sink wrote the move.
+  if (forward_ != nullptr) forward_->Moved(move);
+  moves_.push_back({move, lineOfMove_ ? lineOfMove_() : 0});
+}
+
+void PictureRecorder::ProgramEnd() {
+  if (forward_ != nullptr) forward_->ProgramEnd();
+}
+
+bool PictureRecorder::Stopped() const { return forward_ != nullptr && forward_->Stopped(); }
+
+}  // namespace dxfcut

@@ -1,0 +1,33 @@
+// Pieces of SVG text: numbers without a locale, colours, character data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "picture/picture.h"
+
+namespace dxfcut::svg {
+
+// Coordinates: fixed, four decimals, trailing zeros cut; a non-finite value
+// would make the document invalid, so it is written as 0.
+void AppendNumber(std::string& out, double value);
+// Sizes (widths, radii): as coordinates, but with significant digits below
+// 0.01, so that a tiny drawing's pens do not round to 0.
+void AppendLength(std::string& out, double value);
+// Shortest text that reads back as the same double: the drawing's scale.
+void AppendExact(std::string& out, double value);
+void AppendInt(std::string& out, std::int64_t value);
+void AppendColour(std::string& out, std::uint32_t colour);  // "#rrggbb"
+void AppendPoint(std::string& out, const PathPoint& p);
+
+// name="value" with a leading space.
+void Attribute(std::string& out, const char* name, double value);
+void LengthAttribute(std::string& out, const char* name, double value);
+void ColourAttribute(std::string& out, const char* name, std::uint32_t colour);
+
+// Windows-1252 text as UTF-8 XML character data: markup characters escaped,
+// control bytes and bytes the code page leaves undefined dropped.
+void AppendXmlText(std::string& out, std::string_view cp1252);
+
+}  // namespace dxfcut::svg
