@@ -11,6 +11,7 @@
 #include "io/atomic_file.h"
 #include "log/text_out.h"
 #include "path/builder.h"
+#include "picture/svg.h"
 
 namespace dxfcut {
 
@@ -117,6 +118,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   }
   log_ << "Parsing file: " << path << std::flush;
   ResetDrawing(state_);
+  problems_.clear();
   // The drawing on screen is no longer the one a save would have written.
   state_.converted = false;
   const Reports sinks = reports();
@@ -170,6 +172,42 @@ SaveResult Converter::SaveProgram(const std::string& path) {
   const SaveResult result = Write(out, path);
   if (result == SaveResult::Saved) state_.outputName = path;
   return result;
+}
+
+std::vector<NumberedMove> Converter::ProgramMoves() {
+  std::vector<NumberedMove> moves;
+  NullLog noLog;
+  NullUi noScreen;
+  std::ostream discard(nullptr);
+  // Counts lines like the real program; a failed stream would stop the walk.
+  struct Counting : std::streambuf {
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  } counting;
+  discard.rdbuf(&counting);
+  WriteGCode(state_, state_.pathStart, discard, {noLog, noScreen}, ProgramOptionsFor(profile_, state_),
+             [&moves](const Move& move, long long line) { moves.push_back({move, line}); });
+  return moves;
+}
+
+SaveResult Converter::SavePicture(const std::string& path, const std::string& title) {
+  SvgOptions svg;
+  svg.title = title;
+  const std::string text = PictureSvg(DrawPicture(ProgramMoves(), problems_), svg);
+  AtomicFile file;
+  if (!file.Open(path).ok()) {
+    screen_.MessageBox(path, "Can't create file", kWarning);
+    return SaveResult::CreateFailed;
+  }
+  std::streambuf& out = *file.Buffer();
+  const bool written = out.sputn(text.data(), static_cast<std::streamsize>(text.size())) ==
+                       static_cast<std::streamsize>(text.size());
+  if (!written || !file.Commit().ok()) {
+    file.Abort();
+    screen_.MessageBox(path, "Can't write file", kWarning);
+    return SaveResult::WriteFailed;
+  }
+  return SaveResult::Saved;
 }
 
 SaveResult Converter::SaveProgramTo(std::streambuf& target, const std::string& shownName) {

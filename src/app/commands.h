@@ -10,10 +10,12 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "moves/program_check.h"
+#include "picture/picture.h"
 #include "profile/profile.h"
 #include "platform/platform.h"
 
@@ -40,6 +42,15 @@ class Converter {
   SaveResult SaveProgram(const std::string& path);
   // Writes the program to target (standard output), shown as shownName.
   SaveResult SaveProgramTo(std::streambuf& target, const std::string& shownName);
+  // Writes the picture of the program and of the last conversion's problems
+  // as SVG to path, with the same care as the G-code. Works for a drawing
+  // with errors too: that is when it is most wanted.
+  SaveResult SavePicture(const std::string& path, const std::string& title);
+
+  // The moves the program would make, numbered by their G-code lines.
+  std::vector<NumberedMove> ProgramMoves();
+  // The problems of the last conversion, with their places.
+  const std::vector<Problem>& problems() const { return problems_; }
 
   // The machine profile of the next conversions (classic until set); its
   // move limit unless SetMaxMoves overrides it.
@@ -50,7 +61,7 @@ class Converter {
 
   ConversionState& state() { return state_; }
   const ConversionState& state() const { return state_; }
-  Reports reports() { return {log_, screen_}; }
+  Reports reports() { return {log_, screen_, &problems_}; }
 
  private:
   SaveResult Write(class GCodeOut& out, const std::string& shownName);
@@ -60,6 +71,7 @@ class Converter {
   std::ostream& log_;
   std::string runLogName_;
   Profile profile_ = ClassicProfile();
+  std::vector<Problem> problems_;
   std::optional<std::uint64_t> maxMovesOverride_;
 };
 

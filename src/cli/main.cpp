@@ -42,6 +42,14 @@ std::string ReadFailure(const std::string& path) {
   return SystemReason(EISDIR);
 }
 
+// The picture, also of a drawing with errors: that is where it helps most.
+int SavePicture(Converter& converter, const cli::PlannedInput& planned, int status) {
+  if (planned.svg.empty()) return status;
+  if (converter.SavePicture(planned.svg, planned.input) != SaveResult::Saved) return kFailed;
+  std::cerr << "dxfcut: picture written to " << planned.svg << '\n';
+  return status;
+}
+
 // Converts and saves one drawing; the exit status it calls for.
 int Convert(Converter& converter, const Options& options, const cli::PlannedInput& planned) {
   const std::string& input = planned.input;
@@ -54,7 +62,7 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
       status = kDrawingErrors;
       if (!options.force) {
         std::cerr << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
-        return status;
+        return SavePicture(converter, planned, status);
       }
       break;
     case OpenResult::Converted:
@@ -66,7 +74,8 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
   } else {
     saved = converter.SaveProgram(planned.output);
   }
-  return saved == SaveResult::Saved ? status : kFailed;
+  if (saved != SaveResult::Saved) return kFailed;
+  return SavePicture(converter, planned, status);
 }
 
 int Run(const Options& options, const Profile& profile) {

@@ -54,6 +54,7 @@ class DrawingReader {
         source_(input.rdbuf()),
         log_(reports.log),
         screen_(reports.screen),
+        problems_(reports.problems),
         echo_(!log_.fail()) {}
 
   Findings Run() {
@@ -98,11 +99,15 @@ class DrawingReader {
 
  private:
   // An error line for both logs, held until the run log is at a line start.
-  void Report(std::string text) {
+  void Report(std::string text, ProblemKind kind = ProblemKind::LeftOut) {
     errorFound_ = true;
+    if (problems_ != nullptr) problems_->push_back({kind, text});
     reports_.push_back(std::move(text));
   }
-  void Warn(std::string text) { reports_.push_back(std::move(text)); }
+  void Warn(std::string text) {
+    if (problems_ != nullptr) problems_->push_back({ProblemKind::LayerWithoutFeed, text, false, 0, 0, false, 0, 0, false});
+    reports_.push_back(std::move(text));
+  }
 
   void FlushReports() {
     for (const std::string& text : reports_) {
@@ -147,7 +152,7 @@ class DrawingReader {
     if (options_.layerHasFeed) {
       const std::string& name = state_.layerNames[entity.layerName];
       if (!options_.layerHasFeed(name) && reportedOutOfRange_.insert(name).second) {
-        Report("**ERROR** Layer " + Quoted(name) + " has no feed rate");
+        Report("**ERROR** Layer " + Quoted(name) + " has no feed rate", ProblemKind::LayerWithoutFeed);
       }
       return;
     }
@@ -155,7 +160,7 @@ class DrawingReader {
     if (HasFeed(layer)) return;
     const bool first =
         layerOutOfRange_ ? reportedOutOfRange_.insert(layerText_).second : reportedLayers_.insert(layer).second;
-    if (first) Report("**ERROR** Layer " + Quoted(layerText_) + " has no feed rate");
+    if (first) Report("**ERROR** Layer " + Quoted(layerText_) + " has no feed rate", ProblemKind::LayerWithoutFeed);
   }
 
   // Handles a group 0 keyword; false when reading ends with it.
@@ -223,6 +228,7 @@ class DrawingReader {
         text += "not  implemented";
         if (echo_) log_ << text << '\n';
         screen_.AddLogLine(text);
+        if (problems_ != nullptr) problems_->push_back({ProblemKind::Unsupported, text});
         errorFound_ = true;
         break;
       }
@@ -414,6 +420,7 @@ class DrawingReader {
   LineSource source_;
   std::ostream& log_;
   Ui& screen_;
+  std::vector<Problem>* problems_;
   const bool echo_;  // writes to a failed log are dropped anyway; skip formatting them
   Keyword recordKeyword_ = Keyword::NotKeyword;
   bool errorFound_ = false;

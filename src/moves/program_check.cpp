@@ -150,6 +150,7 @@ Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, cons
     const std::string_view name = insert->blockName ? std::string_view(*insert->blockName) : "";
     if (!reported.insert(name).second) continue;
     const std::string text = "**ERROR** Block not found: " + std::string(name);
+    reports.Add({ProblemKind::BlockNotFound, text, true, insert->x0, insert->y0});
     reports.screen.AddLogLine(text);
     reports.log << text << std::endl;
     found = Findings::Errors;
@@ -158,6 +159,7 @@ Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, cons
     const std::string count = lines == kSaturated ? "more than " + std::to_string(kSaturated) : std::to_string(lines);
     const std::string text = "**ERROR** The program would have " + count + " move lines, more than the limit of " +
                              std::to_string(maxMoves);
+    reports.Add({ProblemKind::NotCut, text});
     reports.screen.AddLogLine(text);
     reports.log << text << std::endl;
     found = Findings::Errors;

@@ -60,10 +60,18 @@ class LineText {
   std::size_t size_ = 0;
 };
 
+int GapTenths(double gap) { return ClampToInt(std::trunc(gap * 10)); }
+
+std::string DiscontinuityText(int tenths) {
+  LineText text;
+  text << "**ERROR** Discontinuity " << tenths * 0.1 << "mm";
+  return text.str();
+}
+
 }  // namespace
 
 Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) {
-  const int tenths = ClampToInt(std::trunc(gap * 10));
+  const int tenths = GapTenths(gap);
 
   // With neither screen nor run log taking them, nothing written below would
   // show anywhere: skip composing the lines, which costs more than the whole
@@ -73,9 +81,7 @@ Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) 
 
   Findings found = Findings::Clean;
   if (tenths > 1) {
-    LineText text;
-    text << "**ERROR** Discontinuity " << tenths * 0.1 << "mm";
-    const std::string report = text.str();
+    const std::string report = DiscontinuityText(tenths);
     reports.screen.AddLogLine(report);
     log << ' ' << report << std::endl;
     found = Findings::Errors;
@@ -127,6 +133,12 @@ Findings PlaceAll(ConversionState& state, const Reports& reports, Find&& find) {
     if (choice.entity == nullptr) {
       reports.log << "Drawing entity " << j << " not found\n";
       reports.screen.AddLogLine("**ERROR** Unable to complete cutting line");
+      for (const Line* e = state.mainFirst; e != nullptr && reports.problems != nullptr; e = e->next) {
+        if (!e->used) {
+          reports.Add({ProblemKind::NotReached, "**ERROR** Unable to complete cutting line", true, e->x0, e->y0});
+          break;
+        }
+      }
       error = true;
       break;
     }
@@ -137,6 +149,7 @@ Findings PlaceAll(ConversionState& state, const Reports& reports, Find&& find) {
         error = true;
         reports.screen.AddLogLine("**ERROR** Ambiguous vertex");
         reports.log << "Juction is too close to another: cutting line is ambiguous\n";
+        reports.Add({ProblemKind::AmbiguousJunction, "**ERROR** Ambiguous vertex", true, state.toolX, state.toolY});
       }
     } else {
       state.pathStart = &chosen;
@@ -145,7 +158,15 @@ Findings PlaceAll(ConversionState& state, const Reports& reports, Find&& find) {
     chosen.used = true;
     state.pathTail = &chosen;
     chosen.reversed = choice.atEnd;
-    if (HasErrors(ListPathEntity(chosen, choice.distance, reports))) error = true;
+    if (HasErrors(ListPathEntity(chosen, choice.distance, reports))) {
+      error = true;
+      if (reports.problems != nullptr) {
+        const double nearX = chosen.reversed ? chosen.x1 : chosen.x0;
+        const double nearY = chosen.reversed ? chosen.y1 : chosen.y0;
+        reports.Add({ProblemKind::Discontinuity, DiscontinuityText(GapTenths(choice.distance)), true, state.toolX,
+                     state.toolY, true, nearX, nearY});
+      }
+    }
     if (chosen.reversed) {
       state.toolX = chosen.x0;
       state.toolY = chosen.y0;

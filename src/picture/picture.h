@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/problem.h"
+#include "log/problem.h"
 #include "moves/move.h"
 
 namespace dxfcut {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/problem.h"
+#include "log/problem.h"
 #include "moves/move.h"
 #include "picture/picture.h"
 
