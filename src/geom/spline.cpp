@@ -1,0 +1,393 @@
+#include "geom/spline.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "geom/fit.h"
+
+namespace dxfcut::geom {
+
+namespace {
+
+constexpr std::size_t kBasisSize = kMaxSplineDegree + 1;
+// Knot spans one first piece of a fit may cover: its check takes four
+// samples per span, so a long spline is not judged on a few points.
+constexpr std::size_t kSpansPerPiece = 16;
+
+std::size_t Order(const Spline& spline) { return static_cast<std::size_t>(spline.degree) + 1; }
+
+double Weight(const Spline& spline, std::size_t i) {
+  return spline.weights.empty() ? 1.0 : spline.weights[i];
+}
+
+bool CountsMatch(const Spline& spline) {
+  return spline.degree >= 1 && spline.degree <= kMaxSplineDegree &&
+         spline.control.size() >= Order(spline) &&
+         spline.knots.size() == spline.control.size() + Order(spline) &&
+         (spline.weights.empty() || spline.weights.size() == spline.control.size());
+}
+
+// Knot span holding t: knots[k] <= t < knots[k + 1], or, with fromBelow,
+// knots[k] < t <= knots[k + 1]; always a span of the parameter range.
+std::size_t SpanOf(const Spline& spline, double t, bool fromBelow) {
+  const auto p = static_cast<std::ptrdiff_t>(spline.degree);
+  const auto n = static_cast<std::ptrdiff_t>(spline.control.size());
+  const auto first = spline.knots.begin() + p;
+  const auto last = spline.knots.begin() + n + 1;
+  const auto bound = fromBelow ? std::lower_bound(first, last, t) : std::upper_bound(first, last, t);
+  std::ptrdiff_t k = std::clamp<std::ptrdiff_t>(bound - spline.knots.begin() - 1, p, n - 1);
+  // Step off empty spans at the ends of the range.
+  while (k > p && spline.knots[static_cast<std::size_t>(k)] ==
+                      spline.knots[static_cast<std::size_t>(k) + 1]) {
+    --k;
+  }
+  while (k < n - 1 && spline.knots[static_cast<std::size_t>(k)] ==
+                          spline.knots[static_cast<std::size_t>(k) + 1]) {
+    ++k;
+  }
+  return static_cast<std::size_t>(k);
+}
+
+// The non-zero basis functions at t in span k and their first two
+// derivatives (The NURBS Book, algorithm A2.3).
+struct Basis {
+  std::array<std::array<double, kBasisSize>, 3> ders{};
+};
+
+void BasisDerivatives(const std::vector<double>& u, std::size_t k, double t, int degree,
+                      Basis& basis) {
+  const auto p = static_cast<std::size_t>(degree);
+  std::array<std::array<double, kBasisSize>, kBasisSize> ndu{};
+  std::array<double, kBasisSize> left{};
+  std::array<double, kBasisSize> right{};
+  ndu[0][0] = 1.0;
+  for (std::size_t j = 1; j <= p; ++j) {
+    left[j] = t - u[k + 1 - j];
+    right[j] = u[k + j] - t;
+    double saved = 0.0;
+    for (std::size_t r = 0; r < j; ++r) {
+      ndu[j][r] = right[r + 1] + left[j - r];
+      const double temp = ndu[r][j - 1] / ndu[j][r];
+      ndu[r][j] = saved + right[r + 1] * temp;
+      saved = left[j - r] * temp;
+    }
+    ndu[j][j] = saved;
+  }
+  for (auto& row : basis.ders) row.fill(0.0);
+  for (std::size_t j = 0; j <= p; ++j) basis.ders[0][j] = ndu[j][p];
+
+  const int orders = std::min(2, degree);
+  std::array<std::array<double, kBasisSize>, 2> a{};
+  for (int r = 0; r <= degree; ++r) {
+    std::size_t s1 = 0;
+    std::size_t s2 = 1;
+    a[0][0] = 1.0;
+    for (int n = 1; n <= orders; ++n) {
+      double d = 0.0;
+      const int rn = r - n;
+      const int pn = degree - n;
+      const auto at = [](int i) { return static_cast<std::size_t>(i); };
+      if (r >= n) {
+        a[s2][0] = a[s1][0] / ndu[at(pn + 1)][at(rn)];
+        d = a[s2][0] * ndu[at(rn)][at(pn)];
+      }
+      const int j1 = rn >= -1 ? 1 : -rn;
+      const int j2 = r - 1 <= pn ? n - 1 : degree - r;
+      for (int j = j1; j <= j2; ++j) {
+        a[s2][at(j)] = (a[s1][at(j)] - a[s1][at(j - 1)]) / ndu[at(pn + 1)][at(rn + j)];
+        d += a[s2][at(j)] * ndu[at(rn + j)][at(pn)];
+      }
+      if (r <= pn) {
+        a[s2][at(n)] = -a[s1][at(n - 1)] / ndu[at(pn + 1)][at(r)];
+        d += a[s2][at(n)] * ndu[at(r)][at(pn)];
+      }
+      basis.ders[at(n)][at(r)] = d;
+      std::swap(s1, s2);
+    }
+  }
+  double factor = degree;
+  for (int n = 1; n <= orders; ++n) {
+    for (std::size_t j = 0; j <= p; ++j) basis.ders[static_cast<std::size_t>(n)][j] *= factor;
+    factor *= degree - n;
+  }
+}
+
+// A spline that CheckSpline accepts, evaluated with its derivatives.
+class SplineCurve final : public detail::CurveSource {
+ public:
+  explicit SplineCurve(const Spline& spline) : spline_(spline) {
+    const ParameterRange range = SplineRange(spline);
+    for (double knot : spline.knots) {
+      if (knot > range.first && knot < range.last &&
+          (breaks_.empty() || breaks_.back() != knot)) {
+        breaks_.push_back(knot);
+      }
+    }
+  }
+
+  detail::CurvePoint At(double t) const override { return Evaluate(t, false); }
+  detail::CurvePoint Before(double t) const override { return Evaluate(t, true); }
+
+  int Samples(double a, double b) const override {
+    const auto spans = std::lower_bound(breaks_.begin(), breaks_.end(), b) -
+                       std::upper_bound(breaks_.begin(), breaks_.end(), a) + 1;
+    return static_cast<int>(std::max<std::ptrdiff_t>(16, 4 * spans));
+  }
+
+  // Distinct inner knots, in order.
+  const std::vector<double>& Breaks() const { return breaks_; }
+
+ private:
+  detail::CurvePoint Evaluate(double t, bool fromBelow) const {
+    const ParameterRange range = SplineRange(spline_);
+    t = std::clamp(t, range.first, range.last);
+    const std::size_t k = SpanOf(spline_, t, fromBelow);
+    Basis basis;
+    BasisDerivatives(spline_.knots, k, t, spline_.degree, basis);
+    // Weighted sums A, w and their derivatives; the curve is A / w.
+    std::array<Vec, 3> a{};
+    std::array<double, 3> w{};
+    const std::size_t p = static_cast<std::size_t>(spline_.degree);
+    for (std::size_t j = 0; j <= p; ++j) {
+      const std::size_t i = k - p + j;
+      const double weight = Weight(spline_, i);
+      for (std::size_t n = 0; n < 3; ++n) {
+        const double nw = basis.ders[n][j] * weight;
+        a[n] = a[n] + nw * spline_.control[i];
+        w[n] += nw;
+      }
+    }
+    const Vec c0 = (1.0 / w[0]) * a[0];
+    const Vec c1 = (1.0 / w[0]) * (a[1] - w[1] * c0);
+    const Vec c2 = (1.0 / w[0]) * (a[2] - 2.0 * w[1] * c1 - w[2] * c0);
+    return {c0, c1, c2};
+  }
+
+  const Spline& spline_;
+  std::vector<double> breaks_;
+};
+
+// The fitter's pieces: split where the curve may have a corner (an inner knot
+// repeated degree times), and so that none covers more than kSpansPerPiece spans.
+std::vector<double> FirstCuts(const Spline& spline, const SplineCurve& curve) {
+  const ParameterRange range = SplineRange(spline);
+  std::vector<double> cuts{range.first};
+  std::size_t spans = 0;
+  for (double knot : curve.Breaks()) {
+    const auto repeats = std::count(spline.knots.begin(), spline.knots.end(), knot);
+    if (++spans == kSpansPerPiece || repeats >= spline.degree) {
+      cuts.push_back(knot);
+      spans = 0;
+    }
+  }
+  cuts.push_back(range.last);
+  return cuts;
+}
+
+std::vector<double> ClampedUniformKnots(std::size_t count, std::size_t order) {
+  std::vector<double> knots(order, 0.0);
+  const std::size_t inner = count - order;
+  for (std::size_t i = 1; i <= inner; ++i) {
+    knots.push_back(static_cast<double>(i) / static_cast<double>(inner + 1));
+  }
+  knots.insert(knots.end(), order, 1.0);
+  return knots;
+}
+
+Vec Unit(Vec v) {
+  const double length = Length(v);
+  return length > 0.0 ? (1.0 / length) * v : Vec{};
+}
+
+// Akima's five-point tangent at the first point of q (differences of the
+// fit points, at least two), the differences beyond the end extrapolated.
+Vec FivePointTangent(Vec q1, Vec q2) {
+  const Vec q0 = 2.0 * q1 - q2;
+  const Vec qm = 2.0 * q0 - q1;
+  const double before = std::abs(Cross(qm, q0));
+  const double after = std::abs(Cross(q1, q2));
+  const double alpha = before + after > 0.0 ? before / (before + after) : 0.5;
+  return (1.0 - alpha) * q0 + alpha * q1;
+}
+
+}  // namespace
+
+Outcome CheckSpline(const Spline& spline) {
+  for (Vec p : spline.control) {
+    if (!IsFinite(p)) return Outcome::NotFinite;
+  }
+  for (double k : spline.knots) {
+    if (!std::isfinite(k)) return Outcome::NotFinite;
+  }
+  for (double w : spline.weights) {
+    if (!std::isfinite(w)) return Outcome::NotFinite;
+  }
+  if (!CountsMatch(spline)) return Outcome::BadDefinition;
+  if (!std::is_sorted(spline.knots.begin(), spline.knots.end())) return Outcome::BadDefinition;
+  for (double w : spline.weights) {
+    if (!(w > 0.0)) return Outcome::BadDefinition;
+  }
+  const ParameterRange range = SplineRange(spline);
+  if (!(range.first < range.last)) return Outcome::BadDefinition;
+  for (auto it = spline.knots.begin(); it != spline.knots.end();) {
+    const auto next = std::upper_bound(it, spline.knots.end(), *it);
+    if (*it > range.first && *it < range.last && next - it > spline.degree) {
+      return Outcome::BadDefinition;
+    }
+    it = next;
+  }
+  return Outcome::Done;
+}
+
+ParameterRange SplineRange(const Spline& spline) {
+  if (!CountsMatch(spline)) return {};
+  return {spline.knots[static_cast<std::size_t>(spline.degree)], spline.knots[spline.control.size()]};
+}
+
+Vec EvaluateSpline(const Spline& spline, double t) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (!CountsMatch(spline) || std::isnan(t)) return {kNaN, kNaN};
+  const ParameterRange range = SplineRange(spline);
+  t = std::clamp(t, range.first, range.last);
+  const std::size_t k = SpanOf(spline, t, false);
+  const auto p = static_cast<std::size_t>(spline.degree);
+  // Homogeneous points (w x, w y, w), blended degree times.
+  std::array<std::array<double, 3>, kBasisSize> d{};
+  for (std::size_t j = 0; j <= p; ++j) {
+    const std::size_t i = k - p + j;
+    const double w = Weight(spline, i);
+    d[j] = {w * spline.control[i].x, w * spline.control[i].y, w};
+  }
+  for (std::size_t r = 1; r <= p; ++r) {
+    for (std::size_t j = p; j >= r; --j) {
+      const std::size_t i = k - p + j;
+      const double alpha = (t - spline.knots[i]) / (spline.knots[i + p - r + 1] - spline.knots[i]);
+      for (std::size_t c = 0; c < 3; ++c) d[j][c] = (1.0 - alpha) * d[j - 1][c] + alpha * d[j][c];
+    }
+  }
+  return {d[p][0] / d[p][2], d[p][1] / d[p][2]};
+}
+
+Outcome InterpolateFitPoints(const Spline& spline, Spline& cubic) {
+  for (Vec p : spline.fit) {
+    if (!IsFinite(p)) return Outcome::NotFinite;
+  }
+  if ((spline.hasStartTangent && !IsFinite(spline.startTangent)) ||
+      (spline.hasEndTangent && !IsFinite(spline.endTangent))) {
+    return Outcome::NotFinite;
+  }
+  std::vector<Vec> q;
+  for (Vec p : spline.fit) {
+    if (q.empty() || Length(p - q.back()) > 1e-12 * (1.0 + std::abs(p.x) + std::abs(p.y))) {
+      q.push_back(p);
+    }
+  }
+  if (spline.closed && q.size() >= 2 && Length(q.front() - q.back()) > 0.0) q.push_back(q.front());
+  if (q.size() < 2) return Outcome::Degenerate;
+
+  const std::size_t n = q.size() - 1;  // fit points q[0..n]
+  std::vector<double> t(n + 1, 0.0);
+  for (std::size_t k = 1; k <= n; ++k) t[k] = t[k - 1] + Length(q[k] - q[k - 1]);
+  const double total = t[n];
+  if (!(total > 0.0) || !std::isfinite(total)) return Outcome::Degenerate;
+  for (double& value : t) value /= total;
+  t[n] = 1.0;
+
+  Vec startDir;
+  Vec endDir;
+  if (n == 1) {
+    startDir = endDir = q[1] - q[0];
+  } else if (spline.closed) {
+    startDir = endDir = q[1] - q[n - 1];
+  } else {
+    startDir = FivePointTangent(q[1] - q[0], q[2] - q[1]);
+    endDir = -FivePointTangent(q[n - 1] - q[n], q[n - 2] - q[n - 1]);
+  }
+  if (spline.hasStartTangent && Length(spline.startTangent) > 0.0) startDir = spline.startTangent;
+  if (spline.hasEndTangent && Length(spline.endTangent) > 0.0) endDir = spline.endTangent;
+  const Vec startDerivative = total * Unit(startDir);
+  const Vec endDerivative = total * Unit(endDir);
+
+  Spline result;
+  result.degree = 3;
+  result.closed = spline.closed;
+  result.knots.assign(4, 0.0);
+  result.knots.insert(result.knots.end(), t.begin() + 1, t.end() - 1);
+  result.knots.insert(result.knots.end(), 4, 1.0);
+  const std::size_t count = n + 3;
+  std::vector<Vec>& p = result.control;
+  p.resize(count);
+  p[0] = q[0];
+  p[1] = q[0] + (result.knots[4] / 3.0) * startDerivative;
+  p[count - 1] = q[n];
+  p[count - 2] = q[n] - ((1.0 - result.knots[count - 1]) / 3.0) * endDerivative;
+
+  // Inner fit point k lies on P[k], P[k+1], P[k+2]: a tridiagonal system in
+  // P[2..n], solved without pivoting (the collocation matrix is totally positive).
+  if (n >= 2) {
+    const std::size_t m = n - 1;
+    std::vector<double> sub(m), diag(m), sup(m);
+    std::vector<Vec> rhs(m);
+    Basis basis;
+    for (std::size_t k = 1; k <= m; ++k) {
+      BasisDerivatives(result.knots, k + 3, t[k], 3, basis);
+      const std::size_t r = k - 1;
+      sub[r] = basis.ders[0][0];
+      diag[r] = basis.ders[0][1];
+      sup[r] = basis.ders[0][2];
+      rhs[r] = q[k];
+    }
+    rhs[0] = rhs[0] - sub[0] * p[1];
+    rhs[m - 1] = rhs[m - 1] - sup[m - 1] * p[count - 2];
+    for (std::size_t r = 1; r < m; ++r) {
+      const double factor = sub[r] / diag[r - 1];
+      diag[r] -= factor * sup[r - 1];
+      rhs[r] = rhs[r] - factor * rhs[r - 1];
+    }
+    p[m + 1] = (1.0 / diag[m - 1]) * rhs[m - 1];
+    for (std::size_t r = m - 1; r > 0; --r) {
+      p[r + 1] = (1.0 / diag[r - 1]) * (rhs[r - 1] - sup[r - 1] * p[r + 2]);
+    }
+  }
+  for (Vec point : p) {
+    if (!IsFinite(point)) return Outcome::NotFinite;
+  }
+  cubic = std::move(result);
+  return Outcome::Done;
+}
+
+Outcome ApproximateSpline(const Spline& spline, double tolerance, std::vector<Segment>& out,
+                          std::size_t maxSegments) {
+  if (std::isnan(tolerance)) return Outcome::NotFinite;
+  if (!(tolerance > 0.0) || !std::isfinite(tolerance)) return Outcome::BadDefinition;
+
+  Spline filled;
+  const Spline* curve = &spline;
+  if (spline.knots.empty() && spline.degree >= 1 && spline.degree <= kMaxSplineDegree &&
+      spline.control.size() >= Order(spline)) {
+    filled = spline;
+    filled.knots = ClampedUniformKnots(spline.control.size(), Order(spline));
+    curve = &filled;
+  }
+  Outcome check = spline.control.empty() ? Outcome::BadDefinition : CheckSpline(*curve);
+  if (check != Outcome::Done) {
+    if (spline.fit.empty()) return check;
+    check = InterpolateFitPoints(spline, filled);
+    if (check != Outcome::Done) return check;
+    curve = &filled;
+  }
+
+  const SplineCurve source(*curve);
+  const std::vector<double> cuts = FirstCuts(*curve, source);
+  const std::size_t first = out.size();
+  const Outcome outcome = detail::FitCurve(source, cuts, tolerance, maxSegments, out);
+  if (outcome == Outcome::Done && spline.closed &&
+      Length(out.back().end - out[first].start) <= 0.01 * tolerance) {
+    out.back().end = out[first].start;
+  }
+  return outcome;
+}
+
+}  // namespace dxfcut::geom
