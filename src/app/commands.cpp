@@ -11,6 +11,7 @@
 #include "io/atomic_file.h"
 #include "log/text_out.h"
 #include "path/builder.h"
+#include "path/flatten.h"
 #include "picture/svg.h"
 
 namespace dxfcut {
@@ -132,10 +133,19 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   count << state_.primaryCount << " Primary drawing objects in file.";
   screen_.AddLogLine(count.str());
 
-  found |= BuildCuttingLine(state_, sinks);
   const std::uint64_t maxMoves =
       maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
-  found |= CheckProgram(state_, maxMoves, sinks);
+  if (profile_.entities == EntitySet::All) {
+    found |= CheckProgramFrom(state_, state_.mainFirst, true, maxMoves, sinks);
+    // Placing the blocks of a runaway drawing would take what the limit keeps from the disk.
+    if (CountMoveLines(state_, state_.mainFirst, true) <= maxMoves) {
+      found |= FlattenInserts(state_, profile_.tolerance, sinks);
+    }
+    found |= BuildCuttingLine(state_, sinks);
+  } else {
+    found |= BuildCuttingLine(state_, sinks);
+    found |= CheckProgram(state_, maxMoves, sinks);
+  }
 
   if (HasErrors(found)) {
     // Without a run log the warning must not send the operator to a file that was not written.

@@ -15,6 +15,13 @@ bool WritesClassicProgram(const Profile& profile) {
 
 ReadOptions ReadOptionsFor(const Profile& profile) {
   ReadOptions options;
+  options.modern = profile.entities == EntitySet::All;
+  const auto units = [](Units u) {
+    return u == Units::Inch ? DrawingUnits::Inch : u == Units::Mm ? DrawingUnits::Mm : DrawingUnits::Auto;
+  };
+  options.units = units(profile.units);
+  options.defaultUnits = units(profile.defaultUnits);
+  options.tolerance = profile.tolerance;
   if (!ReadsClassicLayers(profile)) {
     options.layerHasFeed = [&profile](std::string_view name) { return RuleForLayer(profile, name).has_value(); };
   }

@@ -446,6 +446,7 @@ class DrawingReader {
 
 Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports,
                      const ReadOptions& options) {
+  if (options.modern) return ReadModernDrawing(state, input, reports, options);
   DrawingReader reader(state, input, reports, options);
   return reader.Run();
 }

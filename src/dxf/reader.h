@@ -17,12 +17,21 @@ namespace dxfcut {
 // can never pass for a layer with a feed rate.
 inline constexpr std::uint32_t kOutOfRangeLayer = 0xFFFFFFFFu;
 
+enum class DrawingUnits { Inch, Mm, Auto };
+
 // How a drawing is read: what a machine profile asks for.
 struct ReadOptions {
   // Layers by name: true when the layer of that name has a feed. Empty: the
   // classic reading, layers by number, those of the feed table have a feed,
   // and a name that is no number is read as layer 0 with a warning.
   std::function<bool(std::string_view)> layerHasFeed;
+  // Today's drawings: every entity kind with a cutting path, in the units the
+  // drawing declares, blocks by their group 2 name with their placements.
+  // Off: the classic reading (R12 entities, inches, blocks named by group 5).
+  bool modern = false;
+  DrawingUnits units = DrawingUnits::Auto;
+  DrawingUnits defaultUnits = DrawingUnits::Mm;  // for Auto without $INSUNITS
+  double tolerance = 0.01;  // mm: curves become arcs and lines no further than this
 };
 
 // Reads the whole input into state, which ResetDrawing has just emptied.
@@ -34,6 +43,10 @@ struct ReadOptions {
 // later stage converts it.
 Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports,
                      const ReadOptions& options = {});
+
+// The modern reading (options.modern).
+Findings ReadModernDrawing(ConversionState& state, std::istream& input, const Reports& reports,
+                           const ReadOptions& options);
 
 // Completes an ARC whose record has ended: the centre moves to cx/cy and
 // x0/y0, x1/y1 become the points at the start and end angles; the ends go to

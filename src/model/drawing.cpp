@@ -44,6 +44,9 @@ void ReleaseList(Line* head) {
         case kKindInsert:
           delete static_cast<Insert*>(record);
           break;
+        case kKindPath:
+          delete static_cast<PathEntity*>(record);
+          break;
         default:
           delete record;
           break;
@@ -59,6 +62,7 @@ Line* NewLine(ConversionState& state) { return Created(state, new Line); }
 Arc* NewArc(ConversionState& state) { return Created(state, new Arc); }
 Polyline* NewPolyline(ConversionState& state) { return Created(state, new Polyline); }
 Insert* NewInsert(ConversionState& state) { return Created(state, new Insert); }
+PathEntity* NewPath(ConversionState& state) { return Created(state, new PathEntity); }
 
 Block* NewBlock(ConversionState& state) {
   auto* block = new Block;

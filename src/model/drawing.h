@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "geom/segment.h"
+#include "geom/transform.h"
 #include "model/keywords.h"
 
 namespace dxfcut {
@@ -48,15 +50,43 @@ struct Polyline : Line {
   std::int32_t vertexCount = 0;
 };
 
-// INSERT entity: a reference to a block by name.
+// INSERT entity: a reference to a block by name. The placement fields are
+// read by profiles that place blocks; the classic reading leaves them.
 struct Insert : Line {
   Insert() { kind = kKindInsert; }
   std::optional<std::string> blockName;
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  double rotation = 0.0;  // degrees
+  std::int32_t columns = 1;
+  std::int32_t rows = 1;
+  double columnSpacing = 0.0;
+  double rowSpacing = 0.0;
+  geom::Transform extrusion;  // object to world coordinates
 };
+
+// Any entity of today's drawings (LWPOLYLINE, CIRCLE, ELLIPSE, SPLINE, and
+// LINE, ARC, POLYLINE as profiles read them) as the lines and arcs it is
+// cut along, in world millimetres. x0/y0 and x1/y1 are its two ends.
+inline constexpr std::int32_t kKindPath = 100;
+
+struct PathEntity : Line {
+  PathEntity() { kind = kKindPath; }
+  std::int32_t sourceKind = kKindLine;  // the keyword it was read from
+  bool closed = false;
+  std::vector<geom::Segment> segments;
+};
+
+// The keyword of the entity as the listing names it.
+inline const char* EntityName(const Line& entity) {
+  return KindName(entity.kind == kKindPath ? static_cast<const PathEntity&>(entity).sourceKind : entity.kind);
+}
 
 // A named group of entity records from the BLOCKS section.
 struct Block {
   std::optional<std::string> name;
+  double baseX = 0.0;  // base point, read by profiles that place blocks
+  double baseY = 0.0;
   std::int32_t count = 0;
   Block* next = nullptr;  // the block started before this one
   Line* last = nullptr;
@@ -80,6 +110,10 @@ struct ConversionState {
   double toolX = 0.0;
   double toolY = 0.0;
   std::string outputName;
+  // The drawing's units as read: millimetres per drawing unit, and how the
+  // summary names them ("inch", "mm ($INSUNITS 4)").
+  double mmPerUnit = 25.4;
+  std::string unitsText = "inch";
 
   // Every layer name the drawing uses, as written (trimmed); "0" first, the
   // layer of an entity without group 8.
@@ -101,6 +135,7 @@ Line* NewLine(ConversionState& state);
 Arc* NewArc(ConversionState& state);
 Polyline* NewPolyline(ConversionState& state);
 Insert* NewInsert(ConversionState& state);
+PathEntity* NewPath(ConversionState& state);
 Block* NewBlock(ConversionState& state);
 
 // Links a newly created record into the open polyline, the main program or the

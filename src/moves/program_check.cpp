@@ -44,6 +44,8 @@ std::uint64_t OwnLines(const Line& entity) {
       const auto count = static_cast<const Polyline&>(entity).vertexCount;
       return count > 1 ? static_cast<std::uint64_t>(count - 1) : 0;
     }
+    case kKindPath:
+      return static_cast<const PathEntity&>(entity).segments.size();
     default:
       return 0;
   }
@@ -55,9 +57,9 @@ class LineCounter {
  public:
   explicit LineCounter(const ConversionState& state) : names_(state) {}
 
-  std::uint64_t OfChain(const Line* start, std::vector<const Insert*>* missing) {
+  std::uint64_t OfChain(const Line* start, bool alongList, std::vector<const Insert*>* missing) {
     std::uint64_t lines = 0;
-    for (const Line* entity = start; entity != nullptr; entity = entity->pathNext) {
+    for (const Line* entity = start; entity != nullptr; entity = alongList ? entity->next : entity->pathNext) {
       lines = Add(lines, OfEntity(*entity, missing));
     }
     return lines;
@@ -137,13 +139,18 @@ class LineCounter {
 
 }  // namespace
 
-std::uint64_t CountMoveLines(const ConversionState& state, const Line* start) {
-  return LineCounter(state).OfChain(start, nullptr);
+std::uint64_t CountMoveLines(const ConversionState& state, const Line* start, bool alongList) {
+  return LineCounter(state).OfChain(start, alongList, nullptr);
 }
 
 Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports) {
+  return CheckProgramFrom(state, state.pathStart, false, maxMoves, reports);
+}
+
+Findings CheckProgramFrom(const ConversionState& state, const Line* start, bool alongList, std::uint64_t maxMoves,
+                          const Reports& reports) {
   std::vector<const Insert*> missing;
-  const std::uint64_t lines = LineCounter(state).OfChain(state.pathStart, &missing);
+  const std::uint64_t lines = LineCounter(state).OfChain(start, alongList, &missing);
   Findings found = Findings::Clean;
   std::unordered_set<std::string_view> reported;
   for (const Insert* insert : missing) {

@@ -16,11 +16,16 @@ inline constexpr std::uint64_t kDefaultMaxMoves = 10'000'000;
 // expanded (entry moves that bridge gaps not counted); saturates at
 // UINT64_MAX. A block met again inside itself counts nothing, as the walk
 // skips it.
-std::uint64_t CountMoveLines(const ConversionState& state, const Line* start);
+std::uint64_t CountMoveLines(const ConversionState& state, const Line* start, bool alongList = false);
 
 // Errors: an INSERT reachable from the cutting line that names no block of
 // the drawing (each name reported once, in both logs), and a program of more
 // than maxMoves move lines.
 Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports);
+
+// The same from start along pathNext, or along next (alongList): before the
+// cutting line is built, over the main program as read.
+Findings CheckProgramFrom(const ConversionState& state, const Line* start, bool alongList, std::uint64_t maxMoves,
+                          const Reports& reports);
 
 }  // namespace dxfcut

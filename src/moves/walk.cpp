@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "geom/segment.h"
 #include "model/feeds.h"
 
 namespace dxfcut {
@@ -135,6 +137,9 @@ class Walker {
       case kKindInsert:
         Expand(frame, static_cast<const Insert&>(entity));
         break;
+      case kKindPath:
+        PathMoves(motion, static_cast<const PathEntity&>(entity), reversed);
+        break;
       default:
         break;
     }
@@ -177,6 +182,36 @@ class Walker {
     while (vertex != nullptr) {
       Emit(motion, motion.straight, MoveReason::Entity, Rounded({vertex->x0, vertex->y0}), {});
       vertex = reversed ? vertex->prev : vertex->next;
+    }
+  }
+
+  void PathMoves(Motion& motion, const PathEntity& path, bool reversed) {
+    const std::size_t count = path.segments.size();
+    for (std::size_t n = 0; n < count; ++n) {
+      geom::Segment segment = path.segments[reversed ? count - 1 - n : n];
+      if (reversed) {
+        std::swap(segment.start, segment.end);
+        segment.ccw = !segment.ccw;
+      }
+      const MovePoint from{segment.start.x, segment.start.y};
+      const MovePoint to{segment.end.x, segment.end.y};
+      if (!segment.arc || motion.straight == MoveKind::Rapid) {
+        Straight(motion, from, to, MoveReason::Entity);
+        continue;
+      }
+      // Ends on one grid point make a full circle on the machine; segments
+      // are never whole circles, so such an arc is written straight.
+      const MovePoint entry = Rounded(from);
+      const MovePoint target = Rounded(to);
+      if (entry.x == target.x && entry.y == target.y) {
+        Straight(motion, from, to, MoveReason::ArcAsStraight);
+        continue;
+      }
+      EnterAt(motion, from);
+      const MovePoint start = options_.arcsFromTool ? tool_ : from;
+      const MovePoint offset{Round(segment.centre.x - start.x), Round(segment.centre.y - start.y)};
+      Emit(motion, segment.ccw ? MoveKind::CounterClockwiseArc : MoveKind::ClockwiseArc, MoveReason::Entity, target,
+           offset);
     }
   }
 

@@ -94,7 +94,7 @@ Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) 
   const int x1 = WholeMm(entity.x1);
   const int y1 = WholeMm(entity.y1);
   LineText line;
-  line << KindName(entity.kind) << ' ';
+  line << EntityName(entity) << ' ';
   if (entity.reversed) {
     line << x1 << '/' << y1 << " to " << x0 << '/' << y0;
   } else {

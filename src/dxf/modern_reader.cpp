@@ -1,0 +1,808 @@
+// The reading of today's drawings: R2000 and later as well as R12, every
+// entity kind with a cutting path turned into lines and arcs in world
+// millimetres, blocks by their group 2 name with base point and placements.
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "dxf/line_source.h"
+#include "dxf/numbers.h"
+#include "dxf/reader.h"
+#include "geom/ellipse.h"
+#include "geom/spline.h"
+#include "geom/transform.h"
+
+namespace dxfcut {
+
+namespace {
+
+using geom::Segment;
+using geom::Vec;
+
+struct UnitCode {
+  int code;
+  double mm;
+  const char* name;
+};
+
+// $INSUNITS: the standard codes and what one unit is in millimetres.
+constexpr std::array<UnitCode, 24> kUnits = {{
+    {1, 25.4, "inch"},
+    {2, 304.8, "foot"},
+    {3, 1609344.0, "mile"},
+    {4, 1.0, "mm"},
+    {5, 10.0, "cm"},
+    {6, 1000.0, "m"},
+    {7, 1e6, "km"},
+    {8, 2.54e-5, "microinch"},
+    {9, 0.0254, "mil"},
+    {10, 914.4, "yard"},
+    {11, 1e-7, "angstrom"},
+    {12, 1e-6, "nm"},
+    {13, 1e-3, "micron"},
+    {14, 100.0, "dm"},
+    {15, 1e4, "dam"},
+    {16, 1e5, "hm"},
+    {17, 1e12, "Gm"},
+    {18, 1.495978707e14, "AU"},
+    {19, 9.4607304725808e18, "light year"},
+    {20, 3.0856775814913673e19, "parsec"},
+    {21, 1200.0 / 3937.0 * 1000.0, "US survey foot"},
+    {22, 1000.0 / 39.37, "US survey inch"},
+    {23, 3600.0 / 3937.0 * 1000.0, "US survey yard"},
+    {24, 6336000.0 / 3937.0 * 1000.0, "US survey mile"},
+}};
+
+const UnitCode* FindUnit(int code) {
+  for (const UnitCode& unit : kUnits) {
+    if (unit.code == code) return &unit;
+  }
+  return nullptr;
+}
+
+// Entity kinds with nothing to cut along: counted, never errors.
+bool HasNoCuttingPath(std::string_view keyword) {
+  static const std::unordered_set<std::string_view> kinds = {
+      "TEXT",     "MTEXT",  "HATCH", "DIMENSION", "POINT",    "SOLID",   "IMAGE",     "ATTDEF",
+      "LEADER",   "MLEADER", "MULTILEADER", "TOLERANCE", "3DFACE", "TRACE", "WIPEOUT", "REGION",
+      "3DSOLID",  "BODY",   "XLINE", "RAY",       "MLINE",    "ACAD_TABLE", "SHAPE", "OLE2FRAME",
+      "OLEFRAME", "ARC_DIMENSION", "LIGHT", "SUN", "MESH", "SURFACE", "UNDERLAY", "PDFUNDERLAY",
+      "DWFUNDERLAY", "DGNUNDERLAY", "HELIX", "SECTION"};
+  return kinds.contains(keyword);
+}
+
+// One record of group pairs, its values kept in one arena so that a record
+// costs no allocation once the buffers have grown.
+class Record {
+ public:
+  void Clear() {
+    codes_.clear();
+    ends_.clear();
+    text_.clear();
+  }
+  void Add(std::int32_t code, std::string_view value) {
+    codes_.push_back(code);
+    text_.append(value);
+    ends_.push_back(text_.size());
+  }
+  std::size_t size() const { return codes_.size(); }
+  std::int32_t code(std::size_t i) const { return codes_[i]; }
+  std::string_view value(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  // The first value of code, or nothing.
+  std::optional<std::string_view> Find(std::int32_t code) const {
+    for (std::size_t i = 0; i < codes_.size(); ++i) {
+      if (codes_[i] == code) return value(i);
+    }
+    return std::nullopt;
+  }
+  double Real(std::int32_t code, double otherwise = 0.0) const {
+    const auto found = Find(code);
+    return found ? ReadReal(*found) : otherwise;
+  }
+  std::int64_t Integer(std::int32_t code, std::int64_t otherwise = 0) const {
+    const auto found = Find(code);
+    if (!found) return otherwise;
+    const auto read = ReadInteger(*found);
+    return read ? *read : otherwise;
+  }
+
+ private:
+  std::vector<std::int32_t> codes_;
+  std::vector<std::size_t> ends_;
+  std::string text_;
+};
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Names in UTF-8, whatever the drawing's version wrote: AC1021 and later
+// are UTF-8 already, earlier ones follow $DWGCODEPAGE, and "\U+XXXX"
+// escapes stand for one character in either.
+class TextDecoder {
+ public:
+  ~TextDecoder() {
+    if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
+  }
+  void SetVersion(std::string_view version) { utf8_ = version >= "AC1021"; }
+  void SetCodePage(std::string_view page) {
+    // "ANSI_1252" -> "CP1252", "DOS437" -> "CP437".
+    std::string digits;
+    for (char c : page) {
+      if (c >= '0' && c <= '9') digits += c;
+    }
+    if (!digits.empty()) codePage_ = "CP" + digits;
+  }
+
+  std::string Decode(std::string_view text) {
+    std::string bytes = Unescaped(text);
+    if (utf8_ || IsAscii(bytes)) return bytes;
+    return Converted(bytes);
+  }
+
+ private:
+  static bool IsAscii(std::string_view text) {
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+  }
+
+  static std::string Unescaped(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 6 < text.size() + 1 && text.substr(i, 3) == "\\U+" && i + 7 <= text.size()) {
+        char32_t c = 0;
+        bool hex = true;
+        for (std::size_t k = i + 3; k < i + 7; ++k) {
+          const char h = text[k];
+          const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+          if (digit < 0) hex = false;
+          c = c * 16 + static_cast<char32_t>(digit < 0 ? 0 : digit);
+        }
+        if (hex) {
+          AppendUtf8(out, c);
+          i += 6;
+          continue;
+        }
+      }
+      out += text[i];
+    }
+    return out;
+  }
+
+  std::string Converted(const std::string& bytes) {
+    if (converter_ == reinterpret_cast<iconv_t>(-1) || convertedPage_ != codePage_) {
+      if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
+      converter_ = iconv_open("UTF-8", codePage_.c_str());
+      convertedPage_ = codePage_;
+    }
+    if (converter_ == reinterpret_cast<iconv_t>(-1)) return bytes;
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter_, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) return bytes;
+    out.resize(out.size() - toLeft);
+    return out;
+  }
+
+  bool utf8_ = false;
+  std::string codePage_ = "CP1252";
+  std::string convertedPage_;
+  iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+};
+
+enum class Section { None, Header, Blocks, Entities, Other };
+
+class ModernReader {
+ public:
+  ModernReader(ConversionState& state, std::istream& input, const Reports& reports, const ReadOptions& options)
+      : state_(state), input_(input), reports_(reports), options_(options), source_(input.rdbuf()) {}
+
+  Findings Run() {
+    bool stopped = false;
+    bool eofRecord = false;
+    std::int64_t stopLine = 0;
+    for (;;) {
+      if (!source_.SkipBlanks()) break;
+      const std::optional<std::int32_t> code = source_.ReadCode();
+      if (!code) {
+        stopped = true;
+        stopLine = source_.line();
+        break;
+      }
+      const std::int64_t line = source_.line();
+      const std::string_view value = source_.ReadValue();
+      if (*code == 0) {
+        FinishRecord();
+        keyword_.assign(Trim(value));
+        recordLine_ = line;
+        record_.Clear();
+        if (keyword_ == "EOF") {
+          eofRecord = true;
+          break;
+        }
+        StartRecord();
+      } else {
+        record_.Add(*code, value);
+      }
+    }
+    if (!eofRecord) FinishRecord();
+    if (source_.ended()) input_.setstate(std::ios::eofbit);
+    if (stopped) {
+      Error("**ERROR** Line " + std::to_string(stopLine) + " is not a group code: reading stopped");
+    } else if (!eofRecord) {
+      Error("**ERROR** File ends at line " + std::to_string(source_.lastLine()) +
+            " without an EOF record: it may be cut off");
+    }
+    Summary();
+    return errors_ ? Findings::Errors : Findings::Clean;
+  }
+
+ private:
+  // ---- records -----------------------------------------------------------
+
+  void StartRecord() {
+    if (keyword_ == "SECTION" || keyword_ == "ENDSEC") {
+      if (keyword_ == "ENDSEC") section_ = Section::None;
+      pendingSection_ = keyword_ == "SECTION";
+      return;
+    }
+  }
+
+  void FinishRecord() {
+    if (pendingSection_) {
+      pendingSection_ = false;
+      const std::string_view name = Trim(record_.Find(2).value_or(""));
+      section_ = name == "HEADER"     ? Section::Header
+                 : name == "BLOCKS"   ? Section::Blocks
+                 : name == "ENTITIES" ? Section::Entities
+                                      : Section::Other;
+      // The whole HEADER is one record: no group 0 inside it.
+      if (section_ == Section::Header) {
+        Header();
+      } else if (!unitsChosen_) {
+        ChooseUnits();
+      }
+      return;
+    }
+    if (section_ == Section::Header) return;
+    if (section_ != Section::Blocks && section_ != Section::Entities) return;
+    if (keyword_.empty()) return;
+    if (keyword_ == "BLOCK") return BeginBlock();
+    if (keyword_ == "ENDBLK") return EndBlock();
+    if (keyword_ == "SEQEND") return EndPolyline();
+    if (keyword_ == "VERTEX") return Vertex();
+    if (keyword_ == "ATTRIB") return;  // part of the INSERT before it
+    // Everything of a block that is paper space stays out.
+    if (skipBlock_) return;
+    if (record_.Integer(67) == 1) {
+      ++paperSpace_;
+      return;
+    }
+    if (keyword_ == "LINE") return LineRecord();
+    if (keyword_ == "ARC") return ArcRecord();
+    if (keyword_ == "CIRCLE") return CircleRecord();
+    if (keyword_ == "LWPOLYLINE") return LwPolylineRecord();
+    if (keyword_ == "POLYLINE") return BeginPolyline();
+    if (keyword_ == "ELLIPSE") return EllipseRecord();
+    if (keyword_ == "SPLINE") return SplineRecord();
+    if (keyword_ == "INSERT") return InsertRecord();
+    if (HasNoCuttingPath(keyword_)) {
+      ++notCut_[keyword_];
+      return;
+    }
+    if (unknownReported_.insert(keyword_).second) {
+      const std::string text = keyword_ + " not  implemented";
+      reports_.screen.AddLogLine(text);
+      reports_.log << text << std::endl;
+      reports_.Add({ProblemKind::Unsupported, text});
+      errors_ = true;
+    }
+  }
+
+  // The HEADER's variables come as "9 $NAME" followed by their values; the
+  // whole section arrives as one record.
+  void Header() {
+    for (std::size_t i = 0; i < record_.size(); ++i) {
+      if (record_.code(i) != 9 || i + 1 >= record_.size()) continue;
+      const std::string_view name = Trim(record_.value(i));
+      const std::string_view value = record_.value(i + 1);
+      if (name == "$INSUNITS") {
+        const auto read = ReadInteger(value);
+        insunits_ = read ? static_cast<int>(*read) : 0;
+      } else if (name == "$ACADVER") {
+        decoder_.SetVersion(Trim(value));
+      } else if (name == "$DWGCODEPAGE") {
+        decoder_.SetCodePage(Trim(value));
+      }
+    }
+  }
+
+  double Length(double v) const { return v * mmPerUnit_; }
+  Vec Point(std::int32_t xCode, std::int32_t yCode) const {
+    return {Length(record_.Real(xCode)), Length(record_.Real(yCode))};
+  }
+
+  // Object coordinates to world ones, for the entities that have them.
+  geom::Transform Extrusion() const {
+    const double nx = record_.Real(210, 0.0);
+    const double ny = record_.Real(220, 0.0);
+    const double nz = record_.Real(230, 1.0);
+    const auto toWorld = geom::ExtrusionToWorld(nx, ny, nz);
+    return toWorld ? *toWorld : geom::Transform{};
+  }
+
+  static bool IsIdentity(const geom::Transform& t) {
+    return t.a == 1.0 && t.b == 0.0 && t.c == 0.0 && t.d == 1.0 && t.e == 0.0 && t.f == 0.0;
+  }
+
+  // ---- blocks --------------------------------------------------------------
+
+  void BeginBlock() {
+    if (section_ != Section::Blocks) return;
+    const std::string name = decoder_.Decode(Trim(record_.Find(2).value_or(record_.Find(3).value_or(""))));
+    // Layouts other than the model's are paper space: none of it is cut.
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    skipBlock_ = upper.starts_with("*PAPER_SPACE");
+    if (skipBlock_) return;
+    Block* block = NewBlock(state_);
+    state_.recordOpen = false;
+    block->name = name;
+    block->baseX = Length(record_.Real(10));
+    block->baseY = Length(record_.Real(20));
+    inBlock_ = true;
+  }
+
+  void EndBlock() {
+    EndPolyline();
+    skipBlock_ = false;
+    inBlock_ = false;
+    state_.inBlock = false;
+  }
+
+  // ---- entities ------------------------------------------------------------
+
+  std::uint32_t LayerIndex() {
+    const std::string name = decoder_.Decode(Trim(record_.Find(8).value_or("0")));
+    const auto [known, added] = layers_.try_emplace(name, static_cast<std::uint32_t>(state_.layerNames.size()));
+    if (added) state_.layerNames.push_back(name);
+    return known->second;
+  }
+
+  void CheckLayer(std::uint32_t index) {
+    if (!options_.layerHasFeed) return;
+    const std::string& name = state_.layerNames[index];
+    if (!options_.layerHasFeed(name) && layersReported_.insert(name).second) {
+      Error("**ERROR** Layer " + name + " has no feed rate", ProblemKind::LayerWithoutFeed);
+    }
+  }
+
+  // Links a finished entity into the main program or the open block.
+  void Add(Line* record, std::uint32_t layer) {
+    record->layerName = layer;
+    const auto number = ReadInteger(state_.layerNames[layer]);
+    record->layer = number && *number >= 0 && *number <= 0xFFFFFFFFLL ? static_cast<std::uint32_t>(*number) : 0;
+    state_.inEntitiesSection = section_ == Section::Entities;
+    state_.inBlocksSection = section_ == Section::Blocks;
+    state_.inBlock = inBlock_;
+    AppendEntity(state_, record);
+    state_.recordOpen = false;
+    CheckLayer(layer);
+  }
+
+  // A path entity from segments in object coordinates; nothing of zero length.
+  void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld) {
+    if (!IsIdentity(toWorld)) {
+      std::vector<Segment> world;
+      for (const Segment& segment : segments) (void)geom::TransformSegment(toWorld, segment, options_.tolerance, world);
+      segments = std::move(world);
+    }
+    double length = 0.0;
+    for (const Segment& segment : segments) length += geom::SegmentLength(segment);
+    if (segments.empty() || !(length > 0.0)) {
+      ++zeroLength_;
+      reports_.Add({ProblemKind::LeftOut, keyword_ + " of zero length left out", !segments.empty(),
+                    segments.empty() ? 0.0 : segments.front().start.x, segments.empty() ? 0.0 : segments.front().start.y,
+                    false, 0, 0, false});
+      return;
+    }
+    if (!(std::isfinite(length) && length < 1e15)) {
+      Error("**ERROR** Line " + std::to_string(recordLine_) + ": the " + keyword_ +
+            " is out of range; it is left out");
+      return;
+    }
+    PathEntity* path = NewPath(state_);
+    path->sourceKind = sourceKind;
+    path->closed = closed;
+    path->segments = std::move(segments);
+    path->x0 = path->segments.front().start.x;
+    path->y0 = path->segments.front().start.y;
+    path->x1 = path->segments.back().end.x;
+    path->y1 = path->segments.back().end.y;
+    Add(path, LayerIndex());
+    ++read_;
+  }
+
+  void LineRecord() {
+    const Vec a = Point(10, 20);
+    const Vec b = Point(11, 21);
+    AddPath(kKindLine, {geom::LineSegment(a, b)}, false, {});
+  }
+
+  void ArcRecord() {
+    const Vec centre = Point(10, 20);
+    const double r = Length(record_.Real(40));
+    const double start = record_.Real(50) * std::numbers::pi / 180.0;
+    double end = record_.Real(51) * std::numbers::pi / 180.0;
+    std::vector<Segment> segments;
+    if (r > 0.0) {
+      double sweep = std::fmod(end - start, 2 * std::numbers::pi);
+      if (sweep <= 0.0) sweep += 2 * std::numbers::pi;
+      if (sweep >= 2 * std::numbers::pi - 1e-12) {
+        (void)geom::CircleSegments(centre, r, true, segments);
+      } else {
+        end = start + sweep;
+        const Vec from{centre.x + r * std::cos(start), centre.y + r * std::sin(start)};
+        const Vec to{centre.x + r * std::cos(end), centre.y + r * std::sin(end)};
+        segments.push_back(geom::ArcSegment(from, to, centre, true));
+      }
+    }
+    AddPath(kKindArc, std::move(segments), false, Extrusion());
+  }
+
+  void CircleRecord() {
+    std::vector<Segment> segments;
+    const double r = Length(record_.Real(40));
+    if (r > 0.0) (void)geom::CircleSegments(Point(10, 20), r, true, segments);
+    AddPath(KindOf(Keyword::Circle), std::move(segments), true, Extrusion());
+  }
+
+  void LwPolylineRecord() {
+    std::vector<Vec> points;
+    std::vector<double> bulges;
+    for (std::size_t i = 0; i < record_.size(); ++i) {
+      switch (record_.code(i)) {
+        case 10:
+          points.push_back({Length(ReadReal(record_.value(i))), 0.0});
+          bulges.push_back(0.0);
+          break;
+        case 20:
+          if (!points.empty()) points.back().y = Length(ReadReal(record_.value(i)));
+          break;
+        case 42:
+          if (!bulges.empty()) bulges.back() = ReadReal(record_.value(i));
+          break;
+        default:
+          break;
+      }
+    }
+    const bool closed = (record_.Integer(70) & 1) != 0;
+    AddPath(KindOf(Keyword::Lwpolyline), BulgePath(points, bulges, closed), closed, Extrusion());
+  }
+
+  static std::vector<Segment> BulgePath(const std::vector<Vec>& points, const std::vector<double>& bulges,
+                                        bool closed) {
+    std::vector<Segment> segments;
+    const std::size_t n = points.size();
+    const std::size_t pieces = closed ? n : (n == 0 ? 0 : n - 1);
+    for (std::size_t i = 0; i < pieces && n > 1; ++i) {
+      const Vec a = points[i];
+      const Vec b = points[(i + 1) % n];
+      if (a.x == b.x && a.y == b.y) continue;  // a repeated vertex cuts nothing
+      segments.push_back(geom::BulgeSegment(a, b, bulges[i]));
+    }
+    return segments;
+  }
+
+  // POLYLINE: its vertices follow as records of their own, up to SEQEND.
+  void BeginPolyline() {
+    EndPolyline();
+    polylineOpen_ = true;
+    const std::int64_t flags = record_.Integer(70);
+    polylineClosed_ = (flags & 1) != 0;
+    // Meshes have no outline to cut; 3-D polylines lie in world coordinates.
+    polylineMesh_ = (flags & (16 | 64)) != 0;
+    polylineToWorld_ = (flags & 8) != 0 ? geom::Transform{} : Extrusion();
+    polylineLayer_ = LayerIndex();
+    polylinePoints_.clear();
+    polylineBulges_.clear();
+    polylineLine_ = recordLine_;
+  }
+
+  void Vertex() {
+    if (!polylineOpen_) return;
+    const std::int64_t flags = record_.Integer(70);
+    if ((flags & 16) != 0) return;  // a spline's frame point, not on the curve
+    polylinePoints_.push_back(Point(10, 20));
+    polylineBulges_.push_back(record_.Real(42));
+  }
+
+  void EndPolyline() {
+    if (!polylineOpen_) return;
+    polylineOpen_ = false;
+    if (polylineMesh_) {
+      ++notCut_["POLYLINE mesh"];
+      return;
+    }
+    const std::string keyword = keyword_;
+    keyword_ = "POLYLINE";
+    const std::int64_t line = recordLine_;
+    recordLine_ = polylineLine_;
+    const std::vector<Segment> segments = BulgePath(polylinePoints_, polylineBulges_, polylineClosed_);
+    std::vector<Segment> world;
+    if (IsIdentity(polylineToWorld_)) {
+      world = segments;
+    } else {
+      for (const Segment& segment : segments) (void)geom::TransformSegment(polylineToWorld_, segment, options_.tolerance, world);
+    }
+    const std::uint32_t layer = polylineLayer_;
+    double length = 0.0;
+    for (const Segment& segment : world) length += geom::SegmentLength(segment);
+    if (world.empty() || !(length > 0.0)) {
+      ++zeroLength_;
+    } else {
+      PathEntity* path = NewPath(state_);
+      path->sourceKind = kKindPolyline;
+      path->closed = polylineClosed_;
+      path->segments = std::move(world);
+      path->x0 = path->segments.front().start.x;
+      path->y0 = path->segments.front().start.y;
+      path->x1 = path->segments.back().end.x;
+      path->y1 = path->segments.back().end.y;
+      Add(path, layer);
+      ++read_;
+    }
+    keyword_ = keyword;
+    recordLine_ = line;
+  }
+
+  void EllipseRecord() {
+    const Vec centre = Point(10, 20);
+    const Vec major = Point(11, 21);
+    const double ratio = record_.Real(40, 1.0);
+    double t0 = record_.Real(41, 0.0);
+    double t1 = record_.Real(42, 2 * std::numbers::pi);
+    std::vector<Segment> segments;
+    if (t1 <= t0) t1 += 2 * std::numbers::pi;
+    if (t1 - t0 > 2 * std::numbers::pi) t1 = t0 + 2 * std::numbers::pi;
+    // Seen from below (extrusion 0,0,-1) the curve turns the other way.
+    const bool mirrored = record_.Real(230, 1.0) < 0.0;
+    const Vec v = mirrored ? Vec{ratio * major.y, -ratio * major.x} : Vec{-ratio * major.y, ratio * major.x};
+    const geom::Outcome outcome =
+        geom::ApproximateEllipticArc(centre, major, v, t0, t1, options_.tolerance, segments);
+    if (outcome == geom::Outcome::TooMany || outcome == geom::Outcome::NotFinite) {
+      Error("**ERROR** Line " + std::to_string(recordLine_) + ": the ELLIPSE cannot be cut (" +
+            geom::OutcomeName(outcome) + "); it is left out");
+      return;
+    }
+    AddPath(KindOf(Keyword::Ellipse), std::move(segments), t1 - t0 >= 2 * std::numbers::pi, {});
+  }
+
+  void SplineRecord() {
+    geom::Spline spline;
+    spline.degree = static_cast<int>(record_.Integer(71, 3));
+    const std::int64_t flags = record_.Integer(70);
+    spline.closed = (flags & 1) != 0;
+    for (std::size_t i = 0; i < record_.size(); ++i) {
+      const double v = ReadReal(record_.value(i));
+      switch (record_.code(i)) {
+        case 40:
+          spline.knots.push_back(v);
+          break;
+        case 41:
+          spline.weights.push_back(v);
+          break;
+        case 10:
+          spline.control.push_back({Length(v), 0.0});
+          break;
+        case 20:
+          if (!spline.control.empty()) spline.control.back().y = Length(v);
+          break;
+        case 11:
+          spline.fit.push_back({Length(v), 0.0});
+          break;
+        case 21:
+          if (!spline.fit.empty()) spline.fit.back().y = Length(v);
+          break;
+        case 12:
+          spline.startTangent.x = v;
+          spline.hasStartTangent = true;
+          break;
+        case 22:
+          spline.startTangent.y = v;
+          break;
+        case 13:
+          spline.endTangent.x = v;
+          spline.hasEndTangent = true;
+          break;
+        case 23:
+          spline.endTangent.y = v;
+          break;
+        default:
+          break;
+      }
+    }
+    std::vector<Segment> segments;
+    const geom::Outcome outcome = geom::ApproximateSpline(spline, options_.tolerance, segments);
+    if (outcome == geom::Outcome::Degenerate) {
+      AddPath(KindOf(Keyword::Spline), {}, false, {});
+      return;
+    }
+    if (outcome != geom::Outcome::Done) {
+      Error("**ERROR** Line " + std::to_string(recordLine_) + ": the SPLINE cannot be cut (" +
+            geom::OutcomeName(outcome) + "); it is left out");
+      return;
+    }
+    AddPath(KindOf(Keyword::Spline), std::move(segments), spline.closed, {});
+  }
+
+  void InsertRecord() {
+    Insert* insert = NewInsert(state_);
+    insert->blockName = decoder_.Decode(Trim(record_.Find(2).value_or("")));
+    const Vec at = Point(10, 20);
+    insert->x0 = at.x;
+    insert->y0 = at.y;
+    insert->x1 = at.x;
+    insert->y1 = at.y;
+    insert->scaleX = record_.Real(41, 1.0);
+    insert->scaleY = record_.Real(42, 1.0);
+    insert->rotation = record_.Real(50, 0.0);
+    insert->columns = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(70, 1), 1, 1 << 20));
+    insert->rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(71, 1), 1, 1 << 20));
+    insert->columnSpacing = Length(record_.Real(44, 0.0));
+    insert->rowSpacing = Length(record_.Real(45, 0.0));
+    insert->extrusion = Extrusion();
+    Add(insert, LayerIndex());
+    ++read_;
+  }
+
+  // ---- reports -------------------------------------------------------------
+
+  void Error(std::string text, ProblemKind kind = ProblemKind::LeftOut) {
+    errors_ = true;
+    reports_.screen.AddLogLine(text);
+    reports_.log << text << std::endl;
+    reports_.Add({kind, std::move(text)});
+  }
+
+  void Note(const std::string& text) {
+    reports_.screen.AddLogLine(text);
+    reports_.log << text << std::endl;
+  }
+
+  void Summary() {
+    if (!unitsChosen_) ChooseUnits();
+    const std::string units = "Units: " + state_.unitsText;
+    Note(units);
+    if (!notCut_.empty()) {
+      std::string text = "Not cut:";
+      bool first = true;
+      for (const auto& [kind, count] : notCut_) {
+        text += first ? " " : ", ";
+        text += std::to_string(count) + " " + kind;
+        first = false;
+      }
+      Note(text);
+    }
+    if (paperSpace_ > 0 || zeroLength_ > 0) {
+      std::string text = "Left out:";
+      if (paperSpace_ > 0) text += " " + std::to_string(paperSpace_) + " in paper space";
+      if (zeroLength_ > 0) {
+        text += std::string(paperSpace_ > 0 ? "," : "") + " " + std::to_string(zeroLength_) + " of zero length";
+      }
+      Note(text);
+    }
+    reports_.log << "End of file.  " << state_.primaryCount << " Primary drawing entities found\n\n";
+  }
+
+ public:
+  // The units are known once the HEADER is read; the ENTITIES come after it.
+  void ChooseUnits() {
+    const UnitCode* unit = nullptr;
+    std::string why;
+    switch (options_.units) {
+      case DrawingUnits::Inch:
+        unit = FindUnit(1);
+        why = "as the profile says";
+        break;
+      case DrawingUnits::Mm:
+        unit = FindUnit(4);
+        why = "as the profile says";
+        break;
+      case DrawingUnits::Auto:
+        unit = FindUnit(insunits_);
+        if (unit != nullptr) {
+          why = "$INSUNITS " + std::to_string(insunits_);
+        } else {
+          unit = FindUnit(options_.defaultUnits == DrawingUnits::Inch ? 1 : 4);
+          why = insunits_ == 0 ? "the drawing names none" : "$INSUNITS " + std::to_string(insunits_) + " unknown";
+        }
+        break;
+    }
+    unitsChosen_ = true;
+    mmPerUnit_ = unit->mm;
+    state_.mmPerUnit = unit->mm;
+    state_.unitsText = std::string(unit->name) + " (" + why + ")";
+  }
+
+ private:
+  ConversionState& state_;
+  std::istream& input_;
+  const Reports& reports_;
+  const ReadOptions& options_;
+  LineSource source_;
+  TextDecoder decoder_;
+  Record record_;
+  std::string keyword_;
+  std::int64_t recordLine_ = 0;
+  Section section_ = Section::None;
+  bool pendingSection_ = false;
+  bool unitsChosen_ = false;
+  int insunits_ = 0;
+  double mmPerUnit_ = 1.0;
+  bool inBlock_ = false;
+  bool skipBlock_ = false;
+  bool errors_ = false;
+  std::size_t read_ = 0;
+  std::size_t paperSpace_ = 0;
+  std::size_t zeroLength_ = 0;
+  std::map<std::string, std::size_t> notCut_;
+  std::unordered_set<std::string> unknownReported_;
+  std::unordered_map<std::string, std::uint32_t> layers_{{"0", 0}};
+  std::unordered_set<std::string> layersReported_;
+
+  bool polylineOpen_ = false;
+  bool polylineClosed_ = false;
+  bool polylineMesh_ = false;
+  geom::Transform polylineToWorld_;
+  std::uint32_t polylineLayer_ = 0;
+  std::vector<Vec> polylinePoints_;
+  std::vector<double> polylineBulges_;
+  std::int64_t polylineLine_ = 0;
+};
+
+}  // namespace
+
+Findings ReadModernDrawing(ConversionState& state, std::istream& input, const Reports& reports,
+                           const ReadOptions& options) {
+  ModernReader reader(state, input, reports, options);
+  return reader.Run();
+}
+
+}  // namespace dxfcut
