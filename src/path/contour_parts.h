@@ -1,0 +1,90 @@
+// Internal parts of PlanContours: a point tree, the nesting search and the
+// tour, each testable and timeable on its own.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "path/contours.h"
+
+namespace dxfcut::contours {
+
+inline double Distance(PathPoint a, PathPoint b) {
+  const double dx = a.x - b.x;
+  const double dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// A static 2-d tree over points that can be switched on and off; searches
+// see only the points switched on. Ties go to the lower point number, so the
+// answers do not depend on the tree's layout.
+class PointTree {
+ public:
+  PointTree(const std::vector<PathPoint>& points, bool allOn);
+
+  void SetOn(std::size_t point, bool on);
+
+  // The nearest point switched on; false when none is.
+  [[nodiscard]] bool Nearest(PathPoint to, std::size_t& found) const;
+
+  // Up to k points switched on nearest to `to`, nearest first, leaving out
+  // the points whose owner is skipOwner.
+  void NearestK(PathPoint to, std::size_t k, const std::vector<std::uint32_t>& owner, std::uint32_t skipOwner,
+                std::vector<std::size_t>& found) const;
+
+ private:
+  struct Node {
+    double minX, minY, maxX, maxY;
+    std::uint32_t lo, hi;          // slots held
+    std::uint32_t left, right;     // kLeaf when a leaf
+    std::uint32_t parent;
+    std::uint32_t on;              // points switched on below
+  };
+  static constexpr std::uint32_t kLeaf = 0xFFFFFFFF;
+
+  std::uint32_t Build(std::uint32_t lo, std::uint32_t hi, std::uint32_t parent);
+
+  std::vector<PathPoint> points_;     // by slot
+  std::vector<std::uint32_t> ids_;    // point number by slot
+  std::vector<std::uint32_t> slot_;   // slot by point number
+  std::vector<std::uint32_t> leaf_;   // leaf node by slot
+  std::vector<std::uint8_t> on_;      // by slot
+  std::vector<Node> nodes_;
+};
+
+// Contour outlines one after another: contour c is points[first[c] ..
+// first[c + 1]), walked in cutting sense; a closed one ends where it began.
+struct Outlines {
+  std::vector<PathPoint> points;
+  std::vector<std::size_t> first{0};
+  std::vector<std::uint8_t> closed;
+  std::vector<double> area;  // signed, counter-clockwise positive; 0 for open ones
+};
+
+// For each contour, the innermost closed contour around it, or -1. A closed
+// contour is only ever inside one of larger area (ties: higher number), so
+// the relation has no cycles.
+[[nodiscard]] std::vector<int> FindParents(const Outlines& outlines);
+
+// Where each contour may start: contour c has entries[first[c] ..
+// first[c + 1]); an open contour has exactly two, its start and its end.
+struct TourInput {
+  std::vector<PathPoint> entries;
+  std::vector<std::size_t> first{0};
+  std::vector<std::uint8_t> closed;
+  std::vector<int> parent;  // cut after every contour it is the parent of
+};
+
+struct Visit {
+  std::size_t contour = 0;
+  std::size_t entry = 0;  // within the contour's entries; an open one leaves by the other
+};
+
+// Every contour once, children before parents: nearest first, then improved
+// by 2-opt and Or-opt moves within budget (per contour). A closed contour
+// starts at the entry nearest the tool.
+[[nodiscard]] std::vector<Visit> PlanTour(const TourInput& input, PathPoint start, int budget);
+
+}  // namespace dxfcut::contours
