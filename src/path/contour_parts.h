@@ -37,20 +37,20 @@ class PointTree {
  private:
   struct Node {
     double minX, minY, maxX, maxY;
-    std::uint32_t lo, hi;          // slots held
-    std::uint32_t left, right;     // kLeaf when a leaf
+    std::uint32_t lo, hi;       // slots held
+    std::uint32_t left, right;  // kLeaf when a leaf
     std::uint32_t parent;
-    std::uint32_t on;              // points switched on below
+    std::uint32_t on;  // points switched on below
   };
   static constexpr std::uint32_t kLeaf = 0xFFFFFFFF;
 
   std::uint32_t Build(std::uint32_t lo, std::uint32_t hi, std::uint32_t parent);
 
-  std::vector<PathPoint> points_;     // by slot
-  std::vector<std::uint32_t> ids_;    // point number by slot
-  std::vector<std::uint32_t> slot_;   // slot by point number
-  std::vector<std::uint32_t> leaf_;   // leaf node by slot
-  std::vector<std::uint8_t> on_;      // by slot
+  std::vector<PathPoint> points_;    // by slot
+  std::vector<std::uint32_t> ids_;   // point number by slot
+  std::vector<std::uint32_t> slot_;  // slot by point number
+  std::vector<std::uint32_t> leaf_;  // leaf node by slot
+  std::vector<std::uint8_t> on_;     // by slot
   std::vector<Node> nodes_;
 };
 

@@ -122,7 +122,8 @@ void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t
   sorted.reserve(ends.size());
   for (std::size_t i = 0; i < ends.size(); ++i)
     if (usable[i / 2] != 0)
-      sorted.push_back({CellIndex(ends[i].x / cell), CellIndex(ends[i].y / cell), ends[i], static_cast<std::uint32_t>(i)});
+      sorted.push_back(
+          {CellIndex(ends[i].x / cell), CellIndex(ends[i].y / cell), ends[i], static_cast<std::uint32_t>(i)});
   std::sort(sorted.begin(), sorted.end(), [](const End& a, const End& b) {
     if (a.cx != b.cx) return a.cx < b.cx;
     if (a.cy != b.cy) return a.cy < b.cy;
@@ -263,9 +264,8 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     const auto key = [&](std::size_t i) {
       return std::pair{std::min(startNode(i), endNode(i)), std::max(startNode(i), endNode(i))};
     };
-    std::sort(byEnds.begin(), byEnds.end(), [&](std::size_t a, std::size_t b) {
-      return key(a) < key(b) || (key(a) == key(b) && a < b);
-    });
+    std::sort(byEnds.begin(), byEnds.end(),
+              [&](std::size_t a, std::size_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
     const double pathTol = std::max(tol, 1e-9);
     std::vector<std::size_t> kept;
     for (std::size_t g = 0; g < byEnds.size();) {

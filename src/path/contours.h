@@ -49,7 +49,7 @@ struct ContourNote {
 
 // Sense of the closed contours; open contours start at whichever end is nearer.
 enum class Direction : std::uint8_t {
-  AsDrawn,      // most of the length in the drawn sense
+  AsDrawn,  // most of the length in the drawn sense
   Cw,
   Ccw,
   Climb,        // outlines (even depth) clockwise, holes (odd depth) counter-clockwise

@@ -119,15 +119,13 @@ bool PointTree::Nearest(PathPoint to, std::size_t& found) const {
   return bestId != kLeaf;
 }
 
-void PointTree::NearestK(PathPoint to, std::size_t k, const std::vector<std::uint32_t>& owner,
-                         std::uint32_t skipOwner, std::vector<std::size_t>& found) const {
+void PointTree::NearestK(PathPoint to, std::size_t k, const std::vector<std::uint32_t>& owner, std::uint32_t skipOwner,
+                         std::vector<std::size_t>& found) const {
   found.clear();
   if (nodes_.empty() || k == 0) return;
   std::vector<std::pair<double, std::uint32_t>> best;  // sorted, at most k
   best.reserve(k + 1);
-  const auto bound = [&] {
-    return best.size() < k ? std::numeric_limits<double>::infinity() : best.back().first;
-  };
+  const auto bound = [&] { return best.size() < k ? std::numeric_limits<double>::infinity() : best.back().first; };
   std::uint32_t stack[128];
   std::size_t depth = 0;
   stack[depth++] = 0;

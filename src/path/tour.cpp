@@ -163,7 +163,8 @@ class Improver {
     for (std::size_t p = i + 1; p <= j; ++p)
       if (ParentPos(p) <= j) return false;
     budget_ -= span;
-    std::reverse(order_.begin() + static_cast<std::ptrdiff_t>(i + 1), order_.begin() + static_cast<std::ptrdiff_t>(j + 1));
+    std::reverse(order_.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                 order_.begin() + static_cast<std::ptrdiff_t>(j + 1));
     for (std::size_t p = i + 1; p <= j; ++p) {
       pos_[order_[p]] = p;
       sense_[order_[p]] ^= 1;
@@ -203,7 +204,8 @@ class Improver {
     --budget_;
     const PathPoint first = reversed ? Exit(e) : Entry(s);
     const PathPoint final = reversed ? Entry(s) : Exit(e);
-    const double added = Distance(Exit(p), first) + (p + 1 > last_ ? 0.0 : Distance(final, Entry(p + 1))) - Link(p, p + 1);
+    const double added =
+        Distance(Exit(p), first) + (p + 1 > last_ ? 0.0 : Distance(final, Entry(p + 1))) - Link(p, p + 1);
     if (removed - added <= kWorthwhile) return false;
     const std::size_t lo = std::min(s, p + 1);
     const std::size_t hi = std::max(e, p);
@@ -292,7 +294,8 @@ class Improver {
 std::vector<Visit> PlanTour(const TourInput& input, PathPoint start, int budget) {
   std::vector<Visit> visits = NearestFirst(input, start);
   if (budget > 0 && visits.size() > 2 && visits.size() == input.closed.size()) {
-    Improver improver(input, start, visits, static_cast<std::int64_t>(budget) * static_cast<std::int64_t>(visits.size()));
+    Improver improver(input, start, visits,
+                      static_cast<std::int64_t>(budget) * static_cast<std::int64_t>(visits.size()));
     improver.Run();
     visits = improver.Visits();
   }
