@@ -17,40 +17,49 @@ inline double Distance(PathPoint a, PathPoint b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// A static 2-d tree over points that can be switched on and off; searches
+// A static tree of boxes over points that can be switched on and off; searches
 // see only the points switched on. Ties go to the lower point number, so the
 // answers do not depend on the tree's layout.
 class PointTree {
  public:
-  PointTree(const std::vector<PathPoint>& points, bool allOn);
+  // tags, when given, are one per point, for NeighboursOf to leave some out.
+  PointTree(const std::vector<PathPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {});
 
   void SetOn(std::size_t point, bool on);
 
   // The nearest point switched on; false when none is.
   [[nodiscard]] bool Nearest(PathPoint to, std::size_t& found) const;
 
-  // Up to k points switched on nearest to `to`, nearest first, leaving out
-  // the points whose owner is skipOwner.
-  void NearestK(PathPoint to, std::size_t k, const std::vector<std::uint32_t>& owner, std::uint32_t skipOwner,
-                std::vector<std::size_t>& found) const;
+  // Up to k points switched on nearest to point `point`, nearest first,
+  // leaving out the points tagged as it is (and so the point itself).
+  static constexpr std::size_t kMostNeighbours = 16;
+  void NeighboursOf(std::size_t point, std::size_t k, std::vector<std::uint32_t>& found) const;
+
+  // Point numbers in tree order: neighbours in space are mostly neighbours
+  // here, so queries in this order find their nodes in cache.
+  std::vector<std::uint32_t> TreeOrder() const;
 
  private:
+  // Two nodes to a cache line: boxes in float, rounded outwards.
   struct Node {
-    double minX, minY, maxX, maxY;
-    std::uint32_t lo, hi;       // slots held
-    std::uint32_t left, right;  // kLeaf when a leaf
-    std::uint32_t parent;
-    std::uint32_t on;  // points switched on below
+    float minX, minY, maxX, maxY;
+    std::uint32_t on;      // points switched on below
+    std::uint32_t parent;  // kNone at the root
+    std::uint32_t a, b;    // a leaf holds slots a..b-1; an inner node has b == kNone, its children next and at a
   };
-  static constexpr std::uint32_t kLeaf = 0xFFFFFFFF;
+  struct Slot {
+    PathPoint p;
+    std::uint32_t id;
+    std::uint32_t tag;
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  std::uint32_t Build(std::uint32_t lo, std::uint32_t hi, std::uint32_t parent);
+  std::uint32_t Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent);
 
-  std::vector<PathPoint> points_;    // by slot
-  std::vector<std::uint32_t> ids_;   // point number by slot
+  std::vector<Slot> slots_;
+  std::vector<std::uint8_t> on_;     // by slot
   std::vector<std::uint32_t> slot_;  // slot by point number
   std::vector<std::uint32_t> leaf_;  // leaf node by slot
-  std::vector<std::uint8_t> on_;     // by slot
   std::vector<Node> nodes_;
 };
 

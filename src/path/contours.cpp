@@ -147,33 +147,30 @@ void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t
     if (i == 0 || places[i].cx != places[i - 1].cx || places[i].cy != places[i - 1].cy) cellStart.push_back(i);
   cellStart.push_back(places.size());
   const std::size_t cellCount = cellStart.size() - 1;
-  const auto findCell = [&](std::int64_t cx, std::int64_t cy) -> std::size_t {
-    std::size_t lo = 0, hi = cellCount;
-    while (lo < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      const End& e = places[cellStart[mid]];
-      if (e.cx < cx || (e.cx == cx && e.cy < cy))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    if (lo < cellCount && places[cellStart[lo]].cx == cx && places[cellStart[lo]].cy == cy) return lo;
-    return cellCount;
+  const auto before = [&](std::size_t at, std::int64_t cx, std::int64_t cy) {
+    const End& e = places[cellStart[at]];
+    return e.cx < cx || (e.cx == cx && e.cy < cy);
   };
-  constexpr std::array<std::array<int, 2>, 4> kLater = {{{0, 1}, {1, -1}, {1, 0}, {1, 1}}};
+  const auto compare = [&](std::size_t a, std::size_t b) {
+    for (std::size_t i = cellStart[a]; i < cellStart[a + 1]; ++i)
+      for (std::size_t j = cellStart[b]; j < cellStart[b + 1]; ++j)
+        if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].id, places[j].id);
+  };
+  // The cells of the next column come in the same order as the cells here,
+  // so one cursor walks them.
+  std::size_t next = 0;
   for (std::size_t c = 0; c < cellCount; ++c) {
     const std::size_t lo = cellStart[c];
     const std::size_t hi = cellStart[c + 1];
     for (std::size_t i = lo; i < hi; ++i)
       for (std::size_t j = i + 1; j < hi; ++j)
         if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].id, places[j].id);
-    for (const auto& offset : kLater) {
-      const std::size_t other = findCell(places[lo].cx + offset[0], places[lo].cy + offset[1]);
-      if (other == cellCount) continue;
-      for (std::size_t i = lo; i < hi; ++i)
-        for (std::size_t j = cellStart[other]; j < cellStart[other + 1]; ++j)
-          if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].id, places[j].id);
-    }
+    const std::int64_t cx = places[lo].cx;
+    const std::int64_t cy = places[lo].cy;
+    if (c + 1 < cellCount && places[cellStart[c + 1]].cx == cx && places[cellStart[c + 1]].cy == cy + 1)
+      compare(c, c + 1);
+    while (next < cellCount && before(next, cx + 1, cy - 1)) ++next;
+    for (std::size_t o = next; o < cellCount && before(o, cx + 1, cy + 2); ++o) compare(c, o);
   }
 }
 
@@ -258,22 +255,27 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
 
   // Pieces drawn twice: the same two places and the same path.
   {
-    std::vector<std::size_t> byEnds;
-    for (std::size_t i = 0; i < count; ++i)
-      if (use[i] == Use::Cut) byEnds.push_back(i);
-    const auto key = [&](std::size_t i) {
-      return std::pair{std::min(startNode(i), endNode(i)), std::max(startNode(i), endNode(i))};
+    struct Ends {
+      std::size_t lo, hi, piece;
+      auto operator<=>(const Ends&) const = default;
     };
-    std::sort(byEnds.begin(), byEnds.end(),
-              [&](std::size_t a, std::size_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
+    std::vector<Ends> byEnds;
+    for (std::size_t i = 0; i < count; ++i)
+      if (use[i] == Use::Cut)
+        byEnds.push_back({std::min(startNode(i), endNode(i)), std::max(startNode(i), endNode(i)), i});
+    std::sort(byEnds.begin(), byEnds.end());
     const double pathTol = std::max(tol, 1e-9);
     std::vector<std::size_t> kept;
     for (std::size_t g = 0; g < byEnds.size();) {
       std::size_t h = g + 1;
-      while (h < byEnds.size() && key(byEnds[h]) == key(byEnds[g])) ++h;
+      while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
+      if (h == g + 1) {
+        g = h;
+        continue;
+      }
       kept.clear();
       for (std::size_t k = g; k < h; ++k) {
-        const std::size_t i = byEnds[k];
+        const std::size_t i = byEnds[k].piece;
         bool copy = false;
         for (const std::size_t j : kept) {
           const bool same = startNode(i) == startNode(j) && endNode(i) == endNode(j);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -10,10 +12,45 @@ namespace {
 
 constexpr std::uint32_t kLeafSize = 8;
 
-double BoxDistance2(double minX, double minY, double maxX, double maxY, PathPoint p) {
-  const double dx = std::max({minX - p.x, 0.0, p.x - maxX});
-  const double dy = std::max({minY - p.y, 0.0, p.y - maxY});
+float Down(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+
+float Up(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+
+template <typename Box>
+inline double BoxDistance2(const Box& box, PathPoint p) {
+  double dx = 0, dy = 0;
+  if (p.x < static_cast<double>(box.minX))
+    dx = static_cast<double>(box.minX) - p.x;
+  else if (p.x > static_cast<double>(box.maxX))
+    dx = p.x - static_cast<double>(box.maxX);
+  if (p.y < static_cast<double>(box.minY))
+    dy = static_cast<double>(box.minY) - p.y;
+  else if (p.y > static_cast<double>(box.maxY))
+    dy = p.y - static_cast<double>(box.maxY);
   return dx * dx + dy * dy;
+}
+
+// Morton code of p in the box, 20 bits a coordinate.
+std::uint64_t Morton(PathPoint p, double minX, double minY, double scale) {
+  const auto spread = [](std::uint64_t v) {
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | (v << 2)) & 0x3333333333333333ull;
+    v = (v | (v << 1)) & 0x5555555555555555ull;
+    return v;
+  };
+  const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, 1048575.0));
+  const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, 1048575.0));
+  return spread(qx) | (spread(qy) << 1);
 }
 
 double Distance2(PathPoint a, PathPoint b) {
@@ -24,62 +61,93 @@ double Distance2(PathPoint a, PathPoint b) {
 
 }  // namespace
 
-PointTree::PointTree(const std::vector<PathPoint>& points, bool allOn)
-    : ids_(points.size()), slot_(points.size()), leaf_(points.size()), on_(points.size(), allOn ? 1 : 0) {
-  for (std::size_t i = 0; i < ids_.size(); ++i) ids_[i] = static_cast<std::uint32_t>(i);
-  points_ = points;  // placed in slot order after the build
-  nodes_.reserve(2 * (points.size() / kLeafSize + 1));
-  if (!points.empty()) Build(0, static_cast<std::uint32_t>(points.size()), kLeaf);
-  for (std::size_t s = 0; s < ids_.size(); ++s) {
-    points_[s] = points[ids_[s]];
-    slot_[ids_[s]] = static_cast<std::uint32_t>(s);
+PointTree::PointTree(const std::vector<PathPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags)
+    : slots_(points.size()), on_(points.size(), allOn ? 1 : 0), slot_(points.size()), leaf_(points.size()) {
+  // Points in Morton order, halved into nodes: no partitioning, and each
+  // node's points lie close together.
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  for (const PathPoint& p : points) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
   }
+  const double scale = 1048575.0 / std::max({maxX - minX, maxY - minY, 1e-300});
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    keyed[i] = {Morton(points[i], minX, minY, scale), static_cast<std::uint32_t>(i)};
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t s = 0; s < keyed.size(); ++s) {
+    const std::uint32_t id = keyed[s].second;
+    slots_[s] = {points[id], id, tags.empty() ? 0u : tags[id]};
+    slot_[id] = static_cast<std::uint32_t>(s);
+  }
+  std::vector<std::uint64_t> keys(keyed.size());
+  for (std::size_t s = 0; s < keyed.size(); ++s) keys[s] = keyed[s].first;
+  nodes_.reserve(2 * (points.size() / kLeafSize + 1));
+  if (!points.empty()) Build(keys, 0, static_cast<std::uint32_t>(points.size()), kNone);
   if (!allOn)
     for (Node& node : nodes_) node.on = 0;
 }
 
-std::uint32_t PointTree::Build(std::uint32_t lo, std::uint32_t hi, std::uint32_t parent) {
+std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi,
+                               std::uint32_t parent) {
   const auto index = static_cast<std::uint32_t>(nodes_.size());
-  Node node{};
-  node.minX = node.minY = std::numeric_limits<double>::infinity();
-  node.maxX = node.maxY = -std::numeric_limits<double>::infinity();
-  for (std::uint32_t s = lo; s < hi; ++s) {
-    const PathPoint p = points_[ids_[s]];
-    node.minX = std::min(node.minX, p.x);
-    node.minY = std::min(node.minY, p.y);
-    node.maxX = std::max(node.maxX, p.x);
-    node.maxY = std::max(node.maxY, p.y);
-  }
-  node.lo = lo;
-  node.hi = hi;
-  node.left = node.right = kLeaf;
-  node.parent = parent;
-  node.on = hi - lo;
-  nodes_.push_back(node);
+  nodes_.push_back({0, 0, 0, 0, hi - lo, parent, lo, hi});
   if (hi - lo <= kLeafSize) {
-    for (std::uint32_t s = lo; s < hi; ++s) leaf_[s] = index;
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (std::uint32_t s = lo; s < hi; ++s) {
+      const PathPoint p = slots_[s].p;
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+      leaf_[s] = index;
+    }
+    Node& node = nodes_[index];
+    node.minX = Down(minX);
+    node.minY = Down(minY);
+    node.maxX = Up(maxX);
+    node.maxY = Up(maxY);
     return index;
   }
-  const bool alongX = node.maxX - node.minX >= node.maxY - node.minY;
-  const std::uint32_t mid = lo + (hi - lo) / 2;
-  // Ties by number keep the order strict and the layout reproducible.
-  std::nth_element(ids_.begin() + lo, ids_.begin() + mid, ids_.begin() + hi, [&](std::uint32_t a, std::uint32_t b) {
-    const double ka = alongX ? points_[a].x : points_[a].y;
-    const double kb = alongX ? points_[b].x : points_[b].y;
-    return ka < kb || (ka == kb && a < b);
-  });
-  const std::uint32_t left = Build(lo, mid, index);
-  const std::uint32_t right = Build(mid, hi, index);
-  nodes_[index].left = left;
-  nodes_[index].right = right;
+  // Split where the highest bit of the codes changes: the two halves of a
+  // quadrant. Equal codes are halved by count.
+  std::uint32_t mid = lo + (hi - lo) / 2;
+  const std::uint64_t differ = keys[lo] ^ keys[hi - 1];
+  if (differ != 0) {
+    const std::uint64_t bit = std::uint64_t{1} << (63 - std::countl_zero(differ));
+    mid = static_cast<std::uint32_t>(
+        std::partition_point(keys.begin() + lo, keys.begin() + hi, [bit](std::uint64_t k) { return (k & bit) == 0; }) -
+        keys.begin());
+  }
+  Build(keys, lo, mid, index);
+  const std::uint32_t right = Build(keys, mid, hi, index);
+  const Node& l = nodes_[index + 1];
+  const Node& r = nodes_[right];
+  Node& node = nodes_[index];
+  node.minX = std::min(l.minX, r.minX);
+  node.minY = std::min(l.minY, r.minY);
+  node.maxX = std::max(l.maxX, r.maxX);
+  node.maxY = std::max(l.maxY, r.maxY);
+  node.a = right;
+  node.b = kNone;
   return index;
+}
+
+std::vector<std::uint32_t> PointTree::TreeOrder() const {
+  std::vector<std::uint32_t> order(slots_.size());
+  for (std::size_t s = 0; s < slots_.size(); ++s) order[s] = slots_[s].id;
+  return order;
 }
 
 void PointTree::SetOn(std::size_t point, bool on) {
   const std::uint32_t slot = slot_[point];
   if ((on_[slot] != 0) == on) return;
   on_[slot] = on ? 1 : 0;
-  for (std::uint32_t n = leaf_[slot]; n != kLeaf; n = nodes_[n].parent) {
+  for (std::uint32_t n = leaf_[slot]; n != kNone; n = nodes_[n].parent) {
     if (on)
       ++nodes_[n].on;
     else
@@ -90,66 +158,85 @@ void PointTree::SetOn(std::size_t point, bool on) {
 bool PointTree::Nearest(PathPoint to, std::size_t& found) const {
   if (nodes_.empty() || nodes_[0].on == 0) return false;
   double best = std::numeric_limits<double>::infinity();
-  std::uint32_t bestId = kLeaf;
-  std::uint32_t stack[128];
+  std::uint32_t bestId = kNone;
+  std::uint32_t stack[256];
   std::size_t depth = 0;
   stack[depth++] = 0;
   while (depth > 0) {
-    const Node& node = nodes_[stack[--depth]];
-    if (node.on == 0 || BoxDistance2(node.minX, node.minY, node.maxX, node.maxY, to) > best) continue;
-    if (node.left == kLeaf) {
-      for (std::uint32_t s = node.lo; s < node.hi; ++s) {
+    const std::uint32_t index = stack[--depth];
+    const Node& node = nodes_[index];
+    if (node.on == 0 || BoxDistance2(node, to) > best) continue;
+    if (node.b != kNone) {
+      for (std::uint32_t s = node.a; s < node.b; ++s) {
         if (on_[s] == 0) continue;
-        const double d = Distance2(points_[s], to);
-        if (d < best || (d == best && ids_[s] < bestId)) {
+        const double d = Distance2(slots_[s].p, to);
+        if (d < best || (d == best && slots_[s].id < bestId)) {
           best = d;
-          bestId = ids_[s];
+          bestId = slots_[s].id;
         }
       }
       continue;
     }
-    const Node& l = nodes_[node.left];
-    const Node& r = nodes_[node.right];
-    const bool leftFirst =
-        BoxDistance2(l.minX, l.minY, l.maxX, l.maxY, to) <= BoxDistance2(r.minX, r.minY, r.maxX, r.maxY, to);
-    stack[depth++] = leftFirst ? node.right : node.left;
-    stack[depth++] = leftFirst ? node.left : node.right;
+    const std::uint32_t left = index + 1;
+    const std::uint32_t right = node.a;
+    const bool leftFirst = BoxDistance2(nodes_[left], to) <= BoxDistance2(nodes_[right], to);
+    stack[depth++] = leftFirst ? right : left;
+    stack[depth++] = leftFirst ? left : right;
   }
   found = bestId;
-  return bestId != kLeaf;
+  return bestId != kNone;
 }
 
-void PointTree::NearestK(PathPoint to, std::size_t k, const std::vector<std::uint32_t>& owner, std::uint32_t skipOwner,
-                         std::vector<std::size_t>& found) const {
+void PointTree::NeighboursOf(std::size_t point, std::size_t k, std::vector<std::uint32_t>& found) const {
   found.clear();
-  if (nodes_.empty() || k == 0) return;
-  std::vector<std::pair<double, std::uint32_t>> best;  // sorted, at most k
-  best.reserve(k + 1);
-  const auto bound = [&] { return best.size() < k ? std::numeric_limits<double>::infinity() : best.back().first; };
-  std::uint32_t stack[128];
-  std::size_t depth = 0;
-  stack[depth++] = 0;
-  while (depth > 0) {
-    const Node& node = nodes_[stack[--depth]];
-    if (node.on == 0 || BoxDistance2(node.minX, node.minY, node.maxX, node.maxY, to) > bound()) continue;
-    if (node.left == kLeaf) {
-      for (std::uint32_t s = node.lo; s < node.hi; ++s) {
-        if (on_[s] == 0 || owner[ids_[s]] == skipOwner) continue;
-        const std::pair<double, std::uint32_t> entry{Distance2(points_[s], to), ids_[s]};
-        if (best.size() == k && !(entry < best.back())) continue;
-        best.insert(std::upper_bound(best.begin(), best.end(), entry), entry);
-        if (best.size() > k) best.pop_back();
+  k = std::min(k, kMostNeighbours);
+  if (k == 0) return;
+  const std::uint32_t from = slot_[point];
+  const PathPoint to = slots_[from].p;
+  const std::uint32_t tag = slots_[from].tag;
+  double bestD[kMostNeighbours];
+  std::uint32_t bestId[kMostNeighbours];
+  std::size_t have = 0;
+  const auto bound = [&] { return have < k ? std::numeric_limits<double>::infinity() : bestD[have - 1]; };
+  const auto scan = [&](const Node& leaf) {
+    for (std::uint32_t s = leaf.a; s < leaf.b; ++s) {
+      if (on_[s] == 0 || slots_[s].tag == tag) continue;
+      const double d = Distance2(slots_[s].p, to);
+      const std::uint32_t id = slots_[s].id;
+      if (have == k && !(d < bestD[k - 1] || (d == bestD[k - 1] && id < bestId[k - 1]))) continue;
+      std::size_t at = have < k ? have++ : k - 1;
+      for (; at > 0 && (d < bestD[at - 1] || (d == bestD[at - 1] && id < bestId[at - 1])); --at) {
+        bestD[at] = bestD[at - 1];
+        bestId[at] = bestId[at - 1];
       }
-      continue;
+      bestD[at] = d;
+      bestId[at] = id;
     }
-    const Node& l = nodes_[node.left];
-    const Node& r = nodes_[node.right];
-    const bool leftFirst =
-        BoxDistance2(l.minX, l.minY, l.maxX, l.maxY, to) <= BoxDistance2(r.minX, r.minY, r.maxX, r.maxY, to);
-    stack[depth++] = leftFirst ? node.right : node.left;
-    stack[depth++] = leftFirst ? node.left : node.right;
+  };
+  // From the point's own leaf upwards: each ancestor's other child is
+  // searched, most of them cut off by the bound at once.
+  std::uint32_t stack[256];
+  std::uint32_t below = leaf_[from];
+  scan(nodes_[below]);
+  for (std::uint32_t up = nodes_[below].parent; up != kNone; below = up, up = nodes_[up].parent) {
+    std::size_t depth = 0;
+    stack[depth++] = below == up + 1 ? nodes_[up].a : up + 1;
+    while (depth > 0) {
+      const std::uint32_t index = stack[--depth];
+      const Node& node = nodes_[index];
+      if (node.on == 0 || BoxDistance2(node, to) > bound()) continue;
+      if (node.b != kNone) {
+        scan(node);
+        continue;
+      }
+      const std::uint32_t left = index + 1;
+      const std::uint32_t right = node.a;
+      const bool leftFirst = BoxDistance2(nodes_[left], to) <= BoxDistance2(nodes_[right], to);
+      stack[depth++] = leftFirst ? right : left;
+      stack[depth++] = leftFirst ? left : right;
+    }
   }
-  for (const auto& entry : best) found.push_back(entry.second);
+  found.assign(bestId, bestId + have);
 }
 
 }  // namespace dxfcut::contours

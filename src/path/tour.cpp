@@ -3,8 +3,11 @@
 // contour after the contours inside it.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "path/contour_parts.h"
 
@@ -15,6 +18,68 @@ namespace {
 constexpr std::size_t kNeighbours = 8;
 constexpr std::size_t kLongestMove = 3;  // contours an Or-opt move carries
 constexpr double kWorthwhile = 1e-9;     // mm of travel a move must save
+// Moves shift at most this many contours: on large drawings the long ones
+// cost far more than they save.
+constexpr std::size_t kLongestShift = 50'000;
+// All the improvement may spend, whatever the budget: about a second.
+constexpr std::int64_t kMostWork = 20'000'000;
+
+// Contours by the Morton code of their first entry.
+std::vector<std::uint32_t> SpaceOrder(const TourInput& input) {
+  const std::size_t count = input.closed.size();
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  for (std::size_t c = 0; c < count; ++c) {
+    const PathPoint p = input.entries[input.first[c]];
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  const double span = std::max({maxX - minX, maxY - minY, 1e-300});
+  const double scale = 1048575.0 / span;  // 20 bits a coordinate
+  const auto spread = [](std::uint64_t v) {
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | (v << 2)) & 0x3333333333333333ull;
+    v = (v | (v << 1)) & 0x5555555555555555ull;
+    return v;
+  };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    const PathPoint p = input.entries[input.first[c]];
+    const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, 1048575.0));
+    const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, 1048575.0));
+    keyed[c] = {spread(qx) | (spread(qy) << 1), static_cast<std::uint32_t>(c)};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t k = 0; k < count; ++k) order[k] = keyed[k].second;
+  return order;
+}
+
+// The input with contour k being original[k].
+TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& original) {
+  const std::size_t count = original.size();
+  std::vector<std::uint32_t> local(count);
+  for (std::size_t k = 0; k < count; ++k) local[original[k]] = static_cast<std::uint32_t>(k);
+  TourInput out;
+  out.entries.reserve(input.entries.size());
+  out.first.reserve(count + 1);
+  out.closed.reserve(count);
+  out.parent.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t c = original[k];
+    out.entries.insert(out.entries.end(), input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
+                       input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]));
+    out.first.push_back(out.entries.size());
+    out.closed.push_back(input.closed[c]);
+    const int parent = input.parent[c];
+    out.parent.push_back(parent < 0 ? -1 : static_cast<int>(local[static_cast<std::size_t>(parent)]));
+  }
+  return out;
+}
 
 std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
   const std::size_t count = input.closed.size();
@@ -25,12 +90,14 @@ std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
   for (std::size_t c = 0; c < count; ++c)
     if (input.parent[c] >= 0) ++waiting[static_cast<std::size_t>(input.parent[c])];
 
-  PointTree tree(input.entries, false);
+  // Built all on, as most contours are free at first and switching costs a
+  // walk up the tree.
+  PointTree tree(input.entries, true);
   const auto switchOn = [&](std::size_t c, bool on) {
     for (std::size_t e = input.first[c]; e < input.first[c + 1]; ++e) tree.SetOn(e, on);
   };
   for (std::size_t c = 0; c < count; ++c)
-    if (waiting[c] == 0) switchOn(c, true);
+    if (waiting[c] != 0) switchOn(c, false);
 
   std::vector<Visit> visits;
   visits.reserve(count);
@@ -50,37 +117,80 @@ std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
   return visits;
 }
 
+// Closed contours start at their entry nearest the tool as it comes; the
+// travel of the whole order.
+double Finish(const TourInput& input, PathPoint start, std::vector<Visit>& visits) {
+  PathPoint tool = start;
+  double travel = 0;
+  for (Visit& v : visits) {
+    const std::size_t f = input.first[v.contour];
+    if (input.closed[v.contour] != 0) {
+      double best = std::numeric_limits<double>::infinity();
+      for (std::size_t e = f; e < input.first[v.contour + 1]; ++e) {
+        const double dx = tool.x - input.entries[e].x;
+        const double dy = tool.y - input.entries[e].y;
+        const double d = dx * dx + dy * dy;  // as the nearest-first search compares
+        if (d < best) {
+          best = d;
+          v.entry = e - f;
+        }
+      }
+      travel += std::sqrt(best);
+      tool = input.entries[f + v.entry];
+    } else {
+      travel += Distance(tool, input.entries[f + v.entry]);
+      tool = input.entries[f + 1 - v.entry];
+    }
+  }
+  return travel;
+}
+
 // The order as positions 0..n+1: 0 is the tool's start, 1..n the contours,
-// n+1 an end that every exit reaches at no cost. Each contour has two end
-// points (equal for a closed one, at its chosen entry) and a sense.
+// n+1 an end that every exit reaches at no cost. Contours are numbered here
+// by their place in the first order, so that neighbours in space are mostly
+// neighbours in memory. Each has two end points (equal for a closed one, at
+// the entry it was given) and a sense.
 class Improver {
  public:
-  Improver(const TourInput& input, PathPoint start, const std::vector<Visit>& visits, std::int64_t budget)
-      : input_(input), start_(start), budget_(budget) {
+  Improver(const TourInput& input, PathPoint start, const std::vector<Visit>& visits) : start_(start) {
     const std::size_t n = visits.size();
-    order_.assign(n + 2, 0);
-    pos_.assign(input.closed.size(), 0);
-    ends_.resize(input.closed.size());
-    sense_.assign(input.closed.size(), 0);
+    last_ = n;
+    order_.resize(n + 2, 0);
+    pos_.resize(n);
+    sense_.assign(n, 0);
+    items_.resize(n);
+    std::vector<std::uint32_t> itemOf(input.closed.size(), kNone);
+    for (std::size_t k = 0; k < n; ++k) itemOf[visits[k].contour] = static_cast<std::uint32_t>(k);
     for (std::size_t k = 0; k < n; ++k) {
       const Visit& v = visits[k];
-      order_[k + 1] = static_cast<std::uint32_t>(v.contour);
-      pos_[v.contour] = k + 1;
+      Item& item = items_[k];
       const std::size_t f = input.first[v.contour];
-      if (input.closed[v.contour] != 0) {
-        ends_[v.contour] = {input.entries[f + v.entry], input.entries[f + v.entry]};
+      item.contour = static_cast<std::uint32_t>(v.contour);
+      item.closed = input.closed[v.contour];
+      if (item.closed != 0) {
+        item.ends = {input.entries[f + v.entry], input.entries[f + v.entry]};
       } else {
-        ends_[v.contour] = {input.entries[f], input.entries[f + 1]};
-        sense_[v.contour] = static_cast<std::uint8_t>(v.entry);
+        item.ends = {input.entries[f], input.entries[f + 1]};
+        sense_[k] = static_cast<std::uint8_t>(v.entry);
       }
+      const int parent = input.parent[v.contour];
+      item.parent = parent < 0 ? kNone : itemOf[static_cast<std::size_t>(parent)];
+      if (parent >= 0) nested_ = true;
+      order_[k + 1] = static_cast<std::uint32_t>(k);
+      pos_[k] = static_cast<std::uint32_t>(k + 1);
     }
-    last_ = n;
-    MakeNeighbours();
+    MakeNeighbourTree();
   }
 
-  void Run() {
+  bool Nested() const { return nested_; }
+
+  // Improving moves until none is left or the work reaches budget; with
+  // keepNesting false a contour may pass the contours around it.
+  void Run(std::int64_t budget, bool keepNesting) {
+    budget_ = budget;
+    checks_ = keepNesting && nested_;
     std::deque<std::uint32_t> queue(order_.begin() + 1, order_.begin() + static_cast<std::ptrdiff_t>(last_) + 1);
-    std::vector<std::uint8_t> queued(pos_.size(), 1);
+    std::vector<std::uint8_t> queued(items_.size(), 1);
     while (!queue.empty() && budget_ > 0) {
       const std::uint32_t c = queue.front();
       queue.pop_front();
@@ -98,75 +208,124 @@ class Improver {
     }
   }
 
+  // Each contour that came before some contour inside it moves to just after
+  // the last of them.
+  void Repair() {
+    std::vector<std::uint32_t> waiting(items_.size(), 0);
+    for (const Item& item : items_)
+      if (item.parent != kNone) ++waiting[item.parent];
+    std::vector<std::uint8_t> held(items_.size(), 0);
+    std::vector<std::uint32_t> repaired{0};
+    for (std::size_t p = 1; p <= last_; ++p) {
+      std::uint32_t c = order_[p];
+      if (waiting[c] > 0) {
+        held[c] = 1;
+        continue;
+      }
+      repaired.push_back(c);
+      for (std::uint32_t up = items_[c].parent; up != kNone && --waiting[up] == 0 && held[up] != 0;
+           up = items_[up].parent) {
+        held[up] = 0;
+        repaired.push_back(up);
+      }
+    }
+    repaired.push_back(0);
+    order_ = std::move(repaired);
+    for (std::size_t p = 1; p <= last_; ++p) pos_[order_[p]] = static_cast<std::uint32_t>(p);
+  }
+
+  // Entries of closed contours are left for Finish to choose.
   std::vector<Visit> Visits() const {
     std::vector<Visit> visits;
-    for (std::size_t p = 1; p <= last_; ++p) visits.push_back({order_[p], sense_[order_[p]]});
+    visits.reserve(last_);
+    for (std::size_t p = 1; p <= last_; ++p) {
+      const std::uint32_t c = order_[p];
+      visits.push_back({items_[c].contour, items_[c].closed != 0 ? 0 : std::size_t{sense_[c]}});
+    }
     return visits;
   }
 
  private:
-  PathPoint Entry(std::size_t p) const { return ends_[order_[p]][sense_[order_[p]]]; }
-  PathPoint Exit(std::size_t p) const { return p == 0 ? start_ : ends_[order_[p]][1 - sense_[order_[p]]]; }
+  struct Item {
+    std::array<PathPoint, 2> ends;
+    std::uint32_t parent;  // item, or kNone
+    std::uint32_t contour;
+    std::uint8_t closed;
+  };
+
+  PathPoint Entry(std::size_t p) const { return items_[order_[p]].ends[sense_[order_[p]]]; }
+  PathPoint Exit(std::size_t p) const { return p == 0 ? start_ : items_[order_[p]].ends[1 - sense_[order_[p]]]; }
   // Travel from the contour at position a to the one at b.
   double Link(std::size_t a, std::size_t b) const { return b > last_ ? 0.0 : Distance(Exit(a), Entry(b)); }
   std::size_t ParentPos(std::size_t p) const {
-    const int parent = input_.parent[order_[p]];
-    return parent < 0 ? std::numeric_limits<std::size_t>::max() : pos_[static_cast<std::size_t>(parent)];
+    const std::uint32_t parent = items_[order_[p]].parent;
+    return parent == kNone ? std::numeric_limits<std::size_t>::max() : pos_[parent];
+  }
+  // Shifting contours in memory costs far less than weighing a move.
+  bool Charge(std::size_t shifted) {
+    const auto cost = static_cast<std::int64_t>(shifted / 8 + 1);
+    if (cost > budget_) return false;
+    budget_ -= cost;
+    return true;
   }
 
-  // End point e of contour c is point 2c + e of the neighbour lists.
-  void MakeNeighbours() {
-    const std::size_t count = pos_.size();
+  // End point e of item c is point 2c + e of the neighbour lists; a
+  // closed item has only the first. Lists are made when first asked for,
+  // so that a budget spent early does not pay for all of them.
+  void MakeNeighbourTree() {
+    const std::size_t count = items_.size();
     std::vector<PathPoint> points(2 * count);
-    std::vector<std::uint32_t> owner(2 * count);
+    std::vector<std::uint32_t> tags(2 * count);
     for (std::size_t c = 0; c < count; ++c) {
-      points[2 * c] = ends_[c][0];
-      points[2 * c + 1] = ends_[c][1];
-      owner[2 * c] = owner[2 * c + 1] = static_cast<std::uint32_t>(c);
+      points[2 * c] = items_[c].ends[0];
+      points[2 * c + 1] = items_[c].ends[1];
+      tags[2 * c] = tags[2 * c + 1] = static_cast<std::uint32_t>(c);
     }
-    PointTree tree(points, true);
+    tree_ = std::make_unique<PointTree>(points, true, tags);
     for (std::size_t c = 0; c < count; ++c)
-      if (input_.closed[c] != 0) tree.SetOn(2 * c + 1, false);
+      if (items_[c].closed != 0) tree_->SetOn(2 * c + 1, false);
     neighbours_.assign(2 * count * kNeighbours, kNone);
-    std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < 2 * count; ++i) {
-      if (input_.closed[i / 2] != 0 && i % 2 == 1) continue;
-      tree.NearestK(points[i], kNeighbours, owner, owner[i], found);
-      std::copy(found.begin(), found.end(), neighbours_.begin() + static_cast<std::ptrdiff_t>(i * kNeighbours));
-    }
-    budget_ -= static_cast<std::int64_t>(count);
+    listed_.assign(2 * count, 0);
   }
 
-  // The neighbour list of contour c's end point that is its entry or exit.
-  const std::uint32_t* NeighboursOf(std::uint32_t c, bool exit) const {
+  // The neighbour list of item c's end point that is its entry or exit.
+  const std::uint32_t* NeighboursOf(std::uint32_t c, bool exit) {
     std::size_t end = sense_[c];
     if (exit) end = 1 - end;
-    if (input_.closed[c] != 0) end = 0;
-    return neighbours_.data() + (2 * std::size_t{c} + end) * kNeighbours;
+    if (items_[c].closed != 0) end = 0;
+    const std::size_t point = 2 * std::size_t{c} + end;
+    std::uint32_t* list = neighbours_.data() + point * kNeighbours;
+    if (listed_[point] == 0) {
+      listed_[point] = 1;
+      tree_->NeighboursOf(point, kNeighbours, found_);
+      std::copy(found_.begin(), found_.end(), list);
+      budget_ -= 4;
+    }
+    return list;
   }
-  // Whether neighbour point q is the entry (or exit) of its contour now.
-  bool IsEntry(std::uint32_t q) const { return input_.closed[q / 2] != 0 || q % 2 == sense_[q / 2]; }
-  bool IsExit(std::uint32_t q) const { return input_.closed[q / 2] != 0 || q % 2 != sense_[q / 2]; }
-  PathPoint PointOf(std::uint32_t q) const { return ends_[q / 2][q % 2]; }
+  // Whether neighbour point q is the entry (or exit) of its item now.
+  bool IsEntry(std::uint32_t q) const { return items_[q / 2].closed != 0 || q % 2 == sense_[q / 2]; }
+  bool IsExit(std::uint32_t q) const { return items_[q / 2].closed != 0 || q % 2 != sense_[q / 2]; }
+  PathPoint PointOf(std::uint32_t q) const { return items_[q / 2].ends[q % 2]; }
 
-  // Reversing positions i+1..j: gain, or a negative value when not allowed.
+  // Reverses positions i+1..j when that shortens the travel.
   bool TryReverse(std::size_t i, std::size_t j) {
-    if (j <= i || j > last_) return false;
+    if (j <= i || j > last_ || j - i > kLongestShift) return false;
     --budget_;
     const double before = Link(i, i + 1) + Link(j, j + 1);
     const double after = Distance(Exit(i), Exit(j)) + (j + 1 > last_ ? 0.0 : Distance(Entry(i + 1), Entry(j + 1)));
     if (before - after <= kWorthwhile) return false;
-    const auto span = static_cast<std::int64_t>(j - i);
-    if (span > budget_) return false;
-    budget_ -= span;
-    // A contour and one around it both in the span would swap.
-    for (std::size_t p = i + 1; p <= j; ++p)
-      if (ParentPos(p) <= j) return false;
-    budget_ -= span;
+    if (checks_) {
+      if (!Charge(j - i)) return false;
+      // A contour and one around it both in the span would swap.
+      for (std::size_t p = i + 1; p <= j; ++p)
+        if (ParentPos(p) <= j) return false;
+    }
+    if (!Charge(j - i)) return false;
     std::reverse(order_.begin() + static_cast<std::ptrdiff_t>(i + 1),
                  order_.begin() + static_cast<std::ptrdiff_t>(j + 1));
     for (std::size_t p = i + 1; p <= j; ++p) {
-      pos_[order_[p]] = p;
+      pos_[order_[p]] = static_cast<std::uint32_t>(p);
       sense_[order_[p]] ^= 1;
     }
     touched_.insert(touched_.end(), {i, i + 1, j, j + 1});
@@ -198,7 +357,8 @@ class Improver {
     return false;
   }
 
-  // Moving positions s..e to just after position p, reversed or not.
+  // Moves positions s..e to just after position p, reversed or not, when
+  // that shortens the travel; removed is what taking them out saves.
   bool TryMove(std::size_t s, std::size_t e, std::size_t p, bool reversed, double removed) {
     if ((p + 1 >= s && p <= e) || p > last_) return false;
     --budget_;
@@ -209,25 +369,26 @@ class Improver {
     if (removed - added <= kWorthwhile) return false;
     const std::size_t lo = std::min(s, p + 1);
     const std::size_t hi = std::max(e, p);
-    const auto span = static_cast<std::int64_t>(hi - lo + 1);
-    if (span > budget_) return false;
-    budget_ -= span;
-    if (reversed)
-      for (std::size_t k = s; k <= e; ++k)
-        if (ParentPos(k) <= e) return false;
-    if (p > e) {
-      // The contours passed come before the moved ones now.
-      for (std::size_t k = s; k <= e; ++k) {
-        const std::size_t pp = ParentPos(k);
-        if (pp > e && pp <= p) return false;
-      }
-    } else {
-      for (std::size_t k = p + 1; k < s; ++k) {
-        const std::size_t pp = ParentPos(k);
-        if (pp >= s && pp <= e) return false;
+    if (hi - lo > kLongestShift) return false;
+    if (checks_) {
+      if (!Charge(hi - lo)) return false;
+      if (reversed)
+        for (std::size_t k = s; k <= e; ++k)
+          if (ParentPos(k) <= e) return false;
+      if (p > e) {
+        // The contours passed come before the moved ones now.
+        for (std::size_t k = s; k <= e; ++k) {
+          const std::size_t pp = ParentPos(k);
+          if (pp > e && pp <= p) return false;
+        }
+      } else {
+        for (std::size_t k = p + 1; k < s; ++k) {
+          const std::size_t pp = ParentPos(k);
+          if (pp >= s && pp <= e) return false;
+        }
       }
     }
-    budget_ -= span;
+    if (!Charge(hi - lo)) return false;
     const auto at = [&](std::size_t k) { return order_.begin() + static_cast<std::ptrdiff_t>(k); };
     std::size_t blockLo = 0;
     if (p > e) {
@@ -242,7 +403,7 @@ class Improver {
       std::reverse(at(blockLo), at(blockHi + 1));
       for (std::size_t k = blockLo; k <= blockHi; ++k) sense_[order_[k]] ^= 1;
     }
-    for (std::size_t k = lo; k <= hi; ++k) pos_[order_[k]] = k;
+    for (std::size_t k = lo; k <= hi; ++k) pos_[order_[k]] = static_cast<std::uint32_t>(k);
     touched_.insert(touched_.end(), {s - 1, s, e, e + 1, p, p + 1, blockLo - 1, blockLo, blockHi, blockHi + 1});
     return true;
   }
@@ -277,48 +438,47 @@ class Improver {
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  const TourInput& input_;
   PathPoint start_;
-  std::int64_t budget_;
+  std::int64_t budget_ = 0;
+  bool checks_ = false;  // keep every contour after those inside it
+  bool nested_ = false;  // some contour lies inside another
   std::size_t last_ = 0;
-  std::vector<std::uint32_t> order_;            // contour by position
-  std::vector<std::size_t> pos_;                // position by contour
-  std::vector<std::array<PathPoint, 2>> ends_;  // by contour
-  std::vector<std::uint8_t> sense_;             // by contour: entry is ends_[c][sense_[c]]
-  std::vector<std::uint32_t> neighbours_;       // kNeighbours per end point
-  std::vector<std::size_t> touched_;            // positions whose links a move changed
+  std::vector<Item> items_;
+  std::vector<std::uint32_t> order_;       // item by position
+  std::vector<std::uint32_t> pos_;         // position by item
+  std::vector<std::uint8_t> sense_;        // by item: entry is ends[sense]
+  std::unique_ptr<PointTree> tree_;        // of the end points
+  std::vector<std::uint32_t> neighbours_;  // kNeighbours per end point
+  std::vector<std::uint8_t> listed_;       // by end point: neighbours_ made
+  std::vector<std::uint32_t> found_;
+  std::vector<std::size_t> touched_;  // positions whose links a move changed
 };
 
 }  // namespace
 
 std::vector<Visit> PlanTour(const TourInput& input, PathPoint start, int budget) {
-  std::vector<Visit> visits = NearestFirst(input, start);
-  if (budget > 0 && visits.size() > 2 && visits.size() == input.closed.size()) {
-    Improver improver(input, start, visits,
-                      static_cast<std::int64_t>(budget) * static_cast<std::int64_t>(visits.size()));
-    improver.Run();
-    visits = improver.Visits();
-  }
-  // Each closed contour starts at its entry nearest the tool as it comes.
-  PathPoint tool = start;
-  for (Visit& v : visits) {
-    const std::size_t f = input.first[v.contour];
-    if (input.closed[v.contour] != 0) {
-      double best = std::numeric_limits<double>::infinity();
-      for (std::size_t e = f; e < input.first[v.contour + 1]; ++e) {
-        const double dx = tool.x - input.entries[e].x;
-        const double dy = tool.y - input.entries[e].y;
-        const double d = dx * dx + dy * dy;  // as the nearest-first search compares
-        if (d < best) {
-          best = d;
-          v.entry = e - f;
-        }
-      }
-      tool = input.entries[f + v.entry];
+  // Worked on a copy in space-filling order: the tool moves locally, and so
+  // then does every look-up.
+  const std::vector<std::uint32_t> original = SpaceOrder(input);
+  const TourInput local = Renumbered(input, original);
+  std::vector<Visit> visits = NearestFirst(local, start);
+  const double nearestTravel = Finish(local, start, visits);
+  if (budget > 0 && visits.size() >= 3 && visits.size() == local.closed.size()) {
+    Improver improver(local, start, visits);
+    const std::int64_t work = std::min(std::int64_t{budget} * static_cast<std::int64_t>(visits.size()), kMostWork);
+    if (improver.Nested()) {
+      // Contours inside others would block most long moves: first improve
+      // freely, then put each contour back after those inside it, then polish.
+      improver.Run(work / 4 * 3, false);
+      improver.Repair();
+      improver.Run(work / 4, true);
     } else {
-      tool = input.entries[f + 1 - v.entry];
+      improver.Run(work, true);
     }
+    std::vector<Visit> improved = improver.Visits();
+    if (Finish(local, start, improved) < nearestTravel) visits = std::move(improved);
   }
+  for (Visit& v : visits) v.contour = original[v.contour];
   return visits;
 }
 
