@@ -29,6 +29,8 @@ class PointTree {
 
   // The nearest point switched on; false when none is.
   [[nodiscard]] bool Nearest(PathPoint to, std::size_t& found) const;
+  // The same for the place of point `point`, which need not be switched on.
+  [[nodiscard]] bool NearestFrom(std::size_t point, std::size_t& found) const;
 
   // Up to k points switched on nearest to point `point`, nearest first,
   // leaving out the points tagged as it is (and so the point itself).
@@ -40,12 +42,13 @@ class PointTree {
   std::vector<std::uint32_t> TreeOrder() const;
 
  private:
-  // Two nodes to a cache line: boxes in float, rounded outwards.
+  // Small nodes, boxes in float rounded outwards.
   struct Node {
     float minX, minY, maxX, maxY;
     std::uint32_t on;      // points switched on below
     std::uint32_t parent;  // kNone at the root
     std::uint32_t a, b;    // a leaf holds slots a..b-1; an inner node has b == kNone, its children next and at a
+    std::uint8_t cell;     // holds every point of a cell of the Morton codes, not part of one
   };
   struct Slot {
     PathPoint p;
@@ -54,7 +57,8 @@ class PointTree {
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  std::uint32_t Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent);
+  std::uint32_t Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent,
+                      bool cell);
 
   std::vector<Slot> slots_;
   std::vector<std::uint8_t> on_;     // by slot

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 #include "path/contour_parts.h"
 
@@ -41,18 +43,13 @@ class PieceLine {
 
 bool Finite(PathPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The longest of the given length, the shape's and the chord, so that a
-// piece whose caller left a length out is not taken for a point.
-double Extent(const Piece& piece) {
-  double shape = 0;
-  for (std::size_t i = 1; i < piece.shape.size(); ++i) shape += Distance(piece.shape[i - 1], piece.shape[i]);
-  return std::max({piece.length, shape, Distance(piece.start, piece.end)});
-}
+// The longer of the given length and the chord, so that a piece whose caller
+// left the length out is not taken for a point when its ends are apart.
+double Extent(const Piece& piece) { return std::max(piece.length, Distance(piece.start, piece.end)); }
 
-bool Usable(const Piece& piece) {
-  if (!Finite(piece.start) || !Finite(piece.end) || !std::isfinite(piece.length)) return false;
-  return std::all_of(piece.shape.begin(), piece.shape.end(), Finite);
-}
+// Pieces with a coordinate or length that is not finite are left out; a
+// shape point that is not finite only keeps the contour out of the nesting.
+bool Usable(const Piece& piece) { return Finite(piece.start) && Finite(piece.end) && std::isfinite(piece.length); }
 
 double SegmentDistance(PathPoint p, PathPoint a, PathPoint b) {
   const double vx = b.x - a.x;
@@ -106,79 +103,118 @@ class UnionFind {
   std::vector<std::size_t> parent_;
 };
 
-std::int64_t CellIndex(double v) { return static_cast<std::int64_t>(std::clamp(std::floor(v), -4e18, 4e18)); }
-
 // Joins every two ends within tol (and so, in turn, chains of them): ends
-// sorted by grid cell of side tol, each cell compared with its neighbours.
+// sorted by grid cell, each cell compared with its neighbours. Cells are tol
+// wide, or wider where the drawing spans more than 2^31 of them.
 void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t>& usable, double tol,
               UnionFind& joined) {
-  struct End {
-    std::int64_t cx, cy;
-    PathPoint p;
-    std::uint32_t id;
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (usable[i / 2] == 0) continue;
+    minX = std::min(minX, ends[i].x);
+    minY = std::min(minY, ends[i].y);
+    maxX = std::max(maxX, ends[i].x);
+    maxY = std::max(maxY, ends[i].y);
+  }
+  const double span = std::max(maxX - minX, maxY - minY);
+  const double cell = std::max({tol, span * 0x1p-31, 1e-300});
+  const auto index = [&](double offset) {
+    return static_cast<std::uint64_t>(std::clamp(std::floor(offset / cell), 0.0, 2147483647.0));
   };
-  const double cell = tol > 0 ? tol : 1.0;
-  std::vector<End> sorted;
+  // Key: column in the high half, row in the low one.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
   sorted.reserve(ends.size());
   for (std::size_t i = 0; i < ends.size(); ++i)
     if (usable[i / 2] != 0)
-      sorted.push_back(
-          {CellIndex(ends[i].x / cell), CellIndex(ends[i].y / cell), ends[i], static_cast<std::uint32_t>(i)});
-  std::sort(sorted.begin(), sorted.end(), [](const End& a, const End& b) {
-    if (a.cx != b.cx) return a.cx < b.cx;
-    if (a.cy != b.cy) return a.cy < b.cy;
-    if (a.p.x != b.p.x) return a.p.x < b.p.x;
-    if (a.p.y != b.p.y) return a.p.y < b.p.y;
-    return a.id < b.id;
-  });
-  // Ends at one place are joined at once; only one of them is compared further.
-  std::vector<End> places;
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (i > 0 && sorted[i].cx == sorted[i - 1].cx && sorted[i].cy == sorted[i - 1].cy &&
-        sorted[i].p.x == sorted[i - 1].p.x && sorted[i].p.y == sorted[i - 1].p.y) {
-      joined.Join(sorted[i].id, sorted[i - 1].id);
-    } else {
-      places.push_back(sorted[i]);
-    }
-  }
-  if (!(tol > 0)) return;
+      sorted.push_back({index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)});
+  std::sort(sorted.begin(), sorted.end());
+
+  // Ends at one place are joined at once; only one of each place is compared further.
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> places;
   std::vector<std::size_t> cellStart;
-  for (std::size_t i = 0; i < places.size(); ++i)
-    if (i == 0 || places[i].cx != places[i - 1].cx || places[i].cy != places[i - 1].cy) cellStart.push_back(i);
+  for (std::size_t lo = 0; lo < sorted.size();) {
+    std::size_t hi = lo + 1;
+    while (hi < sorted.size() && sorted[hi].first == sorted[lo].first) ++hi;
+    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
+              [&](const auto& a, const auto& b) {
+                const PathPoint pa = ends[a.second], pb = ends[b.second];
+                return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
+              });
+    keys.push_back(sorted[lo].first);
+    cellStart.push_back(places.size());
+    for (std::size_t i = lo; i < hi; ++i) {
+      const PathPoint p = ends[sorted[i].second];
+      if (i > lo && p.x == ends[sorted[i - 1].second].x && p.y == ends[sorted[i - 1].second].y)
+        joined.Join(sorted[i].second, sorted[i - 1].second);
+      else
+        places.push_back(sorted[i].second);
+    }
+    lo = hi;
+  }
   cellStart.push_back(places.size());
-  const std::size_t cellCount = cellStart.size() - 1;
-  const auto before = [&](std::size_t at, std::int64_t cx, std::int64_t cy) {
-    const End& e = places[cellStart[at]];
-    return e.cx < cx || (e.cx == cx && e.cy < cy);
-  };
+  if (!(tol > 0)) return;
+  const std::size_t cellCount = keys.size();
   const auto compare = [&](std::size_t a, std::size_t b) {
     for (std::size_t i = cellStart[a]; i < cellStart[a + 1]; ++i)
       for (std::size_t j = cellStart[b]; j < cellStart[b + 1]; ++j)
-        if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].id, places[j].id);
+        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
   };
+  constexpr std::uint64_t kColumn = std::uint64_t{1} << 32;
   // The cells of the next column come in the same order as the cells here,
   // so one cursor walks them.
   std::size_t next = 0;
   for (std::size_t c = 0; c < cellCount; ++c) {
-    const std::size_t lo = cellStart[c];
-    const std::size_t hi = cellStart[c + 1];
-    for (std::size_t i = lo; i < hi; ++i)
-      for (std::size_t j = i + 1; j < hi; ++j)
-        if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].id, places[j].id);
-    const std::int64_t cx = places[lo].cx;
-    const std::int64_t cy = places[lo].cy;
-    if (c + 1 < cellCount && places[cellStart[c + 1]].cx == cx && places[cellStart[c + 1]].cy == cy + 1)
-      compare(c, c + 1);
-    while (next < cellCount && before(next, cx + 1, cy - 1)) ++next;
-    for (std::size_t o = next; o < cellCount && before(o, cx + 1, cy + 2); ++o) compare(c, o);
+    for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
+      for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
+        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+    const std::uint64_t key = keys[c];
+    if (c + 1 < cellCount && keys[c + 1] == key + 1) compare(c, c + 1);
+    const std::uint64_t row = key & 0xFFFFFFFFu;
+    const std::uint64_t from = key + kColumn - (row > 0 ? 1 : 0);
+    while (next < cellCount && keys[next] < from) ++next;
+    for (std::size_t o = next; o < cellCount && keys[o] <= key + kColumn + 1; ++o) compare(c, o);
   }
 }
 
-PathPoint StartOf(const std::vector<Piece>& pieces, const ContourStep& step) {
-  return step.reversed ? pieces[step.piece].end : pieces[step.piece].start;
-}
-PathPoint EndOf(const std::vector<Piece>& pieces, const ContourStep& step) {
-  return step.reversed ? pieces[step.piece].start : pieces[step.piece].end;
+// Pieces numbered by the Morton code of their start, so that pieces near
+// each other in the drawing are near each other in memory: every later step
+// follows the drawing's geometry, whatever order the pieces came in.
+std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces, const std::vector<std::uint8_t>& usable) {
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (usable[i] == 0) continue;
+    minX = std::min(minX, pieces[i].start.x);
+    minY = std::min(minY, pieces[i].start.y);
+    maxX = std::max(maxX, pieces[i].start.x);
+    maxY = std::max(maxY, pieces[i].start.y);
+  }
+  const double scale = 1048575.0 / std::max({maxX - minX, maxY - minY, 1e-300});
+  const auto spread = [](std::uint64_t v) {
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | (v << 2)) & 0x3333333333333333ull;
+    v = (v | (v << 1)) & 0x5555555555555555ull;
+    return v;
+  };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::uint64_t key = 0;
+    if (usable[i] != 0) {
+      const PathPoint p = pieces[i].start;
+      const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, 1048575.0));
+      const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, 1048575.0));
+      key = spread(qx) | (spread(qy) << 1);
+    }
+    keyed[i] = {key, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> order(pieces.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
+  return order;
 }
 
 void Reverse(Contour& contour) {
@@ -188,13 +224,13 @@ void Reverse(Contour& contour) {
 
 // Whether the closed contour, of signed area `area` as walked, turns the
 // other way than the setting wants.
-bool WantsReversal(const Contour& contour, double area, Direction direction, const std::vector<Piece>& pieces) {
+bool WantsReversal(const Contour& contour, double area, Direction direction, const std::vector<double>& length) {
   switch (direction) {
     case Direction::AsDrawn: {
       double against = 0, total = 0;
       for (const ContourStep& step : contour.steps) {
-        total += pieces[step.piece].length;
-        if (step.reversed) against += pieces[step.piece].length;
+        total += length[step.piece];
+        if (step.reversed) against += length[step.piece];
       }
       return against > total / 2;
     }
@@ -218,29 +254,40 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   const std::size_t count = pieces.size();
 
   std::vector<std::uint8_t> usable(count);
-  std::vector<Use> use(count, Use::Cut);
-  std::vector<PathPoint> ends(2 * count);
+  std::vector<std::uint8_t> cut(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const Piece& piece = pieces[i];
-    ends[2 * i] = piece.start;
-    ends[2 * i + 1] = piece.end;
-    usable[i] = Usable(piece) ? 1 : 0;
-    const double extent = usable[i] != 0 ? Extent(piece) : 0.0;
-    if (usable[i] == 0 || extent < tol || extent == 0) {
-      use[i] = Use::Short;
-      plan.notes.push_back({ContourNote::ZeroLength, piece.start, i, 0});
-    }
+    usable[i] = Usable(pieces[i]) ? 1 : 0;
+    const double extent = usable[i] != 0 ? Extent(pieces[i]) : 0.0;
+    cut[i] = usable[i] != 0 && extent >= tol && extent > 0 ? 1 : 0;
+    if (cut[i] == 0) plan.notes.push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
   }
+
+  // From here on, piece k means pieces[pieceOf[k]].
+  const std::vector<std::uint32_t> pieceOf = SpaceOrder(pieces, usable);
+  std::vector<PathPoint> ends(2 * count);
+  std::vector<double> length(count);
+  std::vector<std::uint8_t> usableHere(count);
+  std::vector<Use> use(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Piece& piece = pieces[pieceOf[k]];
+    ends[2 * k] = piece.start;
+    ends[2 * k + 1] = piece.end;
+    length[k] = piece.length;
+    usableHere[k] = usable[pieceOf[k]];
+    use[k] = cut[pieceOf[k]] != 0 ? Use::Cut : Use::Short;
+  }
+  const auto startOf = [&](const ContourStep& step) { return ends[2 * step.piece + (step.reversed ? 1 : 0)]; };
+  const auto endOf = [&](const ContourStep& step) { return ends[2 * step.piece + (step.reversed ? 0 : 1)]; };
 
   // Nodes: places where ends meet, numbered by their first end. Short
   // pieces take part, so that their two ends become one place.
   UnionFind joined(2 * count);
-  JoinEnds(ends, usable, tol, joined);
+  JoinEnds(ends, usableHere, tol, joined);
   constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
   std::vector<std::size_t> nodeOfEnd(2 * count, kNoNode);
   std::vector<PathPoint> nodeAt;
   for (std::size_t e = 0; e < 2 * count; ++e) {
-    if (usable[e / 2] == 0) continue;
+    if (usableHere[e / 2] == 0) continue;
     const std::size_t root = joined.Find(e);
     if (root == e) {
       nodeOfEnd[e] = nodeAt.size();
@@ -250,19 +297,20 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     }
   }
   const std::size_t nodeCount = nodeAt.size();
-  const auto startNode = [&](std::size_t piece) { return nodeOfEnd[2 * piece]; };
-  const auto endNode = [&](std::size_t piece) { return nodeOfEnd[2 * piece + 1]; };
+  const auto startNode = [&](std::size_t k) { return nodeOfEnd[2 * k]; };
+  const auto endNode = [&](std::size_t k) { return nodeOfEnd[2 * k + 1]; };
 
-  // Pieces drawn twice: the same two places and the same path.
+  // Pieces drawn twice: the same two places and the same path; the first
+  // drawn is cut.
   {
     struct Ends {
-      std::size_t lo, hi, piece;
+      std::size_t lo, hi, piece, k;
       auto operator<=>(const Ends&) const = default;
     };
     std::vector<Ends> byEnds;
-    for (std::size_t i = 0; i < count; ++i)
-      if (use[i] == Use::Cut)
-        byEnds.push_back({std::min(startNode(i), endNode(i)), std::max(startNode(i), endNode(i)), i});
+    for (std::size_t k = 0; k < count; ++k)
+      if (use[k] == Use::Cut)
+        byEnds.push_back({std::min(startNode(k), endNode(k)), std::max(startNode(k), endNode(k)), pieceOf[k], k});
     std::sort(byEnds.begin(), byEnds.end());
     const double pathTol = std::max(tol, 1e-9);
     std::vector<std::size_t> kept;
@@ -274,21 +322,22 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
         continue;
       }
       kept.clear();
-      for (std::size_t k = g; k < h; ++k) {
-        const std::size_t i = byEnds[k].piece;
+      for (std::size_t m = g; m < h; ++m) {
+        const std::size_t i = byEnds[m].k;
         bool copy = false;
         for (const std::size_t j : kept) {
           const bool same = startNode(i) == startNode(j) && endNode(i) == endNode(j);
           const bool opposite = startNode(i) == endNode(j) && endNode(i) == startNode(j);
-          if ((same && SameGeometry(pieces[i], pieces[j], false, pathTol)) ||
-              (opposite && SameGeometry(pieces[i], pieces[j], true, pathTol))) {
+          const Piece& a = pieces[pieceOf[i]];
+          const Piece& b = pieces[pieceOf[j]];
+          if ((same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol))) {
             copy = true;
             break;
           }
         }
         if (copy) {
           use[i] = Use::Copy;
-          plan.notes.push_back({ContourNote::Duplicate, pieces[i].start, i, 0});
+          plan.notes.push_back({ContourNote::Duplicate, ends[2 * i], pieceOf[i], 0});
         } else {
           kept.push_back(i);
         }
@@ -297,44 +346,47 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     }
   }
 
-  // Ends of the pieces cut at each node, in piece order.
+  // Ends of the pieces cut at each node.
   std::vector<std::size_t> adjacencyStart(nodeCount + 1, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (use[i] != Use::Cut) continue;
-    ++adjacencyStart[startNode(i) + 1];
-    ++adjacencyStart[endNode(i) + 1];
+  for (std::size_t k = 0; k < count; ++k) {
+    if (use[k] != Use::Cut) continue;
+    ++adjacencyStart[startNode(k) + 1];
+    ++adjacencyStart[endNode(k) + 1];
   }
   for (std::size_t v = 0; v < nodeCount; ++v) adjacencyStart[v + 1] += adjacencyStart[v];
-  std::vector<std::size_t> adjacency(adjacencyStart[nodeCount]);  // 2 * piece + side
+  std::vector<std::size_t> adjacency(adjacencyStart[nodeCount]);  // 2 * k + side
   {
     std::vector<std::size_t> fill(adjacencyStart.begin(), adjacencyStart.end() - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (use[i] != Use::Cut) continue;
-      adjacency[fill[startNode(i)]++] = 2 * i;
-      adjacency[fill[endNode(i)]++] = 2 * i + 1;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (use[k] != Use::Cut) continue;
+      adjacency[fill[startNode(k)]++] = 2 * k;
+      adjacency[fill[endNode(k)]++] = 2 * k + 1;
     }
   }
   const auto degree = [&](std::size_t v) { return adjacencyStart[v + 1] - adjacencyStart[v]; };
-  for (std::size_t v = 0; v < nodeCount; ++v)
-    if (degree(v) >= 3)
-      plan.notes.push_back(
-          {ContourNote::Junction, nodeAt[v], adjacency[adjacencyStart[v]] / 2, static_cast<int>(degree(v))});
+  for (std::size_t v = 0; v < nodeCount; ++v) {
+    if (degree(v) < 3) continue;
+    std::size_t first = pieceOf[adjacency[adjacencyStart[v]] / 2];
+    for (std::size_t a = adjacencyStart[v]; a < adjacencyStart[v + 1]; ++a)
+      first = std::min<std::size_t>(first, pieceOf[adjacency[a] / 2]);
+    plan.notes.push_back({ContourNote::Junction, nodeAt[v], first, static_cast<int>(degree(v))});
+  }
 
   // Chains: from every node where other than two ends meet, then the rings left.
   std::vector<Contour> found;
   std::vector<std::uint8_t> used(count, 0);
-  const auto walk = [&](std::size_t from, std::size_t piece, bool reversed) {
+  const auto walk = [&](std::size_t from, std::size_t k, bool reversed) {
     Contour contour;
     std::size_t node = from;
     for (;;) {
-      used[piece] = 1;
-      contour.steps.push_back({piece, reversed});
-      node = reversed ? startNode(piece) : endNode(piece);
+      used[k] = 1;
+      contour.steps.push_back({k, reversed});
+      node = reversed ? startNode(k) : endNode(k);
       if (node == from || degree(node) != 2) break;
       std::size_t next = adjacency[adjacencyStart[node]];
       if (used[next / 2] != 0) next = adjacency[adjacencyStart[node] + 1];
       if (used[next / 2] != 0) break;
-      piece = next / 2;
+      k = next / 2;
       reversed = next % 2 == 1;
     }
     contour.closed = node == from;
@@ -342,23 +394,27 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   };
   for (std::size_t v = 0; v < nodeCount; ++v) {
     if (degree(v) == 2) continue;
-    for (std::size_t k = adjacencyStart[v]; k < adjacencyStart[v + 1]; ++k)
-      if (used[adjacency[k] / 2] == 0) walk(v, adjacency[k] / 2, adjacency[k] % 2 == 1);
+    for (std::size_t a = adjacencyStart[v]; a < adjacencyStart[v + 1]; ++a)
+      if (used[adjacency[a] / 2] == 0) walk(v, adjacency[a] / 2, adjacency[a] % 2 == 1);
   }
-  for (std::size_t i = 0; i < count; ++i)
-    if (use[i] == Use::Cut && used[i] == 0) walk(startNode(i), i, false);
+  for (std::size_t k = 0; k < count; ++k)
+    if (use[k] == Use::Cut && used[k] == 0) walk(startNode(k), k, false);
 
   // Nesting, from the outlines as walked.
   contours::Outlines outlines;
   for (const Contour& contour : found) {
-    for (std::size_t k = 0; k < contour.steps.size(); ++k) {
-      const PieceLine line(pieces[contour.steps[k].piece], contour.steps[k].reversed);
-      for (std::size_t i = k == 0 ? 0 : 1; i < line.size(); ++i) outlines.points.push_back(line[i]);
+    for (std::size_t s = 0; s < contour.steps.size(); ++s) {
+      const PieceLine line(pieces[pieceOf[contour.steps[s].piece]], contour.steps[s].reversed);
+      for (std::size_t i = s == 0 ? 0 : 1; i < line.size(); ++i) outlines.points.push_back(line[i]);
     }
     const std::size_t from = outlines.first.back();
-    const std::size_t to = outlines.points.size();
+    std::size_t to = outlines.points.size();
+    if (!std::all_of(outlines.points.begin() + static_cast<std::ptrdiff_t>(from), outlines.points.end(), Finite)) {
+      outlines.points.resize(from);
+      to = from;
+    }
     double area = 0;
-    if (contour.closed) {
+    if (contour.closed && to > from) {
       for (std::size_t i = from; i < to; ++i) {
         const PathPoint a = outlines.points[i];
         const PathPoint b = outlines.points[i + 1 < to ? i + 1 : from];
@@ -391,17 +447,17 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   }
   for (std::size_t c = 0; c < found.size(); ++c) {
     found[c].depth = depth[c];
-    if (found[c].closed && WantsReversal(found[c], outlines.area[c], options.direction, pieces)) Reverse(found[c]);
+    if (found[c].closed && WantsReversal(found[c], outlines.area[c], options.direction, length)) Reverse(found[c]);
   }
 
   // Where each may start: any vertex of a closed contour, either end of an open one.
   contours::TourInput tour;
   for (const Contour& contour : found) {
     if (contour.closed) {
-      for (const ContourStep& step : contour.steps) tour.entries.push_back(StartOf(pieces, step));
+      for (const ContourStep& step : contour.steps) tour.entries.push_back(startOf(step));
     } else {
-      tour.entries.push_back(StartOf(pieces, contour.steps.front()));
-      tour.entries.push_back(EndOf(pieces, contour.steps.back()));
+      tour.entries.push_back(startOf(contour.steps.front()));
+      tour.entries.push_back(endOf(contour.steps.back()));
     }
     tour.first.push_back(tour.entries.size());
     tour.closed.push_back(contour.closed ? 1 : 0);
@@ -419,13 +475,19 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     } else if (visit.entry == 1) {
       Reverse(contour);
     }
-    for (const ContourStep& step : contour.steps) plan.cutLength += pieces[step.piece].length;
-    plan.travelLength += Distance(tool, StartOf(pieces, contour.steps.front()));
-    tool = EndOf(pieces, contour.steps.back());
+    plan.travelLength += Distance(tool, startOf(contour.steps.front()));
+    tool = endOf(contour.steps.back());
+    for (ContourStep& step : contour.steps) {
+      plan.cutLength += length[step.piece];
+      step.piece = pieceOf[step.piece];
+    }
     plan.contours.push_back(std::move(contour));
   }
-  std::stable_sort(plan.notes.begin(), plan.notes.end(),
-                   [](const ContourNote& a, const ContourNote& b) { return a.kind < b.kind; });
+  std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.piece != b.piece) return a.piece < b.piece;
+    return a.at.x < b.at.x || (a.at.x == b.at.x && a.at.y < b.at.y);
+  });
   return plan;
 }
 

@@ -38,6 +38,18 @@ inline double BoxDistance2(const Box& box, PathPoint p) {
   return dx * dx + dy * dy;
 }
 
+// Whether the ball around p of squared radius r2 lies inside the box, with a
+// margin for the outward rounding of the box and of the Morton codes.
+template <typename Box>
+bool BallInside(const Box& box, PathPoint p, double r2) {
+  const double r = std::sqrt(r2);
+  const double big = std::max({std::abs(static_cast<double>(box.minX)), std::abs(static_cast<double>(box.maxX)),
+                               std::abs(static_cast<double>(box.minY)), std::abs(static_cast<double>(box.maxY))});
+  const double m = r + big * 0x1p-20;
+  return p.x - m >= static_cast<double>(box.minX) && p.x + m <= static_cast<double>(box.maxX) &&
+         p.y - m >= static_cast<double>(box.minY) && p.y + m <= static_cast<double>(box.maxY);
+}
+
 // Morton code of p in the box, 20 bits a coordinate.
 std::uint64_t Morton(PathPoint p, double minX, double minY, double scale) {
   const auto spread = [](std::uint64_t v) {
@@ -86,15 +98,15 @@ PointTree::PointTree(const std::vector<PathPoint>& points, bool allOn, const std
   std::vector<std::uint64_t> keys(keyed.size());
   for (std::size_t s = 0; s < keyed.size(); ++s) keys[s] = keyed[s].first;
   nodes_.reserve(2 * (points.size() / kLeafSize + 1));
-  if (!points.empty()) Build(keys, 0, static_cast<std::uint32_t>(points.size()), kNone);
+  if (!points.empty()) Build(keys, 0, static_cast<std::uint32_t>(points.size()), kNone, true);
   if (!allOn)
     for (Node& node : nodes_) node.on = 0;
 }
 
 std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi,
-                               std::uint32_t parent) {
+                               std::uint32_t parent, bool cell) {
   const auto index = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back({0, 0, 0, 0, hi - lo, parent, lo, hi});
+  nodes_.push_back({0, 0, 0, 0, hi - lo, parent, lo, hi, cell ? std::uint8_t{1} : std::uint8_t{0}});
   if (hi - lo <= kLeafSize) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
@@ -123,8 +135,8 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
         std::partition_point(keys.begin() + lo, keys.begin() + hi, [bit](std::uint64_t k) { return (k & bit) == 0; }) -
         keys.begin());
   }
-  Build(keys, lo, mid, index);
-  const std::uint32_t right = Build(keys, mid, hi, index);
+  Build(keys, lo, mid, index, differ != 0);
+  const std::uint32_t right = Build(keys, mid, hi, index, differ != 0);
   const Node& l = nodes_[index + 1];
   const Node& r = nodes_[right];
   Node& node = nodes_[index];
@@ -187,6 +199,50 @@ bool PointTree::Nearest(PathPoint to, std::size_t& found) const {
   return bestId != kNone;
 }
 
+bool PointTree::NearestFrom(std::size_t point, std::size_t& found) const {
+  if (nodes_.empty() || nodes_[0].on == 0) return false;
+  const std::uint32_t from = slot_[point];
+  const PathPoint to = slots_[from].p;
+  double best = std::numeric_limits<double>::infinity();
+  std::uint32_t bestId = kNone;
+  const auto scan = [&](const Node& leaf) {
+    for (std::uint32_t s = leaf.a; s < leaf.b; ++s) {
+      if (on_[s] == 0) continue;
+      const double d = Distance2(slots_[s].p, to);
+      if (d < best || (d == best && slots_[s].id < bestId)) {
+        best = d;
+        bestId = slots_[s].id;
+      }
+    }
+  };
+  // Upwards from the point's leaf, as in NeighboursOf; the tool is mostly
+  // near what it cut last, so the search mostly ends a few levels up.
+  std::uint32_t stack[256];
+  std::uint32_t below = leaf_[from];
+  scan(nodes_[below]);
+  for (std::uint32_t up = nodes_[below].parent; up != kNone; below = up, up = nodes_[up].parent) {
+    if (nodes_[below].cell != 0 && bestId != kNone && BallInside(nodes_[below], to, best)) break;
+    std::size_t depth = 0;
+    stack[depth++] = below == up + 1 ? nodes_[up].a : up + 1;
+    while (depth > 0) {
+      const std::uint32_t index = stack[--depth];
+      const Node& node = nodes_[index];
+      if (node.on == 0 || BoxDistance2(node, to) > best) continue;
+      if (node.b != kNone) {
+        scan(node);
+        continue;
+      }
+      const std::uint32_t left = index + 1;
+      const std::uint32_t right = node.a;
+      const bool leftFirst = BoxDistance2(nodes_[left], to) <= BoxDistance2(nodes_[right], to);
+      stack[depth++] = leftFirst ? right : left;
+      stack[depth++] = leftFirst ? left : right;
+    }
+  }
+  found = bestId;
+  return bestId != kNone;
+}
+
 void PointTree::NeighboursOf(std::size_t point, std::size_t k, std::vector<std::uint32_t>& found) const {
   found.clear();
   k = std::min(k, kMostNeighbours);
@@ -219,6 +275,8 @@ void PointTree::NeighboursOf(std::size_t point, std::size_t k, std::vector<std::
   std::uint32_t below = leaf_[from];
   scan(nodes_[below]);
   for (std::uint32_t up = nodes_[below].parent; up != kNone; below = up, up = nodes_[up].parent) {
+    // Every point outside a node's cell lies outside its box.
+    if (nodes_[below].cell != 0 && have == k && BallInside(nodes_[below], to, bestD[k - 1])) break;
     std::size_t depth = 0;
     stack[depth++] = below == up + 1 ? nodes_[up].a : up + 1;
     while (depth > 0) {

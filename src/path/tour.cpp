@@ -22,7 +22,9 @@ constexpr double kWorthwhile = 1e-9;     // mm of travel a move must save
 // cost far more than they save.
 constexpr std::size_t kLongestShift = 50'000;
 // All the improvement may spend, whatever the budget: about a second.
-constexpr std::int64_t kMostWork = 20'000'000;
+constexpr std::int64_t kMostWork = 10'000'000;
+// Making a neighbour list costs as much as weighing this many moves.
+constexpr std::int64_t kListCost = 24;
 
 // Contours by the Morton code of their first entry.
 std::vector<std::uint32_t> SpaceOrder(const TourInput& input) {
@@ -102,8 +104,9 @@ std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
   std::vector<Visit> visits;
   visits.reserve(count);
   PathPoint tool = start;
+  std::size_t at = 0;  // the entry where the tool is, after the first
   std::size_t found = 0;
-  while (tree.Nearest(tool, found)) {
+  while (visits.empty() ? tree.Nearest(tool, found) : tree.NearestFrom(at, found)) {
     const std::size_t c = owner[found];
     const std::size_t entry = found - input.first[c];
     visits.push_back({c, entry});
@@ -112,7 +115,8 @@ std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
       const auto p = static_cast<std::size_t>(input.parent[c]);
       if (--waiting[p] == 0) switchOn(p, true);
     }
-    tool = input.closed[c] != 0 ? input.entries[found] : input.entries[input.first[c] + 1 - entry];
+    at = input.closed[c] != 0 ? found : input.first[c] + 1 - entry;
+    tool = input.entries[at];
   }
   return visits;
 }
@@ -261,9 +265,9 @@ class Improver {
     const std::uint32_t parent = items_[order_[p]].parent;
     return parent == kNone ? std::numeric_limits<std::size_t>::max() : pos_[parent];
   }
-  // Shifting contours in memory costs far less than weighing a move.
+  // Shifting a contour costs a quarter of weighing a move, as measured.
   bool Charge(std::size_t shifted) {
-    const auto cost = static_cast<std::int64_t>(shifted / 8 + 1);
+    const auto cost = static_cast<std::int64_t>(shifted / 4 + 1);
     if (cost > budget_) return false;
     budget_ -= cost;
     return true;
@@ -299,7 +303,7 @@ class Improver {
       listed_[point] = 1;
       tree_->NeighboursOf(point, kNeighbours, found_);
       std::copy(found_.begin(), found_.end(), list);
-      budget_ -= 4;
+      budget_ -= kListCost;
     }
     return list;
   }
