@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -638,6 +639,123 @@ TEST(ContourRandom, EveryPieceOnceAndInnerContoursFirst) {
       CheckNesting(pieces, plan);
     }
   }
+}
+
+TEST(ContourRandom, EndsJoinAsAllPairsWithinToleranceDo) {
+  // Ends scattered around hubs 0.3 to 1.5 tolerances apart, so that some
+  // meet directly, some only through a third, some not at all.
+  constexpr double tol = 0.01;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    Rng rng{seed};
+    std::vector<PathPoint> hubs;
+    for (int h = 0; h < 30; ++h) hubs.push_back({rng.Uniform(0, 100), rng.Uniform(0, 100)});
+    std::vector<Piece> pieces;
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = 0; a < 30; ++a)
+      for (int b = a + 1; b < 30; ++b)
+        if (rng.Below(8) == 0) pairs.push_back({a, b});  // each pair of hubs once: no copies
+    const auto near = [&](int h) {
+      const double r = rng.Uniform(0, 0.75 * tol), t = rng.Uniform(0, 2 * kPi);
+      const PathPoint c = hubs[static_cast<std::size_t>(h)];
+      return PathPoint{c.x + r * std::cos(t), c.y + r * std::sin(t)};
+    };
+    for (const auto& [a, b] : pairs) {
+      const PathPoint p = near(a), q = near(b);
+      pieces.push_back(Seg(p.x, p.y, q.x, q.y));
+    }
+    // Brute force over all pairs of ends.
+    std::vector<PathPoint> ends;
+    for (const Piece& p : pieces) {
+      ends.push_back(p.start);
+      ends.push_back(p.end);
+    }
+    std::vector<std::size_t> root(ends.size());
+    for (std::size_t i = 0; i < root.size(); ++i) root[i] = i;
+    const auto find = [&](std::size_t i) {
+      while (root[i] != i) i = root[i];
+      return i;
+    };
+    for (std::size_t i = 0; i < ends.size(); ++i)
+      for (std::size_t j = i + 1; j < ends.size(); ++j)
+        if (Gap(ends[i], ends[j]) <= tol) root[find(i)] = find(j);
+    std::vector<int> size(ends.size(), 0);
+    for (std::size_t i = 0; i < ends.size(); ++i) ++size[find(i)];
+    std::vector<int> junctions;
+    int loose = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (find(i) != i) continue;
+      if (size[i] >= 3) junctions.push_back(size[i]);
+      if (size[i] == 1) ++loose;
+    }
+    ContourOptions options;
+    options.joinTolerance = tol;
+    const ContourPlan plan = PlanContours(pieces, options);
+    CheckPlan(pieces, plan, options);
+    std::vector<int> noted;
+    for (const ContourNote& n : plan.notes) {
+      EXPECT_EQ(n.kind, ContourNote::Junction);
+      noted.push_back(n.ends);
+    }
+    std::sort(junctions.begin(), junctions.end());
+    std::sort(noted.begin(), noted.end());
+    EXPECT_EQ(noted, junctions);
+    // A loose end starts or ends one open contour, and a junction any number.
+    int openEnds = 0;
+    for (const Contour& c : plan.contours) openEnds += c.closed ? 0 : 2;
+    EXPECT_GE(openEnds, loose);
+  }
+}
+
+TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {
+  // A star of 150 spikes (banded edge test) and squares strewn over its
+  // disc: inside spikes, between them, in the middle.
+  Rng rng{5};
+  std::vector<Piece> pieces;
+  std::vector<PathPoint> star;
+  for (int i = 0; i < 300; ++i) {
+    const double a = 2 * kPi * i / 300, r = i % 2 == 0 ? 100 : 60;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  for (std::size_t i = 0; i < star.size(); ++i) {
+    const PathPoint a = star[i], b = star[(i + 1) % star.size()];
+    pieces.push_back(Seg(a.x, a.y, b.x, b.y));
+  }
+  for (int k = 0; k < 200; ++k) {
+    const double r = rng.Uniform(0, 100), t = rng.Uniform(0, 2 * kPi);
+    const double x = r * std::cos(t), y = r * std::sin(t);
+    // Only squares wholly on one side of the star's edge.
+    const std::vector<PathPoint> corners = {{x, y}, {x + 0.3, y}, {x + 0.3, y + 0.3}, {x, y + 0.3}};
+    const int in = static_cast<int>(
+        std::count_if(corners.begin(), corners.end(), [&](PathPoint q) { return InsidePolygon(star, q); }));
+    const bool tipInside =
+        std::any_of(star.begin(), star.end(), [&](PathPoint q) { return InsidePolygon(corners, q); });
+    if ((in == 0 || in == 4) && !tipInside) AddSquare(pieces, x, y, x + 0.3, y + 0.3);
+  }
+  ContourOptions options;
+  const ContourPlan plan = PlanContours(pieces, options);
+  CheckPlan(pieces, plan, options);
+  CheckNesting(pieces, plan);
+}
+
+TEST(ContourFigures, PiecesWithNumbersThatAreNotFinite) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<Piece> pieces;
+  AddSquare(pieces, 0, 0, 10, 10);
+  pieces.push_back(Seg(nan, 0, 5, 5));                                      // 4: left out
+  pieces.push_back(Seg(20, 0, 30, 0));                                      // 5
+  pieces.back().shape.insert(pieces.back().shape.begin() + 1, {nan, nan});  // cut, no nesting
+  Piece far = Seg(40, 0, 50, 0);
+  far.length = std::numeric_limits<double>::infinity();  // 6: left out
+  pieces.push_back(far);
+  ContourOptions options;
+  const ContourPlan plan = PlanContours(pieces, options);
+  EXPECT_EQ(AllPieces(plan), (std::vector<std::string>{"0 1 2 3 closed", "5 open"}));
+  ASSERT_EQ(plan.notes.size(), 2u);
+  EXPECT_EQ(plan.notes[0].piece, 4u);
+  EXPECT_EQ(plan.notes[1].piece, 6u);
+  EXPECT_EQ(plan.notes[0].kind, ContourNote::ZeroLength);
+  EXPECT_NEAR(plan.cutLength, 50, 1e-9);
 }
 
 TEST(ContourRandom, ImprovementShortensTravelOfScatteredContours) {
