@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "path/contours.h"
@@ -16,6 +17,11 @@ inline double Distance(PathPoint a, PathPoint b) {
   const double dy = a.y - b.y;
   return std::sqrt(dx * dx + dy * dy);
 }
+
+// Point numbers with the Morton codes of their points (20 bits a coordinate
+// over the points' box), sorted by code: points near each other in the plane
+// mostly come near each other. Points that are not finite get code 0.
+[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<PathPoint>& points);
 
 // A static tree of boxes over points that can be switched on and off; searches
 // see only the points switched on. Ties go to the lower point number, so the

@@ -181,38 +181,11 @@ void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t
 // Pieces numbered by the Morton code of their start, so that pieces near
 // each other in the drawing are near each other in memory: every later step
 // follows the drawing's geometry, whatever order the pieces came in.
-std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces, const std::vector<std::uint8_t>& usable) {
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (usable[i] == 0) continue;
-    minX = std::min(minX, pieces[i].start.x);
-    minY = std::min(minY, pieces[i].start.y);
-    maxX = std::max(maxX, pieces[i].start.x);
-    maxY = std::max(maxY, pieces[i].start.y);
-  }
-  const double scale = 1048575.0 / std::max({maxX - minX, maxY - minY, 1e-300});
-  const auto spread = [](std::uint64_t v) {
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
-    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    v = (v | (v << 2)) & 0x3333333333333333ull;
-    v = (v | (v << 1)) & 0x5555555555555555ull;
-    return v;
-  };
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    std::uint64_t key = 0;
-    if (usable[i] != 0) {
-      const PathPoint p = pieces[i].start;
-      const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, 1048575.0));
-      const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, 1048575.0));
-      key = spread(qx) | (spread(qy) << 1);
-    }
-    keyed[i] = {key, static_cast<std::uint32_t>(i)};
-  }
-  std::sort(keyed.begin(), keyed.end());
+std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces) {
+  std::vector<PathPoint> starts(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) starts[i] = pieces[i].start;
   std::vector<std::uint32_t> order(pieces.size());
+  const auto keyed = contours::MortonSorted(starts);
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
   return order;
 }
@@ -263,7 +236,7 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   }
 
   // From here on, piece k means pieces[pieceOf[k]].
-  const std::vector<std::uint32_t> pieceOf = SpaceOrder(pieces, usable);
+  const std::vector<std::uint32_t> pieceOf = SpaceOrder(pieces);
   std::vector<PathPoint> ends(2 * count);
   std::vector<double> length(count);
   std::vector<std::uint8_t> usableHere(count);

@@ -50,8 +50,20 @@ bool BallInside(const Box& box, PathPoint p, double r2) {
          p.y - m >= static_cast<double>(box.minY) && p.y + m <= static_cast<double>(box.maxY);
 }
 
-// Morton code of p in the box, 20 bits a coordinate.
-std::uint64_t Morton(PathPoint p, double minX, double minY, double scale) {
+}  // namespace
+
+std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<PathPoint>& points) {
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  for (const PathPoint& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  constexpr double kTop = 1048575.0;  // 20 bits a coordinate
+  const double scale = kTop / std::max({maxX - minX, maxY - minY, 1e-300});
   const auto spread = [](std::uint64_t v) {
     v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
     v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
@@ -60,36 +72,26 @@ std::uint64_t Morton(PathPoint p, double minX, double minY, double scale) {
     v = (v | (v << 1)) & 0x5555555555555555ull;
     return v;
   };
-  const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, 1048575.0));
-  const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, 1048575.0));
-  return spread(qx) | (spread(qy) << 1);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PathPoint p = points[i];
+    std::uint64_t key = 0;
+    if (std::isfinite(p.x) && std::isfinite(p.y)) {
+      const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, kTop));
+      const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, kTop));
+      key = spread(qx) | (spread(qy) << 1);
+    }
+    keyed[i] = {key, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  return keyed;
 }
-
-double Distance2(PathPoint a, PathPoint b) {
-  const double dx = a.x - b.x;
-  const double dy = a.y - b.y;
-  return dx * dx + dy * dy;
-}
-
-}  // namespace
 
 PointTree::PointTree(const std::vector<PathPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags)
     : slots_(points.size()), on_(points.size(), allOn ? 1 : 0), slot_(points.size()), leaf_(points.size()) {
-  // Points in Morton order, halved into nodes: no partitioning, and each
-  // node's points lie close together.
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
-  for (const PathPoint& p : points) {
-    minX = std::min(minX, p.x);
-    minY = std::min(minY, p.y);
-    maxX = std::max(maxX, p.x);
-    maxY = std::max(maxY, p.y);
-  }
-  const double scale = 1048575.0 / std::max({maxX - minX, maxY - minY, 1e-300});
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i)
-    keyed[i] = {Morton(points[i], minX, minY, scale), static_cast<std::uint32_t>(i)};
-  std::sort(keyed.begin(), keyed.end());
+  // Points in Morton order, split where the codes part: no partitioning,
+  // and each node's points lie close together.
+  const std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed = MortonSorted(points);
   for (std::size_t s = 0; s < keyed.size(); ++s) {
     const std::uint32_t id = keyed[s].second;
     slots_[s] = {points[id], id, tags.empty() ? 0u : tags[id]};

@@ -28,36 +28,11 @@ constexpr std::int64_t kListCost = 24;
 
 // Contours by the Morton code of their first entry.
 std::vector<std::uint32_t> SpaceOrder(const TourInput& input) {
-  const std::size_t count = input.closed.size();
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
-  for (std::size_t c = 0; c < count; ++c) {
-    const PathPoint p = input.entries[input.first[c]];
-    minX = std::min(minX, p.x);
-    minY = std::min(minY, p.y);
-    maxX = std::max(maxX, p.x);
-    maxY = std::max(maxY, p.y);
-  }
-  const double span = std::max({maxX - minX, maxY - minY, 1e-300});
-  const double scale = 1048575.0 / span;  // 20 bits a coordinate
-  const auto spread = [](std::uint64_t v) {
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
-    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    v = (v | (v << 2)) & 0x3333333333333333ull;
-    v = (v | (v << 1)) & 0x5555555555555555ull;
-    return v;
-  };
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(count);
-  for (std::size_t c = 0; c < count; ++c) {
-    const PathPoint p = input.entries[input.first[c]];
-    const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, 1048575.0));
-    const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, 1048575.0));
-    keyed[c] = {spread(qx) | (spread(qy) << 1), static_cast<std::uint32_t>(c)};
-  }
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t k = 0; k < count; ++k) order[k] = keyed[k].second;
+  std::vector<PathPoint> firsts(input.closed.size());
+  for (std::size_t c = 0; c < firsts.size(); ++c) firsts[c] = input.entries[input.first[c]];
+  std::vector<std::uint32_t> order(firsts.size());
+  const auto keyed = MortonSorted(firsts);
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
   return order;
 }
 
