@@ -50,6 +50,12 @@ bool BallInside(const Box& box, PathPoint p, double r2) {
          p.y - m >= static_cast<double>(box.minY) && p.y + m <= static_cast<double>(box.maxY);
 }
 
+double Distance2(PathPoint a, PathPoint b) {
+  const double dx = a.x - b.x;
+  const double dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<PathPoint>& points) {
