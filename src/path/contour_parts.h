@@ -93,7 +93,7 @@ struct TourInput {
   std::vector<PathPoint> entries;
   std::vector<std::size_t> first{0};
   std::vector<std::uint8_t> closed;
-  std::vector<int> parent;  // cut after every contour it is the parent of
+  std::vector<int> parent;  // the contour to cut after this one, or -1
 };
 
 struct Visit {

@@ -39,7 +39,7 @@ struct ContourNote {
   enum Kind : std::uint8_t {
     Junction,   // ends meet at a point: contours end and begin there
     Duplicate,  // piece drawn twice: this copy is not cut
-    ZeroLength  // piece shorter than the tolerance: not cut
+    ZeroLength  // piece shorter than the tolerance, or with a number not finite: not cut
   };
   Kind kind = Junction;
   PathPoint at;
@@ -47,7 +47,8 @@ struct ContourNote {
   int ends = 0;           // junction: number of ends meeting there
 };
 
-// Sense of the closed contours; open contours start at whichever end is nearer.
+// Sense of the closed contours; open contours start at either end, whichever
+// makes the travel shorter.
 enum class Direction : std::uint8_t {
   AsDrawn,  // most of the length in the drawn sense
   Cw,
@@ -61,7 +62,8 @@ struct ContourOptions {
   Direction direction = Direction::AsDrawn;
   PathPoint start{0, 0};  // the tool before the first contour
   // Work the order improvement may spend, per contour, in moves examined and
-  // contours shifted; 0 keeps the nearest-first order.
+  // contours shifted (capped near a second in all); 0 keeps the nearest-first
+  // order. An improved order is kept only when it travels less.
   int improveBudget = 200;
 };
 
