@@ -1,0 +1,109 @@
+// Internal parts of PlanContours: a point tree, the nesting search and the
+// tour, each testable and timeable on its own.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "path/contours.h"
+
+namespace dxfcut::contours {
+
+inline double Distance(PathPoint a, PathPoint b) {
+  const double dx = a.x - b.x;
+  const double dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Point numbers with the Morton codes of their points (20 bits a coordinate
+// over the points' box), sorted by code: points near each other in the plane
+// mostly come near each other. Points that are not finite get code 0.
+[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<PathPoint>& points);
+
+// A static tree of boxes over points that can be switched on and off; searches
+// see only the points switched on. Ties go to the lower point number, so the
+// answers do not depend on the tree's layout.
+class PointTree {
+ public:
+  // tags, when given, are one per point, for NeighboursOf to leave some out.
+  PointTree(const std::vector<PathPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {});
+
+  void SetOn(std::size_t point, bool on);
+
+  // The nearest point switched on; false when none is.
+  [[nodiscard]] bool Nearest(PathPoint to, std::size_t& found) const;
+  // The same for the place of point `point`, which need not be switched on.
+  [[nodiscard]] bool NearestFrom(std::size_t point, std::size_t& found) const;
+
+  // Up to k points switched on nearest to point `point`, nearest first,
+  // leaving out the points tagged as it is (and so the point itself).
+  static constexpr std::size_t kMostNeighbours = 16;
+  void NeighboursOf(std::size_t point, std::size_t k, std::vector<std::uint32_t>& found) const;
+
+  // Point numbers in tree order: neighbours in space are mostly neighbours
+  // here, so queries in this order find their nodes in cache.
+  std::vector<std::uint32_t> TreeOrder() const;
+
+ private:
+  // Small nodes, boxes in float rounded outwards.
+  struct Node {
+    float minX, minY, maxX, maxY;
+    std::uint32_t on;      // points switched on below
+    std::uint32_t parent;  // kNone at the root
+    std::uint32_t a, b;    // a leaf holds slots a..b-1; an inner node has b == kNone, its children next and at a
+    std::uint8_t cell;     // holds every point of a cell of the Morton codes, not part of one
+  };
+  struct Slot {
+    PathPoint p;
+    std::uint32_t id;
+    std::uint32_t tag;
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  std::uint32_t Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent,
+                      bool cell);
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint8_t> on_;     // by slot
+  std::vector<std::uint32_t> slot_;  // slot by point number
+  std::vector<std::uint32_t> leaf_;  // leaf node by slot
+  std::vector<Node> nodes_;
+};
+
+// Contour outlines one after another: contour c is points[first[c] ..
+// first[c + 1]), walked in cutting sense; a closed one ends where it began.
+struct Outlines {
+  std::vector<PathPoint> points;
+  std::vector<std::size_t> first{0};
+  std::vector<std::uint8_t> closed;
+  std::vector<double> area;  // signed, counter-clockwise positive; 0 for open ones
+};
+
+// For each contour, the innermost closed contour around it, or -1. A closed
+// contour is only ever inside one of larger area (ties: higher number), so
+// the relation has no cycles.
+[[nodiscard]] std::vector<int> FindParents(const Outlines& outlines);
+
+// Where each contour may start: contour c has entries[first[c] ..
+// first[c + 1]); an open contour has exactly two, its start and its end.
+struct TourInput {
+  std::vector<PathPoint> entries;
+  std::vector<std::size_t> first{0};
+  std::vector<std::uint8_t> closed;
+  std::vector<int> parent;  // the contour to cut after this one, or -1
+};
+
+struct Visit {
+  std::size_t contour = 0;
+  std::size_t entry = 0;  // within the contour's entries; an open one leaves by the other
+};
+
+// Every contour once, children before parents: nearest first, then improved
+// by 2-opt and Or-opt moves within budget (per contour). A closed contour
+// starts at the entry nearest the tool.
+[[nodiscard]] std::vector<Visit> PlanTour(const TourInput& input, PathPoint start, int budget);
+
+}  // namespace dxfcut::contours

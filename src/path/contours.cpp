@@ -1,0 +1,467 @@
+#include "path/contours.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "path/contour_parts.h"
+
+namespace dxfcut {
+
+namespace {
+
+using contours::Distance;
+
+enum class Use : std::uint8_t { Cut, Short, Copy };
+
+// A piece's path with its ends, in either sense; the straight segment when
+// the caller gave no shape.
+class PieceLine {
+ public:
+  PieceLine(const Piece& piece, bool reversed) : reversed_(reversed) {
+    if (piece.shape.size() >= 2) {
+      points_ = piece.shape.data();
+      count_ = piece.shape.size();
+    } else {
+      ends_ = {piece.start, piece.end};
+      points_ = ends_.data();
+      count_ = 2;
+    }
+  }
+  std::size_t size() const { return count_; }
+  PathPoint operator[](std::size_t i) const { return points_[reversed_ ? count_ - 1 - i : i]; }
+
+ private:
+  std::array<PathPoint, 2> ends_{};
+  const PathPoint* points_ = nullptr;
+  std::size_t count_ = 0;
+  bool reversed_ = false;
+};
+
+bool Finite(PathPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The longer of the given length and the chord, so that a piece whose caller
+// left the length out is not taken for a point when its ends are apart.
+double Extent(const Piece& piece) { return std::max(piece.length, Distance(piece.start, piece.end)); }
+
+// Pieces with a coordinate or length that is not finite are left out; a
+// shape point that is not finite only keeps the contour out of the nesting.
+bool Usable(const Piece& piece) { return Finite(piece.start) && Finite(piece.end) && std::isfinite(piece.length); }
+
+double SegmentDistance(PathPoint p, PathPoint a, PathPoint b) {
+  const double vx = b.x - a.x;
+  const double vy = b.y - a.y;
+  const double len2 = vx * vx + vy * vy;
+  double t = len2 > 0 ? ((p.x - a.x) * vx + (p.y - a.y) * vy) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return Distance(p, {a.x + t * vx, a.y + t * vy});
+}
+
+// Every point of `from` lies within tol of `to`, matched in order along
+// both; a path that doubles back within tol may be missed, never wrongly
+// matched.
+bool Follows(const PieceLine& from, const PieceLine& to, double tol) {
+  std::size_t segment = 0;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    while (segment + 1 < to.size() && SegmentDistance(from[i], to[segment], to[segment + 1]) > tol) ++segment;
+    if (segment + 1 >= to.size()) return false;
+  }
+  return true;
+}
+
+bool SameGeometry(const Piece& a, const Piece& b, bool reversed, double tol) {
+  const PieceLine la(a, false);
+  const PieceLine lb(b, reversed);
+  return Follows(la, lb, tol) && Follows(lb, la, tol);
+}
+
+class UnionFind {
+ public:
+  explicit UnionFind(std::size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
+  std::size_t Find(std::size_t i) {
+    while (parent_[i] != i) {
+      parent_[i] = parent_[parent_[i]];
+      i = parent_[i];
+    }
+    return i;
+  }
+  // The lower number stays the root, so a cluster is named by its first end.
+  void Join(std::size_t a, std::size_t b) {
+    a = Find(a);
+    b = Find(b);
+    if (a == b) return;
+    if (a < b)
+      parent_[b] = a;
+    else
+      parent_[a] = b;
+  }
+
+ private:
+  std::vector<std::size_t> parent_;
+};
+
+// Joins every two ends within tol (and so, in turn, chains of them): ends
+// sorted by grid cell, each cell compared with its neighbours. Cells are tol
+// wide, or wider where the drawing spans more than 2^31 of them.
+void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t>& usable, double tol,
+              UnionFind& joined) {
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (usable[i / 2] == 0) continue;
+    minX = std::min(minX, ends[i].x);
+    minY = std::min(minY, ends[i].y);
+    maxX = std::max(maxX, ends[i].x);
+    maxY = std::max(maxY, ends[i].y);
+  }
+  const double span = std::max(maxX - minX, maxY - minY);
+  const double cell = std::max({tol, span * 0x1p-31, 1e-300});
+  const auto index = [&](double offset) {
+    return static_cast<std::uint64_t>(std::clamp(std::floor(offset / cell), 0.0, 2147483647.0));
+  };
+  // Key: column in the high half, row in the low one.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
+  sorted.reserve(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    if (usable[i / 2] != 0)
+      sorted.push_back({index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)});
+  std::sort(sorted.begin(), sorted.end());
+
+  // Ends at one place are joined at once; only one of each place is compared further.
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> places;
+  std::vector<std::size_t> cellStart;
+  for (std::size_t lo = 0; lo < sorted.size();) {
+    std::size_t hi = lo + 1;
+    while (hi < sorted.size() && sorted[hi].first == sorted[lo].first) ++hi;
+    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
+              [&](const auto& a, const auto& b) {
+                const PathPoint pa = ends[a.second], pb = ends[b.second];
+                return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
+              });
+    keys.push_back(sorted[lo].first);
+    cellStart.push_back(places.size());
+    for (std::size_t i = lo; i < hi; ++i) {
+      const PathPoint p = ends[sorted[i].second];
+      if (i > lo && p.x == ends[sorted[i - 1].second].x && p.y == ends[sorted[i - 1].second].y)
+        joined.Join(sorted[i].second, sorted[i - 1].second);
+      else
+        places.push_back(sorted[i].second);
+    }
+    lo = hi;
+  }
+  cellStart.push_back(places.size());
+  if (!(tol > 0)) return;
+  const std::size_t cellCount = keys.size();
+  const auto compare = [&](std::size_t a, std::size_t b) {
+    for (std::size_t i = cellStart[a]; i < cellStart[a + 1]; ++i)
+      for (std::size_t j = cellStart[b]; j < cellStart[b + 1]; ++j)
+        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+  };
+  constexpr std::uint64_t kColumn = std::uint64_t{1} << 32;
+  // The cells of the next column come in the same order as the cells here,
+  // so one cursor walks them.
+  std::size_t next = 0;
+  for (std::size_t c = 0; c < cellCount; ++c) {
+    for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
+      for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
+        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+    const std::uint64_t key = keys[c];
+    if (c + 1 < cellCount && keys[c + 1] == key + 1) compare(c, c + 1);
+    const std::uint64_t row = key & 0xFFFFFFFFu;
+    const std::uint64_t from = key + kColumn - (row > 0 ? 1 : 0);
+    while (next < cellCount && keys[next] < from) ++next;
+    for (std::size_t o = next; o < cellCount && keys[o] <= key + kColumn + 1; ++o) compare(c, o);
+  }
+}
+
+// Pieces numbered by the Morton code of their start, so that pieces near
+// each other in the drawing are near each other in memory: every later step
+// follows the drawing's geometry, whatever order the pieces came in.
+std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces) {
+  std::vector<PathPoint> starts(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) starts[i] = pieces[i].start;
+  std::vector<std::uint32_t> order(pieces.size());
+  const auto keyed = contours::MortonSorted(starts);
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
+  return order;
+}
+
+void Reverse(Contour& contour) {
+  std::reverse(contour.steps.begin(), contour.steps.end());
+  for (ContourStep& step : contour.steps) step.reversed = !step.reversed;
+}
+
+// Whether the closed contour, of signed area `area` as walked, turns the
+// other way than the setting wants.
+bool WantsReversal(const Contour& contour, double area, ContourDirection direction, const std::vector<double>& length) {
+  switch (direction) {
+    case ContourDirection::AsDrawn: {
+      double against = 0, total = 0;
+      for (const ContourStep& step : contour.steps) {
+        total += length[step.piece];
+        if (step.reversed) against += length[step.piece];
+      }
+      return against > total / 2;
+    }
+    case ContourDirection::Cw:
+      return area > 0;
+    case ContourDirection::Ccw:
+      return area < 0;
+    case ContourDirection::Climb:
+      return contour.depth % 2 == 0 ? area > 0 : area < 0;
+    case ContourDirection::Conventional:
+      return contour.depth % 2 == 0 ? area < 0 : area > 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options) {
+  ContourPlan plan;
+  const double tol = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
+  const std::size_t count = pieces.size();
+
+  std::vector<std::uint8_t> usable(count);
+  std::vector<std::uint8_t> cut(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    usable[i] = Usable(pieces[i]) ? 1 : 0;
+    const double extent = usable[i] != 0 ? Extent(pieces[i]) : 0.0;
+    cut[i] = usable[i] != 0 && extent >= tol && extent > 0 ? 1 : 0;
+    if (cut[i] == 0) plan.notes.push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
+  }
+
+  // From here on, piece k means pieces[pieceOf[k]].
+  const std::vector<std::uint32_t> pieceOf = SpaceOrder(pieces);
+  std::vector<PathPoint> ends(2 * count);
+  std::vector<double> length(count);
+  std::vector<std::uint8_t> usableHere(count);
+  std::vector<Use> use(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Piece& piece = pieces[pieceOf[k]];
+    ends[2 * k] = piece.start;
+    ends[2 * k + 1] = piece.end;
+    length[k] = piece.length;
+    usableHere[k] = usable[pieceOf[k]];
+    use[k] = cut[pieceOf[k]] != 0 ? Use::Cut : Use::Short;
+  }
+  const auto startOf = [&](const ContourStep& step) { return ends[2 * step.piece + (step.reversed ? 1 : 0)]; };
+  const auto endOf = [&](const ContourStep& step) { return ends[2 * step.piece + (step.reversed ? 0 : 1)]; };
+
+  // Nodes: places where ends meet, numbered by their first end. Short
+  // pieces take part, so that their two ends become one place.
+  UnionFind joined(2 * count);
+  JoinEnds(ends, usableHere, tol, joined);
+  constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> nodeOfEnd(2 * count, kNoNode);
+  std::vector<PathPoint> nodeAt;
+  for (std::size_t e = 0; e < 2 * count; ++e) {
+    if (usableHere[e / 2] == 0) continue;
+    const std::size_t root = joined.Find(e);
+    if (root == e) {
+      nodeOfEnd[e] = nodeAt.size();
+      nodeAt.push_back(ends[e]);
+    } else {
+      nodeOfEnd[e] = nodeOfEnd[root];
+    }
+  }
+  const std::size_t nodeCount = nodeAt.size();
+  const auto startNode = [&](std::size_t k) { return nodeOfEnd[2 * k]; };
+  const auto endNode = [&](std::size_t k) { return nodeOfEnd[2 * k + 1]; };
+
+  // Pieces drawn twice: the same two places and the same path; the first
+  // drawn is cut.
+  {
+    struct Ends {
+      std::size_t lo, hi, piece, k;
+      auto operator<=>(const Ends&) const = default;
+    };
+    std::vector<Ends> byEnds;
+    for (std::size_t k = 0; k < count; ++k)
+      if (use[k] == Use::Cut)
+        byEnds.push_back({std::min(startNode(k), endNode(k)), std::max(startNode(k), endNode(k)), pieceOf[k], k});
+    std::sort(byEnds.begin(), byEnds.end());
+    const double pathTol = std::max(tol, 1e-9);
+    std::vector<std::size_t> kept;
+    for (std::size_t g = 0; g < byEnds.size();) {
+      std::size_t h = g + 1;
+      while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
+      if (h == g + 1) {
+        g = h;
+        continue;
+      }
+      kept.clear();
+      for (std::size_t m = g; m < h; ++m) {
+        const std::size_t i = byEnds[m].k;
+        bool copy = false;
+        for (const std::size_t j : kept) {
+          const bool same = startNode(i) == startNode(j) && endNode(i) == endNode(j);
+          const bool opposite = startNode(i) == endNode(j) && endNode(i) == startNode(j);
+          const Piece& a = pieces[pieceOf[i]];
+          const Piece& b = pieces[pieceOf[j]];
+          if ((same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol))) {
+            copy = true;
+            break;
+          }
+        }
+        if (copy) {
+          use[i] = Use::Copy;
+          plan.notes.push_back({ContourNote::Duplicate, ends[2 * i], pieceOf[i], 0});
+        } else {
+          kept.push_back(i);
+        }
+      }
+      g = h;
+    }
+  }
+
+  // Ends of the pieces cut at each node.
+  std::vector<std::size_t> adjacencyStart(nodeCount + 1, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (use[k] != Use::Cut) continue;
+    ++adjacencyStart[startNode(k) + 1];
+    ++adjacencyStart[endNode(k) + 1];
+  }
+  for (std::size_t v = 0; v < nodeCount; ++v) adjacencyStart[v + 1] += adjacencyStart[v];
+  std::vector<std::size_t> adjacency(adjacencyStart[nodeCount]);  // 2 * k + side
+  {
+    std::vector<std::size_t> fill(adjacencyStart.begin(), adjacencyStart.end() - 1);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (use[k] != Use::Cut) continue;
+      adjacency[fill[startNode(k)]++] = 2 * k;
+      adjacency[fill[endNode(k)]++] = 2 * k + 1;
+    }
+  }
+  const auto degree = [&](std::size_t v) { return adjacencyStart[v + 1] - adjacencyStart[v]; };
+  for (std::size_t v = 0; v < nodeCount; ++v) {
+    if (degree(v) < 3) continue;
+    std::size_t first = pieceOf[adjacency[adjacencyStart[v]] / 2];
+    for (std::size_t a = adjacencyStart[v]; a < adjacencyStart[v + 1]; ++a)
+      first = std::min<std::size_t>(first, pieceOf[adjacency[a] / 2]);
+    plan.notes.push_back({ContourNote::Junction, nodeAt[v], first, static_cast<int>(degree(v))});
+  }
+
+  // Chains: from every node where other than two ends meet, then the rings left.
+  std::vector<Contour> found;
+  std::vector<std::uint8_t> used(count, 0);
+  const auto walk = [&](std::size_t from, std::size_t k, bool reversed) {
+    Contour contour;
+    std::size_t node = from;
+    for (;;) {
+      used[k] = 1;
+      contour.steps.push_back({k, reversed});
+      node = reversed ? startNode(k) : endNode(k);
+      if (node == from || degree(node) != 2) break;
+      std::size_t next = adjacency[adjacencyStart[node]];
+      if (used[next / 2] != 0) next = adjacency[adjacencyStart[node] + 1];
+      if (used[next / 2] != 0) break;
+      k = next / 2;
+      reversed = next % 2 == 1;
+    }
+    contour.closed = node == from;
+    found.push_back(std::move(contour));
+  };
+  for (std::size_t v = 0; v < nodeCount; ++v) {
+    if (degree(v) == 2) continue;
+    for (std::size_t a = adjacencyStart[v]; a < adjacencyStart[v + 1]; ++a)
+      if (used[adjacency[a] / 2] == 0) walk(v, adjacency[a] / 2, adjacency[a] % 2 == 1);
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    if (use[k] == Use::Cut && used[k] == 0) walk(startNode(k), k, false);
+
+  // Nesting, from the outlines as walked.
+  contours::Outlines outlines;
+  for (const Contour& contour : found) {
+    for (std::size_t s = 0; s < contour.steps.size(); ++s) {
+      const PieceLine line(pieces[pieceOf[contour.steps[s].piece]], contour.steps[s].reversed);
+      for (std::size_t i = s == 0 ? 0 : 1; i < line.size(); ++i) outlines.points.push_back(line[i]);
+    }
+    const std::size_t from = outlines.first.back();
+    std::size_t to = outlines.points.size();
+    if (!std::all_of(outlines.points.begin() + static_cast<std::ptrdiff_t>(from), outlines.points.end(), Finite)) {
+      outlines.points.resize(from);
+      to = from;
+    }
+    double area = 0;
+    if (contour.closed && to > from) {
+      for (std::size_t i = from; i < to; ++i) {
+        const PathPoint a = outlines.points[i];
+        const PathPoint b = outlines.points[i + 1 < to ? i + 1 : from];
+        // Relative to the first point, which keeps far-off drawings exact.
+        const PathPoint o = outlines.points[from];
+        area += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+      }
+      area /= 2;
+    }
+    outlines.first.push_back(to);
+    outlines.closed.push_back(contour.closed ? 1 : 0);
+    outlines.area.push_back(area);
+  }
+  const std::vector<int> parent = contours::FindParents(outlines);
+
+  // Depth: closed contours around; an open one counts the closed ones around it.
+  constexpr int kUnknown = -1;
+  std::vector<int> depth(found.size(), kUnknown);
+  std::vector<std::size_t> chain;
+  for (std::size_t c = 0; c < found.size(); ++c) {
+    std::size_t at = c;
+    chain.clear();
+    while (depth[at] == kUnknown && parent[at] >= 0) {
+      chain.push_back(at);
+      at = static_cast<std::size_t>(parent[at]);
+    }
+    int d = depth[at] == kUnknown ? 0 : depth[at];
+    depth[at] = d;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[*it] = ++d;
+  }
+  for (std::size_t c = 0; c < found.size(); ++c) {
+    found[c].depth = depth[c];
+    if (found[c].closed && WantsReversal(found[c], outlines.area[c], options.direction, length)) Reverse(found[c]);
+  }
+
+  // Where each may start: any vertex of a closed contour, either end of an open one.
+  contours::TourInput tour;
+  for (const Contour& contour : found) {
+    if (contour.closed) {
+      for (const ContourStep& step : contour.steps) tour.entries.push_back(startOf(step));
+    } else {
+      tour.entries.push_back(startOf(contour.steps.front()));
+      tour.entries.push_back(endOf(contour.steps.back()));
+    }
+    tour.first.push_back(tour.entries.size());
+    tour.closed.push_back(contour.closed ? 1 : 0);
+  }
+  tour.parent = parent;
+  const std::vector<contours::Visit> visits = contours::PlanTour(tour, options.start, options.improveBudget);
+
+  PathPoint tool = options.start;
+  plan.contours.reserve(visits.size());
+  for (const contours::Visit& visit : visits) {
+    Contour& contour = found[visit.contour];
+    if (contour.closed) {
+      std::rotate(contour.steps.begin(), contour.steps.begin() + static_cast<std::ptrdiff_t>(visit.entry),
+                  contour.steps.end());
+    } else if (visit.entry == 1) {
+      Reverse(contour);
+    }
+    plan.travelLength += Distance(tool, startOf(contour.steps.front()));
+    tool = endOf(contour.steps.back());
+    for (ContourStep& step : contour.steps) {
+      plan.cutLength += length[step.piece];
+      step.piece = pieceOf[step.piece];
+    }
+    plan.contours.push_back(std::move(contour));
+  }
+  std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.piece != b.piece) return a.piece < b.piece;
+    return a.at.x < b.at.x || (a.at.x == b.at.x && a.at.y < b.at.y);
+  });
+  return plan;
+}
+
+}  // namespace dxfcut

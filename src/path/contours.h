@@ -1,0 +1,80 @@
+// Separate contours: chains cuttable pieces into open and closed contours by
+// their endpoints and orders them for cutting (inner contours before the
+// contours around them, short travel between them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dxfcut {
+
+struct PathPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// One cuttable piece: a line, an arc, a polyline segment chain... shape runs
+// through it from start to end, both included (arcs sampled finely by the
+// caller); it serves the nesting tests, duplicate detection and areas. When
+// shape is empty the straight segment start-end stands for it.
+struct Piece {
+  PathPoint start, end;
+  std::vector<PathPoint> shape;
+  double length = 0;
+};
+
+struct ContourStep {
+  std::size_t piece = 0;
+  bool reversed = false;  // cut from end to start
+};
+
+struct Contour {
+  std::vector<ContourStep> steps;
+  bool closed = false;
+  int depth = 0;  // closed contours around it: 0 outermost
+};
+
+struct ContourNote {
+  enum Kind : std::uint8_t {
+    Junction,   // ends meet at a point: contours end and begin there
+    Duplicate,  // piece drawn twice: this copy is not cut
+    ZeroLength  // piece shorter than the tolerance, or with a number not finite: not cut
+  };
+  Kind kind = Junction;
+  PathPoint at;
+  std::size_t piece = 0;  // the piece left out; for a junction, one piece meeting there
+  int ends = 0;           // junction: number of ends meeting there
+};
+
+// Sense of the closed contours; open contours start at either end, whichever
+// makes the travel shorter.
+enum class ContourDirection : std::uint8_t {
+  AsDrawn,  // most of the length in the drawn sense
+  Cw,
+  Ccw,
+  Climb,        // outlines (even depth) clockwise, holes (odd depth) counter-clockwise
+  Conventional  // outlines counter-clockwise, holes clockwise
+};
+
+struct ContourOptions {
+  double joinTolerance = 0.01;  // mm: ends this close meet
+  ContourDirection direction = ContourDirection::AsDrawn;
+  PathPoint start{0, 0};  // the tool before the first contour
+  // Work the order improvement may spend, per contour, in moves examined and
+  // contours shifted (capped near a second in all); 0 keeps the nearest-first
+  // order. An improved order is kept only when it travels less.
+  int improveBudget = 200;
+};
+
+struct ContourPlan {
+  std::vector<Contour> contours;  // in cutting order
+  std::vector<ContourNote> notes;
+  double cutLength = 0;     // sum of the lengths of the pieces cut
+  double travelLength = 0;  // straight moves from options.start between contours
+};
+
+// Every piece is cut exactly once unless a note says it is left out.
+[[nodiscard]] ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options);
+
+}  // namespace dxfcut

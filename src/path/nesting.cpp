@@ -1,0 +1,217 @@
+// Which closed contour lies around which contour: bounding boxes in a grid
+// of several cell sizes, then point-in-polygon tests from the smallest
+// candidate up, with an index of edges by height for large outlines.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "path/contour_parts.h"
+
+namespace dxfcut::contours {
+
+namespace {
+
+struct Box {
+  double minX = std::numeric_limits<double>::infinity();
+  double minY = std::numeric_limits<double>::infinity();
+  double maxX = -std::numeric_limits<double>::infinity();
+  double maxY = -std::numeric_limits<double>::infinity();
+
+  void Add(PathPoint p) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  bool Holds(PathPoint p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+};
+
+// Outlines with fewer edges are tested edge by edge.
+constexpr std::size_t kBandedFrom = 64;
+
+// Edges of one outline sorted into horizontal bands, so that a horizontal
+// ray meets only the edges of its band.
+struct Bands {
+  double minY = 0, height = 1;
+  std::vector<std::uint32_t> start;  // band b: edges[start[b] .. start[b + 1])
+  std::vector<std::uint32_t> edges;  // edge i runs from point i to point i + 1
+};
+
+Bands MakeBands(const PathPoint* p, std::size_t count, const Box& box) {
+  Bands bands;
+  const std::size_t edgeCount = count - 1;
+  const double spanY = box.maxY - box.minY;
+  double climb = 0;
+  for (std::size_t i = 0; i < edgeCount; ++i) climb += std::abs(p[i + 1].y - p[i].y);
+  // As many bands as keep the listed edges near twice the edge count.
+  const double crossings = spanY > 0 ? std::max(1.0, climb / spanY) : 1.0;
+  const auto bandCount = static_cast<std::size_t>(
+      std::clamp(static_cast<double>(edgeCount) / crossings, 1.0, static_cast<double>(edgeCount)));
+  bands.minY = box.minY;
+  bands.height = spanY > 0 ? spanY / static_cast<double>(bandCount) : 1.0;
+  const auto bandOf = [&](double y) {
+    const double b = std::floor((y - bands.minY) / bands.height);
+    return static_cast<std::size_t>(std::clamp(b, 0.0, static_cast<double>(bandCount - 1)));
+  };
+  bands.start.assign(bandCount + 1, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::uint32_t> fill;
+    if (pass == 1) {
+      for (std::size_t b = 0; b < bandCount; ++b) bands.start[b + 1] += bands.start[b];
+      bands.edges.resize(bands.start[bandCount]);
+      fill.assign(bands.start.begin(), bands.start.end() - 1);
+    }
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+      const std::size_t lo = bandOf(std::min(p[i].y, p[i + 1].y));
+      const std::size_t hi = bandOf(std::max(p[i].y, p[i + 1].y));
+      for (std::size_t b = lo; b <= hi; ++b) {
+        if (pass == 0)
+          ++bands.start[b + 1];
+        else
+          bands.edges[fill[b]++] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+  return bands;
+}
+
+// Crossing test of the edge a-b with the ray from q towards +x.
+bool Crosses(PathPoint a, PathPoint b, PathPoint q) {
+  if ((a.y > q.y) == (b.y > q.y)) return false;
+  return q.x < a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
+}
+
+// The outline points run closed: the last equals the first within the
+// tolerance, and the edge back to the first is tested too.
+bool Inside(const PathPoint* p, std::size_t count, const Bands* bands, PathPoint q) {
+  bool inside = Crosses(p[count - 1], p[0], q);
+  if (bands == nullptr) {
+    for (std::size_t i = 0; i + 1 < count; ++i)
+      if (Crosses(p[i], p[i + 1], q)) inside = !inside;
+    return inside;
+  }
+  const double b = std::floor((q.y - bands->minY) / bands->height);
+  const double last = static_cast<double>(bands->start.size() - 2);
+  if (b < 0 || b > last) return inside;
+  const auto band = static_cast<std::size_t>(b);
+  for (std::uint32_t k = bands->start[band]; k < bands->start[band + 1]; ++k) {
+    const std::uint32_t i = bands->edges[k];
+    if (Crosses(p[i], p[i + 1], q)) inside = !inside;
+  }
+  return inside;
+}
+
+// A point of the contour away from its ends, where it may touch others.
+PathPoint Probe(const PathPoint* p, std::size_t count) {
+  if (count == 1) return p[0];
+  const std::size_t i = (count - 2) / 2;
+  return {(p[i].x + p[i + 1].x) / 2, (p[i].y + p[i + 1].y) / 2};
+}
+
+struct Cell {
+  int level;
+  std::int64_t x, y;
+  std::uint32_t rank;
+  auto operator<=>(const Cell&) const = default;
+};
+
+std::int64_t CellIndex(double offset, double size) {
+  return static_cast<std::int64_t>(std::clamp(std::floor(offset / size), -1e15, 1e15));
+}
+
+}  // namespace
+
+std::vector<int> FindParents(const Outlines& outlines) {
+  const std::size_t count = outlines.closed.size();
+  std::vector<int> parent(count, -1);
+
+  // Closed contours by rank: area, then number.
+  std::vector<std::uint32_t> byRank;
+  for (std::size_t c = 0; c < count; ++c)
+    if (outlines.closed[c] != 0 && outlines.first[c + 1] - outlines.first[c] >= 3)
+      byRank.push_back(static_cast<std::uint32_t>(c));
+  if (byRank.empty()) return parent;
+  std::sort(byRank.begin(), byRank.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const double aa = std::abs(outlines.area[a]);
+    const double ab = std::abs(outlines.area[b]);
+    return aa < ab || (aa == ab && a < b);
+  });
+  constexpr std::uint32_t kNoRank = 0xFFFFFFFF;
+  std::vector<std::uint32_t> rank(count, kNoRank);
+  std::vector<Box> boxes(byRank.size());
+  Box all;
+  for (std::uint32_t r = 0; r < byRank.size(); ++r) {
+    const std::size_t c = byRank[r];
+    rank[c] = r;
+    for (std::size_t i = outlines.first[c]; i < outlines.first[c + 1]; ++i) boxes[r].Add(outlines.points[i]);
+    all.Add({boxes[r].minX, boxes[r].minY});
+    all.Add({boxes[r].maxX, boxes[r].maxY});
+  }
+
+  // Each box goes to the level whose cells are at least its size, where it
+  // meets at most four cells.
+  double largest = 0;
+  double smallest = std::numeric_limits<double>::infinity();
+  for (const Box& box : boxes) {
+    const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
+    largest = std::max(largest, size);
+    if (size > 0) smallest = std::min(smallest, size);
+  }
+  if (!std::isfinite(smallest)) smallest = 1;
+  const double base = std::max(smallest, largest * 0x1p-40);
+  std::vector<Cell> cells;
+  std::vector<int> levels;
+  for (std::uint32_t r = 0; r < boxes.size(); ++r) {
+    const Box& box = boxes[r];
+    const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
+    int level = 0;
+    double cell = base;
+    while (cell < size) {
+      cell *= 2;
+      ++level;
+    }
+    for (std::int64_t y = CellIndex(box.minY - all.minY, cell); y <= CellIndex(box.maxY - all.minY, cell); ++y)
+      for (std::int64_t x = CellIndex(box.minX - all.minX, cell); x <= CellIndex(box.maxX - all.minX, cell); ++x)
+        cells.push_back({level, x, y, r});
+    levels.push_back(level);
+  }
+  std::sort(cells.begin(), cells.end());
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+
+  std::vector<Bands> bands(byRank.size());
+  std::vector<std::uint8_t> banded(byRank.size(), 0);
+  std::vector<std::uint32_t> candidates;
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::size_t n = outlines.first[c + 1] - outlines.first[c];
+    if (n == 0) continue;
+    const PathPoint probe = Probe(outlines.points.data() + outlines.first[c], n);
+    if (!all.Holds(probe)) continue;
+    const std::uint32_t above = rank[c];  // only larger closed contours hold a closed one
+    candidates.clear();
+    for (const int level : levels) {
+      const double cell = std::ldexp(base, level);
+      const Cell key{level, CellIndex(probe.x - all.minX, cell), CellIndex(probe.y - all.minY, cell), 0};
+      for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
+           it != cells.end() && it->level == key.level && it->x == key.x && it->y == key.y; ++it)
+        if ((above == kNoRank || it->rank > above) && boxes[it->rank].Holds(probe)) candidates.push_back(it->rank);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::uint32_t r : candidates) {
+      const std::size_t d = byRank[r];
+      const PathPoint* p = outlines.points.data() + outlines.first[d];
+      const std::size_t m = outlines.first[d + 1] - outlines.first[d];
+      if (m >= kBandedFrom && banded[r] == 0) {
+        bands[r] = MakeBands(p, m, boxes[r]);
+        banded[r] = 1;
+      }
+      if (Inside(p, m, banded[r] != 0 ? &bands[r] : nullptr, probe)) {
+        parent[c] = static_cast<int>(d);
+        break;
+      }
+    }
+  }
+  return parent;
+}
+
+}  // namespace dxfcut::contours

@@ -1,0 +1,308 @@
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "path/contour_parts.h"
+
+namespace dxfcut::contours {
+
+namespace {
+
+constexpr std::uint32_t kLeafSize = 8;
+
+float Down(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+
+float Up(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+
+template <typename Box>
+inline double BoxDistance2(const Box& box, PathPoint p) {
+  double dx = 0, dy = 0;
+  if (p.x < static_cast<double>(box.minX))
+    dx = static_cast<double>(box.minX) - p.x;
+  else if (p.x > static_cast<double>(box.maxX))
+    dx = p.x - static_cast<double>(box.maxX);
+  if (p.y < static_cast<double>(box.minY))
+    dy = static_cast<double>(box.minY) - p.y;
+  else if (p.y > static_cast<double>(box.maxY))
+    dy = p.y - static_cast<double>(box.maxY);
+  return dx * dx + dy * dy;
+}
+
+// Whether the ball around p of squared radius r2 lies inside the box, with a
+// margin for the outward rounding of the box and of the Morton codes.
+template <typename Box>
+bool BallInside(const Box& box, PathPoint p, double r2) {
+  const double r = std::sqrt(r2);
+  const double big = std::max({std::abs(static_cast<double>(box.minX)), std::abs(static_cast<double>(box.maxX)),
+                               std::abs(static_cast<double>(box.minY)), std::abs(static_cast<double>(box.maxY))});
+  const double m = r + big * 0x1p-20;
+  return p.x - m >= static_cast<double>(box.minX) && p.x + m <= static_cast<double>(box.maxX) &&
+         p.y - m >= static_cast<double>(box.minY) && p.y + m <= static_cast<double>(box.maxY);
+}
+
+double Distance2(PathPoint a, PathPoint b) {
+  const double dx = a.x - b.x;
+  const double dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<PathPoint>& points) {
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  for (const PathPoint& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  constexpr double kTop = 1048575.0;  // 20 bits a coordinate
+  const double scale = kTop / std::max({maxX - minX, maxY - minY, 1e-300});
+  const auto spread = [](std::uint64_t v) {
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | (v << 2)) & 0x3333333333333333ull;
+    v = (v | (v << 1)) & 0x5555555555555555ull;
+    return v;
+  };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PathPoint p = points[i];
+    std::uint64_t key = 0;
+    if (std::isfinite(p.x) && std::isfinite(p.y)) {
+      const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, kTop));
+      const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, kTop));
+      key = spread(qx) | (spread(qy) << 1);
+    }
+    keyed[i] = {key, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  return keyed;
+}
+
+PointTree::PointTree(const std::vector<PathPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags)
+    : slots_(points.size()), on_(points.size(), allOn ? 1 : 0), slot_(points.size()), leaf_(points.size()) {
+  // Points in Morton order, split where the codes part: no partitioning,
+  // and each node's points lie close together.
+  const std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed = MortonSorted(points);
+  for (std::size_t s = 0; s < keyed.size(); ++s) {
+    const std::uint32_t id = keyed[s].second;
+    slots_[s] = {points[id], id, tags.empty() ? 0u : tags[id]};
+    slot_[id] = static_cast<std::uint32_t>(s);
+  }
+  std::vector<std::uint64_t> keys(keyed.size());
+  for (std::size_t s = 0; s < keyed.size(); ++s) keys[s] = keyed[s].first;
+  nodes_.reserve(2 * (points.size() / kLeafSize + 1));
+  if (!points.empty()) Build(keys, 0, static_cast<std::uint32_t>(points.size()), kNone, true);
+  if (!allOn)
+    for (Node& node : nodes_) node.on = 0;
+}
+
+std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi,
+                               std::uint32_t parent, bool cell) {
+  const auto index = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back({0, 0, 0, 0, hi - lo, parent, lo, hi, cell ? std::uint8_t{1} : std::uint8_t{0}});
+  if (hi - lo <= kLeafSize) {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (std::uint32_t s = lo; s < hi; ++s) {
+      const PathPoint p = slots_[s].p;
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+      leaf_[s] = index;
+    }
+    Node& node = nodes_[index];
+    node.minX = Down(minX);
+    node.minY = Down(minY);
+    node.maxX = Up(maxX);
+    node.maxY = Up(maxY);
+    return index;
+  }
+  // Split where the highest bit of the codes changes: the two halves of a
+  // quadrant. Equal codes are halved by count.
+  std::uint32_t mid = lo + (hi - lo) / 2;
+  const std::uint64_t differ = keys[lo] ^ keys[hi - 1];
+  if (differ != 0) {
+    const std::uint64_t bit = std::uint64_t{1} << (63 - std::countl_zero(differ));
+    mid = static_cast<std::uint32_t>(
+        std::partition_point(keys.begin() + lo, keys.begin() + hi, [bit](std::uint64_t k) { return (k & bit) == 0; }) -
+        keys.begin());
+  }
+  Build(keys, lo, mid, index, differ != 0);
+  const std::uint32_t right = Build(keys, mid, hi, index, differ != 0);
+  const Node& l = nodes_[index + 1];
+  const Node& r = nodes_[right];
+  Node& node = nodes_[index];
+  node.minX = std::min(l.minX, r.minX);
+  node.minY = std::min(l.minY, r.minY);
+  node.maxX = std::max(l.maxX, r.maxX);
+  node.maxY = std::max(l.maxY, r.maxY);
+  node.a = right;
+  node.b = kNone;
+  return index;
+}
+
+std::vector<std::uint32_t> PointTree::TreeOrder() const {
+  std::vector<std::uint32_t> order(slots_.size());
+  for (std::size_t s = 0; s < slots_.size(); ++s) order[s] = slots_[s].id;
+  return order;
+}
+
+void PointTree::SetOn(std::size_t point, bool on) {
+  const std::uint32_t slot = slot_[point];
+  if ((on_[slot] != 0) == on) return;
+  on_[slot] = on ? 1 : 0;
+  for (std::uint32_t n = leaf_[slot]; n != kNone; n = nodes_[n].parent) {
+    if (on)
+      ++nodes_[n].on;
+    else
+      --nodes_[n].on;
+  }
+}
+
+bool PointTree::Nearest(PathPoint to, std::size_t& found) const {
+  if (nodes_.empty() || nodes_[0].on == 0) return false;
+  double best = std::numeric_limits<double>::infinity();
+  std::uint32_t bestId = kNone;
+  std::uint32_t stack[256];
+  std::size_t depth = 0;
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const std::uint32_t index = stack[--depth];
+    const Node& node = nodes_[index];
+    if (node.on == 0 || BoxDistance2(node, to) > best) continue;
+    if (node.b != kNone) {
+      for (std::uint32_t s = node.a; s < node.b; ++s) {
+        if (on_[s] == 0) continue;
+        const double d = Distance2(slots_[s].p, to);
+        if (d < best || (d == best && slots_[s].id < bestId)) {
+          best = d;
+          bestId = slots_[s].id;
+        }
+      }
+      continue;
+    }
+    const std::uint32_t left = index + 1;
+    const std::uint32_t right = node.a;
+    const bool leftFirst = BoxDistance2(nodes_[left], to) <= BoxDistance2(nodes_[right], to);
+    stack[depth++] = leftFirst ? right : left;
+    stack[depth++] = leftFirst ? left : right;
+  }
+  found = bestId;
+  return bestId != kNone;
+}
+
+bool PointTree::NearestFrom(std::size_t point, std::size_t& found) const {
+  if (nodes_.empty() || nodes_[0].on == 0) return false;
+  const std::uint32_t from = slot_[point];
+  const PathPoint to = slots_[from].p;
+  double best = std::numeric_limits<double>::infinity();
+  std::uint32_t bestId = kNone;
+  const auto scan = [&](const Node& leaf) {
+    for (std::uint32_t s = leaf.a; s < leaf.b; ++s) {
+      if (on_[s] == 0) continue;
+      const double d = Distance2(slots_[s].p, to);
+      if (d < best || (d == best && slots_[s].id < bestId)) {
+        best = d;
+        bestId = slots_[s].id;
+      }
+    }
+  };
+  // Upwards from the point's leaf, as in NeighboursOf; the tool is mostly
+  // near what it cut last, so the search mostly ends a few levels up.
+  std::uint32_t stack[256];
+  std::uint32_t below = leaf_[from];
+  scan(nodes_[below]);
+  for (std::uint32_t up = nodes_[below].parent; up != kNone; below = up, up = nodes_[up].parent) {
+    if (nodes_[below].cell != 0 && bestId != kNone && BallInside(nodes_[below], to, best)) break;
+    std::size_t depth = 0;
+    stack[depth++] = below == up + 1 ? nodes_[up].a : up + 1;
+    while (depth > 0) {
+      const std::uint32_t index = stack[--depth];
+      const Node& node = nodes_[index];
+      if (node.on == 0 || BoxDistance2(node, to) > best) continue;
+      if (node.b != kNone) {
+        scan(node);
+        continue;
+      }
+      const std::uint32_t left = index + 1;
+      const std::uint32_t right = node.a;
+      const bool leftFirst = BoxDistance2(nodes_[left], to) <= BoxDistance2(nodes_[right], to);
+      stack[depth++] = leftFirst ? right : left;
+      stack[depth++] = leftFirst ? left : right;
+    }
+  }
+  found = bestId;
+  return bestId != kNone;
+}
+
+void PointTree::NeighboursOf(std::size_t point, std::size_t k, std::vector<std::uint32_t>& found) const {
+  found.clear();
+  k = std::min(k, kMostNeighbours);
+  if (k == 0) return;
+  const std::uint32_t from = slot_[point];
+  const PathPoint to = slots_[from].p;
+  const std::uint32_t tag = slots_[from].tag;
+  double bestD[kMostNeighbours];
+  std::uint32_t bestId[kMostNeighbours];
+  std::size_t have = 0;
+  const auto bound = [&] { return have < k ? std::numeric_limits<double>::infinity() : bestD[have - 1]; };
+  const auto scan = [&](const Node& leaf) {
+    for (std::uint32_t s = leaf.a; s < leaf.b; ++s) {
+      if (on_[s] == 0 || slots_[s].tag == tag) continue;
+      const double d = Distance2(slots_[s].p, to);
+      const std::uint32_t id = slots_[s].id;
+      if (have == k && !(d < bestD[k - 1] || (d == bestD[k - 1] && id < bestId[k - 1]))) continue;
+      std::size_t at = have < k ? have++ : k - 1;
+      for (; at > 0 && (d < bestD[at - 1] || (d == bestD[at - 1] && id < bestId[at - 1])); --at) {
+        bestD[at] = bestD[at - 1];
+        bestId[at] = bestId[at - 1];
+      }
+      bestD[at] = d;
+      bestId[at] = id;
+    }
+  };
+  // From the point's own leaf upwards: each ancestor's other child is
+  // searched, most of them cut off by the bound at once.
+  std::uint32_t stack[256];
+  std::uint32_t below = leaf_[from];
+  scan(nodes_[below]);
+  for (std::uint32_t up = nodes_[below].parent; up != kNone; below = up, up = nodes_[up].parent) {
+    // Every point outside a node's cell lies outside its box.
+    if (nodes_[below].cell != 0 && have == k && BallInside(nodes_[below], to, bestD[k - 1])) break;
+    std::size_t depth = 0;
+    stack[depth++] = below == up + 1 ? nodes_[up].a : up + 1;
+    while (depth > 0) {
+      const std::uint32_t index = stack[--depth];
+      const Node& node = nodes_[index];
+      if (node.on == 0 || BoxDistance2(node, to) > bound()) continue;
+      if (node.b != kNone) {
+        scan(node);
+        continue;
+      }
+      const std::uint32_t left = index + 1;
+      const std::uint32_t right = node.a;
+      const bool leftFirst = BoxDistance2(nodes_[left], to) <= BoxDistance2(nodes_[right], to);
+      stack[depth++] = leftFirst ? right : left;
+      stack[depth++] = leftFirst ? left : right;
+    }
+  }
+  found.assign(bestId, bestId + have);
+}
+
+}  // namespace dxfcut::contours

@@ -1,0 +1,127 @@
+// The point tree of the contour order against a plain scan: nearest point,
+// nearest from a point's own place, and neighbour lists, while points are
+// switched off and on, on clouds made to be hard (ties, clusters, lines).
+#include "path/contour_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace dxfcut::contours {
+namespace {
+
+struct Rng {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double Uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1p-53; }
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+};
+
+double Distance2(PathPoint a, PathPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+// Clouds: uniform, on a coarse grid (many exact ties and equal points),
+// clustered far apart, all on one line, and far from the origin.
+std::vector<PathPoint> Cloud(Rng& rng, int kind, std::size_t n) {
+  std::vector<PathPoint> p(n);
+  for (PathPoint& q : p) {
+    switch (kind) {
+      case 0:
+        q = {rng.Uniform(0, 100), rng.Uniform(0, 100)};
+        break;
+      case 1:
+        q = {static_cast<double>(rng.Below(6)), static_cast<double>(rng.Below(6))};
+        break;
+      case 2: {
+        const double c = static_cast<double>(rng.Below(4)) * 1e4;
+        q = {c + rng.Uniform(0, 1), c + rng.Uniform(0, 1)};
+        break;
+      }
+      case 3:
+        q = {rng.Uniform(-50, 50), 7};
+        break;
+      default:
+        q = {1e7 + rng.Uniform(0, 0.01), -3e6 + rng.Uniform(0, 0.01)};
+        break;
+    }
+  }
+  return p;
+}
+
+TEST(PointTree, AgreesWithPlainScan) {
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    Rng rng{seed};
+    const int kind = static_cast<int>(seed % 5);
+    const std::size_t n = 1 + rng.Below(seed % 3 == 0 ? 20 : 600);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " kind " << kind << " n " << n);
+    const std::vector<PathPoint> points = Cloud(rng, kind, n);
+    std::vector<std::uint32_t> tags(n);
+    for (std::size_t i = 0; i < n; ++i) tags[i] = static_cast<std::uint32_t>(i / 2);  // pairs, as open contours
+    PointTree tree(points, true, tags);
+    std::vector<std::uint8_t> on(n, 1);
+    std::vector<std::uint32_t> found;
+    for (int round = 0; round < 60; ++round) {
+      for (std::size_t flips = rng.Below(n / 4 + 2); flips > 0; --flips) {
+        const std::size_t i = rng.Below(n);
+        on[i] = round > 40 ? 1 : static_cast<std::uint8_t>(rng.Below(3) == 0);
+        tree.SetOn(i, on[i] != 0);
+      }
+      const std::size_t from = rng.Below(n);
+      const PathPoint to = rng.Below(2) == 0 ? points[from] : Cloud(rng, kind, 1)[0];
+      // Plain scan: least distance, ties to the lower number.
+      const auto plain = [&](PathPoint q, std::size_t& best) {
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (on[i] == 0) continue;
+          if (!any || Distance2(points[i], q) < Distance2(points[best], q)) best = i;
+          any = true;
+        }
+        return any;
+      };
+      std::size_t want = 0, got = 0;
+      const bool any = plain(to, want);
+      ASSERT_EQ(tree.Nearest(to, got), any);
+      if (any) {
+        EXPECT_EQ(got, want);
+      }
+      ASSERT_EQ(tree.NearestFrom(from, got), plain(points[from], want));
+      if (any) {
+        EXPECT_EQ(got, want) << "from " << from;
+      }
+
+      const std::size_t k = 1 + rng.Below(10);
+      std::vector<std::pair<double, std::uint32_t>> all;
+      for (std::size_t i = 0; i < n; ++i)
+        if (on[i] != 0 && tags[i] != tags[from])
+          all.push_back({Distance2(points[i], points[from]), static_cast<std::uint32_t>(i)});
+      std::sort(all.begin(), all.end());
+      all.resize(std::min(all.size(), k));
+      std::vector<std::uint32_t> expected;
+      for (const auto& entry : all) expected.push_back(entry.second);
+      tree.NeighboursOf(from, k, found);
+      EXPECT_EQ(found, expected) << "round " << round;
+    }
+  }
+}
+
+TEST(PointTree, EmptyAndAllOff) {
+  PointTree empty({}, true);
+  std::size_t found = 0;
+  EXPECT_FALSE(empty.Nearest({0, 0}, found));
+  PointTree off({{1, 1}, {2, 2}}, false);
+  EXPECT_FALSE(off.Nearest({0, 0}, found));
+  EXPECT_FALSE(off.NearestFrom(0, found));
+  off.SetOn(1, true);
+  ASSERT_TRUE(off.NearestFrom(0, found));
+  EXPECT_EQ(found, 1u);
+}
+
+}  // namespace
+}  // namespace dxfcut::contours
