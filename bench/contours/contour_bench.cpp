@@ -32,7 +32,7 @@ struct Rng {
   std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
 };
 
-Piece Seg(PathPoint a, PathPoint b) {
+Piece Seg(ContourPoint a, ContourPoint b) {
   Piece p;
   p.start = a;
   p.end = b;
@@ -42,14 +42,14 @@ Piece Seg(PathPoint a, PathPoint b) {
 }
 
 // A regular polygon of `sides` lines, joints off by up to 0.002 mm.
-void AddRing(std::vector<Piece>& pieces, Rng& rng, PathPoint centre, double r, int sides) {
-  std::vector<PathPoint> p;
+void AddRing(std::vector<Piece>& pieces, Rng& rng, ContourPoint centre, double r, int sides) {
+  std::vector<ContourPoint> p;
   const double turn = rng.Uniform(0, 2 * kPi);
   for (int i = 0; i < sides; ++i) {
     const double a = turn + 2 * kPi * i / sides;
     p.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
   }
-  const auto jitter = [&](PathPoint q) { return PathPoint{q.x + rng.Uniform(-1e-3, 1e-3), q.y + rng.Uniform(-1e-3, 1e-3)}; };
+  const auto jitter = [&](ContourPoint q) { return ContourPoint{q.x + rng.Uniform(-1e-3, 1e-3), q.y + rng.Uniform(-1e-3, 1e-3)}; };
   for (std::size_t i = 0; i < p.size(); ++i) pieces.push_back(Seg(jitter(p[i]), jitter(p[(i + 1) % p.size()])));
 }
 
@@ -70,7 +70,7 @@ std::vector<Piece> Plates(std::size_t contours) {
   const std::size_t plates = contours / 10;
   const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(plates))));
   for (std::size_t k = 0; k < plates; ++k) {
-    const PathPoint centre{static_cast<double>(k % side) * 100 + rng.Uniform(-5, 5),
+    const ContourPoint centre{static_cast<double>(k % side) * 100 + rng.Uniform(-5, 5),
                            static_cast<double>(k / side) * 100 + rng.Uniform(-5, 5)};
     AddRing(pieces, rng, centre, 45, 10);
     for (int h = 0; h < 9; ++h) {
@@ -88,7 +88,7 @@ std::vector<Piece> Lines(std::size_t count) {
   std::vector<Piece> pieces;
   const double side = 10 * std::sqrt(static_cast<double>(count));
   for (std::size_t k = 0; k < count; ++k) {
-    const PathPoint a{rng.Uniform(0, side), rng.Uniform(0, side)};
+    const ContourPoint a{rng.Uniform(0, side), rng.Uniform(0, side)};
     const double length = rng.Uniform(1, 10), angle = rng.Uniform(0, 2 * kPi);
     pieces.push_back(Seg(a, {a.x + length * std::cos(angle), a.y + length * std::sin(angle)}));
   }
@@ -101,7 +101,7 @@ std::vector<Piece> Scatter(std::size_t contours) {
   Rng rng{contours};
   std::vector<Piece> pieces;
   for (std::size_t k = 0; k < contours; ++k) {
-    const PathPoint c{rng.Uniform(0, 2000), rng.Uniform(0, 1000)};
+    const ContourPoint c{rng.Uniform(0, 2000), rng.Uniform(0, 1000)};
     const double size = rng.Uniform(1, 5);
     if (k % 2 == 0) {
       AddRing(pieces, rng, c, size, 4);

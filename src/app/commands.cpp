@@ -11,7 +11,9 @@
 #include "io/atomic_file.h"
 #include "log/text_out.h"
 #include "path/builder.h"
+#include "path/contour_path.h"
 #include "path/flatten.h"
+#include "moves/figures.h"
 #include "picture/svg.h"
 
 namespace dxfcut {
@@ -141,7 +143,12 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     if (CountMoveLines(state_, state_.mainFirst, true) <= maxMoves) {
       found |= FlattenInserts(state_, profile_.tolerance, sinks);
     }
-    found |= BuildCuttingLine(state_, sinks);
+    if (profile_.contours) {
+      found |= OrderContours(state_, ContourOptionsFor(profile_), sinks);
+    } else {
+      found |= BuildCuttingLine(state_, sinks);
+    }
+    Figures();
   } else {
     found |= BuildCuttingLine(state_, sinks);
     found |= CheckProgram(state_, maxMoves, sinks);
@@ -157,6 +164,15 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   screen_.AddLogLine("Cutting line complete, no errors.");
   state_.converted = true;
   return OpenResult::Converted;
+}
+
+void Converter::Figures() {
+  FiguresSink sink(profile_.rapidRate);
+  NullUi noScreen;
+  WalkMoves(state_, state_.pathStart, sink, {log_, noScreen}, ProgramOptionsFor(profile_, state_).walk);
+  const std::string text = FiguresText(sink.figures());
+  screen_.AddLogLine(text);
+  log_ << text << std::endl;
 }
 
 SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {

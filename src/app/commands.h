@@ -65,6 +65,8 @@ class Converter {
 
  private:
   SaveResult Write(class GCodeOut& out, const std::string& shownName);
+  // The summary of a program: contours, lengths, time.
+  void Figures();
 
   ConversionState& state_;
   Ui& screen_;

@@ -28,6 +28,29 @@ ReadOptions ReadOptionsFor(const Profile& profile) {
   return options;
 }
 
+ContourOptions ContourOptionsFor(const Profile& profile) {
+  ContourOptions options;
+  options.joinTolerance = profile.joinTolerance;
+  switch (profile.direction) {
+    case Direction::AsDrawn:
+      options.direction = ContourDirection::AsDrawn;
+      break;
+    case Direction::Cw:
+      options.direction = ContourDirection::Cw;
+      break;
+    case Direction::Ccw:
+      options.direction = ContourDirection::Ccw;
+      break;
+    case Direction::Climb:
+      options.direction = ContourDirection::Climb;
+      break;
+    case Direction::Conventional:
+      options.direction = ContourDirection::Conventional;
+      break;
+  }
+  return options;
+}
+
 ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& state) {
   ProgramOptions options;
   options.classic = WritesClassicProgram(profile);

@@ -5,6 +5,7 @@
 #include "dxf/reader.h"
 #include "gcode/writer.h"
 #include "model/drawing.h"
+#include "path/contours.h"
 #include "profile/profile.h"
 
 namespace dxfcut {
@@ -17,6 +18,8 @@ bool ReadsClassicLayers(const Profile& profile);
 bool WritesClassicProgram(const Profile& profile);
 
 ReadOptions ReadOptionsFor(const Profile& profile);
+
+ContourOptions ContourOptionsFor(const Profile& profile);
 
 // The walk's layers come from the drawing's layer names, so this is made
 // after reading.

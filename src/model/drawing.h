@@ -29,6 +29,7 @@ struct Line {
   Line* pathNext = nullptr;
   std::int32_t kind = kKindLine;
   std::uint32_t layerName = 0;  // index into ConversionState::layerNames
+  bool startsContour = false;   // separate contours: the tool travels to it
 };
 
 // ARC entity. While its record is read, x0/y0 hold the centre; FinishArc

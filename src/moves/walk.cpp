@@ -109,6 +109,7 @@ class Walker {
   }
 
   void Walk(Frame& frame, const Line& entity) {
+    travelNext_ = entity.startsContour;
     // Block records are never on the cutting line: they run as drawn.
     const bool reversed = frame.inBlock ? false : entity.reversed;
     const MovePoint nearEnd = reversed ? MovePoint{entity.x1, entity.y1} : MovePoint{entity.x0, entity.y0};
@@ -218,11 +219,14 @@ class Walker {
   // Bridges a gap between the tool and where the entity starts. The first
   // move of the program goes there from the origin by rapid, without F: it
   // is no cut, whatever the entity's layer.
+  // Separate contours: the way to the next contour is travel, never a cut.
   void EnterAt(Motion& motion, MovePoint nearEnd) {
     const MovePoint entry = Rounded(nearEnd);
+    const bool travel = travelNext_;
+    travelNext_ = false;
     if (entry.x == tool_.x && entry.y == tool_.y) return;
-    if (!moved_) {
-      Emit(motion, MoveKind::Rapid, MoveReason::Entry, entry, {}, false);
+    if (!moved_ || travel) {
+      Emit(motion, MoveKind::Rapid, moved_ ? MoveReason::Travel : MoveReason::Entry, entry, {}, false);
       return;
     }
     Emit(motion, motion.straight, MoveReason::Entry, entry, {});
@@ -304,6 +308,7 @@ class Walker {
   MovePoint tool_;
   bool moved_ = false;    // a move of this program has been made
   bool cutting_ = false;  // the tool is on (profiles with a tool)
+  bool travelNext_ = false;  // the entity under way starts a contour
   bool feedSent_ = false;
   double lastSentFeed_ = 0.0;
 };

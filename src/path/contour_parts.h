@@ -12,7 +12,7 @@
 
 namespace dxfcut::contours {
 
-inline double Distance(PathPoint a, PathPoint b) {
+inline double Distance(ContourPoint a, ContourPoint b) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
   return std::sqrt(dx * dx + dy * dy);
@@ -21,7 +21,7 @@ inline double Distance(PathPoint a, PathPoint b) {
 // Point numbers with the Morton codes of their points (20 bits a coordinate
 // over the points' box), sorted by code: points near each other in the plane
 // mostly come near each other. Points that are not finite get code 0.
-[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<PathPoint>& points);
+[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points);
 
 // A static tree of boxes over points that can be switched on and off; searches
 // see only the points switched on. Ties go to the lower point number, so the
@@ -29,12 +29,12 @@ inline double Distance(PathPoint a, PathPoint b) {
 class PointTree {
  public:
   // tags, when given, are one per point, for NeighboursOf to leave some out.
-  PointTree(const std::vector<PathPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {});
+  PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {});
 
   void SetOn(std::size_t point, bool on);
 
   // The nearest point switched on; false when none is.
-  [[nodiscard]] bool Nearest(PathPoint to, std::size_t& found) const;
+  [[nodiscard]] bool Nearest(ContourPoint to, std::size_t& found) const;
   // The same for the place of point `point`, which need not be switched on.
   [[nodiscard]] bool NearestFrom(std::size_t point, std::size_t& found) const;
 
@@ -57,7 +57,7 @@ class PointTree {
     std::uint8_t cell;     // holds every point of a cell of the Morton codes, not part of one
   };
   struct Slot {
-    PathPoint p;
+    ContourPoint p;
     std::uint32_t id;
     std::uint32_t tag;
   };
@@ -76,7 +76,7 @@ class PointTree {
 // Contour outlines one after another: contour c is points[first[c] ..
 // first[c + 1]), walked in cutting sense; a closed one ends where it began.
 struct Outlines {
-  std::vector<PathPoint> points;
+  std::vector<ContourPoint> points;
   std::vector<std::size_t> first{0};
   std::vector<std::uint8_t> closed;
   std::vector<double> area;  // signed, counter-clockwise positive; 0 for open ones
@@ -90,7 +90,7 @@ struct Outlines {
 // Where each contour may start: contour c has entries[first[c] ..
 // first[c + 1]); an open contour has exactly two, its start and its end.
 struct TourInput {
-  std::vector<PathPoint> entries;
+  std::vector<ContourPoint> entries;
   std::vector<std::size_t> first{0};
   std::vector<std::uint8_t> closed;
   std::vector<int> parent;  // the contour to cut after this one, or -1
@@ -104,6 +104,6 @@ struct Visit {
 // Every contour once, children before parents: nearest first, then improved
 // by 2-opt and Or-opt moves within budget (per contour). A closed contour
 // starts at the entry nearest the tool.
-[[nodiscard]] std::vector<Visit> PlanTour(const TourInput& input, PathPoint start, int budget);
+[[nodiscard]] std::vector<Visit> PlanTour(const TourInput& input, ContourPoint start, int budget);
 
 }  // namespace dxfcut::contours

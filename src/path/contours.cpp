@@ -32,16 +32,16 @@ class PieceLine {
     }
   }
   std::size_t size() const { return count_; }
-  PathPoint operator[](std::size_t i) const { return points_[reversed_ ? count_ - 1 - i : i]; }
+  ContourPoint operator[](std::size_t i) const { return points_[reversed_ ? count_ - 1 - i : i]; }
 
  private:
-  std::array<PathPoint, 2> ends_{};
-  const PathPoint* points_ = nullptr;
+  std::array<ContourPoint, 2> ends_{};
+  const ContourPoint* points_ = nullptr;
   std::size_t count_ = 0;
   bool reversed_ = false;
 };
 
-bool Finite(PathPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(ContourPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The longer of the given length and the chord, so that a piece whose caller
 // left the length out is not taken for a point when its ends are apart.
@@ -51,7 +51,7 @@ double Extent(const Piece& piece) { return std::max(piece.length, Distance(piece
 // shape point that is not finite only keeps the contour out of the nesting.
 bool Usable(const Piece& piece) { return Finite(piece.start) && Finite(piece.end) && std::isfinite(piece.length); }
 
-double SegmentDistance(PathPoint p, PathPoint a, PathPoint b) {
+double SegmentDistance(ContourPoint p, ContourPoint a, ContourPoint b) {
   const double vx = b.x - a.x;
   const double vy = b.y - a.y;
   const double len2 = vx * vx + vy * vy;
@@ -106,7 +106,7 @@ class UnionFind {
 // Joins every two ends within tol (and so, in turn, chains of them): ends
 // sorted by grid cell, each cell compared with its neighbours. Cells are tol
 // wide, or wider where the drawing spans more than 2^31 of them.
-void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t>& usable, double tol,
+void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint8_t>& usable, double tol,
               UnionFind& joined) {
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
   double maxX = -minX, maxY = -minX;
@@ -139,13 +139,13 @@ void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t
     while (hi < sorted.size() && sorted[hi].first == sorted[lo].first) ++hi;
     std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
               [&](const auto& a, const auto& b) {
-                const PathPoint pa = ends[a.second], pb = ends[b.second];
+                const ContourPoint pa = ends[a.second], pb = ends[b.second];
                 return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
               });
     keys.push_back(sorted[lo].first);
     cellStart.push_back(places.size());
     for (std::size_t i = lo; i < hi; ++i) {
-      const PathPoint p = ends[sorted[i].second];
+      const ContourPoint p = ends[sorted[i].second];
       if (i > lo && p.x == ends[sorted[i - 1].second].x && p.y == ends[sorted[i - 1].second].y)
         joined.Join(sorted[i].second, sorted[i - 1].second);
       else
@@ -182,7 +182,7 @@ void JoinEnds(const std::vector<PathPoint>& ends, const std::vector<std::uint8_t
 // each other in the drawing are near each other in memory: every later step
 // follows the drawing's geometry, whatever order the pieces came in.
 std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces) {
-  std::vector<PathPoint> starts(pieces.size());
+  std::vector<ContourPoint> starts(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) starts[i] = pieces[i].start;
   std::vector<std::uint32_t> order(pieces.size());
   const auto keyed = contours::MortonSorted(starts);
@@ -237,7 +237,7 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
 
   // From here on, piece k means pieces[pieceOf[k]].
   const std::vector<std::uint32_t> pieceOf = SpaceOrder(pieces);
-  std::vector<PathPoint> ends(2 * count);
+  std::vector<ContourPoint> ends(2 * count);
   std::vector<double> length(count);
   std::vector<std::uint8_t> usableHere(count);
   std::vector<Use> use(count);
@@ -258,7 +258,7 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   JoinEnds(ends, usableHere, tol, joined);
   constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
   std::vector<std::size_t> nodeOfEnd(2 * count, kNoNode);
-  std::vector<PathPoint> nodeAt;
+  std::vector<ContourPoint> nodeAt;
   for (std::size_t e = 0; e < 2 * count; ++e) {
     if (usableHere[e / 2] == 0) continue;
     const std::size_t root = joined.Find(e);
@@ -389,10 +389,10 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     double area = 0;
     if (contour.closed && to > from) {
       for (std::size_t i = from; i < to; ++i) {
-        const PathPoint a = outlines.points[i];
-        const PathPoint b = outlines.points[i + 1 < to ? i + 1 : from];
+        const ContourPoint a = outlines.points[i];
+        const ContourPoint b = outlines.points[i + 1 < to ? i + 1 : from];
         // Relative to the first point, which keeps far-off drawings exact.
-        const PathPoint o = outlines.points[from];
+        const ContourPoint o = outlines.points[from];
         area += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
       }
       area /= 2;
@@ -438,7 +438,7 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   tour.parent = parent;
   const std::vector<contours::Visit> visits = contours::PlanTour(tour, options.start, options.improveBudget);
 
-  PathPoint tool = options.start;
+  ContourPoint tool = options.start;
   plan.contours.reserve(visits.size());
   for (const contours::Visit& visit : visits) {
     Contour& contour = found[visit.contour];

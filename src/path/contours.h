@@ -9,7 +9,7 @@
 
 namespace dxfcut {
 
-struct PathPoint {
+struct ContourPoint {
   double x = 0;
   double y = 0;
 };
@@ -19,8 +19,8 @@ struct PathPoint {
 // caller); it serves the nesting tests, duplicate detection and areas. When
 // shape is empty the straight segment start-end stands for it.
 struct Piece {
-  PathPoint start, end;
-  std::vector<PathPoint> shape;
+  ContourPoint start, end;
+  std::vector<ContourPoint> shape;
   double length = 0;
 };
 
@@ -42,7 +42,7 @@ struct ContourNote {
     ZeroLength  // piece shorter than the tolerance, or with a number not finite: not cut
   };
   Kind kind = Junction;
-  PathPoint at;
+  ContourPoint at;
   std::size_t piece = 0;  // the piece left out; for a junction, one piece meeting there
   int ends = 0;           // junction: number of ends meeting there
 };
@@ -60,7 +60,7 @@ enum class ContourDirection : std::uint8_t {
 struct ContourOptions {
   double joinTolerance = 0.01;  // mm: ends this close meet
   ContourDirection direction = ContourDirection::AsDrawn;
-  PathPoint start{0, 0};  // the tool before the first contour
+  ContourPoint start{0, 0};  // the tool before the first contour
   // Work the order improvement may spend, per contour, in moves examined and
   // contours shifted (capped near a second in all); 0 keeps the nearest-first
   // order. An improved order is kept only when it travels less.

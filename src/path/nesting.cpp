@@ -17,13 +17,13 @@ struct Box {
   double maxX = -std::numeric_limits<double>::infinity();
   double maxY = -std::numeric_limits<double>::infinity();
 
-  void Add(PathPoint p) {
+  void Add(ContourPoint p) {
     minX = std::min(minX, p.x);
     minY = std::min(minY, p.y);
     maxX = std::max(maxX, p.x);
     maxY = std::max(maxY, p.y);
   }
-  bool Holds(PathPoint p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+  bool Holds(ContourPoint p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
 
 // Outlines with fewer edges are tested edge by edge.
@@ -37,7 +37,7 @@ struct Bands {
   std::vector<std::uint32_t> edges;  // edge i runs from point i to point i + 1
 };
 
-Bands MakeBands(const PathPoint* p, std::size_t count, const Box& box) {
+Bands MakeBands(const ContourPoint* p, std::size_t count, const Box& box) {
   Bands bands;
   const std::size_t edgeCount = count - 1;
   const double spanY = box.maxY - box.minY;
@@ -76,14 +76,14 @@ Bands MakeBands(const PathPoint* p, std::size_t count, const Box& box) {
 }
 
 // Crossing test of the edge a-b with the ray from q towards +x.
-bool Crosses(PathPoint a, PathPoint b, PathPoint q) {
+bool Crosses(ContourPoint a, ContourPoint b, ContourPoint q) {
   if ((a.y > q.y) == (b.y > q.y)) return false;
   return q.x < a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
 }
 
 // The outline points run closed: the last equals the first within the
 // tolerance, and the edge back to the first is tested too.
-bool Inside(const PathPoint* p, std::size_t count, const Bands* bands, PathPoint q) {
+bool Inside(const ContourPoint* p, std::size_t count, const Bands* bands, ContourPoint q) {
   bool inside = Crosses(p[count - 1], p[0], q);
   if (bands == nullptr) {
     for (std::size_t i = 0; i + 1 < count; ++i)
@@ -102,7 +102,7 @@ bool Inside(const PathPoint* p, std::size_t count, const Bands* bands, PathPoint
 }
 
 // A point of the contour away from its ends, where it may touch others.
-PathPoint Probe(const PathPoint* p, std::size_t count) {
+ContourPoint Probe(const ContourPoint* p, std::size_t count) {
   if (count == 1) return p[0];
   const std::size_t i = (count - 2) / 2;
   return {(p[i].x + p[i + 1].x) / 2, (p[i].y + p[i + 1].y) / 2};
@@ -185,7 +185,7 @@ std::vector<int> FindParents(const Outlines& outlines) {
   for (std::size_t c = 0; c < count; ++c) {
     const std::size_t n = outlines.first[c + 1] - outlines.first[c];
     if (n == 0) continue;
-    const PathPoint probe = Probe(outlines.points.data() + outlines.first[c], n);
+    const ContourPoint probe = Probe(outlines.points.data() + outlines.first[c], n);
     if (!all.Holds(probe)) continue;
     const std::uint32_t above = rank[c];  // only larger closed contours hold a closed one
     candidates.clear();
@@ -199,7 +199,7 @@ std::vector<int> FindParents(const Outlines& outlines) {
     std::sort(candidates.begin(), candidates.end());
     for (const std::uint32_t r : candidates) {
       const std::size_t d = byRank[r];
-      const PathPoint* p = outlines.points.data() + outlines.first[d];
+      const ContourPoint* p = outlines.points.data() + outlines.first[d];
       const std::size_t m = outlines.first[d + 1] - outlines.first[d];
       if (m >= kBandedFrom && banded[r] == 0) {
         bands[r] = MakeBands(p, m, boxes[r]);

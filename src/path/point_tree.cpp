@@ -25,7 +25,7 @@ float Up(double v) {
 }
 
 template <typename Box>
-inline double BoxDistance2(const Box& box, PathPoint p) {
+inline double BoxDistance2(const Box& box, ContourPoint p) {
   double dx = 0, dy = 0;
   if (p.x < static_cast<double>(box.minX))
     dx = static_cast<double>(box.minX) - p.x;
@@ -41,7 +41,7 @@ inline double BoxDistance2(const Box& box, PathPoint p) {
 // Whether the ball around p of squared radius r2 lies inside the box, with a
 // margin for the outward rounding of the box and of the Morton codes.
 template <typename Box>
-bool BallInside(const Box& box, PathPoint p, double r2) {
+bool BallInside(const Box& box, ContourPoint p, double r2) {
   const double r = std::sqrt(r2);
   const double big = std::max({std::abs(static_cast<double>(box.minX)), std::abs(static_cast<double>(box.maxX)),
                                std::abs(static_cast<double>(box.minY)), std::abs(static_cast<double>(box.maxY))});
@@ -50,7 +50,7 @@ bool BallInside(const Box& box, PathPoint p, double r2) {
          p.y - m >= static_cast<double>(box.minY) && p.y + m <= static_cast<double>(box.maxY);
 }
 
-double Distance2(PathPoint a, PathPoint b) {
+double Distance2(ContourPoint a, ContourPoint b) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
   return dx * dx + dy * dy;
@@ -58,10 +58,10 @@ double Distance2(PathPoint a, PathPoint b) {
 
 }  // namespace
 
-std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<PathPoint>& points) {
+std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points) {
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
   double maxX = -minX, maxY = -minX;
-  for (const PathPoint& p : points) {
+  for (const ContourPoint& p : points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
     minX = std::min(minX, p.x);
     minY = std::min(minY, p.y);
@@ -80,7 +80,7 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vec
   };
   std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const PathPoint p = points[i];
+    const ContourPoint p = points[i];
     std::uint64_t key = 0;
     if (std::isfinite(p.x) && std::isfinite(p.y)) {
       const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, kTop));
@@ -93,7 +93,7 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vec
   return keyed;
 }
 
-PointTree::PointTree(const std::vector<PathPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags)
+PointTree::PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags)
     : slots_(points.size()), on_(points.size(), allOn ? 1 : 0), slot_(points.size()), leaf_(points.size()) {
   // Points in Morton order, split where the codes part: no partitioning,
   // and each node's points lie close together.
@@ -119,7 +119,7 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
     for (std::uint32_t s = lo; s < hi; ++s) {
-      const PathPoint p = slots_[s].p;
+      const ContourPoint p = slots_[s].p;
       minX = std::min(minX, p.x);
       minY = std::min(minY, p.y);
       maxX = std::max(maxX, p.x);
@@ -175,7 +175,7 @@ void PointTree::SetOn(std::size_t point, bool on) {
   }
 }
 
-bool PointTree::Nearest(PathPoint to, std::size_t& found) const {
+bool PointTree::Nearest(ContourPoint to, std::size_t& found) const {
   if (nodes_.empty() || nodes_[0].on == 0) return false;
   double best = std::numeric_limits<double>::infinity();
   std::uint32_t bestId = kNone;
@@ -210,7 +210,7 @@ bool PointTree::Nearest(PathPoint to, std::size_t& found) const {
 bool PointTree::NearestFrom(std::size_t point, std::size_t& found) const {
   if (nodes_.empty() || nodes_[0].on == 0) return false;
   const std::uint32_t from = slot_[point];
-  const PathPoint to = slots_[from].p;
+  const ContourPoint to = slots_[from].p;
   double best = std::numeric_limits<double>::infinity();
   std::uint32_t bestId = kNone;
   const auto scan = [&](const Node& leaf) {
@@ -256,7 +256,7 @@ void PointTree::NeighboursOf(std::size_t point, std::size_t k, std::vector<std::
   k = std::min(k, kMostNeighbours);
   if (k == 0) return;
   const std::uint32_t from = slot_[point];
-  const PathPoint to = slots_[from].p;
+  const ContourPoint to = slots_[from].p;
   const std::uint32_t tag = slots_[from].tag;
   double bestD[kMostNeighbours];
   std::uint32_t bestId[kMostNeighbours];

@@ -28,7 +28,7 @@ constexpr std::int64_t kListCost = 24;
 
 // Contours by the Morton code of their first entry.
 std::vector<std::uint32_t> SpaceOrder(const TourInput& input) {
-  std::vector<PathPoint> firsts(input.closed.size());
+  std::vector<ContourPoint> firsts(input.closed.size());
   for (std::size_t c = 0; c < firsts.size(); ++c) firsts[c] = input.entries[input.first[c]];
   std::vector<std::uint32_t> order(firsts.size());
   const auto keyed = MortonSorted(firsts);
@@ -58,7 +58,7 @@ TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& o
   return out;
 }
 
-std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
+std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start) {
   const std::size_t count = input.closed.size();
   std::vector<std::uint32_t> owner(input.entries.size());
   for (std::size_t c = 0; c < count; ++c)
@@ -78,7 +78,7 @@ std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
 
   std::vector<Visit> visits;
   visits.reserve(count);
-  PathPoint tool = start;
+  ContourPoint tool = start;
   std::size_t at = 0;  // the entry where the tool is, after the first
   std::size_t found = 0;
   while (visits.empty() ? tree.Nearest(tool, found) : tree.NearestFrom(at, found)) {
@@ -98,8 +98,8 @@ std::vector<Visit> NearestFirst(const TourInput& input, PathPoint start) {
 
 // Closed contours start at their entry nearest the tool as it comes; the
 // travel of the whole order.
-double Finish(const TourInput& input, PathPoint start, std::vector<Visit>& visits) {
-  PathPoint tool = start;
+double Finish(const TourInput& input, ContourPoint start, std::vector<Visit>& visits) {
+  ContourPoint tool = start;
   double travel = 0;
   for (Visit& v : visits) {
     const std::size_t f = input.first[v.contour];
@@ -131,7 +131,7 @@ double Finish(const TourInput& input, PathPoint start, std::vector<Visit>& visit
 // the entry it was given) and a sense.
 class Improver {
  public:
-  Improver(const TourInput& input, PathPoint start, const std::vector<Visit>& visits) : start_(start) {
+  Improver(const TourInput& input, ContourPoint start, const std::vector<Visit>& visits) : start_(start) {
     const std::size_t n = visits.size();
     last_ = n;
     order_.resize(n + 2, 0);
@@ -226,14 +226,14 @@ class Improver {
 
  private:
   struct Item {
-    std::array<PathPoint, 2> ends;
+    std::array<ContourPoint, 2> ends;
     std::uint32_t parent;  // item, or kNone
     std::uint32_t contour;
     std::uint8_t closed;
   };
 
-  PathPoint Entry(std::size_t p) const { return items_[order_[p]].ends[sense_[order_[p]]]; }
-  PathPoint Exit(std::size_t p) const { return p == 0 ? start_ : items_[order_[p]].ends[1 - sense_[order_[p]]]; }
+  ContourPoint Entry(std::size_t p) const { return items_[order_[p]].ends[sense_[order_[p]]]; }
+  ContourPoint Exit(std::size_t p) const { return p == 0 ? start_ : items_[order_[p]].ends[1 - sense_[order_[p]]]; }
   // Travel from the contour at position a to the one at b.
   double Link(std::size_t a, std::size_t b) const { return b > last_ ? 0.0 : Distance(Exit(a), Entry(b)); }
   std::size_t ParentPos(std::size_t p) const {
@@ -253,7 +253,7 @@ class Improver {
   // so that a budget spent early does not pay for all of them.
   void MakeNeighbourTree() {
     const std::size_t count = items_.size();
-    std::vector<PathPoint> points(2 * count);
+    std::vector<ContourPoint> points(2 * count);
     std::vector<std::uint32_t> tags(2 * count);
     for (std::size_t c = 0; c < count; ++c) {
       points[2 * c] = items_[c].ends[0];
@@ -285,7 +285,7 @@ class Improver {
   // Whether neighbour point q is the entry (or exit) of its item now.
   bool IsEntry(std::uint32_t q) const { return items_[q / 2].closed != 0 || q % 2 == sense_[q / 2]; }
   bool IsExit(std::uint32_t q) const { return items_[q / 2].closed != 0 || q % 2 != sense_[q / 2]; }
-  PathPoint PointOf(std::uint32_t q) const { return items_[q / 2].ends[q % 2]; }
+  ContourPoint PointOf(std::uint32_t q) const { return items_[q / 2].ends[q % 2]; }
 
   // Reverses positions i+1..j when that shortens the travel.
   bool TryReverse(std::size_t i, std::size_t j) {
@@ -341,8 +341,8 @@ class Improver {
   bool TryMove(std::size_t s, std::size_t e, std::size_t p, bool reversed, double removed) {
     if ((p + 1 >= s && p <= e) || p > last_) return false;
     --budget_;
-    const PathPoint first = reversed ? Exit(e) : Entry(s);
-    const PathPoint final = reversed ? Entry(s) : Exit(e);
+    const ContourPoint first = reversed ? Exit(e) : Entry(s);
+    const ContourPoint final = reversed ? Entry(s) : Exit(e);
     const double added =
         Distance(Exit(p), first) + (p + 1 > last_ ? 0.0 : Distance(final, Entry(p + 1))) - Link(p, p + 1);
     if (removed - added <= kWorthwhile) return false;
@@ -398,7 +398,7 @@ class Improver {
             Link(s - 1, s) + Link(e, e + 1) - (e + 1 > last_ ? 0.0 : Distance(Exit(s - 1), Entry(e + 1)));
         if (removed <= kWorthwhile) continue;
         for (int end = 0; end < 2; ++end) {
-          const PathPoint from = end == 0 ? Entry(s) : Exit(e);
+          const ContourPoint from = end == 0 ? Entry(s) : Exit(e);
           const std::uint32_t* list = NeighboursOf(order_[end == 0 ? s : e], end == 1);
           for (std::size_t k = 0; k < kNeighbours && list[k] != kNone; ++k) {
             const std::uint32_t q = list[k];
@@ -417,7 +417,7 @@ class Improver {
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  PathPoint start_;
+  ContourPoint start_;
   std::int64_t budget_ = 0;
   bool checks_ = false;  // keep every contour after those inside it
   bool nested_ = false;  // some contour lies inside another
@@ -435,7 +435,7 @@ class Improver {
 
 }  // namespace
 
-std::vector<Visit> PlanTour(const TourInput& input, PathPoint start, int budget) {
+std::vector<Visit> PlanTour(const TourInput& input, ContourPoint start, int budget) {
   // Worked on a copy in space-filling order: the tool moves locally, and so
   // then does every look-up.
   const std::vector<std::uint32_t> original = SpaceOrder(input);

@@ -25,13 +25,13 @@ struct Rng {
   std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
 };
 
-double Distance2(PathPoint a, PathPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+double Distance2(ContourPoint a, ContourPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
 
 // Clouds: uniform, on a coarse grid (many exact ties and equal points),
 // clustered far apart, all on one line, and far from the origin.
-std::vector<PathPoint> Cloud(Rng& rng, int kind, std::size_t n) {
-  std::vector<PathPoint> p(n);
-  for (PathPoint& q : p) {
+std::vector<ContourPoint> Cloud(Rng& rng, int kind, std::size_t n) {
+  std::vector<ContourPoint> p(n);
+  for (ContourPoint& q : p) {
     switch (kind) {
       case 0:
         q = {rng.Uniform(0, 100), rng.Uniform(0, 100)};
@@ -61,7 +61,7 @@ TEST(PointTree, AgreesWithPlainScan) {
     const int kind = static_cast<int>(seed % 5);
     const std::size_t n = 1 + rng.Below(seed % 3 == 0 ? 20 : 600);
     SCOPED_TRACE(testing::Message() << "seed " << seed << " kind " << kind << " n " << n);
-    const std::vector<PathPoint> points = Cloud(rng, kind, n);
+    const std::vector<ContourPoint> points = Cloud(rng, kind, n);
     std::vector<std::uint32_t> tags(n);
     for (std::size_t i = 0; i < n; ++i) tags[i] = static_cast<std::uint32_t>(i / 2);  // pairs, as open contours
     PointTree tree(points, true, tags);
@@ -74,9 +74,9 @@ TEST(PointTree, AgreesWithPlainScan) {
         tree.SetOn(i, on[i] != 0);
       }
       const std::size_t from = rng.Below(n);
-      const PathPoint to = rng.Below(2) == 0 ? points[from] : Cloud(rng, kind, 1)[0];
+      const ContourPoint to = rng.Below(2) == 0 ? points[from] : Cloud(rng, kind, 1)[0];
       // Plain scan: least distance, ties to the lower number.
-      const auto plain = [&](PathPoint q, std::size_t& best) {
+      const auto plain = [&](ContourPoint q, std::size_t& best) {
         bool any = false;
         for (std::size_t i = 0; i < n; ++i) {
           if (on[i] == 0) continue;

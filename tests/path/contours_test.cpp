@@ -29,8 +29,8 @@ Piece Seg(double x0, double y0, double x1, double y1) {
 }
 
 // Segments through the points in turn; `close` adds the one back to the first.
-void AddPath(std::vector<Piece>& pieces, std::initializer_list<PathPoint> points, bool close = true) {
-  const std::vector<PathPoint> p(points);
+void AddPath(std::vector<Piece>& pieces, std::initializer_list<ContourPoint> points, bool close = true) {
+  const std::vector<ContourPoint> p(points);
   for (std::size_t i = 0; i + 1 < p.size(); ++i) pieces.push_back(Seg(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y));
   if (close) pieces.push_back(Seg(p.back().x, p.back().y, p.front().x, p.front().y));
 }
@@ -56,42 +56,42 @@ Piece Circle(double cx, double cy, double r, int samples = 360) {
   return p;
 }
 
-PathPoint StartOf(const std::vector<Piece>& pieces, const ContourStep& s) {
+ContourPoint StartOf(const std::vector<Piece>& pieces, const ContourStep& s) {
   return s.reversed ? pieces[s.piece].end : pieces[s.piece].start;
 }
-PathPoint EndOf(const std::vector<Piece>& pieces, const ContourStep& s) {
+ContourPoint EndOf(const std::vector<Piece>& pieces, const ContourStep& s) {
   return s.reversed ? pieces[s.piece].start : pieces[s.piece].end;
 }
 
-double Gap(PathPoint a, PathPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Gap(ContourPoint a, ContourPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // The contour's path in cutting sense, from the pieces' shapes.
-std::vector<PathPoint> PathOf(const std::vector<Piece>& pieces, const Contour& c) {
-  std::vector<PathPoint> path;
+std::vector<ContourPoint> PathOf(const std::vector<Piece>& pieces, const Contour& c) {
+  std::vector<ContourPoint> path;
   for (const ContourStep& s : c.steps) {
-    std::vector<PathPoint> shape = pieces[s.piece].shape;
+    std::vector<ContourPoint> shape = pieces[s.piece].shape;
     if (s.reversed) std::reverse(shape.begin(), shape.end());
     path.insert(path.end(), shape.begin(), shape.end());
   }
   return path;
 }
 
-double SignedArea(const std::vector<PathPoint>& p) {
+double SignedArea(const std::vector<ContourPoint>& p) {
   double twice = 0;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    const PathPoint a = p[i];
-    const PathPoint b = p[(i + 1) % p.size()];
+    const ContourPoint a = p[i];
+    const ContourPoint b = p[(i + 1) % p.size()];
     twice += a.x * b.y - b.x * a.y;
   }
   return twice / 2;
 }
 
 // Plain even-odd test, kept apart from the library's banded one.
-bool InsidePolygon(const std::vector<PathPoint>& poly, PathPoint q) {
+bool InsidePolygon(const std::vector<ContourPoint>& poly, ContourPoint q) {
   bool inside = false;
   for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const PathPoint a = poly[i];
-    const PathPoint b = poly[j];
+    const ContourPoint a = poly[i];
+    const ContourPoint b = poly[j];
     if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
   }
   return inside;
@@ -120,7 +120,7 @@ std::vector<std::string> AllPieces(const ContourPlan& plan) {
 void CheckPlan(const std::vector<Piece>& pieces, const ContourPlan& plan, const ContourOptions& options) {
   std::vector<int> seen(pieces.size(), 0);
   double cut = 0, travel = 0;
-  PathPoint tool = options.start;
+  ContourPoint tool = options.start;
   for (const Contour& c : plan.contours) {
     ASSERT_FALSE(c.steps.empty());
     for (std::size_t k = 0; k < c.steps.size(); ++k) {
@@ -146,7 +146,7 @@ void CheckPlan(const std::vector<Piece>& pieces, const ContourPlan& plan, const 
 // Brute force over all pairs: whatever lies wholly inside a closed contour
 // comes before it, and depth counts the closed contours around.
 void CheckNesting(const std::vector<Piece>& pieces, const ContourPlan& plan) {
-  std::vector<std::vector<PathPoint>> paths;
+  std::vector<std::vector<ContourPoint>> paths;
   for (const Contour& c : plan.contours) paths.push_back(PathOf(pieces, c));
   std::vector<int> around(paths.size(), 0);
   for (std::size_t a = 0; a < paths.size(); ++a) {
@@ -155,7 +155,7 @@ void CheckNesting(const std::vector<Piece>& pieces, const ContourPlan& plan) {
       if (a == b) continue;
       if (plan.contours[b].closed && std::abs(SignedArea(paths[b])) >= std::abs(SignedArea(paths[a]))) continue;
       const bool inside =
-          std::all_of(paths[b].begin(), paths[b].end(), [&](PathPoint q) { return InsidePolygon(paths[a], q); });
+          std::all_of(paths[b].begin(), paths[b].end(), [&](ContourPoint q) { return InsidePolygon(paths[a], q); });
       if (!inside) continue;
       EXPECT_LT(b, a) << "contour " << b << " inside " << a;
       ++around[b];
@@ -453,8 +453,8 @@ TEST(ContourOrder, ClosedContourStartsAtVertexNearestTheTool) {
   std::vector<Piece> pieces;
   AddPath(pieces, {{0, 0}, {10, 0}, {15, 8}, {10, 16}, {0, 16}, {-5, 8}});
   struct Case {
-    PathPoint tool;
-    PathPoint first;
+    ContourPoint tool;
+    ContourPoint first;
   };
   const Case cases[] = {
       {{-100, -100}, {0, 0}}, {{12, -5}, {10, 0}}, {{16, 7}, {15, 8}},
@@ -467,7 +467,7 @@ TEST(ContourOrder, ClosedContourStartsAtVertexNearestTheTool) {
     const ContourPlan plan = PlanContours(pieces, options);
     CheckPlan(pieces, plan, options);
     ASSERT_EQ(plan.contours.size(), 1u);
-    const PathPoint first = StartOf(pieces, plan.contours[0].steps.front());
+    const ContourPoint first = StartOf(pieces, plan.contours[0].steps.front());
     EXPECT_EQ(first.x, c.first.x);
     EXPECT_EQ(first.y, c.first.y);
   }
@@ -570,14 +570,14 @@ std::vector<Piece> RandomDrawing(Rng& rng, int plates) {
   const auto jitter = [&] { return rng.Uniform(-0.002, 0.002); };
   const auto ring = [&](double cx, double cy, double r, int sides) {
     const double turn = rng.Uniform(0, 2 * kPi);
-    std::vector<PathPoint> p;
+    std::vector<ContourPoint> p;
     for (int i = 0; i < sides; ++i) {
       const double a = turn + 2 * kPi * i / sides;
       p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
     }
     for (int i = 0; i < sides; ++i) {
-      const PathPoint a = p[static_cast<std::size_t>(i)];
-      const PathPoint b = p[static_cast<std::size_t>((i + 1) % sides)];
+      const ContourPoint a = p[static_cast<std::size_t>(i)];
+      const ContourPoint b = p[static_cast<std::size_t>((i + 1) % sides)];
       pieces.push_back(Seg(a.x + jitter(), a.y + jitter(), b.x + jitter(), b.y + jitter()));
     }
   };
@@ -610,7 +610,7 @@ std::vector<Piece> RandomDrawing(Rng& rng, int plates) {
     pieces.push_back(copy);
   }
   for (std::size_t i = 0; i < drawn / 20; ++i) {  // dots on the joints
-    const PathPoint at = pieces[static_cast<std::size_t>(rng.Below(static_cast<int>(drawn)))].end;
+    const ContourPoint at = pieces[static_cast<std::size_t>(rng.Below(static_cast<int>(drawn)))].end;
     pieces.push_back(Seg(at.x, at.y, at.x, at.y));
   }
   for (std::size_t i = pieces.size(); i > 1; --i)
@@ -648,7 +648,7 @@ TEST(ContourRandom, EndsJoinAsAllPairsWithinToleranceDo) {
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
     Rng rng{seed};
-    std::vector<PathPoint> hubs;
+    std::vector<ContourPoint> hubs;
     for (int h = 0; h < 30; ++h) hubs.push_back({rng.Uniform(0, 100), rng.Uniform(0, 100)});
     std::vector<Piece> pieces;
     std::vector<std::pair<int, int>> pairs;
@@ -657,15 +657,15 @@ TEST(ContourRandom, EndsJoinAsAllPairsWithinToleranceDo) {
         if (rng.Below(8) == 0) pairs.push_back({a, b});  // each pair of hubs once: no copies
     const auto near = [&](int h) {
       const double r = rng.Uniform(0, 0.75 * tol), t = rng.Uniform(0, 2 * kPi);
-      const PathPoint c = hubs[static_cast<std::size_t>(h)];
-      return PathPoint{c.x + r * std::cos(t), c.y + r * std::sin(t)};
+      const ContourPoint c = hubs[static_cast<std::size_t>(h)];
+      return ContourPoint{c.x + r * std::cos(t), c.y + r * std::sin(t)};
     };
     for (const auto& [a, b] : pairs) {
-      const PathPoint p = near(a), q = near(b);
+      const ContourPoint p = near(a), q = near(b);
       pieces.push_back(Seg(p.x, p.y, q.x, q.y));
     }
     // Brute force over all pairs of ends.
-    std::vector<PathPoint> ends;
+    std::vector<ContourPoint> ends;
     for (const Piece& p : pieces) {
       ends.push_back(p.start);
       ends.push_back(p.end);
@@ -712,24 +712,24 @@ TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {
   // disc: inside spikes, between them, in the middle.
   Rng rng{5};
   std::vector<Piece> pieces;
-  std::vector<PathPoint> star;
+  std::vector<ContourPoint> star;
   for (int i = 0; i < 300; ++i) {
     const double a = 2 * kPi * i / 300, r = i % 2 == 0 ? 100 : 60;
     star.push_back({r * std::cos(a), r * std::sin(a)});
   }
   for (std::size_t i = 0; i < star.size(); ++i) {
-    const PathPoint a = star[i], b = star[(i + 1) % star.size()];
+    const ContourPoint a = star[i], b = star[(i + 1) % star.size()];
     pieces.push_back(Seg(a.x, a.y, b.x, b.y));
   }
   for (int k = 0; k < 200; ++k) {
     const double r = rng.Uniform(0, 100), t = rng.Uniform(0, 2 * kPi);
     const double x = r * std::cos(t), y = r * std::sin(t);
     // Only squares wholly on one side of the star's edge.
-    const std::vector<PathPoint> corners = {{x, y}, {x + 0.3, y}, {x + 0.3, y + 0.3}, {x, y + 0.3}};
+    const std::vector<ContourPoint> corners = {{x, y}, {x + 0.3, y}, {x + 0.3, y + 0.3}, {x, y + 0.3}};
     const int in = static_cast<int>(
-        std::count_if(corners.begin(), corners.end(), [&](PathPoint q) { return InsidePolygon(star, q); }));
+        std::count_if(corners.begin(), corners.end(), [&](ContourPoint q) { return InsidePolygon(star, q); }));
     const bool tipInside =
-        std::any_of(star.begin(), star.end(), [&](PathPoint q) { return InsidePolygon(corners, q); });
+        std::any_of(star.begin(), star.end(), [&](ContourPoint q) { return InsidePolygon(corners, q); });
     if ((in == 0 || in == 4) && !tipInside) AddSquare(pieces, x, y, x + 0.3, y + 0.3);
   }
   ContourOptions options;

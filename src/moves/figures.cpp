@@ -1,0 +1,58 @@
+#include "moves/figures.h"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace dxfcut {
+
+namespace {
+
+double LengthOf(const Move& move) {
+  const double dx = move.to.x - move.from.x;
+  const double dy = move.to.y - move.from.y;
+  if (!IsArc(move.kind)) return std::hypot(dx, dy);
+  const double cx = move.from.x + move.centreOffset.x;
+  const double cy = move.from.y + move.centreOffset.y;
+  const double r = std::hypot(move.centreOffset.x, move.centreOffset.y);
+  double sweep = std::atan2(move.to.y - cy, move.to.x - cx) - std::atan2(move.from.y - cy, move.from.x - cx);
+  if (move.kind == MoveKind::CounterClockwiseArc) {
+    if (sweep <= 0.0) sweep += 2 * std::numbers::pi;
+  } else {
+    if (sweep >= 0.0) sweep -= 2 * std::numbers::pi;
+  }
+  return r * std::fabs(sweep);
+}
+
+std::string Fixed1(double v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, 1);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+void FiguresSink::Moved(const Move& move) {
+  const double length = LengthOf(move);
+  if (move.kind == MoveKind::Rapid) {
+    if (move.reason == MoveReason::Travel || move.reason == MoveReason::Entry) ++figures_.contours;
+    figures_.travelLength += length;
+    if (rapidRate_ > 0.0) figures_.minutes += length / rapidRate_;
+    return;
+  }
+  if (figures_.contours == 0) figures_.contours = 1;  // a program that starts at the origin
+  figures_.cutLength += length;
+  if (move.feed > 0.0) figures_.minutes += length / move.feed;
+}
+
+std::string FiguresText(const ProgramFigures& figures) {
+  const long long seconds = std::llround(figures.minutes * 60.0);
+  std::string time;
+  if (seconds >= 3600) time = std::to_string(seconds / 3600) + " h ";
+  if (seconds >= 60) time += std::to_string(seconds / 60 % 60) + " min ";
+  time += std::to_string(seconds % 60) + " s";
+  return "Contours: " + std::to_string(figures.contours) + "; cutting " + Fixed1(figures.cutLength) + " mm, travel " +
+         Fixed1(figures.travelLength) + " mm; about " + time;
+}
+
+}  // namespace dxfcut
