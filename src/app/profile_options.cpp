@@ -15,6 +15,7 @@ bool WritesClassicProgram(const Profile& profile) {
 
 ReadOptions ReadOptionsFor(const Profile& profile) {
   ReadOptions options;
+  options.decimals = profile.decimals;
   if (!ReadsClassicLayers(profile)) {
     options.layerHasFeed = [&profile](std::string_view name) { return RuleForLayer(profile, name).has_value(); };
   }

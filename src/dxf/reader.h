@@ -23,6 +23,9 @@ struct ReadOptions {
   // classic reading, layers by number, those of the feed table have a feed,
   // and a name that is no number is read as layer 0 with a warning.
   std::function<bool(std::string_view)> layerHasFeed;
+  // Lengths are rounded to 10^-decimals mm as read (2 to 4): the program's
+  // grid, so that a profile's extra decimals are not lost here.
+  int decimals = 2;
 };
 
 // Reads the whole input into state, which ResetDrawing has just emptied.
