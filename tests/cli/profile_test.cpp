@@ -170,7 +170,8 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
       {"unknown bundled name", "fanuc", nullptr,
        "dxfcut: unknown profile \"fanuc\"; the bundled profiles are classic, grbl and linuxcnc, or give the path "
        "of a .toml file\n"},
-      {"missing file", "shop/none.toml", nullptr, "dxfcut: shop/none.toml: cannot be read: No such file or directory\n"},
+      {"missing file", "shop/none.toml", nullptr,
+       "dxfcut: shop/none.toml: cannot be read: No such file or directory\n"},
   };
   Copy(EXAMPLES_DIR "/slot.dxf", "slot.dxf");
   fs::create_directories(At("shop"));
