@@ -278,5 +278,43 @@ TEST_F(ProfileCli, FirstEntityAwayFromTheOriginIsReachedByARapid) {
   }
 }
 
+// The fenced blocks of text after `from`, in order, without their fences.
+std::vector<std::string> FencedBlocks(const std::string& text, std::size_t from) {
+  std::vector<std::string> blocks;
+  for (std::size_t open = text.find("\n```", from); open != std::string::npos; open = text.find("\n```", open)) {
+    const std::size_t start = text.find('\n', open + 1);
+    const std::size_t close = start == std::string::npos ? start : text.find("\n```\n", start);
+    if (close == std::string::npos) break;
+    blocks.push_back(text.substr(start + 1, close - start));
+    open = close + 4;  // past the closing fence
+  }
+  return blocks;
+}
+
+// The README's example profile, and the program it shows, are what dxfcut does.
+TEST_F(ProfileCli, ReadmeExampleOfAShopsOwnProfile) {
+  const std::string readme = ReadFileBytes(README_FILE);
+  const std::size_t section = readme.find("\n### Example: a plasma table\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::vector<std::string> blocks = FencedBlocks(readme, section);
+  ASSERT_GE(blocks.size(), 2u);
+  const std::string& profile = blocks[0];
+  const std::string& program = blocks[1];
+  ASSERT_TRUE(profile.starts_with("# Our plasma table")) << profile;
+  ASSERT_TRUE(program.starts_with("G21\n")) << program;
+
+  robust::WriteBytes(At("plasma.toml"), profile);
+  Fixture("two_runs.dxf");
+  CliRun run = Run({"--profile", "plasma.toml", "two_runs.dxf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(File("two_runs.ngc"), CrLf(program));
+
+  Fixture("layers.dxf");
+  run = Run({"--profile", "plasma.toml", "layers.dxf"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.HasErrLine("**ERROR** Layer NOTES has no feed rate")) << run.err;
+  EXPECT_FALSE(Exists("layers.ngc"));
+}
+
 }  // namespace
 }  // namespace dxfcut::test
