@@ -57,6 +57,8 @@ class ProfileCli : public ::testing::Test {
 // The example drawings declare $INSUNITS 1 (inches), which is how every
 // profile reads drawings today; grbl's and linuxcnc's units = "auto" read
 // them the same once the drawing's units are honoured, so these stay right.
+// grbl and linuxcnc list no travel layer: the layer-0 line from the origin
+// that classic travels is their first cut.
 TEST_F(ProfileCli, BundledProfilesOnTheExamples) {
   const struct {
     const char* profile;
