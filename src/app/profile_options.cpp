@@ -22,6 +22,7 @@ ReadOptions ReadOptionsFor(const Profile& profile) {
   options.units = units(profile.units);
   options.defaultUnits = units(profile.defaultUnits);
   options.tolerance = profile.tolerance;
+  options.decimals = profile.decimals;
   if (!ReadsClassicLayers(profile)) {
     options.layerHasFeed = [&profile](std::string_view name) { return RuleForLayer(profile, name).has_value(); };
   }

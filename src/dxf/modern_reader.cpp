@@ -234,6 +234,7 @@ class ModernReader {
       : state_(state), input_(input), reports_(reports), options_(options), source_(input.rdbuf()) {}
 
   Findings Run() {
+    reports_.log << std::endl;  // ends the "Parsing file: " line
     bool stopped = false;
     bool eofRecord = false;
     std::int64_t stopLine = 0;

@@ -41,9 +41,11 @@ Magnitude ReadDigits(const char* p, const char* end) {
 
 }  // namespace
 
-double InchesToMm(std::string_view value) {
+double InchesToMm(std::string_view value, int decimals) {
   const double v = ReadReal(value);
-  return std::floor(v * 25.4 * 100 + 0.5) / 100;
+  // Divided by an exact power of ten, as the hundredths always were.
+  const double scale = decimals >= 4 ? 10000.0 : decimals == 3 ? 1000.0 : 100.0;
+  return std::floor(v * 25.4 * scale + 0.5) / scale;
 }
 
 double ReadReal(std::string_view value) {

@@ -12,8 +12,8 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The real number at the start of value (0 when there is none), in inches,
-// as millimetres rounded half up to 0.01.
-double InchesToMm(std::string_view value);
+// as millimetres rounded half up to 10^-decimals (2 to 4; 2: 0.01).
+double InchesToMm(std::string_view value, int decimals = 2);
 
 // The real number at the start of value: blanks, sign, digits with an
 // optional point, optional exponent. 0 when value holds no number ("inf",

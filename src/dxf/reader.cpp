@@ -405,7 +405,7 @@ class DrawingReader {
   }
 
   void SetLength(double& field, std::string_view value, const char* label, const char* name) {
-    field = InchesToMm(value);
+    field = InchesToMm(value, options_.decimals);
     if (echo_) log_ << label << field;
     if (!dropped_ && !LengthFits(field)) {
       const char* keyword = KindName(KindOf(recordKeyword_));

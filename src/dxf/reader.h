@@ -32,6 +32,9 @@ struct ReadOptions {
   DrawingUnits units = DrawingUnits::Auto;
   DrawingUnits defaultUnits = DrawingUnits::Mm;  // for Auto without $INSUNITS
   double tolerance = 0.01;  // mm: curves become arcs and lines no further than this
+  // Lengths are rounded to 10^-decimals mm as read (2 to 4): the program's
+  // grid, so that a profile's extra decimals are not lost here.
+  int decimals = 2;
 };
 
 // Reads the whole input into state, which ResetDrawing has just emptied.

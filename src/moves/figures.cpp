@@ -34,13 +34,15 @@ std::string Fixed1(double v) {
 
 void FiguresSink::Moved(const Move& move) {
   const double length = LengthOf(move);
+  if (move.entity != last_) {
+    last_ = move.entity;
+    if (last_ != nullptr && last_->startsContour) ++figures_.contours;
+  }
   if (move.kind == MoveKind::Rapid) {
-    if (move.reason == MoveReason::Travel || move.reason == MoveReason::Entry) ++figures_.contours;
     figures_.travelLength += length;
     if (rapidRate_ > 0.0) figures_.minutes += length / rapidRate_;
     return;
   }
-  if (figures_.contours == 0) figures_.contours = 1;  // a program that starts at the origin
   figures_.cutLength += length;
   if (move.feed > 0.0) figures_.minutes += length / move.feed;
 }

@@ -237,6 +237,45 @@ TEST(InchesToMm, RoundsHalfUpToHundredths) {
   }
 }
 
+// A profile's 3 or 4 decimals were lost here: every length was read as
+// hundredths, so 1.2345 in was cut at 31.36 mm whatever the profile asked.
+TEST(InchesToMm, RoundsHalfUpToTheProgramsGrid) {
+  const struct {
+    const char* text;
+    int decimals;
+    double expected;
+  } cases[] = {
+      {"1.2345", 2, 31.36},     {"1.2345", 3, 31.356},      {"1.2345", 4, 31.3563},
+      {"0.0000625", 3, 0.002},  {"0.0000625", 4, 0.0016},   {"-0.0000625", 4, -0.0016},
+      {"118.11", 4, 2999.994},  {"0.00001", 4, 0.0003},     {"0.000001", 4, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.decimals) + " decimals");
+    EXPECT_EQ(InchesToMm(c.text, c.decimals), c.expected);
+  }
+}
+
+TEST(ReadDrawing, LengthsKeepTheDecimalsAsked) {
+  const std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "1"}, {10, "1.2345"},
+                                {20, "0.0000625"}, {11, "2"}, {21, "0"}, {0, "ENDSEC"}, {0, "EOF"}});
+  for (const int decimals : {2, 3, 4}) {
+    SCOPED_TRACE(decimals);
+    ConversionState state;
+    test::RecordedReports sinks;
+    std::istringstream input(text);
+    ReadOptions options;
+    options.decimals = decimals;
+    EXPECT_EQ(ReadDrawing(state, input, sinks.reports(), options), Findings::Clean);
+    ASSERT_NE(state.mainFirst, nullptr);
+    const double x[] = {31.36, 31.356, 31.3563};
+    const double y[] = {0.0, 0.002, 0.0016};
+    EXPECT_EQ(state.mainFirst->x0, x[decimals - 2]);
+    EXPECT_EQ(state.mainFirst->y0, y[decimals - 2]);
+    EXPECT_EQ(state.mainFirst->x1, 50.8);
+    ResetDrawing(state);
+  }
+}
+
 TEST(ReadDrawing, LayerValues) {
   const struct {
     const char* value;

@@ -181,7 +181,10 @@ bool ConvertDrawing(const std::filesystem::path& dxf, const std::filesystem::pat
     NullLog noLog;
     NullUi noScreen;
     const Reports quiet{noLog, noScreen};
-    const Findings found = ReadDrawing(state, in, quiet) | BuildCuttingLine(state, quiet);
+    // Two statements: the operands of | run in either order, and building
+    // before reading left these programs empty ("G21" alone).
+    Findings found = ReadDrawing(state, in, quiet);
+    found |= BuildCuttingLine(state, quiet);
     if (HasErrors(found)) std::cerr << "note: " << dxf << " has drawing errors\n";
     WriteGCode(state, state.pathStart, out, quiet);
   });

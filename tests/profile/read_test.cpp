@@ -93,7 +93,7 @@ Profile ExpectedController(const char* extension) {
   };
 }
 
-// The shop profile of docs/profiles.md.
+// The plasma-table profile of a shop, every table filled in.
 Profile ExpectedPlasma() {
   return {
       .name = "",

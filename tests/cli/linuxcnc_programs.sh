@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Writes, with dxfcut, the programs rs274_check.sh hands to LinuxCNC's
+# interpreter: the examples and the profile fixtures under the bundled
+# linuxcnc profile, and the fixtures' own profiles on their drawings.
+#
+# Usage: linuxcnc_programs.sh DXFCUT SOURCE_DIR OUTDIR
+set -u
+dxfcut=$1
+source=$2
+out=$3
+data=$source/tests/data/profile
+mkdir -p "$out"
+export DXFCUT_PROFILE_DIR=$source/profiles
+failed=0
+
+# convert PROFILE DRAWING NAME: a clean conversion to OUTDIR/NAME.ngc.
+convert() {
+  if ! "$dxfcut" --profile "$1" --log "$out/run.log" -o "$out/$3.ngc" "$2" 2>"$out/screen"; then
+    echo "dxfcut --profile $1 $2 failed:"
+    sed 's/^/  | /' "$out/screen"
+    failed=1
+  fi
+}
+
+for drawing in "$source"/examples/*.dxf "$data"/*.dxf; do
+  convert linuxcnc "$drawing" "linuxcnc_$(basename "$drawing" .dxf)"
+done
+convert "$data/layers.toml" "$data/layers.dxf" layers_named
+convert "$data/tool_lines.toml" "$data/two_runs.dxf" two_runs_tool_lines
+convert "$data/tool_z.toml" "$data/two_runs.dxf" two_runs_tool_z
+rm -f "$out/run.log" "$out/screen"
+exit $failed
