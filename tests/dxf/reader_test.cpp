@@ -13,6 +13,7 @@
 
 #include "dxf/numbers.h"
 #include "log/text_out.h"
+#include "support/dxf_text.h"
 #include "support/fixture.h"
 #include "support/recording_ui.h"
 
@@ -20,7 +21,6 @@ namespace dxfcut {
 namespace {
 
 using test::CrLf;
-
 using test::Dxf;
 using test::Lf;
 
