@@ -181,10 +181,10 @@ TEST_F(CommandsTest, ErrorsWarnNamingTheRunLogAfterAllLines) {
 
 TEST_F(CommandsTest, EveryOpenThatReadsAFileDecidesConvertedAfresh) {
   const std::string clean = Drawing("clean.dxf", kLineDxf);
-  const std::string bad = Drawing("bad.dxf", kGapDxf);
+  const std::string gap = Drawing("gap.dxf", kGapDxf);
   Open(clean);
   EXPECT_TRUE(commands.CeSave());
-  Open(bad);
+  Open(gap);
   EXPECT_FALSE(commands.CeSave());
   Open(clean);
   EXPECT_TRUE(commands.CeSave());
@@ -419,14 +419,14 @@ TEST(CommandFiles, EveryLineEndsInCrLf) {
     Commands commands(state, platform, runLog.stream());
     // Arc, polyline and block records give the run log its longest lines.
     const std::string drawing = WriteBytes(dir / "bracket.dxf", ReadFileBytes(EXAMPLES_DIR "/bracket.dxf"));
-    platform.dialogs.openAnswers = {drawing, WriteBytes(dir / "bad.dxf", kGapDxf)};
+    platform.dialogs.openAnswers = {drawing, WriteBytes(dir / "gap.dxf", kGapDxf)};
     commands.CmOpen();
     commands.CmSave();
     commands.CmOpen();
     commands.CmSave();
   }
   runLog.Close();
-  for (const std::string name : {"quon.txt", "bracket.TXT", "bad.TXT"}) {
+  for (const std::string name : {"quon.txt", "bracket.TXT", "gap.TXT"}) {
     const std::string bytes = ReadFileBytes(dir / name);
     ASSERT_GT(bytes.size(), 2u) << name;
     EXPECT_TRUE(bytes.ends_with("\r\n")) << name;

@@ -67,7 +67,7 @@ TEST_F(CliTest, CleanDrawingIsSavedNextToItsInput) {
   EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt"));
 }
 
-TEST_F(CliTest, ExamplesConvertCleanly) {
+TEST_F(CliTest, BracketAndSlotDrawingsMatchTheirGoldenFiles) {
   for (const std::string name : {"bracket", "slot"}) {
     fs::copy_file(EXAMPLES_DIR "/" + name + ".dxf", At(name + ".dxf"));
     const CliRun result = Run({name + ".dxf", "--log", name + ".log"});
