@@ -38,7 +38,7 @@ QStringList ModalScript::Finish() {
 void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || !modal->isVisible()) return;
-  if (modal == handled_.data()) {
+  if (handled_.contains(QPointer<QWidget>(modal))) {
     if (since_.elapsed() < 5000) return;
     failures_ << QStringLiteral("left open: %1").arg(modal->windowTitle());
     modal->close();
@@ -50,7 +50,7 @@ void ModalScript::Poll() {
     modal->close();
     return;
   }
-  handled_ = modal;
+  handled_ << modal;
   since_.start();
   Step step = steps_[next_++];
   QPointer<QWidget> target = modal;

@@ -88,8 +88,10 @@ class ModalScript {
   QTimer timer_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
-  QPointer<QWidget> handled_;
-  QElapsedTimer since_;
+  // Every window a step was run for: one may still be closing while the next
+  // comes up, as a file dialog after its overwrite question.
+  QList<QPointer<QWidget>> handled_;
+  QElapsedTimer since_;  // since the last step
   QStringList failures_;
 };
 
