@@ -1,16 +1,14 @@
 #include "app/commands.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/scripted_platform.h"
 #include "log/run_log.h"
+#include "support/dxf_text.h"
 #include "support/fixture.h"
 
 namespace dxfcut::test {
@@ -20,10 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kWarning = 48;
 
-// One LINE on layer 1 from (0,0) to (1,0) inches.
-const std::string kLineDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"},
-                                  {0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
-                                  {0, "ENDSEC"}, {0, "EOF"}});
+const std::string kLineDxf = LineDxf();
 const std::string kLineGCode = "G21\r\nG1 X25.4 Y0 F10\r\n";
 const std::vector<std::string> kLineLines = {"1 Primary drawing objects in file.", "Sorted cutting line follows:",
                                              "LINE 0/0 to 25/0", "Cutting line complete, no errors."};
@@ -40,52 +35,22 @@ std::string LineRunLog(const std::string& path) {
 }
 std::string LineSaveLog(const std::string& path) { return "\nSave to " + path + "\nLine to 25/0\n"; }
 
-// The reader rejects the CIRCLE; the LINE before it is read.
-const std::string kCircleDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"},
-                                    {0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
-                                    {0, "CIRCLE"}, {8, "1"}, {10, "2"}, {20, "2"}, {40, "0.5"},
-                                    {0, "ENDSEC"}, {0, "EOF"}});
+// The reader reports the layer; the LINE is read and placed.
+const std::string kNoFeedDxf = NoFeedLayerDxf();
 // Read cleanly; the builder finds a 2.54 mm gap between the two lines.
-const std::string kGapDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"},
-                                 {0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
-                                 {0, "LINE"}, {8, "1"}, {10, "1.1"}, {20, "0"}, {11, "2"}, {21, "0"},
-                                 {0, "ENDSEC"}, {0, "EOF"}});
-const std::string kEmptyDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dxfcut-app-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string WriteFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+const std::string kGapDxf = GapDxf();
+const std::string kEmptyDxf = EmptyDxf();
 
 class CommandsTest : public ::testing::Test {
  protected:
-  std::string Drawing(const std::string& name, const std::string& text) { return WriteFile(dir / name, text); }
+  std::string Drawing(const std::string& name, const std::string& text) { return WriteBytes(dir / name, text); }
 
   void Open(const std::string& path) {
-    platform.openAnswers.push_back(path);
+    platform.dialogs.openAnswers.push_back(path);
     commands.CmOpen();
   }
   void SaveAs(const std::string& path) {
-    platform.saveAnswers.push_back(path);
+    platform.dialogs.saveAnswers.push_back(path);
     commands.CmSaveAs();
   }
 
@@ -93,7 +58,7 @@ class CommandsTest : public ::testing::Test {
   ScriptedPlatform platform;
   ConversionState state;
   Commands commands{state, platform, log.stream()};
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(CommandsTest, DialogDataIsSetUpForDrawingsAndGCode) {
@@ -113,8 +78,8 @@ TEST_F(CommandsTest, CleanConversionThenSave) {
   EXPECT_EQ(commands.lastOpen, OpenOutcome::Clean);
   EXPECT_TRUE(commands.CeSave());
   EXPECT_EQ(state.outputName, dir / "part.TXT");
-  EXPECT_EQ(platform.lines, kLineLines);
-  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_EQ(platform.screen.lines, kLineLines);
+  EXPECT_TRUE(platform.screen.boxes.empty());
   EXPECT_EQ(Lf(log.text()), LineRunLog(path));
 
   commands.CmSave();
@@ -123,22 +88,22 @@ TEST_F(CommandsTest, CleanConversionThenSave) {
   EXPECT_EQ(Lf(log.text()), LineRunLog(path) + LineSaveLog(dir / "part.TXT"));
   std::vector<std::string> expected = kLineLines;
   expected.insert(expected.end(), {"Saved to:", dir / "part.TXT"});
-  EXPECT_EQ(platform.lines, expected);
+  EXPECT_EQ(platform.screen.lines, expected);
 }
 
 TEST_F(CommandsTest, CancelLeavesEverythingAsItWas) {
   commands.CmOpen();  // nothing scripted: Cancel
   EXPECT_EQ(commands.lastOpen, OpenOutcome::Cancelled);
-  EXPECT_TRUE(platform.events.empty());
+  EXPECT_TRUE(platform.screen.events.empty());
   EXPECT_EQ(log.text(), "");
 
   Open(Drawing("part.dxf", kLineDxf));
   const std::string logBefore = log.text();
-  const std::size_t eventsBefore = platform.events.size();
-  platform.openAnswers.push_back(std::nullopt);
+  const std::size_t eventsBefore = platform.screen.events.size();
+  platform.dialogs.openAnswers.push_back(std::nullopt);
   commands.CmOpen();
   EXPECT_EQ(commands.lastOpen, OpenOutcome::Cancelled);
-  EXPECT_EQ(platform.events.size(), eventsBefore);
+  EXPECT_EQ(platform.screen.events.size(), eventsBefore);
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
   EXPECT_EQ(state.outputName, dir / "part.TXT");
@@ -151,20 +116,21 @@ TEST_F(CommandsTest, CancelLeavesEverythingAsItWas) {
 TEST_F(CommandsTest, FileNotFoundThenCancel) {
   Open(Drawing("part.dxf", kLineDxf));
   const std::string logBefore = log.text();
-  platform.lines.clear();
+  platform.screen.lines.clear();
 
   // A missing file and a folder both fail to open as a drawing.
   for (const std::string& bad : {dir / "missing.dxf", dir / ""}) {
-    platform.boxes.clear();
-    platform.openStarts.clear();
+    platform.screen.boxes.clear();
+    platform.dialogs.runs.clear();
     Open(bad);
     EXPECT_EQ(commands.lastOpen, OpenOutcome::Cancelled) << bad;
-    EXPECT_EQ(platform.boxes, (std::vector<Box>{{bad, "File not found", kWarning}})) << bad;
+    EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{bad, "File not found", kWarning}})) << bad;
     // The dialog shows again, starting from the path that failed.
-    ASSERT_EQ(platform.openStarts.size(), 2u) << bad;
-    EXPECT_EQ(platform.openStarts[1], bad);
+    const std::vector<std::string> starts = platform.dialogs.Starts(Dialog::Open);
+    ASSERT_EQ(starts.size(), 2u) << bad;
+    EXPECT_EQ(starts[1], bad);
   }
-  EXPECT_TRUE(platform.lines.empty());
+  EXPECT_TRUE(platform.screen.lines.empty());
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
   EXPECT_EQ(state.outputName, dir / "part.TXT");
@@ -172,11 +138,11 @@ TEST_F(CommandsTest, FileNotFoundThenCancel) {
 
 TEST_F(CommandsTest, FileNotFoundThenAFileThatOpens) {
   const std::string path = Drawing("part.dxf", kLineDxf);
-  platform.openAnswers = {dir / "missing.dxf", path};
+  platform.dialogs.openAnswers = {dir / "missing.dxf", path};
   commands.CmOpen();
   EXPECT_EQ(commands.lastOpen, OpenOutcome::Clean);
-  EXPECT_EQ(platform.boxes, (std::vector<Box>{{dir / "missing.dxf", "File not found", kWarning}}));
-  EXPECT_EQ(platform.lines, kLineLines);
+  EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{dir / "missing.dxf", "File not found", kWarning}}));
+  EXPECT_EQ(platform.screen.lines, kLineLines);
   EXPECT_EQ(Lf(log.text()), LineRunLog(path));
 }
 
@@ -187,25 +153,25 @@ TEST_F(CommandsTest, ErrorsWarnNamingTheRunLogAfterAllLines) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"unsupported entity", kCircleDxf,
-       {"CIRCLEnot  implemented", "1 Primary drawing objects in file.", "Sorted cutting line follows:",
-        "LINE 0/0 to 25/0"}},
+      {"layer without a feed rate", kNoFeedDxf,
+       {"**ERROR** Layer 9 has no feed rate", "1 Primary drawing objects in file.", "Sorted cutting line follows:",
+        "LINE 0/0 to 51/0"}},
       {"gap in the cutting line", kGapDxf,
        {"2 Primary drawing objects in file.", "Sorted cutting line follows:", "LINE 0/0 to 25/0",
         "**ERROR** Discontinuity 2.5mm", "LINE 28/0 to 51/0"}},
   };
   for (const char* runLogName : {"quon.txt", "logs/run 1.txt"}) {
     for (const Case& c : cases) {
-      ScriptedPlatform screen;
+      ScriptedPlatform other;
       ConversionState fresh;
-      Commands named(fresh, screen, log.stream(), runLogName);
-      screen.openAnswers.push_back(Drawing("bad.dxf", c.dxf));
+      Commands named(fresh, other, log.stream(), runLogName);
+      other.dialogs.openAnswers.push_back(Drawing("bad.dxf", c.dxf));
       named.CmOpen();
       std::vector<std::string> expected = c.lines;
       expected.push_back(std::string("[DXF Convert] File has errors. See ") + runLogName + " for details.");
-      EXPECT_EQ(screen.events, expected) << c.what;
-      ASSERT_EQ(screen.boxes.size(), 1u) << c.what;
-      EXPECT_EQ(screen.boxes[0].type, kWarning) << c.what;
+      EXPECT_EQ(other.screen.events, expected) << c.what;
+      ASSERT_EQ(other.screen.boxes.size(), 1u) << c.what;
+      EXPECT_EQ(other.screen.boxes[0].type, kWarning) << c.what;
       EXPECT_EQ(named.lastOpen, OpenOutcome::Errors) << c.what;
       EXPECT_FALSE(named.CeSave()) << c.what;
       EXPECT_EQ(fresh.outputName, dir / "bad.TXT") << c.what;
@@ -215,43 +181,43 @@ TEST_F(CommandsTest, ErrorsWarnNamingTheRunLogAfterAllLines) {
 
 TEST_F(CommandsTest, EveryOpenThatReadsAFileDecidesConvertedAfresh) {
   const std::string clean = Drawing("clean.dxf", kLineDxf);
-  const std::string bad = Drawing("bad.dxf", kGapDxf);
+  const std::string gap = Drawing("gap.dxf", kGapDxf);
   Open(clean);
   EXPECT_TRUE(commands.CeSave());
-  Open(bad);
+  Open(gap);
   EXPECT_FALSE(commands.CeSave());
   Open(clean);
   EXPECT_TRUE(commands.CeSave());
   Open(dir / "missing.dxf");  // never read: the drawing on screen stays
   EXPECT_TRUE(commands.CeSave());
-  Open(Drawing("circle.dxf", kCircleDxf));
+  Open(Drawing("nofeed.dxf", kNoFeedDxf));
   EXPECT_FALSE(commands.CeSave());
 
   // Save still runs (the button is never disabled) and writes the drawing on
   // screen under its own name, not the last clean one.
   commands.CmSave();
   EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
-  EXPECT_EQ(ReadFileBytes(dir / "circle.TXT"), kLineGCode);
+  EXPECT_EQ(ReadFileBytes(dir / "nofeed.TXT"), "G21\r\nG1 X50.8 Y0 F10\r\n");
   EXPECT_FALSE(fs::exists(dir / "clean.TXT"));
 }
 
 TEST_F(CommandsTest, SaveBeforeAnyOpenCannotCreateTheEmptyName) {
   commands.CmSave();
   EXPECT_EQ(commands.lastSave, SaveOutcome::CreateFailed);
-  EXPECT_EQ(platform.boxes, (std::vector<Box>{{"", "Can't create file", kWarning}}));
-  EXPECT_TRUE(platform.lines.empty());
+  EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"", "Can't create file", kWarning}}));
+  EXPECT_TRUE(platform.screen.lines.empty());
   EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(CommandsTest, SaveToAFolderCannotCreateIt) {
   Open(Drawing("part.dxf", kLineDxf));
   fs::create_directory(dir / "part.TXT");
-  const std::size_t linesBefore = platform.lines.size();
+  const std::size_t linesBefore = platform.screen.lines.size();
   const std::string logBefore = log.text();
   commands.CmSave();
   EXPECT_EQ(commands.lastSave, SaveOutcome::CreateFailed);
-  EXPECT_EQ(platform.boxes, (std::vector<Box>{{dir / "part.TXT", "Can't create file", kWarning}}));
-  EXPECT_EQ(platform.lines.size(), linesBefore);
+  EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{dir / "part.TXT", "Can't create file", kWarning}}));
+  EXPECT_EQ(platform.screen.lines.size(), linesBefore);
   EXPECT_EQ(log.text(), logBefore);
 }
 
@@ -263,7 +229,7 @@ TEST_F(CommandsTest, SaveAsThenSaveWriteTheSameFile) {
   SaveAs(target);
   EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
   EXPECT_EQ(state.outputName, target);
-  EXPECT_EQ(platform.saveStarts, std::vector<std::string>{""});
+  EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), std::vector<std::string>{""});
   EXPECT_EQ(ReadFileBytes(target), kLineGCode);
 
   fs::remove(target);
@@ -273,7 +239,7 @@ TEST_F(CommandsTest, SaveAsThenSaveWriteTheSameFile) {
 
   std::vector<std::string> expected = kLineLines;
   expected.insert(expected.end(), {"Saved to:", target, "Saved to:", target});
-  EXPECT_EQ(platform.lines, expected);
+  EXPECT_EQ(platform.screen.lines, expected);
   EXPECT_EQ(Lf(log.text()), LineRunLog(path) + LineSaveLog(target) + LineSaveLog(target));
 }
 
@@ -286,20 +252,20 @@ TEST_F(CommandsTest, OpenAfterSaveAsDerivesTheNameAgainButTheSaveDialogKeepsItsP
   EXPECT_EQ(ReadFileBytes(dir / "other.TXT"), kLineGCode);
   commands.CmSaveAs();  // nothing scripted: Cancel
   EXPECT_EQ(commands.lastSave, SaveOutcome::Cancelled);
-  EXPECT_EQ(platform.saveStarts, (std::vector<std::string>{"", dir / "chosen.TXT"}));
+  EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), (std::vector<std::string>{"", dir / "chosen.TXT"}));
   EXPECT_EQ(state.outputName, dir / "other.TXT");
 }
 
 TEST_F(CommandsTest, SaveAsThatCannotCreateAsksAgainThenCancelChangesNothing) {
   Open(Drawing("part.dxf", kLineDxf));
   const std::string logBefore = log.text();
-  const std::size_t linesBefore = platform.lines.size();
+  const std::size_t linesBefore = platform.screen.lines.size();
   const std::string bad = dir / "no such folder/A.TXT";
   SaveAs(bad);
   EXPECT_EQ(commands.lastSave, SaveOutcome::Cancelled);
-  EXPECT_EQ(platform.boxes, (std::vector<Box>{{bad, "Can't create file", kWarning}}));
-  EXPECT_EQ(platform.saveStarts, (std::vector<std::string>{"", bad}));
-  EXPECT_EQ(platform.lines.size(), linesBefore);
+  EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{bad, "Can't create file", kWarning}}));
+  EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), (std::vector<std::string>{"", bad}));
+  EXPECT_EQ(platform.screen.lines.size(), linesBefore);
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_EQ(state.outputName, dir / "part.TXT");
 }
@@ -316,14 +282,14 @@ TEST_F(CommandsTest, TwoConversionsAppendToBothLogs) {
   expected.insert(expected.end(), {"Saved to:", dir / "first.TXT"});
   expected.insert(expected.end(), kLineLines.begin(), kLineLines.end());
   expected.insert(expected.end(), {"Saved to:", dir / "second.TXT"});
-  EXPECT_EQ(platform.lines, expected);
+  EXPECT_EQ(platform.screen.lines, expected);
   EXPECT_EQ(Lf(log.text()), LineRunLog(first) + LineSaveLog(dir / "first.TXT") + LineRunLog(second) +
                                 LineSaveLog(dir / "second.TXT"));
 }
 
 TEST_F(CommandsTest, EmptyDrawingConvertsCleanlyAndSavesOnlyTheHeader) {
   Open(Drawing("empty.dxf", kEmptyDxf));
-  EXPECT_EQ(platform.lines, (std::vector<std::string>{"0 Primary drawing objects in file.",
+  EXPECT_EQ(platform.screen.lines, (std::vector<std::string>{"0 Primary drawing objects in file.",
                                                       "Sorted cutting line follows:",
                                                       "Cutting line complete, no errors."}));
   EXPECT_TRUE(commands.CeSave());
@@ -333,7 +299,7 @@ TEST_F(CommandsTest, EmptyDrawingConvertsCleanlyAndSavesOnlyTheHeader) {
 
 TEST_F(CommandsTest, AboutBox) {
   commands.CmAbout();
-  EXPECT_EQ(platform.boxes,
+  EXPECT_EQ(platform.screen.boxes,
             (std::vector<Box>{{"Convert AutoDesk .DXF file into\nG-Code command sequence", "File Converter", 0}}));
 }
 
@@ -370,7 +336,7 @@ TEST_F(CommandsTest, OutputNameHoldsAPathOfAnyLength) {
   std::string folder = dir / "";
   for (int i = 0; i < 8; ++i) folder += std::string(60, static_cast<char>('a' + i)) + "/";
   Open(Drawing("part.dxf", kLineDxf));
-  const std::string target = WriteFile(folder + "long.TXT", "");
+  const std::string target = WriteBytes(folder + "long.TXT", "");
   ASSERT_GT(target.size(), 480u);
   SaveAs(target);
   EXPECT_EQ(state.outputName, target);
@@ -378,7 +344,7 @@ TEST_F(CommandsTest, OutputNameHoldsAPathOfAnyLength) {
   commands.CmSave();
   EXPECT_EQ(ReadFileBytes(target), kLineGCode);
 
-  const std::string input = Drawing(folder.substr(dir.operator/("").size()) + "in.dxf", kLineDxf);
+  const std::string input = Drawing(folder.substr(dir.path().size() + 1) + "in.dxf", kLineDxf);
   Open(input);
   EXPECT_EQ(state.outputName, folder + "in.TXT");
 }
@@ -389,21 +355,21 @@ TEST_F(CommandsTest, WriteFailureIsReportedNotSaved) {
   // header, which the writer does not flush, it shows when the file closes.
   for (const std::string& dxf : {kLineDxf, kEmptyDxf}) {
     Open(Drawing("part.dxf", dxf));
-    platform.lines.clear();
-    platform.boxes.clear();
+    platform.screen.lines.clear();
+    platform.screen.boxes.clear();
 
     SaveAs("/dev/full");
     EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
-    EXPECT_EQ(platform.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
-    EXPECT_TRUE(platform.lines.empty());
+    EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
+    EXPECT_TRUE(platform.screen.lines.empty());
     EXPECT_EQ(state.outputName, dir / "part.TXT");  // not taken from a failed save
 
-    platform.boxes.clear();
+    platform.screen.boxes.clear();
     state.outputName = "/dev/full";
     commands.CmSave();
     EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
-    EXPECT_EQ(platform.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
-    EXPECT_TRUE(platform.lines.empty());
+    EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
+    EXPECT_TRUE(platform.screen.lines.empty());
   }
 }
 
@@ -434,17 +400,17 @@ TEST_F(CommandsTest, StandardOutputTakesTheExactGCode) {
   SinkBuf out(true);
   EXPECT_EQ(commands.converter().SaveProgramTo(out, "/dev/stdout"), SaveResult::Saved);
   EXPECT_EQ(out.bytes, kLineGCode);
-  EXPECT_EQ(platform.lines.back(), "/dev/stdout");
+  EXPECT_EQ(platform.screen.lines.back(), "/dev/stdout");
   EXPECT_TRUE(Lf(log.text()).ends_with(LineSaveLog("/dev/stdout")));
 
   SinkBuf refusing(false);
   EXPECT_EQ(commands.converter().SaveProgramTo(refusing, "/dev/stdout"), SaveResult::WriteFailed);
-  EXPECT_EQ(platform.boxes, (std::vector<Box>{{"/dev/stdout", "Can't write file", kWarning}}));
+  EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/stdout", "Can't write file", kWarning}}));
 }
 
 // Line ends of the files on disk, the run log written through its own file.
 TEST(CommandFiles, EveryLineEndsInCrLf) {
-  TempDir dir;
+  ScratchDir dir;
   RunLogFile runLog;
   ASSERT_EQ(runLog.Open(dir / "quon.txt"), LogOpenStatus::Opened);
   {
@@ -452,15 +418,15 @@ TEST(CommandFiles, EveryLineEndsInCrLf) {
     ConversionState state;
     Commands commands(state, platform, runLog.stream());
     // Arc, polyline and block records give the run log its longest lines.
-    const std::string drawing = WriteFile(dir / "bracket.dxf", ReadFileBytes(EXAMPLES_DIR "/bracket.dxf"));
-    platform.openAnswers = {drawing, WriteFile(dir / "bad.dxf", kGapDxf)};
+    const std::string drawing = WriteBytes(dir / "bracket.dxf", ReadFileBytes(EXAMPLES_DIR "/bracket.dxf"));
+    platform.dialogs.openAnswers = {drawing, WriteBytes(dir / "gap.dxf", kGapDxf)};
     commands.CmOpen();
     commands.CmSave();
     commands.CmOpen();
     commands.CmSave();
   }
   runLog.Close();
-  for (const std::string name : {"quon.txt", "bracket.TXT", "bad.TXT"}) {
+  for (const std::string name : {"quon.txt", "bracket.TXT", "gap.TXT"}) {
     const std::string bytes = ReadFileBytes(dir / name);
     ASSERT_GT(bytes.size(), 2u) << name;
     EXPECT_TRUE(bytes.ends_with("\r\n")) << name;

@@ -2,12 +2,10 @@
 // the operator would have seen.
 #pragma once
 
-#include <deque>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
+#include "support/dialog_script.h"
 #include "support/recording_ui.h"
 
 namespace dxfcut::test {
@@ -18,40 +16,15 @@ class ScriptedPlatform : public Platform {
   ScriptedPlatform(const ScriptedPlatform&) = delete;
   ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
-  void AddLogLine(const std::string& text) override {
-    lines.push_back(text);
-    events.push_back(text);
-  }
+  void AddLogLine(const std::string& text) override { screen.AddLogLine(text); }
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
-    boxes.push_back({text, caption, type});
-    events.push_back("[" + caption + "] " + text);
+    screen.MessageBox(text, caption, type);
   }
-  bool RunFileOpenDialog(DialogData& data) override { return Answer(openAnswers, openStarts, data); }
-  bool RunFileSaveDialog(DialogData& data) override { return Answer(saveAnswers, saveStarts, data); }
+  bool RunFileOpenDialog(DialogData& data) override { return dialogs.Run(Dialog::Open, data); }
+  bool RunFileSaveDialog(DialogData& data) override { return dialogs.Run(Dialog::Save, data); }
 
-  // What each run of a dialog answers, in order: a path, or nullopt for
-  // Cancel. A run with the script used up is a Cancel too.
-  std::deque<std::optional<std::string>> openAnswers;
-  std::deque<std::optional<std::string>> saveAnswers;
-  // The file name each run of a dialog started from.
-  std::vector<std::string> openStarts;
-  std::vector<std::string> saveStarts;
-
-  std::vector<std::string> lines;
-  std::vector<Box> boxes;
-  std::vector<std::string> events;  // lines and boxes in the order shown
-
- private:
-  static bool Answer(std::deque<std::optional<std::string>>& answers, std::vector<std::string>& starts,
-                     DialogData& data) {
-    starts.push_back(data.fileName);
-    if (answers.empty()) return false;
-    const std::optional<std::string> answer = answers.front();
-    answers.pop_front();
-    if (!answer) return false;
-    data.fileName = *answer;
-    return true;
-  }
+  RecordingUi screen;
+  DialogScript dialogs;
 };
 
 }  // namespace dxfcut::test

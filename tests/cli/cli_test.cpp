@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "support/dxfcut_run.h"
 #include "support/fixture.h"
 
 namespace dxfcut::test {
@@ -23,103 +21,84 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // A temporary working folder in which dxfcut runs.
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dxfcut-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
-  std::string At(const std::string& name) const { return (dir_ / name).string(); }
+  std::string At(const std::string& name) const { return dir_ / name; }
   std::string File(const std::string& name) const { return ReadFileBytes(At(name)); }
-  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  bool Exists(const std::string& name) const { return fs::exists(At(name)); }
 
   // Copies a fixture of tests/data/cli into the working folder.
-  void Fixture(const std::string& name) { fs::copy_file(TEST_DATA_DIR "/cli/" + name, dir_ / name); }
+  void Fixture(const std::string& name) { fs::copy_file(TEST_DATA_DIR "/cli/" + name, At(name)); }
 
-  Result Run(std::initializer_list<std::string> args) {
-    std::string command = "cd '" + dir_.string() + "' && '" DXFCUT_BINARY "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " >stdout.bin 2>stderr.bin";
-    const int raw = std::system(command.c_str());
-    Result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = File("stdout.bin");
-    result.err = File("stderr.bin");
-    fs::remove(dir_ / "stdout.bin");
-    fs::remove(dir_ / "stderr.bin");
-    return result;
+  CliRun Run(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return RunDxfcut(args, dir_.path(), options);
   }
 
  private:
-  fs::path dir_;
+  ScratchDir dir_;
 };
 
+const std::string kUsage =
+    "Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
+    "[--svg FILE|DIR/] INPUT...\n";
 const std::string kLineScreen =
     "1 Primary drawing objects in file.\n"
     "Sorted cutting line follows:\n"
     "LINE 0/0 to 25/0\n"
     "Cutting line complete, no errors.\n";
-const std::string kCircleScreen =
-    "CIRCLEnot  implemented\n"
-    "1 Primary drawing objects in file.\n"
+const std::string kGapScreen =
+    "2 Primary drawing objects in file.\n"
     "Sorted cutting line follows:\n"
     "LINE 0/0 to 25/0\n"
+    "**ERROR** Discontinuity 12.7mm\n"
+    "LINE 38/0 to 76/0\n"
     "DXF Convert: File has errors. See quon.txt for details.\n";
 
 TEST_F(CliTest, CleanDrawingIsSavedNextToItsInput) {
   Fixture("line.dxf");
-  const Result result = Run({"line.dxf"});
-  EXPECT_EQ(result.status, 0);
+  const CliRun result = Run({"line.dxf"});
+  EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, kLineScreen + "Saved to:\nline.TXT\n");
   EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
   EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt"));
 }
 
-TEST_F(CliTest, ExamplesConvertCleanly) {
+TEST_F(CliTest, BracketAndSlotDrawingsMatchTheirGoldenFiles) {
   for (const std::string name : {"bracket", "slot"}) {
     fs::copy_file(EXAMPLES_DIR "/" + name + ".dxf", At(name + ".dxf"));
-    const Result result = Run({name + ".dxf", "--log", name + ".log"});
-    EXPECT_EQ(result.status, 0) << name << "\n" << result.err;
+    const CliRun result = Run({name + ".dxf", "--log", name + ".log"});
+    EXPECT_EQ(result.exitStatus, 0) << name << "\n" << result.err;
     EXPECT_EQ(File(name + ".TXT"), Expected(name + ".TXT")) << name;
     EXPECT_EQ(File(name + ".log"), Expected(name + ".quon.txt")) << name;
   }
 }
 
 TEST_F(CliTest, DrawingWithErrorsWritesNoGCodeUnlessForced) {
-  Fixture("circle.dxf");
-  Result result = Run({"circle.dxf"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, kCircleScreen + "dxfcut: no G-code written for circle.dxf (--force writes it)\n");
-  EXPECT_FALSE(Exists("circle.TXT"));
-  EXPECT_EQ(File("quon.txt"), Expected("circle.quon.txt"));
+  Fixture("gap.dxf");
+  CliRun result = Run({"gap.dxf"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, kGapScreen + "dxfcut: no G-code written for gap.dxf (--force writes it)\n");
+  EXPECT_FALSE(Exists("gap.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("gap.quon.txt"));
 
-  result = Run({"--force", "circle.dxf"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, kCircleScreen + "Saved to:\ncircle.TXT\n");
-  EXPECT_EQ(File("circle.TXT"), Expected("circle.TXT"));
-  EXPECT_EQ(File("quon.txt"), Expected("circle.quon.txt") + "\r\nSave to circle.TXT\r\nLine to 25/0\r\n");
+  result = Run({"--force", "gap.dxf"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, kGapScreen + "Saved to:\ngap.TXT\n");
+  EXPECT_EQ(File("gap.TXT"), Expected("gap.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("gap.quon.txt") +
+                                  "\r\nSave to gap.TXT\r\nLine to 25/0\r\nLine to 38/0\r\nLine to 76/0\r\n");
 }
 
 TEST_F(CliTest, OutputOptionSavesAsTheNamedFile) {
   Fixture("line.dxf");
   fs::create_directory(At("out"));
   for (const std::string option : {"-o", "--output"}) {
-    const Result result = Run({option, "out/part.gcode", "line.dxf"});
-    EXPECT_EQ(result.status, 0) << option;
+    const CliRun result = Run({option, "out/part.gcode", "line.dxf"});
+    EXPECT_EQ(result.exitStatus, 0) << option;
     EXPECT_EQ(result.err, kLineScreen + "Saved to:\nout/part.gcode\n") << option;
     EXPECT_EQ(File("out/part.gcode"), Expected("line.TXT")) << option;
     EXPECT_EQ(File("quon.txt"), Replaced(Expected("line.quon.txt"), "Save to line.TXT", "Save to out/part.gcode"));
@@ -130,8 +109,8 @@ TEST_F(CliTest, OutputOptionSavesAsTheNamedFile) {
 
 TEST_F(CliTest, OutputDashWritesTheGCodeToStandardOutput) {
   Fixture("line.dxf");
-  const Result result = Run({"-o", "-", "line.dxf"});
-  EXPECT_EQ(result.status, 0);
+  const CliRun result = Run({"-o", "-", "line.dxf"});
+  EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, Expected("line.TXT"));
   EXPECT_EQ(result.err, kLineScreen + "Saved to:\n/dev/stdout\n");
   EXPECT_EQ(File("quon.txt"), Replaced(Expected("line.quon.txt"), "Save to line.TXT", "Save to /dev/stdout"));
@@ -141,8 +120,7 @@ TEST_F(CliTest, OutputDashWritesTheGCodeToStandardOutput) {
 TEST_F(CliTest, StandardOutputAppendedToAFileKeepsWhatWasThere) {
   Fixture("line.dxf");
   std::ofstream(At("all.gcode"), std::ios::binary) << "kept\r\n";
-  const std::string command = "cd '" + At("") + "' && '" DXFCUT_BINARY "' -o - line.dxf >>all.gcode 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Run({"-o", "-", "line.dxf"}, {.stdoutPath = At("all.gcode"), .appendStdout = true}).exitStatus, 0);
   EXPECT_EQ(File("all.gcode"), "kept\r\n" + Expected("line.TXT"));
 }
 
@@ -159,22 +137,13 @@ TEST_F(CliTest, UsageErrors) {
       {"--output=", "line.dxf"},
   };
   for (const auto& args : cases) {
-    std::string command = "cd '" + At("") + "' && '" DXFCUT_BINARY "'";
     std::string shown;
-    for (const std::string& arg : args) {
-      command += " '" + arg + "'";
-      shown += " " + arg;
-    }
-    const int raw = std::system((command + " >stdout.bin 2>stderr.bin").c_str());
-    ASSERT_TRUE(WIFEXITED(raw)) << shown;
-    EXPECT_EQ(WEXITSTATUS(raw), 2) << shown;
-    const std::string err = File("stderr.bin");
-    EXPECT_TRUE(err.starts_with("dxfcut: ")) << shown << "\n" << err;
-    EXPECT_NE(err.find("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
-              "[--svg FILE|DIR/] INPUT...\n"),
-              std::string::npos)
-        << shown;
-    EXPECT_EQ(File("stdout.bin"), "") << shown;
+    for (const std::string& arg : args) shown += " " + arg;
+    const CliRun result = Run(args);
+    EXPECT_EQ(result.exitStatus, 2) << shown;
+    EXPECT_TRUE(result.err.starts_with("dxfcut: ")) << shown << "\n" << result.err;
+    EXPECT_NE(result.err.find(kUsage), std::string::npos) << shown;
+    EXPECT_EQ(result.out, "") << shown;
     // Nothing ran: no run log, no G-code.
     EXPECT_FALSE(Exists("quon.txt")) << shown;
     EXPECT_FALSE(Exists("line.TXT")) << shown;
@@ -183,14 +152,13 @@ TEST_F(CliTest, UsageErrors) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  Result result = Run({"--help"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.out.starts_with("Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
-              "[--svg FILE|DIR/] INPUT...\n"));
+  CliRun result = Run({"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(result.out.starts_with(kUsage));
   EXPECT_EQ(result.err, "");
 
   result = Run({"--version"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, "dxfcut " DXFCUT_VERSION_TEXT "\n");
   EXPECT_FALSE(Exists("quon.txt"));
 }
@@ -198,8 +166,8 @@ TEST_F(CliTest, HelpAndVersion) {
 TEST_F(CliTest, InputThatCannotBeReadShowsFileNotFound) {
   fs::create_directory(At("folder.dxf"));
   for (const std::string input : {"nothing.dxf", "folder.dxf"}) {
-    const Result result = Run({input});
-    EXPECT_EQ(result.status, 2) << input;
+    const CliRun result = Run({input});
+    EXPECT_EQ(result.exitStatus, 2) << input;
     // The box, then the system's reason.
     const std::string reason = input == "folder.dxf" ? "Is a directory" : "No such file or directory";
     EXPECT_EQ(result.err, "File not found: " + input + "\ndxfcut: cannot read " + input + ": " + reason + "\n");
@@ -212,64 +180,63 @@ TEST_F(CliTest, InputThatCannotBeReadShowsFileNotFound) {
 TEST_F(CliTest, InputAfterDoubleDashMayStartWithADash) {
   Fixture("line.dxf");
   fs::rename(At("line.dxf"), At("-line.dxf"));
-  const Result result = Run({"--", "-line.dxf"});
-  EXPECT_EQ(result.status, 0) << result.err;
+  const CliRun result = Run({"--", "-line.dxf"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(File("-line.TXT"), Expected("line.TXT"));
 }
 
 TEST_F(CliTest, SeveralInputsShareOneRunLogAndTheWorstStatus) {
   Fixture("line.dxf");
-  Fixture("circle.dxf");
-  Result result = Run({"line.dxf", "circle.dxf"});
-  EXPECT_EQ(result.status, 1);
+  Fixture("gap.dxf");
+  CliRun result = Run({"line.dxf", "gap.dxf"});
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
-  EXPECT_FALSE(Exists("circle.TXT"));
-  EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt") + Expected("circle.quon.txt"));
+  EXPECT_FALSE(Exists("gap.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt") + Expected("gap.quon.txt"));
   fs::remove(At("line.TXT"));
 
-  result = Run({"circle.dxf", "nothing.dxf", "line.dxf"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, kCircleScreen + "dxfcut: no G-code written for circle.dxf (--force writes it)\n" +
+  result = Run({"gap.dxf", "nothing.dxf", "line.dxf"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, kGapScreen + "dxfcut: no G-code written for gap.dxf (--force writes it)\n" +
                             "File not found: nothing.dxf\n"
                             "dxfcut: cannot read nothing.dxf: No such file or directory\n" +
                             kLineScreen + "Saved to:\nline.TXT\n");
   EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
-  EXPECT_EQ(File("quon.txt"), Expected("circle.quon.txt") + Expected("line.quon.txt"));
+  EXPECT_EQ(File("quon.txt"), Expected("gap.quon.txt") + Expected("line.quon.txt"));
 }
 
 TEST_F(CliTest, OutputThatCannotBeCreated) {
   Fixture("line.dxf");
-  Result result = Run({"-o", "no such folder/x.TXT", "line.dxf"});
-  EXPECT_EQ(result.status, 2);
+  CliRun result = Run({"-o", "no such folder/x.TXT", "line.dxf"});
+  EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, kLineScreen + "Can't create file: no such folder/x.TXT\n");
 
   fs::create_directory(At("line.TXT"));  // the derived name is taken by a folder
   result = Run({"line.dxf"});
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, kLineScreen + "Can't create file: line.TXT\n");
 }
 
 TEST_F(CliTest, OutputThatCannotBeWritten) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   Fixture("line.dxf");
-  Result result = Run({"-o", "/dev/full", "line.dxf"});
-  EXPECT_EQ(result.status, 2);
+  CliRun result = Run({"-o", "/dev/full", "line.dxf"});
+  EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, kLineScreen + "Can't write file: /dev/full\n");
 
-  const std::string command = "cd '" + At("") + "' && '" DXFCUT_BINARY "' -o - line.dxf >/dev/full 2>stderr.bin";
-  const int raw = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
-  EXPECT_EQ(File("stderr.bin"), kLineScreen + "Can't write file: /dev/stdout\n");
+  result = Run({"-o", "-", "line.dxf"}, {.stdoutPath = "/dev/full"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, kLineScreen + "Can't write file: /dev/stdout\n");
 }
 
 TEST_F(CliTest, RunLogGoesWhereLogSays) {
-  Fixture("circle.dxf");
+  Fixture("gap.dxf");
   fs::create_directory(At("logs"));
-  const Result result = Run({"--log", "logs/run.txt", "circle.dxf"});
-  EXPECT_EQ(result.status, 1);
+  const CliRun result = Run({"--log", "logs/run.txt", "gap.dxf"});
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.err.find("DXF Convert: File has errors. See logs/run.txt for details.\n"), std::string::npos)
       << result.err;
-  EXPECT_EQ(File("logs/run.txt"), Expected("circle.quon.txt"));
+  EXPECT_EQ(File("logs/run.txt"), Expected("gap.quon.txt"));
   EXPECT_FALSE(Exists("quon.txt"));
 }
 
@@ -277,14 +244,14 @@ TEST_F(CliTest, RunLogIsReplacedAtEveryRun) {
   Fixture("line.dxf");
   std::ofstream(At("quon.txt"), std::ios::binary) << "an older run, longer than the new log will be ...........\r\n"
                                                   << std::string(400, 'x');
-  EXPECT_EQ(Run({"line.dxf"}).status, 0);
+  EXPECT_EQ(Run({"line.dxf"}).exitStatus, 0);
   EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt"));
 }
 
 TEST_F(CliTest, UnwritableRunLogStillConverts) {
   Fixture("line.dxf");
-  const Result result = Run({"--log", "no such folder/run.txt", "line.dxf"});
-  EXPECT_EQ(result.status, 0);
+  const CliRun result = Run({"--log", "no such folder/run.txt", "line.dxf"});
+  EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
   EXPECT_NE(result.err.find(kLineScreen + "Saved to:\nline.TXT\n"), std::string::npos) << result.err;
   EXPECT_FALSE(Exists("no such folder"));

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "robust/cli_run.h"
+#include "support/dxfcut_run.h"
+#include "support/fixture.h"
 #include "support/fixture.h"
 
 namespace dxfcut::test {
 namespace {
 
 namespace fs = std::filesystem;
-using robust::CliRun;
-using robust::ScratchDir;
+using test::CliRun;
+using test::ScratchDir;
 
 std::string Data(const std::string& path) { return ReadFileBytes(TEST_DATA_DIR "/" + path); }
 
@@ -41,7 +42,7 @@ class ProfileCli : public ::testing::Test {
 
   std::string At(const std::string& name) const { return dir_ / name; }
   std::string File(const std::string& name) const { return ReadFileBytes(At(name)); }
-  bool Exists(const std::string& name) const { return robust::PathExists(At(name)); }
+  bool Exists(const std::string& name) const { return test::PathExists(At(name)); }
   void Copy(const std::string& from, const std::string& name) const {
     fs::create_directories(fs::path(At(name)).parent_path());
     fs::copy_file(from, At(name), fs::copy_options::overwrite_existing);
@@ -49,7 +50,7 @@ class ProfileCli : public ::testing::Test {
   // Copies a fixture of tests/data/profile.
   void Fixture(const std::string& name) const { Copy(TEST_DATA_DIR "/profile/" + name, name); }
 
-  CliRun Run(const std::vector<std::string>& args) const { return robust::RunDxfcut(args, dir_.path()); }
+  CliRun Run(const std::vector<std::string>& args) const { return test::RunDxfcut(args, dir_.path()); }
 
   ScratchDir dir_;
 };
@@ -186,7 +187,7 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
   fs::create_directories(At("shop"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    if (c.text != nullptr) robust::WriteBytes(At(c.profile), c.text);
+    if (c.text != nullptr) test::WriteBytes(At(c.profile), c.text);
     const CliRun run = Run({"--profile", c.profile, "slot.dxf"});
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.err, c.err);
@@ -312,7 +313,7 @@ TEST_F(ProfileCli, ReadmeExampleOfAShopsOwnProfile) {
   ASSERT_TRUE(profile.starts_with("# Our plasma table")) << profile;
   ASSERT_TRUE(program.starts_with("G21\n")) << program;
 
-  robust::WriteBytes(At("plasma.toml"), profile);
+  test::WriteBytes(At("plasma.toml"), profile);
   Fixture("two_runs.dxf");
   CliRun run = Run({"--profile", "plasma.toml", "two_runs.dxf"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;

@@ -13,6 +13,7 @@
 
 #include "dxf/numbers.h"
 #include "log/text_out.h"
+#include "support/dxf_text.h"
 #include "support/fixture.h"
 #include "support/recording_ui.h"
 
@@ -20,7 +21,6 @@ namespace dxfcut {
 namespace {
 
 using test::CrLf;
-
 using test::Dxf;
 using test::Lf;
 
@@ -61,7 +61,7 @@ bool HasLine(const std::string& log, const std::string& text) {
 const std::string kSummary1 = "End of file.  1 Primary drawing entities found\n\n";
 const std::string kSummary0 = "End of file.  0 Primary drawing entities found\n\n";
 
-TEST(ReadDrawing, LineExample) {
+TEST(ReadDrawing, LineInInchesIsReadInMillimetres) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "1"}, {10, "1.0"}, {20, "2.0"},
                               {11, "3.0"}, {21, "2.0"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_FALSE(read->result);
@@ -88,7 +88,7 @@ TEST(ReadDrawing, LineExample) {
   EXPECT_FALSE(state.recordOpen || state.inBlock || state.inBlocksSection || state.inEntitiesSection);
 }
 
-TEST(ReadDrawing, ArcExample) {
+TEST(ReadDrawing, ArcEndsFollowFromCentreRadiusAndAngles) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1.0"}, {20, "1.0"}, {40, "1.0"},
                               {50, "0"}, {51, "90"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_FALSE(read->result);
@@ -132,7 +132,7 @@ TEST(ReadDrawing, ArcNotFollowedByGroupZeroStaysUnfinished) {
   EXPECT_EQ(Lf(read->log), "Main Program\nArc: X0=25.4 Y0=50.8 R=25.4\n" + error + "\n" + kSummary1);
 }
 
-TEST(ReadInteger, Table) {
+TEST(ReadInteger, BasePrefixesTrailingTextAndSaturation) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   const struct {
@@ -177,7 +177,7 @@ TEST(ReadInteger, Table) {
   }
 }
 
-TEST(ReadReal, Table) {
+TEST(ReadReal, PlainDecimalsOnlyOverflowingToInfinity) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const struct {
     std::string text;

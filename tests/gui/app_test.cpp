@@ -10,23 +10,15 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "gui/command_ids.h"
 #include "gui/conv_app.h"
 #include "gui/icon_art.h"
 #include "gui/main_frame.h"
+#include "support/fixture.h"
 
-namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-}  // namespace
+using dxfcut::test::PathExists;
+using dxfcut::test::ReadFileBytes;
 
 TEST(RunGui, RunLogWindowAndExit) {
   QTemporaryDir dir;
@@ -47,7 +39,7 @@ TEST(RunGui, RunLogWindowAndExit) {
   char* argv[] = {arg0, arg1, nullptr};
   const int status = dxfcut::RunGui(2, argv, [&](dxfcut::ConvApp& app) {
     started = true;
-    logEmptyAtStart = Exists("quon.txt") && Contents("quon.txt").empty();
+    logEmptyAtStart = PathExists("quon.txt") && ReadFileBytes("quon.txt").empty();
     dxfcut::MainFrame* frame = app.mainWindow();
     title = frame->windowTitle();
     icon = !frame->windowIcon().isNull();
@@ -64,8 +56,8 @@ TEST(RunGui, RunLogWindowAndExit) {
   EXPECT_TRUE(icon);
   EXPECT_TRUE(cNumbers);
   // No command: an empty log replaces the earlier one.
-  EXPECT_TRUE(Exists(dir.filePath("quon.txt").toStdString()));
-  EXPECT_EQ(Contents(dir.filePath("quon.txt").toStdString()), "");
+  EXPECT_TRUE(PathExists(dir.filePath("quon.txt").toStdString()));
+  EXPECT_EQ(ReadFileBytes(dir.filePath("quon.txt").toStdString()), "");
 }
 
 TEST(Icon, CommittedFilesAreThePicture) {
@@ -84,5 +76,5 @@ TEST(Icon, CommittedFilesAreThePicture) {
     }
   }
   EXPECT_LE(colours.size(), 16);
-  EXPECT_EQ(Contents(GUI_SOURCE_DIR "/resources/dxfcut.svg"), dxfcut::IconSvg().toStdString());
+  EXPECT_EQ(ReadFileBytes(GUI_SOURCE_DIR "/resources/dxfcut.svg"), dxfcut::IconSvg().toStdString());
 }

@@ -22,6 +22,8 @@
 #include "gui/command_ids.h"
 #include "gui/text_codec.h"
 #include "gui_support.h"
+#include "support/dxf_text.h"
+#include "support/fixture.h"
 
 using namespace dxfcut;
 using namespace dxfcut::test;
@@ -101,7 +103,7 @@ class DialogsTest : public QObject {
     const QString socketPath = dir.filePath("busy.dxf");
     SocketFile socket(EncodePath(socketPath));
     QVERIFY(socket.bound());
-    const std::string dxf = WriteFile(dir, "PART.DXF", CleanDxf());
+    const std::string dxf = WriteFile(dir, "PART.DXF", LineDxf());
     int steps = 0;
 
     ModalScript openScript({
@@ -165,7 +167,7 @@ class DialogsTest : public QObject {
     frame.Action(CM_FILESAVEAS)->trigger();
     QCOMPARE(saveScript.Finish(), QStringList());
     QCOMPARE(steps, 4);
-    QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));
+    QVERIFY(ReadFileBytes(EncodePath(out)).starts_with("G21\r\n"));
     const int count = list->LogList->count();
     QCOMPARE(list->LogList->item(count - 2)->text(), QStringLiteral("Saved to:"));
     QCOMPARE(list->LogList->item(count - 1)->text(), out);
@@ -193,7 +195,7 @@ class DialogsTest : public QObject {
     frame.Action(CM_FILESAVEAS)->trigger();
     QCOMPARE(againScript.Finish(), QStringList());
     QCOMPARE(steps, 6);
-    QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));
+    QVERIFY(ReadFileBytes(EncodePath(out)).starts_with("G21\r\n"));
     QCOMPARE(list->LogList->count(), count + 2);
   }
 };

@@ -5,11 +5,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "gui/text_codec.h"
+#include "support/fixture.h"
 
 namespace dxfcut::test {
 
@@ -21,41 +19,8 @@ QStringList TestWindow::LogLines() const {
 
 void TestWindow::PrepareMenu(QMenu* menu) const { emit menu->aboutToShow(); }
 
-std::string Dxf(const std::vector<std::pair<int, std::string>>& pairs) {
-  std::string text;
-  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
-  return text;
-}
-
-std::string CleanDxf() {
-  return Dxf({{0, "SECTION"}, {2, "ENTITIES"},
-              {0, "LINE"}, {8, "0"}, {10, "0.0"}, {20, "0.0"}, {11, "1.0"}, {21, "0.0"},
-              {0, "ENDSEC"}, {0, "EOF"}});
-}
-
-std::string DxfWithGap() {
-  return Dxf({{0, "SECTION"}, {2, "ENTITIES"},
-              {0, "LINE"}, {8, "0"}, {10, "0.0"}, {20, "0.0"}, {11, "1.0"}, {21, "0.0"},
-              {0, "LINE"}, {8, "0"}, {10, "2.0"}, {20, "0.0"}, {11, "3.0"}, {21, "0.0"},
-              {0, "ENDSEC"}, {0, "EOF"}});
-}
-
-std::string DxfWithMissingBlock(const std::string& blockName) {
-  return Dxf({{0, "SECTION"}, {2, "ENTITIES"},
-              {0, "INSERT"}, {8, "0"}, {2, blockName}, {10, "0.0"}, {20, "0.0"},
-              {0, "ENDSEC"}, {0, "EOF"}});
-}
-
 std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
-  const std::string path = EncodePath(dir.filePath(name));
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return WriteBytes(EncodePath(dir.filePath(name)), bytes);
 }
 
 ModalScript::ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
@@ -73,7 +38,7 @@ QStringList ModalScript::Finish() {
 void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || !modal->isVisible()) return;
-  if (modal == handled_.data()) {
+  if (handled_.contains(QPointer<QWidget>(modal))) {
     if (since_.elapsed() < 5000) return;
     failures_ << QStringLiteral("left open: %1").arg(modal->windowTitle());
     modal->close();
@@ -85,7 +50,7 @@ void ModalScript::Poll() {
     modal->close();
     return;
   }
-  handled_ = modal;
+  handled_ << modal;
   since_.start();
   Step step = steps_[next_++];
   QPointer<QWidget> target = modal;

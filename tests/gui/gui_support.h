@@ -1,6 +1,6 @@
 // Helpers for the window tests: a platform whose file dialogs are scripted,
-// a window built over it, small DXF files, and a driver for real modal
-// dialogs.
+// a window built over it, files in a temporary folder, and a driver for real
+// modal dialogs.
 #pragma once
 
 #include <QElapsedTimer>
@@ -8,10 +8,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,51 +18,29 @@
 #include "gui/qt_platform.h"
 #include "log/reports.h"
 #include "model/drawing.h"
+#include "support/dialog_script.h"
+#include "support/recording_ui.h"
 
 namespace dxfcut::test {
 
-struct DialogCall {
-  bool save = false;
-  DialogData data;  // as the dialog was handed it
-};
-
-struct BoxCall {
-  std::string text;
-  std::string caption;
-  unsigned type = 0;
-  bool operator==(const BoxCall&) const = default;
-};
-
-// The Qt platform with its file dialogs answered from a queue (a path, or
-// nullopt for Cancel; an empty queue cancels). Message boxes are recorded
-// unless realBoxes is set; the on-screen log is the real list box.
+// The Qt platform with its file dialogs answered from a script. Message boxes
+// are recorded in screen unless realBoxes is set; the on-screen log is the
+// real list box.
 class ScriptedPlatform : public QtPlatform {
  public:
-  bool RunFileOpenDialog(DialogData& data) override { return Answer(data, false); }
-  bool RunFileSaveDialog(DialogData& data) override { return Answer(data, true); }
+  bool RunFileOpenDialog(DialogData& data) override { return dialogs.Run(Dialog::Open, data); }
+  bool RunFileSaveDialog(DialogData& data) override { return dialogs.Run(Dialog::Save, data); }
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
     if (realBoxes) {
       QtPlatform::MessageBox(text, caption, type);
       return;
     }
-    boxes.push_back({text, caption, type});
+    screen.MessageBox(text, caption, type);
   }
 
-  std::deque<std::optional<std::string>> answers;
-  std::vector<DialogCall> calls;
-  std::vector<BoxCall> boxes;
+  DialogScript dialogs;
+  RecordingUi screen;
   bool realBoxes = false;
-
- private:
-  bool Answer(DialogData& data, bool save) {
-    calls.push_back({save, data});
-    if (answers.empty()) return false;
-    const std::optional<std::string> answer = answers.front();
-    answers.pop_front();
-    if (!answer) return false;
-    data.fileName = *answer;
-    return true;
-  }
 };
 
 // The frame with its main dialog over one conversion state.
@@ -87,18 +63,8 @@ struct TestWindow {
   void PrepareMenu(QMenu* menu) const;
 };
 
-// A small DXF text with LF line ends from group-code/value pairs.
-std::string Dxf(const std::vector<std::pair<int, std::string>>& pairs);
-// ENTITIES with one LINE from (0,0) to (1,0) inches: converts without errors.
-std::string CleanDxf();
-// Two lines an inch apart: a discontinuity.
-std::string DxfWithGap();
-// One INSERT of a block that the drawing does not define.
-std::string DxfWithMissingBlock(const std::string& blockName);
-
 // Writes bytes to dir/name and returns the path (file system bytes).
 std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes);
-std::string ReadFile(const std::string& path);
 
 // Answers modal windows as they come up, one step for each, from a timer;
 // each step runs after the poll returns, so it may open further modal windows.
@@ -122,8 +88,10 @@ class ModalScript {
   QTimer timer_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
-  QPointer<QWidget> handled_;
-  QElapsedTimer since_;
+  // Every window a step was run for: one may still be closing while the next
+  // comes up, as a file dialog after its overwrite question.
+  QList<QPointer<QWidget>> handled_;
+  QElapsedTimer since_;  // since the last step
   QStringList failures_;
 };
 

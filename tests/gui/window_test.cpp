@@ -15,6 +15,8 @@
 #include "gui/command_ids.h"
 #include "gui/text_codec.h"
 #include "gui_support.h"
+#include "support/dxf_text.h"
+#include "support/fixture.h"
 
 using namespace dxfcut;
 using namespace dxfcut::test;
@@ -89,15 +91,15 @@ class WindowTest : public QObject {
     checkFixed();
 
     // A conversion with errors leaves them disabled.
-    w.platform.answers = {WriteFile(*dir_, "gap.dxf", DxfWithGap())};
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "gap.dxf", GapDxf())};
     w.list->openButton->click();
-    QCOMPARE(w.platform.boxes.size(), std::size_t{1});
-    QCOMPARE(w.platform.boxes[0].caption, std::string("DXF Convert"));
+    QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
+    QCOMPARE(w.platform.screen.boxes[0].caption, std::string("DXF Convert"));
     w.PrepareMenu(w.frame->fileMenu());
     QVERIFY(!enabled(CM_FILESAVE));
     QVERIFY(!enabled(CM_FILESAVEAS));
 
-    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.frame->Action(CM_FILEOPEN)->trigger();
     QVERIFY(w.LogLines().contains("Cutting line complete, no errors."));
     w.PrepareMenu(w.frame->fileMenu());
@@ -111,7 +113,7 @@ class WindowTest : public QObject {
     TestWindow w;
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
-    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();
     QVERIFY(!w.frame->Action(CM_FILESAVE)->isEnabled());
     w.frame->fileMenu()->popup(w.frame->mapToGlobal(QPoint(0, 0)));
@@ -131,34 +133,34 @@ class WindowTest : public QObject {
     QFETCH(bool, byButton);
     TestWindow w;
     // Cancel first: nothing happens; then a file that converts.
-    w.platform.answers = {std::nullopt};
+    w.platform.dialogs.openAnswers = {std::nullopt};
     const auto open = [&] {
       if (byButton) w.list->openButton->click();
       else w.frame->Action(CM_FILEOPEN)->trigger();
     };
     open();
-    QCOMPARE(w.platform.calls.size(), std::size_t{1});
-    QVERIFY(!w.platform.calls[0].save);
-    QCOMPARE(w.platform.calls[0].data.flags, 4100u);
-    QCOMPARE(w.platform.calls[0].data.filter, std::string("CAD files (*.dxf)|*.dxf"));
-    QCOMPARE(w.platform.calls[0].data.defaultExt, std::string("DXF"));
+    QCOMPARE(w.platform.dialogs.runs.size(), std::size_t{1});
+    QVERIFY(w.platform.dialogs.runs[0].dialog == Dialog::Open);
+    QCOMPARE(w.platform.dialogs.runs[0].data.flags, 4100u);
+    QCOMPARE(w.platform.dialogs.runs[0].data.filter, std::string("CAD files (*.dxf)|*.dxf"));
+    QCOMPARE(w.platform.dialogs.runs[0].data.defaultExt, std::string("DXF"));
     QVERIFY(w.LogLines().isEmpty());
 
-    const std::string path = WriteFile(*dir_, "part.dxf", CleanDxf());
-    w.platform.answers = {path};
+    const std::string path = WriteFile(*dir_, "part.dxf", LineDxf());
+    w.platform.dialogs.openAnswers = {path};
     open();
-    QCOMPARE(w.platform.calls.size(), std::size_t{2});
-    QCOMPARE(w.platform.calls[1].data.fileName, std::string());
+    QCOMPARE(w.platform.dialogs.runs.size(), std::size_t{2});
+    QCOMPARE(w.platform.dialogs.runs[1].data.fileName, std::string());
     const QStringList lines = w.LogLines();
     QCOMPARE(lines.first(), QStringLiteral("1 Primary drawing objects in file."));
     QCOMPARE(lines.last(), QStringLiteral("Cutting line complete, no errors."));
     QVERIFY(w.state.converted);
     QCOMPARE(w.state.outputName, EncodePathStem(path) + ".TXT");
-    QVERIFY(w.platform.boxes.empty());
+    QVERIFY(w.platform.screen.boxes.empty());
 
     // The next dialog starts from the path chosen last.
     open();
-    QCOMPARE(w.platform.calls.back().data.fileName, path);
+    QCOMPARE(w.platform.dialogs.runs.back().data.fileName, path);
   }
 
   void saveButtonAndMenuRunSave_data() {
@@ -169,8 +171,8 @@ class WindowTest : public QObject {
   void saveButtonAndMenuRunSave() {
     QFETCH(bool, byButton);
     TestWindow w;
-    const std::string path = WriteFile(*dir_, "part.dxf", CleanDxf());
-    w.platform.answers = {path};
+    const std::string path = WriteFile(*dir_, "part.dxf", LineDxf());
+    w.platform.dialogs.openAnswers = {path};
     w.list->openButton->click();
     const int before = w.list->LogList->count();
     if (byButton) {
@@ -181,34 +183,34 @@ class WindowTest : public QObject {
     }
     const std::string out = EncodePathStem(path) + ".TXT";
     QCOMPARE(w.LogLines().mid(before), (QStringList{"Saved to:", QString::fromStdString(out)}));
-    QVERIFY(ReadFile(out).starts_with("G21\r\n"));
-    QVERIFY(w.platform.calls.size() == 1);  // Save asks for no name
-    QVERIFY(w.platform.boxes.empty());
+    QVERIFY(ReadFileBytes(out).starts_with("G21\r\n"));
+    QVERIFY(w.platform.dialogs.runs.size() == 1);  // Save asks for no name
+    QVERIFY(w.platform.screen.boxes.empty());
   }
 
   void saveButtonBeforeAnyOpen() {
     TestWindow w;
     w.list->saveButton->click();
-    QCOMPARE(w.platform.boxes.size(), std::size_t{1});
-    QCOMPARE(w.platform.boxes[0], (BoxCall{"", "Can't create file", 48}));
+    QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
+    QCOMPARE(w.platform.screen.boxes[0], (Box{"", "Can't create file", 48}));
     QVERIFY(w.LogLines().isEmpty());
-    QVERIFY(w.platform.calls.empty());
+    QVERIFY(w.platform.dialogs.runs.empty());
   }
 
   void saveAsMenu() {
     TestWindow w;
-    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();
     const std::string out = EncodePath(dir_->filePath("chosen.txt"));
-    w.platform.answers = {out};
+    w.platform.dialogs.saveAnswers = {out};
     w.PrepareMenu(w.frame->fileMenu());
     w.frame->Action(CM_FILESAVEAS)->trigger();
-    QCOMPARE(w.platform.calls.back().save, true);
-    QCOMPARE(w.platform.calls.back().data.flags, 6u);
-    QCOMPARE(w.platform.calls.back().data.filter, std::string("G-Code files (*.Ttxt)|*.txt"));
-    QCOMPARE(w.platform.calls.back().data.defaultExt, std::string("TXT"));
+    QVERIFY(w.platform.dialogs.runs.back().dialog == Dialog::Save);
+    QCOMPARE(w.platform.dialogs.runs.back().data.flags, 6u);
+    QCOMPARE(w.platform.dialogs.runs.back().data.filter, std::string("G-Code files (*.Ttxt)|*.txt"));
+    QCOMPARE(w.platform.dialogs.runs.back().data.defaultExt, std::string("TXT"));
     QCOMPARE(w.LogLines().mid(w.LogLines().size() - 2), (QStringList{"Saved to:", QString::fromStdString(out)}));
-    QVERIFY(ReadFile(out).starts_with("G21\r\n"));
+    QVERIFY(ReadFileBytes(out).starts_with("G21\r\n"));
   }
 
   void aboutBox() {
@@ -236,7 +238,7 @@ class WindowTest : public QObject {
     TestWindow w;
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
-    w.platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();  // converted and never saved
     QVERIFY(w.state.converted);
     w.platform.realBoxes = true;
@@ -344,21 +346,21 @@ class WindowTest : public QObject {
 
   void pathsAreShownAsTheFileSystemNamesThem() {
     TestWindow w;
-    const std::string path = WriteFile(*dir_, QString::fromUtf16(u"p\u00E4rt.dxf"), CleanDxf());
-    w.platform.answers = {path};
+    const std::string path = WriteFile(*dir_, QString::fromUtf16(u"p\u00E4rt.dxf"), LineDxf());
+    w.platform.dialogs.openAnswers = {path};
     w.list->openButton->click();
     w.list->saveButton->click();
     QCOMPARE(w.LogLines().last(), dir_->filePath(QString::fromUtf16(u"p\u00E4rt.TXT")));
-    QVERIFY(!ReadFile(EncodePath(dir_->filePath(QString::fromUtf16(u"p\u00E4rt.TXT")))).empty());
+    QVERIFY(!ReadFileBytes(EncodePath(dir_->filePath(QString::fromUtf16(u"p\u00E4rt.TXT")))).empty());
   }
 
   void blockNameWithMarkupShowsPlain() {
     TestWindow w;
-    w.platform.answers = {WriteFile(*dir_, "insert.dxf", DxfWithMissingBlock("<b>x</b>\xD8"))};
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "insert.dxf", MissingBlockDxf("<b>x</b>\xD8"))};
     w.list->openButton->click();
     // A missing block is a conversion error now, named in the list as written.
-    QCOMPARE(w.platform.boxes.size(), std::size_t{1});
-    QCOMPARE(w.platform.boxes[0].caption, std::string("DXF Convert"));
+    QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
+    QCOMPARE(w.platform.screen.boxes[0].caption, std::string("DXF Convert"));
     QVERIFY(w.LogLines().contains(QString::fromUtf16(u"**ERROR** Block not found: <b>x</b>\u00D8")));
     w.platform.realBoxes = true;
     QString shown;
@@ -381,7 +383,7 @@ class WindowTest : public QObject {
 
   void destructorResetsDrawing() {
     auto w = std::make_unique<TestWindow>();
-    w->platform.answers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
+    w->platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w->list->openButton->click();
     QVERIFY(w->state.mainFirst != nullptr);
     w->frame.reset();
@@ -394,8 +396,8 @@ class WindowTest : public QObject {
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
     // The example drawing when it is there, for a picture of a real conversion.
-    const std::string example = ReadFile(EXAMPLES_DIR "/bracket.dxf");
-    w.platform.answers = {WriteFile(*dir_, "bracket.dxf", example.empty() ? CleanDxf() : example)};
+    const std::string example = ReadFileBytes(EXAMPLES_DIR "/bracket.dxf");
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "bracket.dxf", example.empty() ? LineDxf() : example)};
     w.list->openButton->click();
     w.list->saveButton->click();
     QCoreApplication::processEvents();

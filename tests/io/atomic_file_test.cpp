@@ -17,9 +17,9 @@
 namespace dxfcut {
 namespace {
 
-using test::ReadFile;
+using test::ReadFileBytes;
 using test::ScratchDir;
-using test::WriteFile;
+using test::WriteBytes;
 
 constexpr char kOld[] = "G21\r\nG1 X10 Y10 F100\r\n";
 constexpr char kNew[] = "G21\r\nG1 X25.4 Y0 F10\r\nM2\r\n";
@@ -44,22 +44,22 @@ class AtomicFileTest : public testing::Test {
 
 TEST_F(AtomicFileTest, ReplacesOnlyAtCommit) {
   const std::string target = dir_ / "PART.TXT";
-  WriteFile(target, kOld);
+  WriteBytes(target, kOld);
   AtomicFile file;
   ASSERT_TRUE(file.Open(target).ok());
   std::ostream out(file.Buffer());
   out << kNew << std::flush;
-  EXPECT_EQ(ReadFile(target), kOld) << "the target changed before the commit";
+  EXPECT_EQ(ReadFileBytes(target), kOld) << "the target changed before the commit";
   ASSERT_EQ(dir_.Names().size(), 2u);
   const std::string temporary = file.TemporaryPath();
   EXPECT_EQ(temporary.rfind(dir_.path() + "/.PART.TXT.", 0), 0u) << temporary;
   EXPECT_EQ(temporary.size(), (dir_ / ".PART.TXT.XXXXXX.tmp").size()) << temporary;
-  EXPECT_EQ(ReadFile(temporary), kNew);
+  EXPECT_EQ(ReadFileBytes(temporary), kNew);
 
   const CommitResult result = file.Commit();
   EXPECT_EQ(result.status, CommitStatus::Committed) << result.reason;
   EXPECT_TRUE(result.directory_synced);
-  EXPECT_EQ(ReadFile(target), kNew);
+  EXPECT_EQ(ReadFileBytes(target), kNew);
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
   EXPECT_EQ(file.Buffer(), nullptr);
   EXPECT_EQ(file.Commit().status, CommitStatus::NotOpen);
@@ -67,7 +67,7 @@ TEST_F(AtomicFileTest, ReplacesOnlyAtCommit) {
 
 TEST_F(AtomicFileTest, AbortAndDestructorLeaveTheOldFile) {
   const std::string target = dir_ / "PART.TXT";
-  WriteFile(target, kOld);
+  WriteBytes(target, kOld);
   {
     AtomicFile file;
     ASSERT_TRUE(file.Open(target).ok());
@@ -81,7 +81,7 @@ TEST_F(AtomicFileTest, AbortAndDestructorLeaveTheOldFile) {
     ASSERT_TRUE(file.Open(target).ok());
     std::ostream(file.Buffer()) << kNew << std::flush;
   }
-  EXPECT_EQ(ReadFile(target), kOld);
+  EXPECT_EQ(ReadFileBytes(target), kOld);
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
 }
 
@@ -105,7 +105,7 @@ TEST_F(AtomicFileTest, RelativeNameSurvivesAChangeOfDirectory) {
   EXPECT_EQ(file.TargetPath()[0], '/');
   EXPECT_TRUE(WriteAndCommit(file, kNew).ok());
   ASSERT_EQ(::chdir(cwd), 0);
-  EXPECT_EQ(ReadFile(dir_ / "REL.TXT"), kNew);
+  EXPECT_EQ(ReadFileBytes(dir_ / "REL.TXT"), kNew);
 }
 
 // The temporary name adds 12 bytes; the longest name a directory takes must still work.
@@ -120,7 +120,7 @@ TEST_F(AtomicFileTest, LongestNameFits) {
 
 TEST_F(AtomicFileTest, SymlinkChainIsFollowedAndKept) {
   ASSERT_EQ(::mkdir((dir_ / "real").c_str(), 0755), 0);
-  WriteFile(dir_ / "real/part.txt", kOld);
+  WriteBytes(dir_ / "real/part.txt", kOld);
   ASSERT_EQ(::symlink("real/part.txt", (dir_ / "near").c_str()), 0);
   ASSERT_EQ(::symlink((dir_ / "near").c_str(), (dir_ / "far").c_str()), 0);
 
@@ -131,20 +131,20 @@ TEST_F(AtomicFileTest, SymlinkChainIsFollowedAndKept) {
 
   EXPECT_EQ(LinkText(dir_ / "far"), dir_ / "near");
   EXPECT_EQ(LinkText(dir_ / "near"), "real/part.txt");
-  EXPECT_EQ(ReadFile(dir_ / "real/part.txt"), kNew);
+  EXPECT_EQ(ReadFileBytes(dir_ / "real/part.txt"), kNew);
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"far", "near", "real"}));
   EXPECT_EQ(ScratchDir::NamesIn(dir_ / "real"), std::vector<std::string>{"part.txt"});
 }
 
 TEST_F(AtomicFileTest, AbortThroughSymlinkKeepsLinkAndTarget) {
-  WriteFile(dir_ / "part.txt", kOld);
+  WriteBytes(dir_ / "part.txt", kOld);
   ASSERT_EQ(::symlink("part.txt", (dir_ / "link").c_str()), 0);
   AtomicFile file;
   ASSERT_TRUE(file.Open(dir_ / "link").ok());
   std::ostream(file.Buffer()) << kNew << std::flush;
   file.Abort();
   EXPECT_EQ(LinkText(dir_ / "link"), "part.txt");
-  EXPECT_EQ(ReadFile(dir_ / "part.txt"), kOld);
+  EXPECT_EQ(ReadFileBytes(dir_ / "part.txt"), kOld);
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"link", "part.txt"}));
 }
 
@@ -155,8 +155,8 @@ TEST_F(AtomicFileTest, DanglingSymlinkCreatesItsTarget) {
   ASSERT_TRUE(file.Open(dir_ / "link").ok());
   ASSERT_TRUE(WriteAndCommit(file, kNew).ok());
   EXPECT_EQ(LinkText(dir_ / "link"), "out/later.txt");
-  EXPECT_EQ(ReadFile(dir_ / "out/later.txt"), kNew);
-  EXPECT_EQ(ReadFile(dir_ / "link"), kNew);
+  EXPECT_EQ(ReadFileBytes(dir_ / "out/later.txt"), kNew);
+  EXPECT_EQ(ReadFileBytes(dir_ / "link"), kNew);
 }
 
 struct OpenFailureCase {
@@ -195,7 +195,7 @@ const OpenFailureCase kOpenFailures[] = {
      OutputOpenStatus::DirectoryMissing, ENOENT, "No such file or directory"},
     {"file used as a directory",
      [](const ScratchDir& dir) {
-       WriteFile(dir / "file", kOld);
+       WriteBytes(dir / "file", kOld);
        return dir / "file/PART.TXT";
      },
      OutputOpenStatus::DirectoryMissing, ENOTDIR, "Not a directory"},
@@ -248,12 +248,12 @@ TEST_F(AtomicFileTest, FailedRenameRemovesTheTemporary) {
   AtomicFile file;
   ASSERT_TRUE(file.Open(target).ok());
   ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
-  WriteFile(target + "/keep", kOld);
+  WriteBytes(target + "/keep", kOld);
   const CommitResult result = WriteAndCommit(file, kNew);
   EXPECT_EQ(result.status, CommitStatus::RenameFailed);
   EXPECT_EQ(result.reason, "Is a directory");
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
-  EXPECT_EQ(ReadFile(target + "/keep"), kOld);
+  EXPECT_EQ(ReadFileBytes(target + "/keep"), kOld);
 }
 
 struct ModeCase {
@@ -273,7 +273,7 @@ TEST_P(KeptMode, OfReplacedFileOrFromUmask) {
   ScratchDir dir;
   const std::string target = dir / "PART.TXT";
   if (c.exists) {
-    WriteFile(target, kOld);
+    WriteBytes(target, kOld);
     ASSERT_EQ(::chmod(target.c_str(), c.old_mode), 0);
   }
   const mode_t saved = ::umask(c.umask);
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KeptMode,
 TEST_F(AtomicFileTest, OwnerOfReplacedFileIsKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
   const std::string target = dir_ / "PART.TXT";
-  WriteFile(target, kOld);
+  WriteBytes(target, kOld);
   ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
   AtomicFile file;
   ASSERT_TRUE(file.Open(target).ok());
@@ -314,7 +314,7 @@ TEST_F(AtomicFileTest, NoPermissionIsRefused) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((dir_ / "locked").c_str(), 0555), 0);
   ASSERT_EQ(::mkdir((dir_ / "open").c_str(), 0777), 0);
-  WriteFile(dir_ / "open/READONLY.TXT", kOld);
+  WriteBytes(dir_ / "open/READONLY.TXT", kOld);
   ASSERT_EQ(::chmod((dir_ / "open/READONLY.TXT").c_str(), 0444), 0);
 
   test::Child child([&](int report, int) {
@@ -335,7 +335,7 @@ TEST_F(AtomicFileTest, NoPermissionIsRefused) {
             "open/READONLY.TXT: denied, Permission denied\n");
   EXPECT_EQ(ScratchDir::NamesIn(dir_ / "locked"), std::vector<std::string>{});
   EXPECT_EQ(ScratchDir::NamesIn(dir_ / "open"), std::vector<std::string>{"READONLY.TXT"});
-  EXPECT_EQ(ReadFile(dir_ / "open/READONLY.TXT"), kOld);
+  EXPECT_EQ(ReadFileBytes(dir_ / "open/READONLY.TXT"), kOld);
 }
 
 }  // namespace

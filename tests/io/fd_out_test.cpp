@@ -33,7 +33,7 @@ TEST(FdOutBuf, BytesArriveInOrderAcrossBufferSizes) {
     EXPECT_EQ(buffer.Error(), 0);
   }
   ::close(fd);
-  EXPECT_EQ(test::ReadFile(path), expected);
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
 }
 
 TEST(FdOutBuf, KeepsTheFirstErrorAndRefusesMore) {

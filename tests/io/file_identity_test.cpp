@@ -23,9 +23,9 @@ class FileIdentityTest : public testing::Test {
     real_dir_ = real;
     ::free(real);
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-    test::WriteFile("a.txt", "a");
-    test::WriteFile("b.txt", "b");
-    test::WriteFile("B.txt", "B");
+    test::WriteBytes("a.txt", "a");
+    test::WriteBytes("b.txt", "b");
+    test::WriteBytes("B.txt", "B");
     ASSERT_EQ(::link("a.txt", "hard.txt"), 0);
     ASSERT_EQ(::symlink("a.txt", "sym.txt"), 0);
     ASSERT_EQ(::mkdir("a", 0755), 0);
@@ -111,7 +111,7 @@ TEST_F(FileIdentityTest, SymlinkLoopIsUnresolved) {
 // A name replaced by a rename is another file: the inode, not the name, decides.
 TEST_F(FileIdentityTest, RenamedOverIsAnotherFile) {
   const FileIdentity before = IdentityOf("a.txt");
-  test::WriteFile("c.txt", "c");
+  test::WriteBytes("c.txt", "c");
   ASSERT_EQ(::rename("c.txt", "a.txt"), 0);
   EXPECT_FALSE(SameFile(before, IdentityOf("a.txt")));
   EXPECT_TRUE(SameFile(before, IdentityOf("hard.txt")));

@@ -15,9 +15,9 @@
 namespace dxfcut {
 namespace {
 
-using test::ReadFile;
+using test::ReadFileBytes;
 using test::ScratchDir;
-using test::WriteFile;
+using test::WriteBytes;
 
 const char* StatusName(LogOpenStatus status) {
   switch (status) {
@@ -52,20 +52,20 @@ class RunLogFileTest : public testing::Test {
 };
 
 TEST_F(RunLogFileTest, EmptiesTheOldLogAndWrites) {
-  WriteFile(log_, "an older run's log, longer than the new one\r\n");
+  WriteBytes(log_, "an older run's log, longer than the new one\r\n");
   LogOpenResult result = OpenRunLogFile(log_);
   ASSERT_EQ(result.status, LogOpenStatus::Opened) << result.reason;
   ASSERT_NE(result.file, nullptr);
-  EXPECT_EQ(ReadFile(log_), "");
+  EXPECT_EQ(ReadFileBytes(log_), "");
   std::ostream out(result.file->Buffer());
   out << "Parsing file: a.dxf\r\n" << std::flush;
-  EXPECT_EQ(ReadFile(log_), "Parsing file: a.dxf\r\n");
+  EXPECT_EQ(ReadFileBytes(log_), "Parsing file: a.dxf\r\n");
   const int flags = ::fcntl(result.file->Fd(), F_GETFL);
   EXPECT_EQ(flags & O_NONBLOCK, 0) << "left non-blocking";
   EXPECT_NE(::fcntl(result.file->Fd(), F_GETFD) & FD_CLOEXEC, 0) << "would leak into child programs";
   out << "done\r\n";
   EXPECT_TRUE(result.file->Close());
-  EXPECT_EQ(ReadFile(log_), "Parsing file: a.dxf\r\ndone\r\n");
+  EXPECT_EQ(ReadFileBytes(log_), "Parsing file: a.dxf\r\ndone\r\n");
   EXPECT_EQ(result.file->Buffer(), nullptr);
 }
 
@@ -76,7 +76,7 @@ TEST_F(RunLogFileTest, SecondRunFindsItLockedAndLeavesIt) {
   out << "first run\r\n" << std::flush;
 
   EXPECT_EQ(OpenInChild(log_), "Locked");
-  EXPECT_EQ(ReadFile(log_), "first run\r\n") << "the second run truncated the first one's log";
+  EXPECT_EQ(ReadFileBytes(log_), "first run\r\n") << "the second run truncated the first one's log";
   // Also from this process: the lock belongs to the open file, not the process.
   const LogOpenResult again = OpenRunLogFile(log_);
   EXPECT_EQ(again.status, LogOpenStatus::Locked);
@@ -84,10 +84,10 @@ TEST_F(RunLogFileTest, SecondRunFindsItLockedAndLeavesIt) {
   EXPECT_EQ(again.reason, "Resource temporarily unavailable");
 
   out << "still first\r\n" << std::flush;
-  EXPECT_EQ(ReadFile(log_), "first run\r\nstill first\r\n");
+  EXPECT_EQ(ReadFileBytes(log_), "first run\r\nstill first\r\n");
   EXPECT_TRUE(first.file->Close());
   EXPECT_EQ(OpenInChild(log_), "Opened");
-  EXPECT_EQ(ReadFile(log_), "");
+  EXPECT_EQ(ReadFileBytes(log_), "");
 }
 
 TEST_F(RunLogFileTest, FifoWithoutReaderDoesNotBlock) {

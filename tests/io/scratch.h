@@ -1,35 +1,17 @@
-// A scratch directory and child processes for tests that go through the
-// file system and signals for real.
+// Child processes and file modes for tests that go through the file system
+// and signals for real; the scratch folder and file helpers are the shared
+// ones of support/fixture.h.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "support/fixture.h"
 
 namespace dxfcut::test {
 
-// A fresh directory (mkdtemp), removed with its content afterwards.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  // Names in the directory, sorted, without "." and "..".
-  std::vector<std::string> Names() const { return NamesIn(path_); }
-  static std::vector<std::string> NamesIn(const std::string& directory);
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
 // Permission bits of a file (or of a symlink's target).
 unsigned ModeOf(const std::string& path);
 

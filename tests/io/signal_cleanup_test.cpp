@@ -23,9 +23,9 @@ namespace dxfcut {
 namespace {
 
 using test::Child;
-using test::ReadFile;
+using test::ReadFileBytes;
 using test::ScratchDir;
-using test::WriteFile;
+using test::WriteBytes;
 
 constexpr char kOld[] = "G21\r\nG0 X0 Y0\r\nG1 X10 Y10 F100\r\n";
 
@@ -42,7 +42,7 @@ std::string Chunk(char tag) {
 class SaveInChild : public testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(target_, kOld);
+    WriteBytes(target_, kOld);
     // Core files from the children's deaths would land beside the test.
     rlimit no_core{0, 0};
     ::getrlimit(RLIMIT_CORE, &saved_core_);
@@ -51,7 +51,7 @@ class SaveInChild : public testing::Test {
   void TearDown() override { ::setrlimit(RLIMIT_CORE, &saved_core_); }
 
   void ExpectOldFileAlone() {
-    EXPECT_EQ(ReadFile(target_), kOld);
+    EXPECT_EQ(ReadFileBytes(target_), kOld);
     EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
   }
 
@@ -126,7 +126,7 @@ TEST_F(SaveInChild, IgnoredSignalStaysIgnored) {
   std::string report;
   EXPECT_EQ(test::DescribeStatus(child.Wait(&report)), "exit 0");
   EXPECT_EQ(report, "committed");
-  EXPECT_TRUE(ReadFile(target_) == chunk + chunk) << "target holds something else";
+  EXPECT_TRUE(ReadFileBytes(target_) == chunk + chunk) << "target holds something else";
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
 }
 
@@ -223,7 +223,7 @@ TEST_F(SaveInChild, ConcurrentSavesNeverMix) {
     for (auto& child : children) ASSERT_EQ(child->ReadByte(), 'o');
     for (auto& child : children) child->SendGo();
     for (auto& child : children) EXPECT_EQ(test::DescribeStatus(child->Wait()), "exit 0");
-    const std::string result = ReadFile(target_);
+    const std::string result = ReadFileBytes(target_);
     EXPECT_TRUE(result == contents[0] || result == contents[1])
         << "target is neither save: " << result.size() << " bytes";
     EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
@@ -257,7 +257,7 @@ TEST(LiveTemporaries, ForkedChildLeavesTheParentsFile) {
   EXPECT_EQ(test::DescribeStatus(child.Wait()), test::KilledBy(SIGTERM));
   EXPECT_EQ(dir.Names().size(), 1u);
   EXPECT_TRUE(file.Commit().ok());
-  EXPECT_EQ(ReadFile(dir / "PART.TXT"), kOld);
+  EXPECT_EQ(ReadFileBytes(dir / "PART.TXT"), kOld);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void ExpectEvents(const std::vector<Event>& events, const std::vector<Expected>&
   }
 }
 
-TEST(WalkMoves, BracketExample) {
+TEST(WalkMoves, BracketDrawingMoveByMove) {
   ConversionState state;
   const std::vector<Event> events = WalkDrawing(EXAMPLES_DIR "/bracket.dxf", state);
   ExpectEvents(events, {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -13,28 +14,29 @@
 #include <utility>
 #include <vector>
 
-#include "cli_run.h"
+#include "support/dxf_text.h"
+#include "support/dxfcut_run.h"
 #include "support/fixture.h"
 
-namespace dxfcut::robust {
+namespace dxfcut::test {
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-std::string Join(const Pairs& pairs) {
-  std::string text;
-  for (const auto& [code, value] : pairs) text += code + "\n" + value + "\n";
-  return text;
-}
-
-std::string Entities(const Pairs& body) {
-  return Join({{"0", "SECTION"}, {"2", "ENTITIES"}}) + Join(body) + Join({{"0", "ENDSEC"}, {"0", "EOF"}});
-}
+// A whole drawing whose ENTITIES section holds the pairs.
+std::string Entities(DxfPairs pairs) { return DxfText().Entities(pairs).Eof(); }
 
 // A LINE on layer 1 from the origin to (x1 inches, 0).
 std::string LineTo(const std::string& x1) {
-  return Entities({{"0", "LINE"}, {"8", "1"}, {"10", "0"}, {"20", "0"}, {"11", x1}, {"21", "0"}});
+  return DxfText().Section("ENTITIES").Line("1", "0", "0", x1, "0").EndSec().Eof();
 }
+
+// A LINE on layer 1 to (1 inch, 0), then the bytes, in a whole drawing.
+std::string LineThen(const std::string& bytes) {
+  return DxfText().Section("ENTITIES").Pairs({{0, "LINE"}, {8, "1"}, {11, "1"}}).Raw(bytes).EndSec().Eof();
+}
+
+// True when DXFCUT_ROBUST_SMALL is set: the oversized inputs shrink so that
+// a run under valgrind stays short.
+bool SmallInputs() { return std::getenv("DXFCUT_ROBUST_SMALL") != nullptr; }
 
 std::string Repeat(const std::string& text, std::size_t times) {
   std::string all;
@@ -140,12 +142,10 @@ BadInput CutOff(std::string name, std::function<std::string()> input, int lastLi
 }
 
 std::string PolylineWithoutSeqend(std::size_t vertices) {
-  std::string text = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"8", "1"}});
-  const std::string even = Join({{"0", "VERTEX"}, {"10", "0"}, {"20", "0"}});
-  const std::string odd = Join({{"0", "VERTEX"}, {"10", "1"}, {"20", "0"}});
-  text.reserve(text.size() + vertices * even.size());
-  for (std::size_t i = 0; i < vertices; ++i) text += i % 2 == 0 ? even : odd;
-  return text + Join({{"0", "ENDSEC"}, {"0", "EOF"}});
+  DxfText text;
+  text.Section("ENTITIES").Polyline("1");
+  for (std::size_t i = 0; i < vertices; ++i) text.Vertex(i % 2 == 0 ? "0" : "1", "0");
+  return text.EndSec().Eof();
 }
 
 std::string ZigzagGcode(std::size_t vertices) {
@@ -162,27 +162,27 @@ std::string NestedBlocks(std::size_t depth) {
     text += std::to_string(n);
     return text;
   };
-  std::string text = Join({{"0", "SECTION"}, {"2", "BLOCKS"}});
-  for (std::size_t i = 0; i + 1 < depth; ++i) {
-    text += Join({{"0", "BLOCK"}, {"5", name(i)}, {"0", "INSERT"}, {"2", name(i + 1)}, {"0", "ENDBLK"}});
-  }
-  text += Join({{"0", "BLOCK"}, {"5", name(depth - 1)}, {"0", "LINE"}, {"8", "1"}, {"11", "1"},
-                {"0", "ENDBLK"}, {"0", "ENDSEC"}});
-  return text + Entities({{"0", "INSERT"}, {"2", "B0"}});
-}
-
-std::string Blocks(const Pairs& blocks, const Pairs& entities) {
-  return Join({{"0", "SECTION"}, {"2", "BLOCKS"}}) + Join(blocks) + Join({{"0", "ENDSEC"}}) + Entities(entities);
+  DxfText text;
+  text.Section("BLOCKS");
+  for (std::size_t i = 0; i + 1 < depth; ++i) text.Block(name(i)).Insert(name(i + 1)).EndBlk();
+  text.Block(name(depth - 1)).Pairs({{0, "LINE"}, {8, "1"}, {11, "1"}}).EndBlk().EndSec();
+  return text.Section("ENTITIES").Insert("B0").EndSec().Eof();
 }
 
 // The LINE, ARC and POLYLINE of the cut-off cases, each cut inside a value.
-const std::string kLineCut = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "LINE"}, {"8", "1"}, {"10", "0.5"},
-                                   {"20", "0"}}) + "11\n1.";  // of 1.5
-const std::string kArcCut = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "ARC"}, {"8", "2"}, {"10", "1"},
-                                  {"20", "1"}, {"40", "1"}, {"50", "0"}}) + "51\n9";  // of 90
-const std::string kPolylineCut = Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"8", "3"},
-                                       {"0", "VERTEX"}, {"10", "0"}, {"20", "0"}, {"0", "VERTEX"}, {"10", "1"},
-                                       {"20", "0"}, {"0", "VERTEX"}, {"10", "1"}}) + "20\n1";  // of 1.5
+const std::string kLineCut =
+    DxfText().Section("ENTITIES").Pairs({{0, "LINE"}, {8, "1"}, {10, "0.5"}, {20, "0"}}).Raw("11\n1.");  // of 1.5
+const std::string kArcCut = DxfText()
+                                .Section("ENTITIES")
+                                .Pairs({{0, "ARC"}, {8, "2"}, {10, "1"}, {20, "1"}, {40, "1"}, {50, "0"}})
+                                .Raw("51\n9");  // of 90
+const std::string kPolylineCut = DxfText()
+                                     .Section("ENTITIES")
+                                     .Polyline("3")
+                                     .Vertex("0", "0")
+                                     .Vertex("1", "0")
+                                     .Pairs({{0, "VERTEX"}, {10, "1"}})
+                                     .Raw("20\n1");  // of 1.5
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff" "a", 33);
 
@@ -201,7 +201,7 @@ std::vector<BadInput> Cases() {
       // Line 11 is not a group code: the LINE read so far is kept, and
       // --force writes it.
       ReadError("GarbageWhereGroupCodeBelongs",
-                [] { return Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "LINE"}, {"8", "1"}, {"11", "1"}}) + kPng; },
+                [] { return DxfText().Section("ENTITIES").Pairs({{0, "LINE"}, {8, "1"}, {11, "1"}}).Raw(kPng); },
                 {"11"}, {"--force"}, line1),
       Clean("TextAfterEofRecordIsIgnored", [] { return LineTo("1") + kPng; }, line1),
       // A keyword with a NUL is another text; numbers stop at the NUL; a
@@ -209,22 +209,26 @@ std::vector<BadInput> Cases() {
       Clean("NulBytesInsideValues",
             [] {
               using namespace std::string_literals;
-              return Entities({{"0", "LINE\0"s},
-                               {"8", "1"},
-                               {"10", "5"},
-                               {"11", "6"},
-                               {"0", "LINE"},
-                               {"8", "1\0\x01junk"s},
-                               {"10", "1\0"s},
-                               {"20", "\0 7"s},
-                               {"11", "2\0 9"s},
-                               {"21\0zz"s, "0"}});
+              return DxfText()
+                  .Section("ENTITIES")
+                  .Pairs({{0, "LINE\0"s},
+                          {8, "1"},
+                          {10, "5"},
+                          {11, "6"},
+                          {0, "LINE"},
+                          {8, "1\0\x01junk"s},
+                          {10, "1\0"s},
+                          {20, "\0 7"s},
+                          {11, "2\0 9"s}})
+                  .Raw("21\0zz\n0\n"s)
+                  .EndSec()
+                  .Eof();
             },
             "G21\r\nG0 X25.4 Y0\r\nG1 X50.8 Y0 F10\r\n"),
       ReadError("FiftyMegabyteLine", [] { return std::string(Scaled(50u << 20, 1u << 20), 'A'); }, {"1"}),
       // The first 2047 characters are the value; the rest is no group code.
       ReadError("FiftyMegabyteValueLine",
-                [] { return Join({{"0", "SECTION"}, {"2", "ENTITIES"}, {"999", std::string(Scaled(50u << 20, 1u << 20), 'A')}}); }),
+                [] { return DxfText().Section("ENTITIES").Pair(999, std::string(Scaled(50u << 20, 1u << 20), 'A')); }),
       CutOff("CutOffInsideLineRecord", [] { return kLineCut; }, 14, {"LINE 13/0 to 25/0"}),
       // No group 0 follows, so the arc is never finished: its ends stay the
       // centre as read and the origin, its centre stays 0/0. As G-code it
@@ -238,48 +242,55 @@ std::vector<BadInput> Cases() {
       // polylines each owning the next, released without deep recursion.
       Clean("HundredThousandNestedPolylines",
             [] {
-              return Join({{"0", "SECTION"}, {"2", "ENTITIES"}}) +
-                     Repeat(Join({{"0", "POLYLINE"}, {"8", "1"}, {"10", "0"}}), Scaled(100000, 2000)) +
-                     Join({{"0", "ENDSEC"}, {"0", "EOF"}});
+              return DxfText()
+                  .Section("ENTITIES")
+                  .Raw(Repeat(DxfText().Polyline("1").Pair(10, "0"), Scaled(100000, 2000)))
+                  .EndSec()
+                  .Eof();
             },
             "G21\r\n", {"1 Primary drawing objects in file.", "POLYLINE 0/0 to 0/0"}),
       Clean("HundredThousandNestedBlocks", [] { return NestedBlocks(Scaled(100000, 2000)); },
             Repeat("G21\r\n", Scaled(100000, 2000) + 1) + "G1 X25.4 Y0 F10\r\n"),
       Clean("InsertLoopOfOneBlock",
             [] {
-              return Blocks({{"0", "BLOCK"}, {"5", "A"}, {"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"0", "INSERT"},
-                             {"2", "A"}, {"0", "ENDBLK"}},
-                            {{"0", "INSERT"}, {"2", "A"}});
+              return DxfText()
+                  .Section("BLOCKS")
+                  .Block("A").Pairs({{0, "LINE"}, {8, "1"}, {11, "1"}}).Insert("A").EndBlk()
+                  .EndSec()
+                  .Section("ENTITIES").Insert("A").EndSec()
+                  .Eof();
             },
             "G21\r\nG21\r\nG1 X25.4 Y0 F10\r\n", {"Block refers to itself: A"}),
       Clean("InsertLoopOfThreeBlocks",
             [] {
-              return Blocks({{"0", "BLOCK"}, {"5", "A"}, {"0", "INSERT"}, {"2", "B"}, {"0", "ENDBLK"},
-                             {"0", "BLOCK"}, {"5", "B"}, {"0", "LINE"}, {"8", "2"}, {"11", "1"}, {"0", "INSERT"}, {"2", "C"},
-                             {"0", "ENDBLK"},
-                             {"0", "BLOCK"}, {"5", "C"}, {"0", "INSERT"}, {"2", "A"}, {"0", "ENDBLK"}},
-                            {{"0", "INSERT"}, {"2", "A"}});
+              return DxfText()
+                  .Section("BLOCKS")
+                  .Block("A").Insert("B").EndBlk()
+                  .Block("B").Pairs({{0, "LINE"}, {8, "2"}, {11, "1"}}).Insert("C").EndBlk()
+                  .Block("C").Insert("A").EndBlk()
+                  .EndSec()
+                  .Section("ENTITIES").Insert("A").EndSec()
+                  .Eof();
             },
             "G21\r\nG21\r\nG21\r\nG1 X25.4 Y0 F15\r\nG21\r\n", {"Block refers to itself: A"}),
       // Two INSERTs of one block side by side are no loop; the second starts
       // with an entry move back to the block's first point.
       Clean("SameBlockInsertedTwiceIsNoLoop",
             [] {
-              return Blocks({{"0", "BLOCK"}, {"5", "B"}, {"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"0", "ENDBLK"},
-                             {"0", "BLOCK"}, {"5", "A"}, {"0", "INSERT"}, {"2", "B"}, {"0", "INSERT"}, {"2", "B"},
-                             {"0", "ENDBLK"}},
-                            {{"0", "INSERT"}, {"2", "A"}});
+              return DxfText()
+                  .Section("BLOCKS")
+                  .Block("B").Pairs({{0, "LINE"}, {8, "1"}, {11, "1"}}).EndBlk()
+                  .Block("A").Insert("B").Insert("B").EndBlk()
+                  .EndSec()
+                  .Section("ENTITIES").Insert("A").EndSec()
+                  .Eof();
             },
             "G21\r\nG21\r\nG21\r\nG1 X25.4 Y0 F10\r\nG21\r\nG1 X0 Y0 F10\r\nG1 X25.4 Y0 F10\r\n"),
       // A group code is a 32-bit integer, as a stream reads one: 2^40 and
       // 2^32 + 8 do not fit, so reading stops at line 11. Cut to 32 bits they
       // would read as 0 (a LINE record) and 8 (the layer).
-      ReadError("GroupCode2To40",
-                [] { return Entities({{"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"1099511627776", "LINE"}}); }, {"11"},
-                {"--force"}, line1),
-      ReadError("GroupCode2To32Plus8",
-                [] { return Entities({{"0", "LINE"}, {"8", "1"}, {"11", "1"}, {"4294967304", "5"}}); }, {"11"},
-                {"--force"}, line1),
+      ReadError("GroupCode2To40", [] { return LineThen("1099511627776\nLINE\n"); }, {"11"}, {"--force"}, line1),
+      ReadError("GroupCode2To32Plus8", [] { return LineThen("4294967304\n5\n"); }, {"11"}, {"--force"}, line1),
       // Millimetre value not finite.
       ReadError("Coordinate1e306Inches", [] { return LineTo("1e306"); }),
       ReadError("Coordinate1e400Inches", [] { return LineTo("1e400"); }),
@@ -291,15 +302,14 @@ std::vector<BadInput> Cases() {
       Clean("CoordinateJustUnder2To31Mm", [] { return LineTo("84546600"); },       // 2147483640 mm
             "G21\r\nG1 X2147483640 Y0 F10\r\n", {"LINE 0/0 to 2147483640/0"}),
       ReadError("Radius1e12Inches",
-                [] { return Entities({{"0", "ARC"}, {"8", "1"}, {"40", "1e12"}, {"50", "0"}, {"51", "90"}}); }),
+                [] { return Entities({{0, "ARC"}, {8, "1"}, {40, "1e12"}, {50, "0"}, {51, "90"}}); }),
       ReadError("Centre1e12Inches",
-                [] { return Entities({{"0", "ARC"}, {"8", "1"}, {"10", "1e12"}, {"40", "1"}, {"50", "0"}, {"51", "90"}}); }),
+                [] { return Entities({{0, "ARC"}, {8, "1"}, {10, "1e12"}, {40, "1"}, {50, "0"}, {51, "90"}}); }),
       // Centre 1073741820 mm and radius 1073741845.4 mm fit; the start point
       // at 0 degrees does not, while the end point lies near the origin.
       ReadError("ArcEndpointBeyond2To31Mm",
                 [] {
-                  return Entities({{"0", "ARC"}, {"8", "1"}, {"10", "42273300"}, {"20", "0"}, {"40", "42273301"},
-                                   {"50", "0"}, {"51", "180"}});
+                  return DxfText().Section("ENTITIES").Arc("1", "42273300", "0", "42273301", "0", "180").EndSec().Eof();
                 }),
   };
 }
@@ -327,12 +337,12 @@ TEST_P(BadInputTest, EndsWithItsStatusAndMessages) {
       found = found || all;
     }
     EXPECT_TRUE(found) << "no reading error line with the tokens:\n" << run.err.substr(0, 4000);
-    EXPECT_NE(test::ReadFileBytes(dir / "log.txt").find("**ERROR**"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(dir / "log.txt").find("**ERROR**"), std::string::npos);
   }
 
   if (c.gcode) {
     ASSERT_TRUE(PathExists(dir / "out.txt"));
-    EXPECT_EQ(FirstDifference(*c.gcode, test::ReadFileBytes(dir / "out.txt")), "");
+    EXPECT_EQ(FirstDifference(*c.gcode, ReadFileBytes(dir / "out.txt")), "");
     EXPECT_TRUE(run.HasErrLine("Saved to:"));
   } else {
     EXPECT_FALSE(PathExists(dir / "out.txt")) << "a conversion with errors wrote G-code without --force";
@@ -363,12 +373,12 @@ TEST(NoNumber, InfNanAndHexFloatsReadAsZero) {
     SCOPED_TRACE(value);
     const ScratchDir dir;
     WriteBytes(dir / "in.dxf",
-               Entities({{"0", "LINE"}, {"8", "1"}, {"10", "1"}, {"20", "1"}, {"11", value}, {"21", "1"}}));
+               DxfText().Section("ENTITIES").Line("1", "1", "1", value, "1").EndSec().Eof());
     const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
     ASSERT_EQ(CrashReport(run), "") << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(run.HasErrLine("LINE 0/25 to 25/25")) << run.err;
-    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "G21\r\nG0 X0 Y25.4\r\nG1 X25.4 Y25.4 F10\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "G21\r\nG0 X0 Y25.4\r\nG1 X25.4 Y25.4 F10\r\n");
   }
 }
 
@@ -379,12 +389,11 @@ TEST(OutOfRange, ForcedGcodeHoldsOnlyListableNumbers) {
       LineTo("1e400"),
       LineTo("1e300"),
       LineTo("-1e12"),
-      Entities({{"0", "LINE"}, {"8", "1"}, {"10", "1e12"}, {"20", "-1e300"}, {"11", "1"}, {"21", "1e306"}}),
-      Entities({{"0", "ARC"}, {"8", "1"}, {"40", "1e12"}, {"50", "0"}, {"51", "90"}}),
-      Entities({{"0", "ARC"}, {"8", "1"}, {"10", "42273300"}, {"20", "0"}, {"40", "42273301"}, {"50", "0"},
-                {"51", "180"}}),
-      Entities({{"0", "POLYLINE"}, {"8", "1"}, {"0", "VERTEX"}, {"10", "0"}, {"0", "VERTEX"}, {"10", "1e306"},
-                {"0", "VERTEX"}, {"20", "1e12"}, {"0", "SEQEND"}}),
+      DxfText().Section("ENTITIES").Line("1", "1e12", "-1e300", "1", "1e306").EndSec().Eof(),
+      Entities({{0, "ARC"}, {8, "1"}, {40, "1e12"}, {50, "0"}, {51, "90"}}),
+      DxfText().Section("ENTITIES").Arc("1", "42273300", "0", "42273301", "0", "180").EndSec().Eof(),
+      Entities({{0, "POLYLINE"}, {8, "1"}, {0, "VERTEX"}, {10, "0"}, {0, "VERTEX"}, {10, "1e306"}, {0, "VERTEX"},
+                {20, "1e12"}, {0, "SEQEND"}}),
   };
   for (std::size_t i = 0; i < drawings.size(); ++i) {
     SCOPED_TRACE("drawing " + std::to_string(i));
@@ -393,7 +402,7 @@ TEST(OutOfRange, ForcedGcodeHoldsOnlyListableNumbers) {
     const CliRun run = RunDxfcut({"--force", "--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
     ASSERT_EQ(CrashReport(run), "") << run.err;
     EXPECT_EQ(run.exitStatus, 1) << run.err;
-    EXPECT_EQ(OutOfRangeWord(test::ReadFileBytes(dir / "out.txt")), "");
+    EXPECT_EQ(OutOfRangeWord(ReadFileBytes(dir / "out.txt")), "");
     for (const std::string& line : run.ErrLines()) {
       if (!IsListingLine(line)) continue;
       EXPECT_EQ(line.find("inf"), std::string::npos) << line;
@@ -409,7 +418,7 @@ TEST(Layer, WithoutFeedEntryIsAnErrorNamingIt) {
   for (const char* layer : {"-1", "99999999999"}) {
     SCOPED_TRACE(layer);
     const ScratchDir dir;
-    WriteBytes(dir / "in.dxf", Entities({{"0", "LINE"}, {"8", layer}, {"11", "1"}}));
+    WriteBytes(dir / "in.dxf", Entities({{0, "LINE"}, {8, layer}, {11, "1"}}));
     const CliRun refused = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
     ASSERT_EQ(CrashReport(refused), "") << refused.err;
     EXPECT_EQ(refused.exitStatus, 1) << refused.err;
@@ -421,9 +430,9 @@ TEST(Layer, WithoutFeedEntryIsAnErrorNamingIt) {
     const CliRun forced = RunDxfcut({"--force", "--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path());
     ASSERT_EQ(CrashReport(forced), "") << forced.err;
     EXPECT_EQ(forced.exitStatus, 1);
-    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "G21\r\nG1 X25.4 Y0 F10\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "G21\r\nG1 X25.4 Y0 F10\r\n");
   }
 }
 
 }  // namespace
-}  // namespace dxfcut::robust
+}  // namespace dxfcut::test

@@ -13,20 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
+#include "support/dxf_text.h"
+#include "support/dxfcut_run.h"
 #include "support/fixture.h"
 
-namespace dxfcut::robust {
+namespace dxfcut::test {
 namespace {
 
 // Two LINEs on layer 1: (0,0)-(1,0) and (1,0)-(1,1) inches.
 const std::string kDrawing =
-    "0\nSECTION\n2\nENTITIES\n"
-    "0\nLINE\n8\n1\n10\n0\n20\n0\n11\n1\n21\n0\n"
-    "0\nLINE\n8\n1\n10\n1\n20\n0\n11\n1\n21\n1\n"
-    "0\nENDSEC\n0\nEOF\n";
+    DxfText().Section("ENTITIES").Line("1", "0", "0", "1", "0").Line("1", "1", "0", "1", "1").EndSec().Eof();
 const std::string kGcode = "G21\r\nG1 X25.4 Y0 F10\r\nG1 X25.4 Y25.4\r\n";
-const std::string kEmpty = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+const std::string kEmpty = EmptyDxf();
 
 void ExpectNotSaved(const CliRun& run) {
   EXPECT_FALSE(run.HasErrLine("Saved to:")) << run.err;
@@ -73,7 +71,7 @@ TEST_P(UnwritableOutputTest, IsReportedWithStatusTwo) {
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_TRUE(run.HasErrLine(c.box)) << run.err;
   ExpectNotSaved(run);
-  EXPECT_EQ(test::ReadFileBytes(dir / "log.txt").find("Save to "), std::string::npos)
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt").find("Save to "), std::string::npos)
       << "a save that could not open its file is logged";
 }
 
@@ -107,7 +105,7 @@ TEST(FullDisk, IsNotASuccess) {
 TEST(FullDisk, StandardOutputIsNotASuccess) {
   const ScratchDir dir;
   WriteBytes(dir / "in.dxf", kDrawing);
-  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "-", "in.dxf"}, dir.path(), {.stdoutPath = "/dev/full", .fileSizeLimit = 0});
+  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "-", "in.dxf"}, dir.path(), {.stdoutPath = "/dev/full"});
   ASSERT_EQ(CrashReport(run), "") << run.err;
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_NE(run.ErrLineStartingWith("Can't write file: "), "") << run.err;
@@ -118,9 +116,10 @@ TEST(FullDisk, StandardOutputIsNotASuccess) {
 // and no cut-off program is left that a machine could run as a whole one.
 TEST(FullDisk, HalfWayIsNotASuccess) {
   const ScratchDir dir;
-  std::string drawing = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n1\n";
-  for (int i = 0; i < 3000; ++i) drawing += "0\nVERTEX\n10\n" + std::to_string(i % 2) + "\n20\n0\n";
-  WriteBytes(dir / "in.dxf", drawing + "0\nSEQEND\n0\nENDSEC\n0\nEOF\n");
+  DxfText drawing;
+  drawing.Section("ENTITIES").Polyline("1");
+  for (int i = 0; i < 3000; ++i) drawing.Vertex(i % 2 == 0 ? "0" : "1", "0");
+  WriteBytes(dir / "in.dxf", drawing.Seqend().EndSec().Eof());
   const CliRun run =
       RunDxfcut({"--log", "log.txt", "-o", "out.txt", "in.dxf"}, dir.path(), {.stdoutPath = {}, .fileSizeLimit = 16 * 1024});
   ASSERT_EQ(CrashReport(run), "") << run.err;
@@ -146,7 +145,7 @@ TEST(ReadOnlyOutput, IsLeftAsItWas) {
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_TRUE(run.HasErrLine("Can't create file: out.txt")) << run.err;
   ExpectNotSaved(run);
-  EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), "old");
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "old");
 }
 
 // Save writes to the name derived from the input; here that is a directory.
@@ -171,7 +170,7 @@ TEST(Input, ThatIsADirectoryIsNotFound) {
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_TRUE(run.HasErrLine("File not found: drawing")) << run.err;
   EXPECT_FALSE(PathExists(dir / "drawing.TXT"));
-  EXPECT_EQ(test::ReadFileBytes(dir / "log.txt").find("Parsing file: "), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt").find("Parsing file: "), std::string::npos);
 }
 
 TEST(Input, ThatIsMissingIsNotFound) {
@@ -192,7 +191,7 @@ TEST(Input, ThatIsUnreadableDoesNotStopTheOthers) {
   ASSERT_EQ(CrashReport(run), "") << run.err;
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_TRUE(run.HasErrLine("File not found: bad.dxf")) << run.err;
-  EXPECT_EQ(test::ReadFileBytes(dir / "good.TXT"), kGcode);
+  EXPECT_EQ(ReadFileBytes(dir / "good.TXT"), kGcode);
   EXPECT_FALSE(PathExists(dir / "bad.TXT"));
 }
 
@@ -216,10 +215,10 @@ TEST(RunLogLocation, ThatCannotBeWrittenLeavesTheConversionWorking) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(run.HasErrLine("Cutting line complete, no errors.")) << run.err;
     EXPECT_TRUE(run.HasErrLine("Saved to:")) << run.err;
-    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt"), kGcode);
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), kGcode);
     EXPECT_FALSE(PathExists(dir / "missing"));
   }
 }
 
 }  // namespace
-}  // namespace dxfcut::robust
+}  // namespace dxfcut::test

@@ -1,20 +1,15 @@
-// Helpers for tests that feed small DXF texts through the core.
+// Helpers shared by the suites: recorded reports, line ends, files and scratch folders.
 #pragma once
 
-#include <initializer_list>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "log/reports.h"
 #include "log/text_out.h"
 #include "support/recording_ui.h"
 
 namespace dxfcut::test {
-
-// Joins group-code/value pairs into DXF text with LF line ends.
-std::string Dxf(std::initializer_list<std::pair<int, std::string>> pairs);
 
 // A run log in memory; text() is what the file would hold, CR LF included.
 class CapturedRunLog {
@@ -44,5 +39,29 @@ std::string Lf(const std::string& crlf);
 
 // Reads a whole file as bytes.
 std::string ReadFileBytes(const std::string& path);
+
+// Writes bytes to path, making the folders it needs; returns the path.
+std::string WriteBytes(const std::string& path, const std::string& bytes);
+
+// True when something stands at path, a dangling link included.
+bool PathExists(const std::string& path);
+
+// A fresh folder (mkdtemp), removed with everything in it at the end of its
+// life, read-only folders inside included.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Names in the folder, sorted, without "." and "..".
+  std::vector<std::string> Names() const { return NamesIn(path_); }
+  static std::vector<std::string> NamesIn(const std::string& folder);
+
+ private:
+  std::string path_;
+};
 
 }  // namespace dxfcut::test

@@ -21,13 +21,18 @@ class RecordingUi : public Ui {
   RecordingUi(const RecordingUi&) = delete;
   RecordingUi& operator=(const RecordingUi&) = delete;
 
-  void AddLogLine(const std::string& text) override { lines.push_back(text); }
+  void AddLogLine(const std::string& text) override {
+    lines.push_back(text);
+    events.push_back(text);
+  }
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
     boxes.push_back({text, caption, type});
+    events.push_back("[" + caption + "] " + text);
   }
 
   std::vector<std::string> lines;
   std::vector<Box> boxes;
+  std::vector<std::string> events;  // lines and boxes in the order shown
 };
 
 }  // namespace dxfcut::test

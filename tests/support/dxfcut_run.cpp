@@ -1,4 +1,4 @@
-#include "cli_run.h"
+#include "support/dxfcut_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,13 +8,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
-namespace dxfcut::robust {
+#include "support/fixture.h"
+
+namespace dxfcut::test {
 
 namespace {
 
@@ -33,11 +32,6 @@ int TimeoutSeconds() {
     if (seconds > 0) return seconds;
   }
   return 120;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -81,7 +75,8 @@ CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, c
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int mode = options.appendStdout ? O_APPEND : O_TRUNC;
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | mode, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(in, 0);
@@ -115,8 +110,8 @@ CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, c
   }
   if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   if (!run.timedOut && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  if (stdoutPath.empty()) run.out = Slurp(outPath);
-  run.err = Slurp(errPath);
+  if (stdoutPath.empty()) run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
   return run;
 }
 
@@ -134,26 +129,4 @@ std::string CrashReport(const CliRun& run) {
   return {};
 }
 
-bool SmallInputs() { return std::getenv("DXFCUT_ROBUST_SMALL") != nullptr; }
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dxfcut-robust-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool PathExists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-}
-
-}  // namespace dxfcut::robust
+}  // namespace dxfcut::test

@@ -1,11 +1,11 @@
-// Runs the dxfcut binary as a child process, as a shell script would, and
-// tells a clean exit from a crash, a hang or a sanitizer report.
+// Runs the dxfcut binary as a child process with an argument vector (no
+// shell), and tells a clean exit from a crash, a hang or a sanitizer report.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace dxfcut::robust {
+namespace dxfcut::test {
 
 struct CliRun {
   int exitStatus = -1;  // -1 unless the process exited by itself
@@ -21,8 +21,9 @@ struct CliRun {
 };
 
 struct RunOptions {
-  std::string stdoutPath;  // standard output goes here; captured when empty
-  long fileSizeLimit = 0;  // bytes any file may grow to, as on a full disk; 0: none
+  std::string stdoutPath;     // standard output goes here; captured when empty
+  bool appendStdout = false;  // to the end of stdoutPath, as ">>" does
+  long fileSizeLimit = 0;     // bytes any file may grow to, as on a full disk; 0: none
 };
 
 // Runs dxfcut with args, in dir. DXFCUT_TEST_RUNNER (e.g. a valgrind
@@ -34,25 +35,4 @@ CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, c
 // report); empty when it ended by itself and cleanly.
 std::string CrashReport(const CliRun& run);
 
-// True when DXFCUT_ROBUST_SMALL is set: the oversized inputs shrink so that
-// a run under valgrind stays short.
-bool SmallInputs();
-
-// A fresh directory, removed with everything in it at the end of its life.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes);
-bool PathExists(const std::string& path);
-
-}  // namespace dxfcut::robust
+}  // namespace dxfcut::test
