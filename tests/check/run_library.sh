@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Converts every drawing of LibreCAD's library and the fixtures of
+# tests/data/check with dxfcut, compares each program with the drawing as
+# ezdxf reads it (compare.py), runs the programs through rs274 where it is
+# installed (rs274_all.sh), and prints a summary per folder and DXF version.
+#
+# Usage: run_library.sh [DXFCUT]
+#   DXFCUT          dxfcut to run (or the first argument)
+#   DXFCUT_PROFILE  profile passed as --profile (default linuxcnc; empty: none)
+#   DXFCUT_ARGS     more dxfcut options (e.g. --force)
+#   COMPARE_ARGS    more compare.py options (e.g. --skip-entry-moves)
+#   LIBRARY         drawings (default /usr/share/librecad/library)
+#   JOBS            parallel runs (default: number of processors)
+#   OUT             folder for programs, logs and results (default: a
+#                   temporary one, removed at the end)
+# Exit status: 0 every drawing converted and passed, or skipped (ezdxf or
+# numpy missing); 1 some drawing failed; 2 usage.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3
+dxfcut=${1:-${DXFCUT:-}}
+profile=${DXFCUT_PROFILE-linuxcnc}
+library=${LIBRARY:-/usr/share/librecad/library}
+fixtures=$here/../data/check
+jobs=${JOBS:-$(nproc)}
+
+if [ -z "$dxfcut" ] || [ ! -x "$dxfcut" ]; then
+  echo "usage: run_library.sh DXFCUT (or set DXFCUT): dxfcut '${dxfcut}' not found"
+  exit 2
+fi
+dxfcut=$(cd "$(dirname "$dxfcut")" && pwd)/$(basename "$dxfcut")
+if ! "$python" -c 'import ezdxf, numpy' 2>/dev/null; then
+  echo "ezdxf or numpy missing for $python (Debian python3-ezdxf, python3-numpy): skipped"
+  exit 0
+fi
+
+if [ -n "${OUT:-}" ]; then
+  out=$OUT
+  mkdir -p "$out"
+else
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+fi
+rm -rf "$out/runs"
+mkdir -p "$out/runs"
+
+{
+  if [ -d "$library" ]; then
+    (cd "$library" && find . -type f -iname '*.dxf' | sort) | sed "s|^\./|library\t$library/|"
+  else
+    echo "library $library not found (Debian package librecad-data): the fixtures only" >&2
+  fi
+  find "$fixtures" -maxdepth 1 -type f -name '*.dxf' | sort | sed 's|^|fixtures\t|'
+} >"$out/list"
+
+run_one() {
+  local kind=$1 path=$2 out=$3 dxfcut=$4 profile=$5 here=$6
+  local rel group name dir
+  if [ "$kind" = library ]; then
+    rel=${path#"$LIBRARY_ROOT"/}
+    group=${rel%%/*}
+  else
+    rel=$(basename "$path")
+    group=fixtures
+  fi
+  name=$(printf '%s' "$kind/$rel" | tr '/ ' '__')
+  dir=$out/runs/$name
+  mkdir -p "$dir"
+  local -a options=()
+  [ -n "$profile" ] && options+=(--profile "$profile")
+  # shellcheck disable=SC2206
+  options+=(${DXFCUT_ARGS:-})
+  (cd "$dir" && timeout 300 "$dxfcut" "${options[@]}" --log "$dir/run.log" -o "$dir/program.ngc" "$path" \
+    >"$dir/dxfcut.out" 2>&1)
+  local status=$? converted=0 compared=-1
+  if [ -s "$dir/program.ngc" ]; then
+    converted=1
+    # shellcheck disable=SC2086
+    /usr/bin/python3 "$here/compare.py" --json ${COMPARE_ARGS:-} "$path" "$dir/program.ngc" \
+      >"$dir/compare.json" 2>"$dir/compare.err"
+    compared=$?
+  fi
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$rel" "$status" "$converted" "$compared" "$dir" >"$dir/row"
+}
+export -f run_one
+export LIBRARY_ROOT=$library
+
+tr '\n' '\0' <"$out/list" |
+  xargs -0 -P "$jobs" -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r kind path <<<"$1"; run_one "$kind" "$path" "$2" "$3" "$4" "$5"' \
+    _ {} "$out" "$dxfcut" "$profile" "$here"
+
+cat "$out"/runs/*/row >"$out/rows.tsv"
+"$python" "$here/library_summary.py" "$out/rows.tsv"
+status=$?
+
+if command -v rs274 >/dev/null || [ -n "${RS274:-}" ]; then
+  if [ -n "$(find "$out/runs" -name program.ngc -size +0 -print -quit)" ]; then
+    JOBS=$jobs bash "$here/rs274_all.sh" "$out/runs" >"$out/rs274.txt"
+    rs_status=$?
+    grep -v '^  |' "$out/rs274.txt" | sed -n '/^FAILED/p' | head -20
+    tail -1 "$out/rs274.txt"
+    [ "$rs_status" -ne 0 ] && status=1
+  fi
+else
+  echo "rs274 not found (Debian package linuxcnc-uspace): programs not interpreted"
+fi
+[ -n "${OUT:-}" ] && echo "programs, logs and results in $out"
+exit "$status"
