@@ -72,11 +72,11 @@ def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, chec
         c = curves[qa_owner[w]]
         result_a["worst"] = {"x": round(float(qa[w, 0]), 4), "y": round(float(qa[w, 1]), 4),
                              "handle": c.handle, "kind": c.kind}
-        bad = np.unique(qa_owner[dist_a > tolerance])
-        handles = sorted({curves[i].handle for i in bad})
+        bad = {curves[i].handle: curves[i].kind for i in np.unique(qa_owner[dist_a > tolerance])}
+        handles = sorted(bad)
         kinds = {}
-        for i in bad:
-            kinds[curves[i].kind] = kinds.get(curves[i].kind, 0) + 1
+        for kind in bad.values():
+            kinds[kind] = kinds.get(kind, 0) + 1
         result_a["failing_entities"] = len(handles)
         result_a["failing_handles"] = _limit(handles)
         result_a["failing_kinds"] = kinds

@@ -2,7 +2,7 @@
 """Summary of a run_library.sh run, per folder and per DXF version.
 
 Reads the rows run_library.sh writes (group, drawing, dxfcut exit status,
-converted, compare.py exit status, run folder) and the compare.py results
+converted, compare.py exit status, run folder, drawing path) and the compare.py results
 beside them; prints the tables and the failures, writes summary.json beside
 the rows. Exit status 1 unless every drawing converted and passed.
 """
@@ -11,9 +11,6 @@ import json
 import os
 import sys
 from collections import Counter, defaultdict
-
-LIBRARY = os.environ.get("LIBRARY_ROOT", "/usr/share/librecad/library")
-
 
 def dxf_version(path):
     # $ACADVER is the first header variable every writer puts down.
@@ -32,7 +29,7 @@ def load(rows_path):
     runs = []
     with open(rows_path, encoding="utf-8", errors="replace") as f:
         for line in f:
-            group, rel, status, converted, compared, folder = line.rstrip("\n").split("\t")
+            group, rel, status, converted, compared, folder, path = line.rstrip("\n").split("\t")
             run = {"group": group, "drawing": rel, "dxfcut_status": int(status), "converted": converted == "1",
                    "compare_status": int(compared), "result": None}
             try:
@@ -40,8 +37,7 @@ def load(rows_path):
                     run["result"] = json.loads(g.read() or "null")
             except (OSError, ValueError):
                 pass
-            path = os.path.join(LIBRARY, rel) if group != "fixtures" else None
-            run["version"] = (run["result"] or {}).get("dxfversion") or (dxf_version(path) if path else "?")
+            run["version"] = (run["result"] or {}).get("dxfversion") or dxf_version(path)
             runs.append(run)
     return runs
 
@@ -76,6 +72,10 @@ def table(title, runs, key):
     print()
 
 
+def mm(value):
+    return "nothing to compare with" if value is None else f"{value:.4f} mm"
+
+
 def reason(run):
     if not run["converted"]:
         return f"not converted (dxfcut exit status {run['dxfcut_status']})"
@@ -88,9 +88,9 @@ def reason(run):
     parts = []
     if a["max_deviation"] is None or a["max_deviation"] > r["tolerance"]:
         kinds = ", ".join(f"{n} {k}" for k, n in sorted(a["failing_kinds"].items()))
-        parts.append(f"drawing to program {a['max_deviation']} mm ({kinds})")
+        parts.append(f"drawing to program {mm(a['max_deviation'])} ({kinds})")
     if b["max_deviation"] is None or b["max_deviation"] > r["tolerance"]:
-        parts.append(f"program to drawing {b['max_deviation']} mm ({b['failing_moves']} moves, "
+        parts.append(f"program to drawing {mm(b['max_deviation'])} ({b['failing_moves']} moves, "
                      f"lines {' '.join(map(str, b['failing_lines'][:5]))})")
     return "; ".join(parts)
 
@@ -112,7 +112,8 @@ def main(argv):
     for text, n in why.most_common():
         print(f"{n} {text}")
     for run in failures[:40]:
-        print(f"FAILED {run['group']}/{run['drawing']}: {reason(run)}")
+        where = run["drawing"] if run["group"] != "fixtures" else f"fixtures/{run['drawing']}"
+        print(f"FAILED {where}: {reason(run)}")
     if len(failures) > 40:
         print(f"... and {len(failures) - 40} more")
     summary = {"files": len(runs), "converted": sum(r["converted"] for r in runs),

@@ -10,6 +10,7 @@
 #   DXFCUT_ARGS     more dxfcut options (e.g. --force)
 #   COMPARE_ARGS    more compare.py options (e.g. --skip-entry-moves)
 #   LIBRARY         drawings (default /usr/share/librecad/library)
+#   FIXTURES        more drawings (default tests/data/check)
 #   JOBS            parallel runs (default: number of processors)
 #   OUT             folder for programs, logs and results (default: a
 #                   temporary one, removed at the end)
@@ -22,7 +23,7 @@ python=/usr/bin/python3
 dxfcut=${1:-${DXFCUT:-}}
 profile=${DXFCUT_PROFILE-linuxcnc}
 library=${LIBRARY:-/usr/share/librecad/library}
-fixtures=$here/../data/check
+fixtures=${FIXTURES:-$here/../data/check}
 jobs=${JOBS:-$(nproc)}
 
 if [ -z "$dxfcut" ] || [ ! -x "$dxfcut" ]; then
@@ -81,7 +82,7 @@ run_one() {
       >"$dir/compare.json" 2>"$dir/compare.err"
     compared=$?
   fi
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$rel" "$status" "$converted" "$compared" "$dir" >"$dir/row"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$rel" "$status" "$converted" "$compared" "$dir" "$path" >"$dir/row"
 }
 export -f run_one
 export LIBRARY_ROOT=$library
