@@ -48,7 +48,6 @@ def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, chec
     """The comparison as a dict (see --json)."""
     if spacing is None:
         spacing = tolerance / 2.0
-    cell = 4.0 * tolerance
     curves = drawing.curves
     da, db, downer = nearest.segments_of([c.points for c in curves])
     d_len = float(np.hypot(*(db - da).T).sum()) if len(da) else 0.0
@@ -57,6 +56,8 @@ def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, chec
     checked = [i for i, m in enumerate(moves) if m.cutting or check_rapids]
     m_len = sum(moves[i].length() for i in checked)
     used = max(spacing, (d_len + m_len) / max_points)
+    # Coarser cells for very long drawings keep the index to about 10^6 pieces.
+    cell = max(4.0 * tolerance, (d_len + m_len) / 1e6)
 
     # (a) drawing -> program
     ma, mb, mowner = nearest.segments_of([moves[i].points(SAGITTA) for i in covering])
@@ -129,7 +130,7 @@ def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, chec
 def _deviation_text(value, exact):
     if value is None:
         return "no geometry to compare with"
-    return f"{value:.4f} mm" + ("" if exact else " (upper bound)")
+    return f"{value:.4f} mm" + ("" if exact else " (estimate)")
 
 
 def report(result, drawing, dxf_path, gcode_path):
@@ -166,10 +167,38 @@ def report(result, drawing, dxf_path, gcode_path):
     return "\n".join(lines)
 
 
+def compare_files(args, dxf, gcode):
+    """(exit status, result as JSON, result as text) of one drawing and program."""
+    start = tuple(float(v) for v in args.start.split(","))
+    out = {"dxf": dxf, "gcode": gcode}
+
+    def failed(status, error, where):
+        out.update(status=status, error=error, passed=False)
+        return status, out, f"{where}: {error}"
+
+    try:
+        drawing = dxf_geometry.read(dxf, args.units_default, args.units, SAGITTA)
+    except Exception as err:  # ezdxf raises many kinds on damaged files
+        return failed(2, f"ezdxf cannot read the drawing: {err}", dxf)
+    try:
+        program = gcode_geometry.read(gcode, start)
+    except OSError as err:
+        return failed(2, f"cannot read the program: {err}", gcode)
+    except gcode_geometry.ParseError as err:
+        return failed(1, f"program not followed: {err}", gcode)
+    result = compare(drawing, program, args.tolerance, args.spacing, args.cut_only, args.check_rapids,
+                     args.skip_entry_moves, args.entry_max_length, args.max_points)
+    result.update(units=drawing.units_label, dxfversion=drawing.dxfversion, recovered=drawing.recovered,
+                  insunits=drawing.insunits, not_cut=dict(drawing.not_cut), zero_length=drawing.zero_length,
+                  problems=drawing.problems[:20], status=0 if result["passed"] else 1)
+    out.update(result)
+    return out["status"], out, report(result, drawing, dxf, gcode)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("dxf")
-    parser.add_argument("gcode")
+    parser.add_argument("dxf", nargs="?")
+    parser.add_argument("gcode", nargs="?")
     parser.add_argument("--units", default="auto", choices=["auto"] + sorted(dxf_geometry.UNIT_NAMES),
                         help="drawing units: auto takes $INSUNITS (default auto)")
     parser.add_argument("--units-default", default="mm", choices=sorted(dxf_geometry.UNIT_NAMES),
@@ -185,38 +214,27 @@ def main(argv=None):
                         help="longest entry move left out, mm (default: any)")
     parser.add_argument("--start", default="0,0", help="tool position before the first move, X,Y in mm")
     parser.add_argument("--json", action="store_true", help="print the result as one JSON object")
+    parser.add_argument("--batch", metavar="LIST",
+                        help="compare each line DXF<TAB>GCODE<TAB>RESULT of LIST, writing the JSON result "
+                             "(with its exit status) to RESULT; exits 0")
     args = parser.parse_args(argv)
-    start = tuple(float(v) for v in args.start.split(","))
-
-    out = {"dxf": args.dxf, "gcode": args.gcode}
-    try:
-        drawing = dxf_geometry.read(args.dxf, args.units_default, args.units, SAGITTA)
-    except Exception as err:  # ezdxf raises many kinds on damaged files
-        out.update(error=f"ezdxf cannot read the drawing: {err}", passed=False)
-        print(json.dumps(out) if args.json else f"{args.dxf}: {out['error']}")
-        return 2
-    try:
-        program = gcode_geometry.read(args.gcode, start)
-    except OSError as err:
-        out.update(error=f"cannot read the program: {err}", passed=False)
-        print(json.dumps(out) if args.json else f"{args.gcode}: {out['error']}")
-        return 2
-    except gcode_geometry.ParseError as err:
-        out.update(error=f"program not followed: {err}", passed=False)
-        print(json.dumps(out) if args.json else f"{args.gcode}: {out['error']}")
-        return 1
-    result = compare(drawing, program, args.tolerance, args.spacing, args.cut_only, args.check_rapids,
-                     args.skip_entry_moves, args.entry_max_length, args.max_points)
-    result["units"] = drawing.units_label
-    result["dxfversion"] = drawing.dxfversion
-    result["recovered"] = drawing.recovered
-    result["insunits"] = drawing.insunits
-    result["not_cut"] = dict(drawing.not_cut)
-    result["zero_length"] = drawing.zero_length
-    result["problems"] = drawing.problems[:20]
-    out.update(result)
-    print(json.dumps(out) if args.json else report(result, drawing, args.dxf, args.gcode))
-    return 0 if result["passed"] else 1
+    if args.batch:
+        with open(args.batch, encoding="utf-8") as f:
+            jobs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        for dxf, gcode, result in jobs:
+            try:
+                _, out, _ = compare_files(args, dxf, gcode)
+            except Exception as err:  # one drawing that breaks the harness must not stop the batch
+                out = {"dxf": dxf, "gcode": gcode, "status": 3, "passed": False,
+                       "error": f"compare.py failed: {type(err).__name__}: {err}"}
+            with open(result, "w", encoding="utf-8") as g:
+                json.dump(out, g)
+        return 0
+    if not (args.dxf and args.gcode):
+        parser.error("DXF and GCODE are required without --batch")
+    status, out, text = compare_files(args, args.dxf, args.gcode)
+    print(json.dumps(out) if args.json else text)
+    return status
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 """Summary of a run_library.sh run, per folder and per DXF version.
 
 Reads the rows run_library.sh writes (group, drawing, dxfcut exit status,
-converted, compare.py exit status, run folder, drawing path) and the compare.py results
+converted, run folder, drawing path) and the compare.py results
 beside them; prints the tables and the failures, writes summary.json beside
 the rows. Exit status 1 unless every drawing converted and passed.
 """
@@ -29,9 +29,9 @@ def load(rows_path):
     runs = []
     with open(rows_path, encoding="utf-8", errors="replace") as f:
         for line in f:
-            group, rel, status, converted, compared, folder, path = line.rstrip("\n").split("\t")
+            group, rel, status, converted, folder, path = line.rstrip("\n").split("\t")
             run = {"group": group, "drawing": rel, "dxfcut_status": int(status), "converted": converted == "1",
-                   "compare_status": int(compared), "result": None}
+                   "result": None}
             try:
                 with open(os.path.join(folder, "compare.json"), encoding="utf-8") as g:
                     run["result"] = json.loads(g.read() or "null")
@@ -81,7 +81,7 @@ def reason(run):
         return f"not converted (dxfcut exit status {run['dxfcut_status']})"
     r = run["result"]
     if r is None:
-        return f"compare.py gave no result (exit status {run['compare_status']})"
+        return "compare.py gave no result (see compare.err)"
     if "error" in r:
         return r["error"]
     a, b = r["drawing_to_program"], r["program_to_drawing"]

@@ -1,15 +1,18 @@
 """Distance from many points to a set of segments, on a uniform grid (numpy).
 
 Distances up to 2.5 cells are exact (point to segment). Larger ones, which
-only failing programs have, are measured to decimated points of the segments
-on coarser grids: an upper bound at most about 10 % over the true distance,
-and flagged as such.
+only failing programs have, are estimated from points of the segments kept
+on coarser grids: each an upper bound at most about 20 % over the true
+distance. Past a few thousand such points per chunk of queries only an even
+sample of them is measured; the others are given the 2.5 cells they are
+known to exceed. Both kinds are flagged as not exact.
 """
 
 import numpy as np
 
 _BIAS = 1 << 30
 _CHUNK = 1 << 17
+_FAR_SAMPLE = 2048  # far points measured per chunk
 
 
 def segments_of(polylines):
@@ -131,23 +134,25 @@ class SegmentIndex:
         den = np.einsum("ij,ij->i", d, d)
         # Rows of (ax, ay, dx, dy, 1/|d|^2 or 0), gathered once per look-up.
         self.rows = np.column_stack([self.a, d, np.where(den > 0.0, 1.0 / np.where(den > 0.0, den, 1.0), 0.0)])
-        self._points = None
         self._levels = {}
 
     def _coarse(self, cell):
-        # Points of the segments kept one per 1/64 of a cell: every point of
-        # the segments is within cell/8 + cell*sqrt(2)/64 of one of them.
+        # Each level keeps one point of the level below per 1/64 of its cell:
+        # every point of the segments is then within fine/4 + 2 sqrt(2) cell/64
+        # of a kept one.
         if cell not in self._levels:
-            if self._points is None:
-                owner = np.zeros(len(self.a), dtype=int)
-                self._points, _ = subdivide(self.a, self.b, owner, self.cell / 4.0)
-            sub = cell / 64.0
-            if sub <= self.cell / 4.0:
-                reps = self._points
+            if cell / 2.0 in self._levels:
+                below = self._levels[cell / 2.0][0]
             else:
-                cells = np.floor((self._points - self.lo) / sub).astype(np.int64)
+                owner = np.zeros(len(self.a), dtype=int)
+                below, _ = subdivide(self.a, self.b, owner, self.cell / 2.0)
+            sub = cell / 64.0
+            if sub <= self.cell / 2.0:
+                reps = below
+            else:
+                cells = np.floor((below - self.lo) / sub).astype(np.int64)
                 _, first = np.unique(_keys(cells[:, 0], cells[:, 1]), return_index=True)
-                reps = self._points[first]
+                reps = below[first]
             self._levels[cell] = (reps, _Grid(reps, cell, self.lo))
         return self._levels[cell]
 
@@ -179,6 +184,9 @@ class SegmentIndex:
             todo = todo[~done]
             if len(todo) == 0:
                 return dist, exact
+        if len(todo) > _FAR_SAMPLE:
+            dist[todo] = 2.5 * self.cell
+            todo = todo[np.linspace(0, len(todo) - 1, _FAR_SAMPLE).astype(np.int64)]
         extent = float(np.max(np.maximum(self.hi, q.max(axis=0)) - np.minimum(self.lo, q.min(axis=0))))
         cell = 4.0 * self.cell
         while len(todo):
@@ -195,4 +203,5 @@ class SegmentIndex:
 
 def bound_note(cell):
     """Text for reports: what an inexact distance means."""
-    return f"distances over {2.5 * cell:g} mm are upper bounds within about 10 %"
+    return (f"distances over {2.5 * cell:g} mm are estimates: each an upper bound within about 20 %, "
+            f"measured on a sample of such points")

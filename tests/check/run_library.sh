@@ -43,7 +43,7 @@ else
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
 fi
-rm -rf "$out/runs"
+rm -rf "$out/runs" "$out/batches"
 mkdir -p "$out/runs"
 
 {
@@ -55,8 +55,8 @@ mkdir -p "$out/runs"
   find "$fixtures" -maxdepth 1 -type f -name '*.dxf' | sort | sed 's|^|fixtures\t|'
 } >"$out/list"
 
-run_one() {
-  local kind=$1 path=$2 out=$3 dxfcut=$4 profile=$5 here=$6
+convert_one() {
+  local kind=$1 path=$2 out=$3 dxfcut=$4 profile=$5
   local rel group name dir
   if [ "$kind" = library ]; then
     rel=${path#"$LIBRARY_ROOT"/}
@@ -74,24 +74,26 @@ run_one() {
   options+=(${DXFCUT_ARGS:-})
   (cd "$dir" && timeout 300 "$dxfcut" "${options[@]}" --log "$dir/run.log" -o "$dir/program.ngc" "$path" \
     >"$dir/dxfcut.out" 2>&1)
-  local status=$? converted=0 compared=-1
-  if [ -s "$dir/program.ngc" ]; then
-    converted=1
-    # shellcheck disable=SC2086
-    /usr/bin/python3 "$here/compare.py" --json ${COMPARE_ARGS:-} "$path" "$dir/program.ngc" \
-      >"$dir/compare.json" 2>"$dir/compare.err"
-    compared=$?
-  fi
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$rel" "$status" "$converted" "$compared" "$dir" "$path" >"$dir/row"
+  local status=$? converted=0
+  [ -s "$dir/program.ngc" ] && converted=1
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$rel" "$status" "$converted" "$dir" "$path" >"$dir/row"
 }
-export -f run_one
+export -f convert_one
 export LIBRARY_ROOT=$library
 
 tr '\n' '\0' <"$out/list" |
-  xargs -0 -P "$jobs" -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r kind path <<<"$1"; run_one "$kind" "$path" "$2" "$3" "$4" "$5"' \
-    _ {} "$out" "$dxfcut" "$profile" "$here"
-
+  xargs -0 -P "$jobs" -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r kind path <<<"$1"; convert_one "$kind" "$path" "$2" "$3" "$4"' \
+    _ {} "$out" "$dxfcut" "$profile"
 cat "$out"/runs/*/row >"$out/rows.tsv"
+
+# Compared in batches: one Python start (ezdxf takes 0.6 s to load) per batch.
+mkdir -p "$out/batches"
+awk -F'\t' '$4 == 1 { print $6 "\t" $5 "/program.ngc\t" $5 "/compare.json" }' "$out/rows.tsv" |
+  split -l 16 - "$out/batches/batch."
+# shellcheck disable=SC2086
+find "$out/batches" -type f -print0 |
+  xargs -0 -P "$jobs" -n 1 "$python" "$here/compare.py" ${COMPARE_ARGS:-} --batch 2>"$out/compare.err"
+
 "$python" "$here/library_summary.py" "$out/rows.tsv"
 status=$?
 

@@ -83,7 +83,7 @@ class LineArcTest(unittest.TestCase):
         a, b = r["drawing_to_program"], r["program_to_drawing"]
         # (50,10) is 10 sqrt 2 from the arc's ends; (30,10) is 10 from the lines.
         self.assertGreaterEqual(a["max_deviation"], 10 * math.sqrt(2) - 1e-3)
-        self.assertLessEqual(a["max_deviation"], 1.1 * 10 * math.sqrt(2))
+        self.assertLessEqual(a["max_deviation"], 1.2 * 10 * math.sqrt(2))
         self.assertEqual(a["failing_handles"], ["30"])
         self.assertEqual(a["failing_kinds"], {"ARC": 1})
         self.assertGreaterEqual(b["max_deviation"], 10 - 1e-3)
@@ -221,7 +221,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn(": FAIL\n", out)
         self.assertIn("not cut: 1 DIMENSION, 1 HATCH, 1 MTEXT, 1 POINT, 1 SOLID, 1 TEXT", out)
-        self.assertIn("program to drawing: max 5.0000 mm (upper bound) on line 3 (G1)", out)
+        self.assertIn("program to drawing: max 5.0000 mm (estimate) on line 3 (G1)", out)
 
     def test_unreadable_inputs(self):
         bad = self.program("not a drawing\n")
