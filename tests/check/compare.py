@@ -206,7 +206,7 @@ def main(argv=None):
     parser.add_argument("--tolerance", type=float, default=0.05, help="mm (default 0.05)")
     parser.add_argument("--spacing", type=float, help="sample spacing in mm (default tolerance / 2)")
     parser.add_argument("--max-points", type=int, default=4_000_000,
-                        help="coarser spacing beyond this many samples (default 4000000)")
+                        help="coarser spacing beyond this many samples, both ways together (default 4000000)")
     parser.add_argument("--cut-only", action="store_true", help="(a) counts cutting moves only")
     parser.add_argument("--check-rapids", action="store_true", help="(b) checks G0 moves too")
     parser.add_argument("--skip-entry-moves", action="store_true", help="leave entry moves out of (b)")

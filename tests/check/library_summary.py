@@ -31,7 +31,12 @@ def load(rows_path):
         for line in f:
             group, rel, status, converted, folder, path = line.rstrip("\n").split("\t")
             run = {"group": group, "drawing": rel, "dxfcut_status": int(status), "converted": converted == "1",
-                   "result": None}
+                   "result": None, "dxfcut_said": ""}
+            try:
+                with open(os.path.join(folder, "dxfcut.out"), encoding="utf-8", errors="replace") as g:
+                    run["dxfcut_said"] = g.readline().strip()[:200]
+            except OSError:
+                pass
             try:
                 with open(os.path.join(folder, "compare.json"), encoding="utf-8") as g:
                     run["result"] = json.loads(g.read() or "null")
@@ -73,12 +78,13 @@ def table(title, runs, key):
 
 
 def mm(value):
-    return "nothing to compare with" if value is None else f"{value:.4f} mm"
+    return "inf (nothing to measure against)" if value is None else f"{value:.4f} mm"
 
 
 def reason(run):
     if not run["converted"]:
-        return f"not converted (dxfcut exit status {run['dxfcut_status']})"
+        said = f": {run['dxfcut_said']}" if run["dxfcut_said"] else ""
+        return f"not converted (dxfcut exit status {run['dxfcut_status']}){said}"
     r = run["result"]
     if r is None:
         return "compare.py gave no result (see compare.err)"

@@ -8,7 +8,8 @@
 #   DXFCUT          dxfcut to run (or the first argument)
 #   DXFCUT_PROFILE  profile passed as --profile (default linuxcnc; empty: none)
 #   DXFCUT_ARGS     more dxfcut options (e.g. --force)
-#   COMPARE_ARGS    more compare.py options (e.g. --skip-entry-moves)
+#   COMPARE_ARGS    compare.py options (default --cut-only: the drawing must be
+#                   cut, not travelled over; e.g. add --skip-entry-moves)
 #   LIBRARY         drawings (default /usr/share/librecad/library)
 #   FIXTURES        more drawings (default tests/data/check)
 #   JOBS            parallel runs (default: number of processors)
@@ -55,9 +56,10 @@ mkdir -p "$out/runs"
   find "$fixtures" -maxdepth 1 -type f -name '*.dxf' | sort | sed 's|^|fixtures\t|'
 } >"$out/list"
 
+# One line of the list: kind TAB path. The rest comes from the environment.
 convert_one() {
-  local kind=$1 path=$2 out=$3 dxfcut=$4 profile=$5
-  local rel group name dir
+  local kind path rel group name dir
+  IFS=$'\t' read -r kind path <<<"$1"
   if [ "$kind" = library ]; then
     rel=${path#"$LIBRARY_ROOT"/}
     group=${rel%%/*}
@@ -66,24 +68,22 @@ convert_one() {
     group=fixtures
   fi
   name=$(printf '%s' "$kind/$rel" | tr '/ ' '__')
-  dir=$out/runs/$name
+  dir=$RUN_OUT/runs/$name
   mkdir -p "$dir"
   local -a options=()
-  [ -n "$profile" ] && options+=(--profile "$profile")
+  [ -n "$RUN_PROFILE" ] && options+=(--profile "$RUN_PROFILE")
   # shellcheck disable=SC2206
   options+=(${DXFCUT_ARGS:-})
-  (cd "$dir" && timeout 300 "$dxfcut" "${options[@]}" --log "$dir/run.log" -o "$dir/program.ngc" "$path" \
+  (cd "$dir" && timeout 300 "$RUN_DXFCUT" "${options[@]}" --log "$dir/run.log" -o "$dir/program.ngc" "$path" \
     >"$dir/dxfcut.out" 2>&1)
   local status=$? converted=0
   [ -s "$dir/program.ngc" ] && converted=1
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$rel" "$status" "$converted" "$dir" "$path" >"$dir/row"
 }
 export -f convert_one
-export LIBRARY_ROOT=$library
+export LIBRARY_ROOT=$library RUN_OUT=$out RUN_DXFCUT=$dxfcut RUN_PROFILE=$profile
 
-tr '\n' '\0' <"$out/list" |
-  xargs -0 -P "$jobs" -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r kind path <<<"$1"; convert_one "$kind" "$path" "$2" "$3" "$4"' \
-    _ {} "$out" "$dxfcut" "$profile"
+tr '\n' '\0' <"$out/list" | xargs -0 -P "$jobs" -I{} bash -c 'convert_one "$1"' _ {}
 cat "$out"/runs/*/row >"$out/rows.tsv"
 
 # Compared in batches: one Python start (ezdxf takes 0.6 s to load) per batch.
@@ -92,7 +92,7 @@ awk -F'\t' '$4 == 1 { print $6 "\t" $5 "/program.ngc\t" $5 "/compare.json" }' "$
   split -l 16 - "$out/batches/batch."
 # shellcheck disable=SC2086
 find "$out/batches" -type f -print0 |
-  xargs -0 -P "$jobs" -n 1 "$python" "$here/compare.py" ${COMPARE_ARGS:-} --batch 2>"$out/compare.err"
+  xargs -0 -P "$jobs" -n 1 "$python" "$here/compare.py" ${COMPARE_ARGS---cut-only} --batch 2>"$out/compare.err"
 
 "$python" "$here/library_summary.py" "$out/rows.tsv"
 status=$?

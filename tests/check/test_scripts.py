@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
     *) input=$1; shift ;;
   esac
 done
-case $input in *broken*) exit 1 ;; esac
+case $input in *broken*) echo "${input#*library/} has errors" >&2; exit 1 ;; esac
 printf 'G21\r\nG0 X0 Y0\r\nG1 X40 Y0 F500\r\nG3 X40 Y20 I0 J10\r\nG1 X0 Y20\r\nM2\r\n' >"$out"
 """
 
@@ -60,7 +60,8 @@ class ScriptsTest(unittest.TestCase):
         self.assertIn("parts                 2         1        1      1      0.0000      0.0000", lines)
         self.assertTrue(any(line.startswith("plates                1         1        1      0") for line in lines))
         self.assertIn("AC1015                4         3        3      2", "\n".join(lines))
-        self.assertIn("FAILED parts/broken.dxf: not converted (dxfcut exit status 1)", lines)
+        self.assertIn("FAILED parts/broken.dxf: not converted (dxfcut exit status 1): parts/broken.dxf has errors",
+                      lines)
         self.assertTrue(any(line.startswith("FAILED plates/square.dxf: drawing to program") for line in lines))
         self.assertIn("4 drawings, 3 converted, 3 compared, 2 passed", lines)
 
