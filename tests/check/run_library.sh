@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Converts every drawing of LibreCAD's library and the fixtures of
 # tests/data/check with dxfcut, compares each program with the drawing as
-# ezdxf reads it (compare.py), runs the programs through rs274 where it is
-# installed (rs274_all.sh), and prints a summary per folder and DXF version.
+# ezdxf reads it (compare.py), checks their arcs with GRBL's rule
+# (grbl_arc_rule.py), runs them through rs274 where it is installed
+# (rs274_all.sh), and prints a summary per folder and DXF version.
 #
 # Usage: run_library.sh [DXFCUT]
 #   DXFCUT          dxfcut to run (or the first argument)
@@ -96,6 +97,15 @@ find "$out/batches" -type f -print0 |
 
 "$python" "$here/library_summary.py" "$out/rows.tsv"
 status=$?
+
+find "$out/runs" -name program.ngc -size +0 | sort >"$out/programs"
+if [ -s "$out/programs" ]; then
+  tr '\n' '\0' <"$out/programs" | xargs -0 "$python" "$here/grbl_arc_rule.py" >"$out/grbl.txt"
+  grbl_status=$?
+  grep -v ' programs, ' "$out/grbl.txt" | head -20
+  grep ' programs, ' "$out/grbl.txt"
+  [ "$grbl_status" -ne 0 ] && status=1
+fi
 
 if command -v rs274 >/dev/null || [ -n "${RS274:-}" ]; then
   if [ -n "$(find "$out/runs" -name program.ngc -size +0 -print -quit)" ]; then

@@ -75,6 +75,7 @@ class ScriptsTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("library /nonexistent not found", run.stderr)
         self.assertTrue(os.path.exists(os.path.join(self.work, "out", "summary.json")))
+        self.assertIn("1 programs, 1 arcs, 0 rejected by GRBL's arc rule", run.stdout)
         if shutil.which("rs274"):
             self.assertIn("rs274: 1 programs, 1 passed, 0 failed", run.stdout)
 
