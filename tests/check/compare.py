@@ -118,10 +118,12 @@ def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, chec
         result_b["max_deviation"] = _finite(float(per_move[k]))
         result_b["exact"] = bool(per_exact[k])
         result_b["worst"] = {"line": m.line, "kind": m.kind}
-        result_b["failing_lines"] = _limit([moves[checked[k]].line for k in np.flatnonzero(kept & (per_move > tolerance))])
-        result_b["failing_moves"] = int((kept & (per_move > tolerance)).sum())
-    passed = (result_a["max_deviation"] is not None and result_a["max_deviation"] <= tolerance
-              and result_b["max_deviation"] is not None and result_b["max_deviation"] <= tolerance)
+        off = np.flatnonzero(kept & (per_move > tolerance))
+        result_b["failing_lines"] = _limit([moves[checked[k]].line for k in off])
+        result_b["failing_moves"] = len(off)
+    worst_a = float(dist_a.max()) if len(qa) else 0.0
+    worst_b = float(per_move[kept].max()) if kept.any() else 0.0
+    passed = worst_a <= tolerance and worst_b <= tolerance
     return {"tolerance": tolerance, "spacing": round(used, 6), "passed": passed,
             "drawing_to_program": result_a, "program_to_drawing": result_b,
             "note": nearest.bound_note(cell)}

@@ -65,8 +65,8 @@ def table(title, runs, key):
     groups = defaultdict(list)
     for run in runs:
         groups[key(run)].append(run)
-    header = f"{title:<16} {'files':>6} {'converted':>9} {'compared':>8} {'passed':>6} {'max a (mm)':>11} {'max b (mm)':>11}"
-    print(header)
+    print(f"{title:<16} {'files':>6} {'converted':>9} {'compared':>8} {'passed':>6} "
+          f"{'max a (mm)':>11} {'max b (mm)':>11}")
     rows = sorted(groups.items()) + [("all", runs)]
     for name, items in rows:
         done = [r for r in items if compared(r)]

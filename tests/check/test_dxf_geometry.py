@@ -47,8 +47,10 @@ class Checks(unittest.TestCase):
             self.assertAlmostEqual(math.dist(p, centre), r, places=places, msg=f"{p}")
 
     def assertEnds(self, curve, a, b, places=6):
-        got = sorted([tuple(round(v, places) for v in curve.points[0]), tuple(round(v, places) for v in curve.points[-1])])
-        self.assertEqual(got, sorted([tuple(round(float(v), places) for v in a), tuple(round(float(v), places) for v in b)]))
+        def rounded(p):
+            return tuple(round(float(v), places) for v in p)
+        ends = [rounded(curve.points[0]), rounded(curve.points[-1])]
+        self.assertEqual(sorted(ends), sorted([rounded(a), rounded(b)]))
 
     def assertDShape(self, curves, line1, centre, r, through, line2):
         """Two LINEs and an ARC from end to end through `through`."""
@@ -200,17 +202,17 @@ class BlocksTest(Checks):
     def test_arrays_nesting_and_uneven_scale(self):
         d = read("blocks_arrayed_nested")
         curves = by_handle(d)
-        grid = sorted({h.split("/")[0] for h in curves if h.count("[") and h.startswith(d.curves[0].handle[:2])})
-        self.assertEqual(len(grid), 6)
-        firsts = sorted(curves[g + "/32"][0].points[0] for g in grid)
+        # The fixture's MINSERTs are entities 35 (3 x 2, plain) and 37 (2 x 1, turned 30 deg).
+        self.assertEqual(sorted(h for h in curves if h.startswith("35[")),
+                         sorted(f"35[{i}]/{e}" for i in range(6) for e in ("32", "33", "34")))
+        firsts = sorted(curves[f"35[{i}]/32"][0].points[0] for i in range(6))
         self.assertEqual([tuple(round(v, 9) for v in p) for p in firsts],
                          sorted((20.0 * c, 100.0 + 30.0 * r) for c in range(3) for r in range(2)))
 
         c30, s30 = math.cos(math.radians(30)), math.sin(math.radians(30))
-        turned = sorted(h for h in curves if h.endswith("/32") and h not in {g + "/32" for g in grid} and "[" in h)
-        self.assertEqual(len(turned), 2)
-        for h, origin in zip(turned, [(100, 100), (100 + 20 * c30, 100 + 20 * s30)]):
-            self.assertEnds(curves[h][0], origin, (origin[0] + 10 * c30, origin[1] + 10 * s30))
+        for i, origin in enumerate([(100, 100), (100 + 20 * c30, 100 + 20 * s30)]):
+            self.assertEnds(curves[f"37[{i}]/32"][0], origin, (origin[0] + 10 * c30, origin[1] + 10 * s30))
+        self.assertNotIn("37[2]/32", curves)
 
         nested = [h for h in curves if h.count("/") == 2]
         self.assertEqual(len(nested), 3)

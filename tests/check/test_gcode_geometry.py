@@ -150,8 +150,8 @@ class AgainstRs274Test(unittest.TestCase):
             path = os.path.join(home, "p.ngc")
             with open(path, "w") as f:
                 f.write(text)
-            run = subprocess.run(["rs274", "-g", path], capture_output=True, text=True, env={**os.environ, "HOME": home},
-                                 stdin=subprocess.DEVNULL)
+            run = subprocess.run(["rs274", "-g", path], capture_output=True, text=True,
+                                 env={**os.environ, "HOME": home}, stdin=subprocess.DEVNULL)
         self.assertEqual(run.stderr.strip(), "executing")
         inch = False
         calls = []
