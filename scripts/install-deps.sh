@@ -10,6 +10,7 @@ packages=(
   locales
   libdxflib-dev
   linuxcnc-uspace
+  python3-ezdxf python3-numpy librecad-data
   clang libclang-rt-14-dev
   valgrind
   libtomlplusplus-dev libcli11-dev
