@@ -41,7 +41,7 @@ void QtPlatform::SetPathTest(std::function<bool(const std::string&)> isPath) {
 
 QString QtPlatform::Display(const std::string& text) const {
   if (isPath_ && !text.empty() && isPath_(text)) return DecodePath(text);
-  return DecodeWindows1252(text);
+  return DecodeDrawingText(text);
 }
 
 void QtPlatform::AddLogLine(const std::string& text) {
