@@ -34,6 +34,8 @@ SaveOutcome OutcomeOf(SaveResult result) {
       return SaveOutcome::CreateFailed;
     case SaveResult::WriteFailed:
       return SaveOutcome::WriteFailed;
+    case SaveResult::OverMoveLimit:
+      return SaveOutcome::OverMoveLimit;
   }
   return SaveOutcome::None;
 }
@@ -133,7 +135,9 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   found |= BuildCuttingLine(state_, sinks);
   const std::uint64_t maxMoves =
       maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
-  found |= CheckProgram(state_, maxMoves, sinks);
+  const ProgramCheck check = CheckProgram(state_, maxMoves, sinks);
+  found |= check.found;
+  overMoveLimit_ = check.overMoveLimit;
 
   if (HasErrors(found)) {
     // Without a run log the warning must not send the operator to a file that was not written.
@@ -160,7 +164,16 @@ SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   return SaveResult::Saved;
 }
 
+// The window's Save button and --force save drawings with errors; a runaway
+// program would fill the disk (and hang the window) before the save ended.
+SaveResult Converter::RefuseOverMoveLimit(const std::string& shownName) {
+  log_ << "\nNot saved to " << shownName << ": the program is over the move limit" << std::endl;
+  screen_.MessageBox(shownName, "Program over the move limit, not saved", kWarning);
+  return SaveResult::OverMoveLimit;
+}
+
 SaveResult Converter::SaveProgram(const std::string& path) {
+  if (overMoveLimit_) return RefuseOverMoveLimit(path);
   GCodeOut out;
   if (!out.Open(path)) {
     screen_.MessageBox(path, "Can't create file", kWarning);
@@ -173,6 +186,7 @@ SaveResult Converter::SaveProgram(const std::string& path) {
 }
 
 SaveResult Converter::SaveProgramTo(std::streambuf& target, const std::string& shownName) {
+  if (overMoveLimit_) return RefuseOverMoveLimit(shownName);
   GCodeOut out;
   out.Redirect(target);
   return Write(out, shownName);

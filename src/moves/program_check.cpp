@@ -141,7 +141,7 @@ std::uint64_t CountMoveLines(const ConversionState& state, const Line* start) {
   return LineCounter(state).OfChain(start, nullptr);
 }
 
-Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports) {
+ProgramCheck CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports) {
   std::vector<const Insert*> missing;
   const std::uint64_t lines = LineCounter(state).OfChain(state.pathStart, &missing);
   Findings found = Findings::Clean;
@@ -162,7 +162,7 @@ Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, cons
     reports.log << text << std::endl;
     found = Findings::Errors;
   }
-  return found;
+  return {found, lines, lines > maxMoves};
 }
 
 }  // namespace dxfcut

@@ -18,9 +18,16 @@ inline constexpr std::uint64_t kDefaultMaxMoves = 10'000'000;
 // skips it.
 std::uint64_t CountMoveLines(const ConversionState& state, const Line* start);
 
+struct [[nodiscard]] ProgramCheck {
+  Findings found = Findings::Clean;
+  std::uint64_t moveLines = 0;  // as CountMoveLines
+  // More than maxMoves: no save may write it, not even of a drawing with errors.
+  bool overMoveLimit = false;
+};
+
 // Errors: an INSERT reachable from the cutting line that names no block of
 // the drawing (each name reported once, in both logs), and a program of more
 // than maxMoves move lines.
-Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports);
+ProgramCheck CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports);
 
 }  // namespace dxfcut
