@@ -33,6 +33,8 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   LogList->setObjectName(QStringLiteral("control%1").arg(IDC_LOGLIST));
   LogList->setSelectionMode(QAbstractItemView::SingleSelection);
   LogList->setSortingEnabled(false);
+  // Every line has one height: scrolling to each new one then costs no layout of all before it.
+  LogList->setUniformItemSizes(true);
   LogList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   LogList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LogList->setGeometry(units.Map(16, 16, 300, 220));
