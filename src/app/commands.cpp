@@ -38,6 +38,8 @@ SaveOutcome OutcomeOf(SaveResult result) {
       return SaveOutcome::CreateFailed;
     case SaveResult::WriteFailed:
       return SaveOutcome::WriteFailed;
+    case SaveResult::OverMoveLimit:
+      return SaveOutcome::OverMoveLimit;
   }
   return SaveOutcome::None;
 }
@@ -138,20 +140,22 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   const std::uint64_t maxMoves =
       maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
   if (profile_.entities == EntitySet::All) {
-    found |= CheckProgramFrom(state_, state_.mainFirst, true, maxMoves, sinks);
+    const ProgramCheck check = CheckProgramFrom(state_, state_.mainFirst, true, maxMoves, sinks);
+    found |= check.found;
+    overMoveLimit_ = check.overMoveLimit;
     // Placing the blocks of a runaway drawing would take what the limit keeps from the disk.
-    if (CountMoveLines(state_, state_.mainFirst, true) <= maxMoves) {
-      found |= FlattenInserts(state_, profile_.tolerance, sinks);
-    }
+    if (!overMoveLimit_) found |= FlattenInserts(state_, profile_.tolerance, sinks);
     if (profile_.contours) {
       found |= OrderContours(state_, ContourOptionsFor(profile_), sinks);
     } else {
       found |= BuildCuttingLine(state_, sinks);
     }
-    Figures();
+    if (!overMoveLimit_) Figures();
   } else {
     found |= BuildCuttingLine(state_, sinks);
-    found |= CheckProgram(state_, maxMoves, sinks);
+    const ProgramCheck check = CheckProgram(state_, maxMoves, sinks);
+    found |= check.found;
+    overMoveLimit_ = check.overMoveLimit;
   }
 
   if (HasErrors(found)) {
@@ -188,7 +192,16 @@ SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   return SaveResult::Saved;
 }
 
+// The window's Save button and --force save drawings with errors; a runaway
+// program would fill the disk (and hang the window) before the save ended.
+SaveResult Converter::RefuseOverMoveLimit(const std::string& shownName) {
+  log_ << "\nNot saved to " << shownName << ": the program is over the move limit" << std::endl;
+  screen_.MessageBox(shownName, "Program over the move limit, not saved", kWarning);
+  return SaveResult::OverMoveLimit;
+}
+
 SaveResult Converter::SaveProgram(const std::string& path) {
+  if (overMoveLimit_) return RefuseOverMoveLimit(path);
   GCodeOut out;
   if (!out.Open(path)) {
     screen_.MessageBox(path, "Can't create file", kWarning);
@@ -219,7 +232,8 @@ std::vector<NumberedMove> Converter::ProgramMoves() {
 SaveResult Converter::SavePicture(const std::string& path, const std::string& title) {
   SvgOptions svg;
   svg.title = title;
-  const std::string text = PictureSvg(DrawPicture(ProgramMoves(), problems_), svg);
+  // A runaway program's moves would not fit in memory: its picture shows the problems alone.
+  const std::string text = PictureSvg(DrawPicture(overMoveLimit_ ? std::vector<NumberedMove>() : ProgramMoves(), problems_), svg);
   AtomicFile file;
   if (!file.Open(path).ok()) {
     screen_.MessageBox(path, "Can't create file", kWarning);
@@ -237,6 +251,7 @@ SaveResult Converter::SavePicture(const std::string& path, const std::string& ti
 }
 
 SaveResult Converter::SaveProgramTo(std::streambuf& target, const std::string& shownName) {
+  if (overMoveLimit_) return RefuseOverMoveLimit(shownName);
   GCodeOut out;
   out.Redirect(target);
   return Write(out, shownName);

@@ -27,7 +27,9 @@ namespace dxfcut {
 std::string OutputNameFor(std::string_view inputPath, std::string_view extension = ".TXT");
 
 enum class [[nodiscard]] OpenResult { NotFound, Converted, ConvertedWithErrors };
-enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed };
+// OverMoveLimit: the program of the last conversion has more move lines than
+// its limit allows, so nothing is written, whatever else its errors are.
+enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed, OverMoveLimit };
 
 class Converter {
  public:
@@ -58,6 +60,8 @@ class Converter {
   const Profile& profile() const { return profile_; }
   // Programs of more move lines than this are conversion errors.
   void SetMaxMoves(std::uint64_t maxMoves) { maxMovesOverride_ = maxMoves; }
+  // The last conversion's program is over the move limit: no save writes it.
+  bool OverMoveLimit() const { return overMoveLimit_; }
 
   ConversionState& state() { return state_; }
   const ConversionState& state() const { return state_; }
@@ -67,6 +71,7 @@ class Converter {
   SaveResult Write(class GCodeOut& out, const std::string& shownName);
   // The summary of a program: contours, lengths, time.
   void Figures();
+  SaveResult RefuseOverMoveLimit(const std::string& shownName);
 
   ConversionState& state_;
   Ui& screen_;
@@ -75,11 +80,12 @@ class Converter {
   Profile profile_ = ClassicProfile();
   std::vector<Problem> problems_;
   std::optional<std::uint64_t> maxMovesOverride_;
+  bool overMoveLimit_ = false;
 };
 
 // How the last dialog command ended.
 enum class OpenOutcome { None, Cancelled, Clean, Errors };
-enum class SaveOutcome { None, Cancelled, Saved, CreateFailed, WriteFailed };
+enum class SaveOutcome { None, Cancelled, Saved, CreateFailed, WriteFailed, OverMoveLimit };
 
 class Commands {
  public:

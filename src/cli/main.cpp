@@ -60,6 +60,11 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
       return kFailed;
     case OpenResult::ConvertedWithErrors:
       status = kDrawingErrors;
+      if (converter.OverMoveLimit()) {
+        std::cerr << "dxfcut: no G-code written for " << input
+                  << ": its program is over the move limit, which --force does not lift (--max-moves N does)\n";
+        return status;
+      }
       if (!options.force) {
         std::cerr << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
         return SavePicture(converter, planned, status);
@@ -83,6 +88,16 @@ int Run(const Options& options, const Profile& profile) {
       cli::PlanRun(options, [&profile](const std::string& input) { return OutputNameFor(input, profile.extension); });
   if (!plan.refused.empty()) {
     std::cerr << "dxfcut: " << plan.refused << "; nothing is written\n";
+    return kFailed;
+  }
+
+  // A run that converts nothing leaves the run log, maybe another run's, alone.
+  const bool anyRuns = std::any_of(plan.inputs.begin(), plan.inputs.end(),
+                                   [](const cli::PlannedInput& planned) { return planned.refused.empty(); });
+  if (!anyRuns) {
+    for (const cli::PlannedInput& planned : plan.inputs) {
+      std::cerr << "dxfcut: " << planned.refused << "; " << planned.input << " is skipped\n";
+    }
     return kFailed;
   }
 

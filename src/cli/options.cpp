@@ -59,7 +59,8 @@ ParseResult ParseArguments(int argc, const char* const* argv, Options& options) 
       ->type_name("FILE")
       ->check(kNotEmpty)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_flag("--force", options.force, "write the G-code also when the drawing has errors");
+  app.add_flag("--force", options.force,
+               "write the G-code also when the drawing has errors, but never a program over the move limit");
   app.add_option("--profile", options.profile,
                  "the machine: a bundled profile (classic, grbl, linuxcnc) or a profile file")
       ->type_name("NAME|FILE")

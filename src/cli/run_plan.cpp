@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <optional>
+#include <utility>
+
+#include "io/path_text.h"
 
 namespace dxfcut::cli {
 
@@ -23,6 +25,23 @@ std::string SvgName(const std::string& svg, const std::string& input) {
   return svg + name + ".svg";
 }
 
+constexpr int kMaxLinkHops = 40;
+
+// Only the last name's links are followed: "/dev/stdin" is a link to
+// "/proc/self/fd/0", which leads to whatever file standard input is.
+bool IsDeviceName(const std::string& path) {
+  std::string name = LexicallyNormal(AbsolutePath(path));
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    if (name.starts_with("/dev/") || name.starts_with("/proc/")) return true;
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+    std::string target;
+    if (ReadLinkTarget(name, target) != 0) return false;
+    name = LexicallyNormal(target);
+  }
+  return false;
+}
+
 }  // namespace
 
 FileFacts FileFactsOf(const std::string& path) {
@@ -34,6 +53,7 @@ FileFacts FileFactsOf(const std::string& path) {
     facts.regular = S_ISREG(info.st_mode);
     facts.directory = S_ISDIR(info.st_mode);
   }
+  facts.deviceName = IsDeviceName(path);
   return facts;
 }
 
@@ -70,14 +90,19 @@ RunPlan PlanRun(const Options& options, const std::function<std::string(const st
     }
   }
 
-  std::vector<std::optional<FileIdentity>> written;  // outputs and pictures of the inputs that run
+  // Outputs and pictures of the inputs that run, with the input's index.
+  std::vector<std::pair<FileIdentity, std::size_t>> written;
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
     PlannedInput& planned = plan.inputs[i];
     // A folder is no drawing: Open says "File not found" for it.
     const FileFacts& in = inputFacts[i];
-    if (in.exists && !in.regular && !in.directory && !options.output) {
-      planned.refused = planned.input + " is not a regular file: give -o FILE for its G-code";
-      continue;
+    if (in.exists && !in.directory && !options.output) {
+      if (!in.regular) {
+        planned.refused = planned.input + " is not a regular file: give -o FILE for its G-code";
+      } else if (in.deviceName) {
+        planned.refused = planned.input + " names a device or a descriptor: give -o FILE for its G-code";
+      }
+      if (!planned.refused.empty()) continue;
     }
     std::vector<std::pair<const char*, std::string>> outputs = {{"output", planned.output}, {"picture", planned.svg}};
     if (!planned.output.empty() && planned.output == planned.svg) {
@@ -93,9 +118,10 @@ RunPlan PlanRun(const Options& options, const std::function<std::string(const st
           planned.refused = Clash(role, path, "input", plan.inputs[j].input);
         }
       }
-      for (const auto& other : written) {
-        if (planned.refused.empty() && other && SameFile(identity, *other)) {
-          planned.refused = std::string("the ") + role + " " + path + " is written for an earlier input already";
+      for (const auto& [other, earlier] : written) {
+        if (planned.refused.empty() && SameFile(identity, other)) {
+          planned.refused = std::string("the ") + role + " " + path + " is written for the earlier input " +
+                            plan.inputs[earlier].input + " already";
         }
       }
       mine.push_back(identity);
@@ -108,7 +134,7 @@ RunPlan PlanRun(const Options& options, const std::function<std::string(const st
       }
       continue;
     }
-    for (const FileIdentity& identity : mine) written.emplace_back(identity);
+    for (const FileIdentity& identity : mine) written.emplace_back(identity, i);
   }
   return plan;
 }

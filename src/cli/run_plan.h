@@ -29,6 +29,9 @@ struct FileFacts {
   bool exists = false;
   bool regular = false;
   bool directory = false;
+  // Named in /dev or /proc, or a symlink to such a name (/dev/stdin, /dev/fd/3):
+  // a descriptor or a device, whatever file it leads to.
+  bool deviceName = false;
 };
 
 using FactsOf = std::function<FileFacts(const std::string& path)>;
@@ -38,7 +41,8 @@ FileFacts FileFactsOf(const std::string& path);
 
 // outputName gives the G-code name derived from an input. Every pair of
 // roles that names one file refuses the run (the run log, or -o) or the
-// later input (a batch); an input that is no regular file needs -o.
+// later input (a batch); an input that is no regular file, or has a device
+// name, needs -o.
 RunPlan PlanRun(const Options& options, const std::function<std::string(const std::string&)>& outputName,
                 const FactsOf& facts = FileFactsOf);
 

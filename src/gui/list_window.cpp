@@ -33,6 +33,8 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   LogList->setObjectName(QStringLiteral("control%1").arg(IDC_LOGLIST));
   LogList->setSelectionMode(QAbstractItemView::SingleSelection);
   LogList->setSortingEnabled(false);
+  // Every line has one height: scrolling to each new one then costs no layout of all before it.
+  LogList->setUniformItemSizes(true);
   LogList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   LogList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LogList->setGeometry(units.Map(16, 16, 300, 220));
@@ -53,6 +55,7 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   connect(saveButton, &QPushButton::clicked, this, [this] { Command(IDC_SAVEBUTTON); });
 
   platform_.Attach(this, LogList);
+  platform_.SetUtf8Test([this] { return commands_.converter().profile().entities == EntitySet::All; });
   platform_.SetPathTest([this](const std::string& text) {
     return text == commands_.openData.fileName || text == commands_.saveData.fileName ||
            text == state_.outputName;
@@ -72,6 +75,7 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
 ListWindow::~ListWindow() {
   ResetDrawing(state_);
   platform_.SetPathTest({});
+  platform_.SetUtf8Test({});
   platform_.Attach(nullptr, nullptr);
 }
 

@@ -39,9 +39,12 @@ void QtPlatform::SetPathTest(std::function<bool(const std::string&)> isPath) {
   isPath_ = std::move(isPath);
 }
 
+void QtPlatform::SetUtf8Test(std::function<bool()> utf8) { utf8_ = std::move(utf8); }
+
 QString QtPlatform::Display(const std::string& text) const {
   if (isPath_ && !text.empty() && isPath_(text)) return DecodePath(text);
-  return DecodeDrawingText(text);
+  if (utf8_ && utf8_()) return DecodeUtf8Text(text);
+  return DecodeWindows1252(text);
 }
 
 void QtPlatform::AddLogLine(const std::string& text) {

@@ -20,6 +20,9 @@ class QtPlatform : public Platform {
   void Attach(QWidget* owner, QListWidget* logList);
   // Says which texts are paths; every other text is drawing text.
   void SetPathTest(std::function<bool(const std::string&)> isPath);
+  // Says whether drawing text is UTF-8 (today's reading) rather than
+  // Windows-1252 (the classic one).
+  void SetUtf8Test(std::function<bool()> utf8);
 
   void AddLogLine(const std::string& text) override;
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
@@ -39,6 +42,7 @@ class QtPlatform : public Platform {
   QWidget* owner_ = nullptr;
   QListWidget* logList_ = nullptr;
   std::function<bool(const std::string&)> isPath_;
+  std::function<bool()> utf8_;
 };
 
 // "Description|pattern|..." as Qt name filters, each "Description (patterns)".

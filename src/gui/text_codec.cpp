@@ -31,10 +31,8 @@ QString DecodeWindows1252(std::string_view bytes) {
 
 namespace {
 
-// Well-formed UTF-8 (no overlong forms, no surrogates) holding a character
-// beyond ASCII.
+// Well-formed UTF-8: no overlong forms, no surrogates.
 bool IsUtf8Text(std::string_view bytes) {
-  bool multiByte = false;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
@@ -64,15 +62,14 @@ bool IsUtf8Text(std::string_view bytes) {
     if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
       return false;
     }
-    multiByte = true;
     i += length;
   }
-  return multiByte;
+  return true;
 }
 
 }  // namespace
 
-QString DecodeDrawingText(std::string_view bytes) {
+QString DecodeUtf8Text(std::string_view bytes) {
   if (IsUtf8Text(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   return DecodeWindows1252(bytes);
 }

@@ -143,12 +143,12 @@ std::uint64_t CountMoveLines(const ConversionState& state, const Line* start, bo
   return LineCounter(state).OfChain(start, alongList, nullptr);
 }
 
-Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports) {
+ProgramCheck CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports) {
   return CheckProgramFrom(state, state.pathStart, false, maxMoves, reports);
 }
 
-Findings CheckProgramFrom(const ConversionState& state, const Line* start, bool alongList, std::uint64_t maxMoves,
-                          const Reports& reports) {
+ProgramCheck CheckProgramFrom(const ConversionState& state, const Line* start, bool alongList, std::uint64_t maxMoves,
+                              const Reports& reports) {
   std::vector<const Insert*> missing;
   const std::uint64_t lines = LineCounter(state).OfChain(start, alongList, &missing);
   Findings found = Findings::Clean;
@@ -171,7 +171,7 @@ Findings CheckProgramFrom(const ConversionState& state, const Line* start, bool 
     reports.log << text << std::endl;
     found = Findings::Errors;
   }
-  return found;
+  return {found, lines, lines > maxMoves};
 }
 
 }  // namespace dxfcut

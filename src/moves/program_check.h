@@ -18,14 +18,21 @@ inline constexpr std::uint64_t kDefaultMaxMoves = 10'000'000;
 // skips it.
 std::uint64_t CountMoveLines(const ConversionState& state, const Line* start, bool alongList = false);
 
+struct [[nodiscard]] ProgramCheck {
+  Findings found = Findings::Clean;
+  std::uint64_t moveLines = 0;  // as CountMoveLines
+  // More than maxMoves: no save may write it, not even of a drawing with errors.
+  bool overMoveLimit = false;
+};
+
 // Errors: an INSERT reachable from the cutting line that names no block of
 // the drawing (each name reported once, in both logs), and a program of more
 // than maxMoves move lines.
-Findings CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports);
+ProgramCheck CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports);
 
 // The same from start along pathNext, or along next (alongList): before the
 // cutting line is built, over the main program as read.
-Findings CheckProgramFrom(const ConversionState& state, const Line* start, bool alongList, std::uint64_t maxMoves,
+ProgramCheck CheckProgramFrom(const ConversionState& state, const Line* start, bool alongList, std::uint64_t maxMoves,
                           const Reports& reports);
 
 }  // namespace dxfcut

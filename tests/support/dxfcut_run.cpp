@@ -74,20 +74,21 @@ CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, c
   CliRun run;
   const pid_t pid = fork();
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(), O_RDONLY);
     const int mode = options.appendStdout ? O_APPEND : O_TRUNC;
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | mode, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(options.stderrFd >= 0 ? options.stderrFd : err, 2);
     if (options.fileSizeLimit > 0) {
       // Writes beyond the limit then fail with EFBIG instead of a signal.
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (const int fd : options.closedDescriptors) close(fd);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -95,6 +96,7 @@ CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, c
     run.err = "fork failed";
     return run;
   }
+  if (options.whileRunning) options.whileRunning(pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds());
   int status = 0;
   for (;;) {

@@ -2,6 +2,9 @@
 // shell), and tells a clean exit from a crash, a hang or a sanitizer report.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ struct RunOptions {
   std::string stdoutPath;     // standard output goes here; captured when empty
   bool appendStdout = false;  // to the end of stdoutPath, as ">>" does
   long fileSizeLimit = 0;     // bytes any file may grow to, as on a full disk; 0: none
+  std::string stdinPath{};    // standard input comes from here; /dev/null when empty
+  std::vector<int> closedDescriptors{};  // closed in the child just before it starts
+  int stderrFd = -1;  // when set, standard error is this descriptor (a terminal) and err stays empty
+  std::function<void(pid_t)> whileRunning{};  // called in the parent once the child is started
 };
 
 // Runs dxfcut with args, in dir. DXFCUT_TEST_RUNNER (e.g. a valgrind
