@@ -245,12 +245,22 @@ class Writer {
 
   // False once the cap is reached. A segment of no length is left out; the
   // next one starts where the last one written ends. An arc on the same
-  // circle as the last one extends it, up to half a turn.
+  // circle as the last one extends it, up to half a turn; a line in line
+  // with the last one extends it.
   bool Write(Segment segment) {
     if (Length(segment.end - segment.start) <= Negligible(segment.start)) return true;
     if (out_.size() > first_) {
       Segment& last = out_.back();
       segment.start = last.end;
+      if (!segment.arc && !last.arc) {
+        const Vec before = last.end - last.start;
+        const Vec after = segment.end - segment.start;
+        if (Dot(before, after) > 0.0 &&
+            std::abs(Cross(before, after)) <= 1e-12 * Length(before) * Length(after)) {
+          last.end = segment.end;
+          return true;
+        }
+      }
       if (segment.arc && last.arc && segment.ccw == last.ccw &&
           Length(segment.centre - last.centre) <= 1e-12 * (1.0 + Radius(last))) {
         Segment joined = last;
