@@ -28,9 +28,11 @@ struct Sample {
   CurvePoint at;
 };
 
-// One test for all six numbers: a NaN or infinity in any makes the sum one.
+// Within kLargest, which NaN is not.
 bool IsFinite(const CurvePoint& at) {
-  return std::isfinite(at.p.x + at.p.y + at.d1.x + at.d1.y + at.d2.x + at.d2.y);
+  const double largest = std::max({std::abs(at.p.x), std::abs(at.p.y), std::abs(at.d1.x),
+                                   std::abs(at.d1.y), std::abs(at.d2.x), std::abs(at.d2.y)});
+  return largest <= kLargest;
 }
 
 Vec Unit(Vec v) {
@@ -308,8 +310,8 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
     double a = cuts[c - 1];
     CurvePoint atA = curve.At(a);
     if (!IsFinite(atA)) return writer.Fail(Outcome::NotFinite);
-    // Below this a piece is taken as its chord whatever it deviates: it spans
-    // a few units in the last place of the parameter.
+    // A piece this short that still strays spans a few units in the last place
+    // of its parameter: the tolerance is below what the numbers resolve.
     const double shortest = (end - a) * 0x1p-50;
     double length = end - a;  // the next piece to try
     while (a < end) {
@@ -357,9 +359,11 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
         written = true;
       } else {
         const Prepared chord = Prepare(LineSegment(pa, pb));
-        if (Deviation(samples, std::span(&chord, 1), limit) <= limit || span <= shortest) {
+        if (Deviation(samples, std::span(&chord, 1), limit) <= limit) {
           if (!writer.Write(chord.segment)) return writer.Fail(Outcome::TooMany);
           written = true;
+        } else if (span <= shortest) {
+          return writer.Fail(Outcome::ToleranceUnreachable);
         }
       }
       // A biarc's deviation grows about as the cube of its length.
