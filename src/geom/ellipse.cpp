@@ -70,7 +70,7 @@ Outcome ApproximateEllipticArc(Vec centre, Vec u, Vec v, double t0, double t1, d
   }
   // Pieces of at most half a turn: a biarc can follow half of a near-circle.
   const double span = t1 - t0;
-  const int pieces = static_cast<int>(std::ceil(span / std::numbers::pi - 1e-9));
+  const int pieces = std::max(1, static_cast<int>(std::ceil(span / std::numbers::pi - 1e-9)));
   std::vector<double> cuts;
   for (int i = 0; i < pieces; ++i) cuts.push_back(t0 + span * (static_cast<double>(i) / pieces));
   cuts.push_back(t1);

@@ -28,8 +28,8 @@ struct Sample {
   CurvePoint at;
 };
 
-// Within kLargest, which NaN is not.
-bool IsFinite(const CurvePoint& at) {
+// Every number within kLargest, which NaN is not.
+bool Bounded(const CurvePoint& at) {
   const double largest = std::max({std::abs(at.p.x), std::abs(at.p.y), std::abs(at.d1.x),
                                    std::abs(at.d1.y), std::abs(at.d2.x), std::abs(at.d2.y)});
   return largest <= kLargest;
@@ -309,7 +309,7 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
     const double end = cuts[c];
     double a = cuts[c - 1];
     CurvePoint atA = curve.At(a);
-    if (!IsFinite(atA)) return writer.Fail(Outcome::NotFinite);
+    if (!Bounded(atA)) return writer.Fail(Outcome::NotFinite);
     // A piece this short that still strays spans a few units in the last place
     // of its parameter: the tolerance is below what the numbers resolve.
     const double shortest = (end - a) * 0x1p-50;
@@ -322,7 +322,7 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
       double b = pieces <= 1.0 ? end : a + left / pieces;
       if (!(b > a) || b > end) b = end;
       const CurvePoint atB = b == end ? curve.Before(end) : curve.At(b);
-      if (!IsFinite(atB)) return writer.Fail(Outcome::NotFinite);
+      if (!Bounded(atB)) return writer.Fail(Outcome::NotFinite);
 
       const int n = std::max(2, curve.Samples(a, b));
       const double span = b - a;
@@ -334,7 +334,7 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
       samples.back() = {b, atB};
       for (std::size_t i = 1; i < static_cast<std::size_t>(n); ++i) {
         samples[i] = {a + static_cast<double>(i) * step, inner[i - 1]};
-        if (!IsFinite(samples[i].at)) return writer.Fail(Outcome::NotFinite);
+        if (!Bounded(samples[i].at)) return writer.Fail(Outcome::NotFinite);
       }
 
       const Vec pa = atA.p;

@@ -30,14 +30,12 @@ bool CountsMatch(const Spline& spline) {
          (spline.weights.empty() || spline.weights.size() == spline.control.size());
 }
 
-// Knot span holding t: knots[k] <= t < knots[k + 1], or, with fromBelow,
-// knots[k] < t <= knots[k + 1]; always a span of the parameter range.
-std::size_t SpanOf(const Spline& spline, double t, bool fromBelow) {
+// Knot span holding t: knots[k] <= t < knots[k + 1], always a span of the
+// parameter range (the last one for its end).
+std::size_t SpanOf(const Spline& spline, double t) {
   const auto p = static_cast<std::ptrdiff_t>(spline.degree);
   const auto n = static_cast<std::ptrdiff_t>(spline.control.size());
-  const auto first = spline.knots.begin() + p;
-  const auto last = spline.knots.begin() + n + 1;
-  const auto bound = fromBelow ? std::lower_bound(first, last, t) : std::upper_bound(first, last, t);
+  const auto bound = std::upper_bound(spline.knots.begin() + p, spline.knots.begin() + n + 1, t);
   std::ptrdiff_t k = std::clamp<std::ptrdiff_t>(bound - spline.knots.begin() - 1, p, n - 1);
   // Step off empty spans at the ends of the range.
   while (k > p && spline.knots[static_cast<std::size_t>(k)] ==
@@ -51,70 +49,26 @@ std::size_t SpanOf(const Spline& spline, double t, bool fromBelow) {
   return static_cast<std::size_t>(k);
 }
 
-// The non-zero basis functions at t in span k and their first two
-// derivatives (The NURBS Book, algorithm A2.3).
-struct Basis {
-  std::array<std::array<double, kBasisSize>, 3> ders;
-};
-
-void BasisDerivatives(const std::vector<double>& u, std::size_t k, double t, int degree,
-                      Basis& basis) {
-  const auto p = static_cast<std::size_t>(degree);
-  // Left unset on purpose: zeroing these for degree 25 costs more than the
-  // whole evaluation of a cubic, and every entry is written before it is read.
-  std::array<std::array<double, kBasisSize>, kBasisSize> ndu;
-  std::array<double, kBasisSize> left;
-  std::array<double, kBasisSize> right;
-  ndu[0][0] = 1.0;
-  for (std::size_t j = 1; j <= p; ++j) {
+// The degree + 1 basis functions not zero at t in span k (The NURBS Book,
+// algorithm A2.2).
+std::array<double, kBasisSize> BasisFunctions(const std::vector<double>& u, std::size_t k,
+                                              double t, std::size_t degree) {
+  std::array<double, kBasisSize> n{};
+  std::array<double, kBasisSize> left{};
+  std::array<double, kBasisSize> right{};
+  n[0] = 1.0;
+  for (std::size_t j = 1; j <= degree; ++j) {
     left[j] = t - u[k + 1 - j];
     right[j] = u[k + j] - t;
     double saved = 0.0;
     for (std::size_t r = 0; r < j; ++r) {
-      ndu[j][r] = right[r + 1] + left[j - r];
-      const double temp = ndu[r][j - 1] / ndu[j][r];
-      ndu[r][j] = saved + right[r + 1] * temp;
+      const double temp = n[r] / (right[r + 1] + left[j - r]);
+      n[r] = saved + right[r + 1] * temp;
       saved = left[j - r] * temp;
     }
-    ndu[j][j] = saved;
+    n[j] = saved;
   }
-  for (auto& row : basis.ders) std::fill_n(row.begin(), p + 1, 0.0);
-  for (std::size_t j = 0; j <= p; ++j) basis.ders[0][j] = ndu[j][p];
-
-  const int orders = std::min(2, degree);
-  std::array<std::array<double, kBasisSize>, 2> a;
-  for (int r = 0; r <= degree; ++r) {
-    std::size_t s1 = 0;
-    std::size_t s2 = 1;
-    a[0][0] = 1.0;
-    for (int n = 1; n <= orders; ++n) {
-      double d = 0.0;
-      const int rn = r - n;
-      const int pn = degree - n;
-      const auto at = [](int i) { return static_cast<std::size_t>(i); };
-      if (r >= n) {
-        a[s2][0] = a[s1][0] / ndu[at(pn + 1)][at(rn)];
-        d = a[s2][0] * ndu[at(rn)][at(pn)];
-      }
-      const int j1 = rn >= -1 ? 1 : -rn;
-      const int j2 = r - 1 <= pn ? n - 1 : degree - r;
-      for (int j = j1; j <= j2; ++j) {
-        a[s2][at(j)] = (a[s1][at(j)] - a[s1][at(j - 1)]) / ndu[at(pn + 1)][at(rn + j)];
-        d += a[s2][at(j)] * ndu[at(rn + j)][at(pn)];
-      }
-      if (r <= pn) {
-        a[s2][at(n)] = -a[s1][at(n - 1)] / ndu[at(pn + 1)][at(r)];
-        d += a[s2][at(n)] * ndu[at(r)][at(pn)];
-      }
-      basis.ders[at(n)][at(r)] = d;
-      std::swap(s1, s2);
-    }
-  }
-  double factor = degree;
-  for (int n = 1; n <= orders; ++n) {
-    for (std::size_t j = 0; j <= p; ++j) basis.ders[static_cast<std::size_t>(n)][j] *= factor;
-    factor *= degree - n;
-  }
+  return n;
 }
 
 // A spline that CheckSpline accepts, evaluated with its derivatives. Each
@@ -305,7 +259,7 @@ Vec EvaluateSpline(const Spline& spline, double t) {
   if (!CountsMatch(spline) || std::isnan(t)) return {kNaN, kNaN};
   const ParameterRange range = SplineRange(spline);
   t = std::clamp(t, range.first, range.last);
-  const std::size_t k = SpanOf(spline, t, false);
+  const std::size_t k = SpanOf(spline, t);
   const auto p = static_cast<std::size_t>(spline.degree);
   // Homogeneous points (w x, w y, w), blended degree times.
   std::array<std::array<double, 3>, kBasisSize> d{};
@@ -384,13 +338,12 @@ Outcome InterpolateFitPoints(const Spline& spline, Spline& cubic) {
     const std::size_t m = n - 1;
     std::vector<double> sub(m), diag(m), sup(m);
     std::vector<Vec> rhs(m);
-    Basis basis;
     for (std::size_t k = 1; k <= m; ++k) {
-      BasisDerivatives(result.knots, k + 3, t[k], 3, basis);
+      const auto basis = BasisFunctions(result.knots, k + 3, t[k], 3);
       const std::size_t r = k - 1;
-      sub[r] = basis.ders[0][0];
-      diag[r] = basis.ders[0][1];
-      sup[r] = basis.ders[0][2];
+      sub[r] = basis[0];
+      diag[r] = basis[1];
+      sup[r] = basis[2];
       rhs[r] = q[k];
     }
     rhs[0] = rhs[0] - sub[0] * p[1];
