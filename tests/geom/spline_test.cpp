@@ -94,7 +94,6 @@ TEST(SplineFitPoints, PassesThroughEveryPointAlongTheTangentsGiven) {
   Spline cubic;
   ASSERT_EQ(InterpolateFitPoints(given, cubic), Outcome::Done);
   EXPECT_EQ(cubic.control.size(), 5u + 2u);  // the repeated point counts once
-  double t = 0.0;
   for (Vec fit : given.fit) {
     // The curve meets each fit point at a knot or an end of the range.
     bool met = false;
@@ -103,7 +102,6 @@ TEST(SplineFitPoints, PassesThroughEveryPointAlongTheTangentsGiven) {
       met = met || std::hypot(p.x - fit.x, p.y - fit.y) < 1e-9;
     }
     EXPECT_TRUE(met) << fit.x << "," << fit.y;
-    (void)t;
   }
   const Vec p0 = EvaluateSpline(cubic, 0.0);
   const Vec p1 = EvaluateSpline(cubic, 1e-7);
