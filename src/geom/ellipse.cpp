@@ -1,5 +1,6 @@
 #include "geom/ellipse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -47,23 +48,29 @@ class EllipseCurve final : public detail::CurveSource {
 
 bool ValidTolerance(double tolerance) { return std::isfinite(tolerance) && tolerance > 0.0; }
 
+bool Bounded(Vec p) { return std::abs(p.x) <= kLargest && std::abs(p.y) <= kLargest; }
+
 }  // namespace
 
 Outcome ApproximateEllipticArc(Vec centre, Vec u, Vec v, double t0, double t1, double tolerance,
                                std::vector<Segment>& out, std::size_t maxSegments) {
-  if (!IsFinite(centre) || !IsFinite(u) || !IsFinite(v) || !std::isfinite(t0) ||
+  if (!Bounded(centre) || !Bounded(u) || !Bounded(v) || !std::isfinite(t0) ||
       !std::isfinite(t1) || std::isnan(tolerance)) {
     return Outcome::NotFinite;
   }
   if (!ValidTolerance(tolerance) || t1 < t0 || t1 - t0 > kTurn + kWholeTurnSlack) {
     return Outcome::BadDefinition;
   }
-  if (!(t1 > t0) || !(std::abs(Cross(u, v)) > 1e-12 * (Dot(u, u) + Dot(v, v)))) {
+  // Parallel axes (relative to their size, so that tiny ellipses still count).
+  const double size = std::max({std::abs(u.x), std::abs(u.y), std::abs(v.x), std::abs(v.y)});
+  const Vec su = size > 0.0 ? (1.0 / size) * u : u;
+  const Vec sv = size > 0.0 ? (1.0 / size) * v : v;
+  if (!(t1 > t0) || !(std::abs(Cross(su, sv)) > 1e-12 * (Dot(su, su) + Dot(sv, sv)))) {
     return Outcome::Degenerate;
   }
   // Pieces of at most half a turn: a biarc can follow half of a near-circle.
   const double span = t1 - t0;
-  const int pieces = static_cast<int>(std::ceil(span / std::numbers::pi - 1e-9));
+  const int pieces = std::max(1, static_cast<int>(std::ceil(span / std::numbers::pi - 1e-9)));
   std::vector<double> cuts;
   for (int i = 0; i < pieces; ++i) cuts.push_back(t0 + span * (static_cast<double>(i) / pieces));
   cuts.push_back(t1);
@@ -79,7 +86,7 @@ Outcome ApproximateEllipticArc(Vec centre, Vec u, Vec v, double t0, double t1, d
 Outcome ApproximateEllipse(Vec centre, Vec majorAxis, double ratio, double startParam,
                            double endParam, double tolerance, std::vector<Segment>& out,
                            std::size_t maxSegments) {
-  if (!IsFinite(centre) || !IsFinite(majorAxis) || !std::isfinite(ratio) ||
+  if (!Bounded(centre) || !Bounded(majorAxis) || !std::isfinite(ratio) ||
       !std::isfinite(startParam) || !std::isfinite(endParam) || std::isnan(tolerance)) {
     return Outcome::NotFinite;
   }

@@ -28,9 +28,11 @@ struct Sample {
   CurvePoint at;
 };
 
-// One test for all six numbers: a NaN or infinity in any makes the sum one.
-bool IsFinite(const CurvePoint& at) {
-  return std::isfinite(at.p.x + at.p.y + at.d1.x + at.d1.y + at.d2.x + at.d2.y);
+// Every number within kLargest, which NaN is not.
+bool Bounded(const CurvePoint& at) {
+  const double largest = std::max({std::abs(at.p.x), std::abs(at.p.y), std::abs(at.d1.x),
+                                   std::abs(at.d1.y), std::abs(at.d2.x), std::abs(at.d2.y)});
+  return largest <= kLargest;
 }
 
 Vec Unit(Vec v) {
@@ -245,12 +247,22 @@ class Writer {
 
   // False once the cap is reached. A segment of no length is left out; the
   // next one starts where the last one written ends. An arc on the same
-  // circle as the last one extends it, up to half a turn.
+  // circle as the last one extends it, up to half a turn; a line in line
+  // with the last one extends it.
   bool Write(Segment segment) {
     if (Length(segment.end - segment.start) <= Negligible(segment.start)) return true;
     if (out_.size() > first_) {
       Segment& last = out_.back();
       segment.start = last.end;
+      if (!segment.arc && !last.arc) {
+        const Vec before = last.end - last.start;
+        const Vec after = segment.end - segment.start;
+        if (Dot(before, after) > 0.0 &&
+            std::abs(Cross(before, after)) <= 1e-12 * Length(before) * Length(after)) {
+          last.end = segment.end;
+          return true;
+        }
+      }
       if (segment.arc && last.arc && segment.ccw == last.ccw &&
           Length(segment.centre - last.centre) <= 1e-12 * (1.0 + Radius(last))) {
         Segment joined = last;
@@ -297,9 +309,9 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
     const double end = cuts[c];
     double a = cuts[c - 1];
     CurvePoint atA = curve.At(a);
-    if (!IsFinite(atA)) return writer.Fail(Outcome::NotFinite);
-    // Below this a piece is taken as its chord whatever it deviates: it spans
-    // a few units in the last place of the parameter.
+    if (!Bounded(atA)) return writer.Fail(Outcome::NotFinite);
+    // A piece this short that still strays spans a few units in the last place
+    // of its parameter: the tolerance is below what the numbers resolve.
     const double shortest = (end - a) * 0x1p-50;
     double length = end - a;  // the next piece to try
     while (a < end) {
@@ -310,7 +322,7 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
       double b = pieces <= 1.0 ? end : a + left / pieces;
       if (!(b > a) || b > end) b = end;
       const CurvePoint atB = b == end ? curve.Before(end) : curve.At(b);
-      if (!IsFinite(atB)) return writer.Fail(Outcome::NotFinite);
+      if (!Bounded(atB)) return writer.Fail(Outcome::NotFinite);
 
       const int n = std::max(2, curve.Samples(a, b));
       const double span = b - a;
@@ -322,7 +334,7 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
       samples.back() = {b, atB};
       for (std::size_t i = 1; i < static_cast<std::size_t>(n); ++i) {
         samples[i] = {a + static_cast<double>(i) * step, inner[i - 1]};
-        if (!IsFinite(samples[i].at)) return writer.Fail(Outcome::NotFinite);
+        if (!Bounded(samples[i].at)) return writer.Fail(Outcome::NotFinite);
       }
 
       const Vec pa = atA.p;
@@ -347,9 +359,11 @@ Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts, double 
         written = true;
       } else {
         const Prepared chord = Prepare(LineSegment(pa, pb));
-        if (Deviation(samples, std::span(&chord, 1), limit) <= limit || span <= shortest) {
+        if (Deviation(samples, std::span(&chord, 1), limit) <= limit) {
           if (!writer.Write(chord.segment)) return writer.Fail(Outcome::TooMany);
           written = true;
+        } else if (span <= shortest) {
+          return writer.Fail(Outcome::ToleranceUnreachable);
         }
       }
       // A biarc's deviation grows about as the cube of its length.

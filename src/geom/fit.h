@@ -41,8 +41,8 @@ constexpr double kCheckShare = 0.9;
 
 // Appends segments following the curve through the pieces cuts[0]..cuts[1],
 // cuts[1]..cuts[2], ... (increasing). Each segment starts where the previous
-// one ends. Returns Done, Degenerate (nothing of any length), NotFinite or
-// TooMany; out is left as it was unless Done.
+// one ends. Returns Done, Degenerate (nothing of any length), NotFinite,
+// TooMany or ToleranceUnreachable; out is left as it was unless Done.
 [[nodiscard]] Outcome FitCurve(const CurveSource& curve, std::span<const double> cuts,
                                double tolerance, std::size_t maxSegments,
                                std::vector<Segment>& out);

@@ -13,6 +13,7 @@ const char* OutcomeName(Outcome outcome) {
     case Outcome::NotFinite: return "not finite";
     case Outcome::BadDefinition: return "bad definition";
     case Outcome::TooMany: return "too many segments";
+    case Outcome::ToleranceUnreachable: return "tolerance finer than the numbers resolve";
   }
   return "unknown";
 }

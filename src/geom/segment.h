@@ -48,10 +48,14 @@ inline Segment ArcSegment(Vec start, Vec end, Vec centre, bool ccw) {
 enum class Outcome : std::uint8_t {
   Done,           // appended; every point is within the tolerance of the true curve
   Degenerate,     // nothing to cut: zero length, a zero axis or scale, a collapsed ellipse
-  NotFinite,      // an input is NaN or infinite
+  NotFinite,      // an input or a point of the curve is NaN, infinite, or beyond kLargest
   BadDefinition,  // inconsistent data: knots, counts, weights, degree, tolerance
   TooMany,        // more segments or placements than the cap would be needed
+  ToleranceUnreachable,  // finer than doubles resolve where the curve lies
 };
+
+// Coordinates beyond this count as not finite: their squares would overflow.
+constexpr double kLargest = 1e150;
 
 [[nodiscard]] const char* OutcomeName(Outcome outcome);
 

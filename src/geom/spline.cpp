@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "geom/fit.h"
 
@@ -29,14 +30,12 @@ bool CountsMatch(const Spline& spline) {
          (spline.weights.empty() || spline.weights.size() == spline.control.size());
 }
 
-// Knot span holding t: knots[k] <= t < knots[k + 1], or, with fromBelow,
-// knots[k] < t <= knots[k + 1]; always a span of the parameter range.
-std::size_t SpanOf(const Spline& spline, double t, bool fromBelow) {
+// Knot span holding t: knots[k] <= t < knots[k + 1], always a span of the
+// parameter range (the last one for its end).
+std::size_t SpanOf(const Spline& spline, double t) {
   const auto p = static_cast<std::ptrdiff_t>(spline.degree);
   const auto n = static_cast<std::ptrdiff_t>(spline.control.size());
-  const auto first = spline.knots.begin() + p;
-  const auto last = spline.knots.begin() + n + 1;
-  const auto bound = fromBelow ? std::lower_bound(first, last, t) : std::upper_bound(first, last, t);
+  const auto bound = std::upper_bound(spline.knots.begin() + p, spline.knots.begin() + n + 1, t);
   std::ptrdiff_t k = std::clamp<std::ptrdiff_t>(bound - spline.knots.begin() - 1, p, n - 1);
   // Step off empty spans at the ends of the range.
   while (k > p && spline.knots[static_cast<std::size_t>(k)] ==
@@ -50,123 +49,131 @@ std::size_t SpanOf(const Spline& spline, double t, bool fromBelow) {
   return static_cast<std::size_t>(k);
 }
 
-// The non-zero basis functions at t in span k and their first two
-// derivatives (The NURBS Book, algorithm A2.3).
-struct Basis {
-  std::array<std::array<double, kBasisSize>, 3> ders{};
-};
-
-void BasisDerivatives(const std::vector<double>& u, std::size_t k, double t, int degree,
-                      Basis& basis) {
-  const auto p = static_cast<std::size_t>(degree);
-  std::array<std::array<double, kBasisSize>, kBasisSize> ndu{};
+// The degree + 1 basis functions not zero at t in span k (The NURBS Book,
+// algorithm A2.2).
+std::array<double, kBasisSize> BasisFunctions(const std::vector<double>& u, std::size_t k,
+                                              double t, std::size_t degree) {
+  std::array<double, kBasisSize> n{};
   std::array<double, kBasisSize> left{};
   std::array<double, kBasisSize> right{};
-  ndu[0][0] = 1.0;
-  for (std::size_t j = 1; j <= p; ++j) {
+  n[0] = 1.0;
+  for (std::size_t j = 1; j <= degree; ++j) {
     left[j] = t - u[k + 1 - j];
     right[j] = u[k + j] - t;
     double saved = 0.0;
     for (std::size_t r = 0; r < j; ++r) {
-      ndu[j][r] = right[r + 1] + left[j - r];
-      const double temp = ndu[r][j - 1] / ndu[j][r];
-      ndu[r][j] = saved + right[r + 1] * temp;
+      const double temp = n[r] / (right[r + 1] + left[j - r]);
+      n[r] = saved + right[r + 1] * temp;
       saved = left[j - r] * temp;
     }
-    ndu[j][j] = saved;
+    n[j] = saved;
   }
-  for (auto& row : basis.ders) row.fill(0.0);
-  for (std::size_t j = 0; j <= p; ++j) basis.ders[0][j] = ndu[j][p];
-
-  const int orders = std::min(2, degree);
-  std::array<std::array<double, kBasisSize>, 2> a{};
-  for (int r = 0; r <= degree; ++r) {
-    std::size_t s1 = 0;
-    std::size_t s2 = 1;
-    a[0][0] = 1.0;
-    for (int n = 1; n <= orders; ++n) {
-      double d = 0.0;
-      const int rn = r - n;
-      const int pn = degree - n;
-      const auto at = [](int i) { return static_cast<std::size_t>(i); };
-      if (r >= n) {
-        a[s2][0] = a[s1][0] / ndu[at(pn + 1)][at(rn)];
-        d = a[s2][0] * ndu[at(rn)][at(pn)];
-      }
-      const int j1 = rn >= -1 ? 1 : -rn;
-      const int j2 = r - 1 <= pn ? n - 1 : degree - r;
-      for (int j = j1; j <= j2; ++j) {
-        a[s2][at(j)] = (a[s1][at(j)] - a[s1][at(j - 1)]) / ndu[at(pn + 1)][at(rn + j)];
-        d += a[s2][at(j)] * ndu[at(rn + j)][at(pn)];
-      }
-      if (r <= pn) {
-        a[s2][at(n)] = -a[s1][at(n - 1)] / ndu[at(pn + 1)][at(r)];
-        d += a[s2][at(n)] * ndu[at(r)][at(pn)];
-      }
-      basis.ders[at(n)][at(r)] = d;
-      std::swap(s1, s2);
-    }
-  }
-  double factor = degree;
-  for (int n = 1; n <= orders; ++n) {
-    for (std::size_t j = 0; j <= p; ++j) basis.ders[static_cast<std::size_t>(n)][j] *= factor;
-    factor *= degree - n;
-  }
+  return n;
 }
 
-// A spline that CheckSpline accepts, evaluated with its derivatives.
+// A spline that CheckSpline accepts, evaluated with its derivatives. Each
+// knot span is turned once into its Bezier control points (the blossoms of
+// its ends); de Casteljau's algorithm then gives a point and, from its last
+// two levels, both derivatives, in a few dozen operations.
 class SplineCurve final : public detail::CurveSource {
  public:
-  explicit SplineCurve(const Spline& spline) : spline_(spline) {
+  explicit SplineCurve(const Spline& spline) : degree_(static_cast<std::size_t>(spline.degree)) {
     const ParameterRange range = SplineRange(spline);
-    for (double knot : spline.knots) {
-      if (knot > range.first && knot < range.last &&
-          (breaks_.empty() || breaks_.back() != knot)) {
-        breaks_.push_back(knot);
-      }
+    const std::size_t p = degree_;
+    for (std::size_t k = p; k < spline.control.size(); ++k) {
+      const double from = spline.knots[k];
+      const double to = spline.knots[k + 1];
+      if (!(from < to)) continue;
+      starts_.push_back(from);
+      for (std::size_t i = 0; i <= p; ++i) bezier_.push_back(Blossom(spline, k, p - i));
     }
+    starts_.push_back(range.last);
   }
 
   detail::CurvePoint At(double t) const override { return Evaluate(t, false); }
   detail::CurvePoint Before(double t) const override { return Evaluate(t, true); }
 
   int Samples(double a, double b) const override {
-    const auto spans = std::lower_bound(breaks_.begin(), breaks_.end(), b) -
-                       std::upper_bound(breaks_.begin(), breaks_.end(), a) + 1;
+    const auto spans = std::lower_bound(starts_.begin(), starts_.end(), b) -
+                       std::upper_bound(starts_.begin(), starts_.end(), a) + 1;
     return static_cast<int>(std::max<std::ptrdiff_t>(16, 4 * spans));
   }
 
-  // Distinct inner knots, in order.
-  const std::vector<double>& Breaks() const { return breaks_; }
+  // Where spans meet, in order: the distinct inner knots.
+  std::span<const double> Breaks() const {
+    return std::span(starts_).subspan(1, starts_.size() - 2);
+  }
 
  private:
-  detail::CurvePoint Evaluate(double t, bool fromBelow) const {
-    const ParameterRange range = SplineRange(spline_);
-    t = std::clamp(t, range.first, range.last);
-    const std::size_t k = SpanOf(spline_, t, fromBelow);
-    Basis basis;
-    BasisDerivatives(spline_.knots, k, t, spline_.degree, basis);
-    // Weighted sums A, w and their derivatives; the curve is A / w.
-    std::array<Vec, 3> a{};
-    std::array<double, 3> w{};
-    const std::size_t p = static_cast<std::size_t>(spline_.degree);
+  using Homogeneous = std::array<double, 3>;  // w x, w y, w
+
+  // The span's polar form at `first` copies of knots[k] and the rest of
+  // knots[k + 1]: de Boor's algorithm with its own parameter at each level.
+  static Homogeneous Blossom(const Spline& spline, std::size_t k, std::size_t first) {
+    const std::size_t p = static_cast<std::size_t>(spline.degree);
+    std::array<Homogeneous, kBasisSize> d;
     for (std::size_t j = 0; j <= p; ++j) {
       const std::size_t i = k - p + j;
-      const double weight = Weight(spline_, i);
-      for (std::size_t n = 0; n < 3; ++n) {
-        const double nw = basis.ders[n][j] * weight;
-        a[n] = a[n] + nw * spline_.control[i];
-        w[n] += nw;
+      const double w = Weight(spline, i);
+      d[j] = {w * spline.control[i].x, w * spline.control[i].y, w};
+    }
+    for (std::size_t r = 1; r <= p; ++r) {
+      const double t = r <= first ? spline.knots[k] : spline.knots[k + 1];
+      for (std::size_t j = p; j >= r; --j) {
+        const std::size_t i = k - p + j;
+        const double alpha = (t - spline.knots[i]) / (spline.knots[i + p - r + 1] - spline.knots[i]);
+        for (std::size_t c = 0; c < 3; ++c) d[j][c] = (1.0 - alpha) * d[j - 1][c] + alpha * d[j][c];
       }
     }
-    const Vec c0 = (1.0 / w[0]) * a[0];
-    const Vec c1 = (1.0 / w[0]) * (a[1] - w[1] * c0);
-    const Vec c2 = (1.0 / w[0]) * (a[2] - 2.0 * w[1] * c1 - w[2] * c0);
+    return d[p];
+  }
+
+  detail::CurvePoint Evaluate(double t, bool fromBelow) const {
+    const std::size_t spans = starts_.size() - 1;
+    t = std::clamp(t, starts_.front(), starts_.back());
+    const auto bound = fromBelow ? std::lower_bound(starts_.begin(), starts_.end(), t)
+                                 : std::upper_bound(starts_.begin(), starts_.end(), t);
+    const std::size_t k = std::min<std::size_t>(
+        spans - 1, static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, bound - starts_.begin()) - 1));
+    const double width = starts_[k + 1] - starts_[k];
+    const double s = (t - starts_[k]) / width;
+    const std::size_t p = degree_;
+
+    std::array<Homogeneous, kBasisSize> b;
+    std::copy_n(bezier_.begin() + static_cast<std::ptrdiff_t>(k * (p + 1)), p + 1, b.begin());
+    const auto level = [&](std::size_t count) {  // count points from count + 1
+      for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t c = 0; c < 3; ++c) b[j][c] = (1.0 - s) * b[j][c] + s * b[j + 1][c];
+      }
+    };
+    for (std::size_t n = p; n > 2; --n) level(n);
+    // Derivatives by s of the homogeneous curve, from the last levels.
+    Homogeneous d2{0.0, 0.0, 0.0};
+    if (p >= 2) {
+      const double f = static_cast<double>(p * (p - 1));
+      for (std::size_t c = 0; c < 3; ++c) d2[c] = f * (b[2][c] - 2.0 * b[1][c] + b[0][c]);
+      level(2);
+    }
+    Homogeneous d1;
+    for (std::size_t c = 0; c < 3; ++c) d1[c] = static_cast<double>(p) * (b[1][c] - b[0][c]);
+    level(1);
+    const Homogeneous& h = b[0];
+    // By t, and from the weighted curve to the curve: C = A / w.
+    const double per = 1.0 / width;
+    const Vec a0{h[0], h[1]};
+    const Vec a1 = per * Vec{d1[0], d1[1]};
+    const Vec a2 = (per * per) * Vec{d2[0], d2[1]};
+    const double w1 = per * d1[2];
+    const double w2 = per * per * d2[2];
+    const Vec c0 = (1.0 / h[2]) * a0;
+    const Vec c1 = (1.0 / h[2]) * (a1 - w1 * c0);
+    const Vec c2 = (1.0 / h[2]) * (a2 - 2.0 * w1 * c1 - w2 * c0);
     return {c0, c1, c2};
   }
 
-  const Spline& spline_;
-  std::vector<double> breaks_;
+  std::size_t degree_;
+  std::vector<double> starts_;       // each span's first knot, then the range's end
+  std::vector<Homogeneous> bezier_;  // degree + 1 per span
 };
 
 // The fitter's pieces: split where the curve may have a corner (an inner knot
@@ -176,7 +183,8 @@ std::vector<double> FirstCuts(const Spline& spline, const SplineCurve& curve) {
   std::vector<double> cuts{range.first};
   std::size_t spans = 0;
   for (double knot : curve.Breaks()) {
-    const auto repeats = std::count(spline.knots.begin(), spline.knots.end(), knot);
+    const auto same = std::equal_range(spline.knots.begin(), spline.knots.end(), knot);
+    const auto repeats = same.second - same.first;
     if (++spans == kSpansPerPiece || repeats >= spline.degree) {
       cuts.push_back(knot);
       spans = 0;
@@ -251,7 +259,7 @@ Vec EvaluateSpline(const Spline& spline, double t) {
   if (!CountsMatch(spline) || std::isnan(t)) return {kNaN, kNaN};
   const ParameterRange range = SplineRange(spline);
   t = std::clamp(t, range.first, range.last);
-  const std::size_t k = SpanOf(spline, t, false);
+  const std::size_t k = SpanOf(spline, t);
   const auto p = static_cast<std::size_t>(spline.degree);
   // Homogeneous points (w x, w y, w), blended degree times.
   std::array<std::array<double, 3>, kBasisSize> d{};
@@ -330,13 +338,12 @@ Outcome InterpolateFitPoints(const Spline& spline, Spline& cubic) {
     const std::size_t m = n - 1;
     std::vector<double> sub(m), diag(m), sup(m);
     std::vector<Vec> rhs(m);
-    Basis basis;
     for (std::size_t k = 1; k <= m; ++k) {
-      BasisDerivatives(result.knots, k + 3, t[k], 3, basis);
+      const auto basis = BasisFunctions(result.knots, k + 3, t[k], 3);
       const std::size_t r = k - 1;
-      sub[r] = basis.ders[0][0];
-      diag[r] = basis.ders[0][1];
-      sup[r] = basis.ders[0][2];
+      sub[r] = basis[0];
+      diag[r] = basis[1];
+      sup[r] = basis[2];
       rhs[r] = q[k];
     }
     rhs[0] = rhs[0] - sub[0] * p[1];

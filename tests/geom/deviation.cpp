@@ -111,41 +111,67 @@ Deviation Measure(const CurveFn& curve, double t0, double t1, const std::vector<
   double spacing = 0.0;
   std::vector<Measured> measured;
   for (const Segment& s : path) measured.push_back(Measurable(s));
-  std::size_t last = 0;
+  // Extent of the curve, for the cells of both grids below.
+  constexpr double kBig = std::numeric_limits<double>::infinity();
+  double minX = kBig, maxX = -kBig, minY = kBig, maxY = -kBig;
   for (std::size_t i = 0; i <= count; ++i) {
     ts[i] = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(count);
     ps[i] = curve(ts[i]);
     if (i > 0) spacing = std::max(spacing, Dist(ps[i], ps[i - 1]));
-    // The last nearest segment first, then only those whose box is nearer.
-    double best = PlainDistance(ps[i], measured[last]);
-    for (std::size_t k = 0; k < measured.size(); ++k) {
-      if (BoxDistance(ps[i], measured[k]) >= best) continue;
-      const double d = PlainDistance(ps[i], measured[k]);
-      if (d < best) {
-        best = d;
-        last = k;
+    minX = std::min(minX, ps[i].x);
+    maxX = std::max(maxX, ps[i].x);
+    minY = std::min(minY, ps[i].y);
+    maxY = std::max(maxY, ps[i].y);
+  }
+  // Cells about half a segment wide keep both searches local.
+  double chords = 0.0;
+  for (const Segment& s : path) chords += Dist(s.start, s.end);
+  const double cell = std::max({spacing, 0.5 * chords / static_cast<double>(path.size()),
+                                (maxX - minX + maxY - minY) / 4096.0, 1e-9});
+  const auto cellOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+  const auto key = [](std::int64_t gx, std::int64_t gy) { return gx * 1'000'003 + gy; };
+
+  // Segments by the cells their boxes cover, searched ring by ring outwards
+  // until no nearer segment can lie further out.
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> segmentGrid;
+  for (std::size_t k = 0; k < measured.size(); ++k) {
+    const std::int64_t x0 = cellOf(measured[k].low.x), x1 = cellOf(measured[k].high.x);
+    const std::int64_t y0 = cellOf(measured[k].low.y), y1 = cellOf(measured[k].high.y);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 1'000'000) continue;  // far off the curve: found below
+    for (std::int64_t gx = x0; gx <= x1; ++gx) {
+      for (std::int64_t gy = y0; gy <= y1; ++gy) segmentGrid[key(gx, gy)].push_back(k);
+    }
+  }
+  for (std::size_t i = 0; i <= count; ++i) {
+    const Vec p = ps[i];
+    double best = std::numeric_limits<double>::infinity();
+    const std::int64_t gx = cellOf(p.x), gy = cellOf(p.y);
+    for (std::int64_t ring = 0; ring < 4096; ++ring) {
+      for (std::int64_t dx = -ring; dx <= ring; ++dx) {
+        for (std::int64_t dy = -ring; dy <= ring; ++dy) {
+          if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+          const auto it = segmentGrid.find(key(gx + dx, gy + dy));
+          if (it == segmentGrid.end()) continue;
+          for (std::size_t k : it->second) {
+            if (BoxDistance(p, measured[k]) < best) best = std::min(best, PlainDistance(p, measured[k]));
+          }
+        }
       }
+      // Segments in no cell seen yet lie at least ring cells away.
+      if (best < static_cast<double>(ring) * cell) break;
+    }
+    if (!(best < 4096 * cell)) {  // nothing near: every segment
+      for (const Measured& m : measured) best = std::min(best, PlainDistance(p, m));
     }
     result.curveToPath = std::max(result.curveToPath, best);
   }
 
-  // Samples by grid cell, for the nearest samples to each point of the path;
-  // cells of at least 1/200 of the extent keep the ring search short.
-  double minX = ps[0].x, maxX = ps[0].x, minY = ps[0].y, maxY = ps[0].y;
-  for (Vec p : ps) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  const double cell = std::max({spacing, (maxX - minX + maxY - minY) / 200.0, 1e-9});
-  const auto key = [cell](Vec p, std::int64_t dx, std::int64_t dy) {
-    const auto gx = static_cast<std::int64_t>(std::floor(p.x / cell)) + dx;
-    const auto gy = static_cast<std::int64_t>(std::floor(p.y / cell)) + dy;
-    return gx * 1'000'003 + gy;
+  // Samples by grid cell, for the nearest samples to each point of the path.
+  const auto keyOf = [&](Vec p, std::int64_t dx, std::int64_t dy) {
+    return key(cellOf(p.x) + dx, cellOf(p.y) + dy);
   };
   std::unordered_map<std::int64_t, std::vector<std::size_t>> grid;
-  for (std::size_t i = 0; i <= count; ++i) grid[key(ps[i], 0, 0)].push_back(i);
+  for (std::size_t i = 0; i <= count; ++i) grid[keyOf(ps[i], 0, 0)].push_back(i);
 
   const auto distanceToCurve = [&](Vec q) {
     // Rings of cells outwards until no nearer sample can lie further out.
@@ -155,7 +181,7 @@ Deviation Measure(const CurveFn& curve, double t0, double t1, const std::vector<
       for (std::int64_t dx = -ring; dx <= ring; ++dx) {
         for (std::int64_t dy = -ring; dy <= ring; ++dy) {
           if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
-          const auto it = grid.find(key(q, dx, dy));
+          const auto it = grid.find(keyOf(q, dx, dy));
           if (it == grid.end()) continue;
           for (std::size_t i : it->second) {
             const double d = Dist(q, ps[i]);

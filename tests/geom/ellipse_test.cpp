@@ -231,9 +231,9 @@ TEST(EllipseBadInput, CapStopsTheFitAndAppendsNothing) {
   EXPECT_EQ(ApproximateEllipse({0, 0}, {100, 0}, 0.3, 0, 2 * kPi, 1e-4, path, 10),
             Outcome::TooMany);
   EXPECT_EQ(path.size(), 2u);
-  // The default cap ends a tolerance far below what doubles resolve.
-  EXPECT_EQ(ApproximateEllipse({0, 0}, {1e6, 0}, 0.3, 0, 2 * kPi, 1e-12, path, 5000),
-            Outcome::TooMany);
+  // A tolerance below what doubles resolve at this size says so, early.
+  EXPECT_EQ(ApproximateEllipse({0, 0}, {1e6, 0}, 0.3, 0, 2 * kPi, 1e-12, path),
+            Outcome::ToleranceUnreachable);
   EXPECT_EQ(path.size(), 2u);
 }
 

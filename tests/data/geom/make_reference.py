@@ -197,13 +197,20 @@ def add_insert(layout, block_name, p):
     return ref
 
 
-def world_lines(insert):
+def world_lines(insert, outer=None):
+    """Each copy's line by ezdxf's matrices of the INSERTs, composed.
+
+    Not ezdxf's explode of nested INSERTs: under an uneven outer scale it turns
+    the inner INSERT into another INSERT, which cannot hold the shear, so its
+    lines leave the exact affine image.
+    """
     for single in insert.multi_insert():
-        for entity in single.virtual_entities():
+        m = single.matrix44() if outer is None else single.matrix44() * outer
+        for entity in single.block():
             if entity.dxftype() == "INSERT":
-                yield from world_lines(entity)
+                yield from world_lines(entity, m)
             elif entity.dxftype() == "LINE":
-                yield entity.dxf.start, entity.dxf.end
+                yield m.transform(entity.dxf.start), m.transform(entity.dxf.end)
 
 
 line = ((1.0, 2.0), (7.0, -3.0))
