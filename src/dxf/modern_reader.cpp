@@ -427,20 +427,53 @@ class ModernReader {
     CheckLayer(layer);
   }
 
+  // An arc of more than half a turn as two halves: a near-full arc (ARC
+  // from 270 to 269.99999 degrees) has ends that meet on the output grid,
+  // and a controller would cut nothing or a whole circle for it.
+  static bool LongerThanHalfTurn(const Segment& segment) {
+    return segment.arc && std::fabs(geom::SweepAngle(segment)) > std::numbers::pi;
+  }
+  static void AppendHalves(const Segment& segment, std::vector<Segment>& out) {
+    if (!LongerThanHalfTurn(segment)) {
+      out.push_back(segment);
+      return;
+    }
+    const Vec middle = geom::PointOnSegment(segment, 0.5);
+    out.push_back(geom::ArcSegment(segment.start, middle, segment.centre, segment.ccw));
+    out.push_back(geom::ArcSegment(middle, segment.end, segment.centre, segment.ccw));
+  }
+
   // A path entity from segments in object coordinates; nothing of zero length.
   void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld) {
-    if (!IsIdentity(toWorld)) {
-      std::vector<Segment> world;
-      for (const Segment& segment : segments) (void)geom::TransformSegment(toWorld, segment, options_.tolerance, world);
-      segments = std::move(world);
+    AddPath(sourceKind, std::move(segments), closed, toWorld, LayerIndex());
+  }
+
+  void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld,
+               std::uint32_t layer) {
+    std::vector<Segment> world;
+    if (IsIdentity(toWorld) && std::none_of(segments.begin(), segments.end(), LongerThanHalfTurn)) {
+      world = std::move(segments);
+      segments.clear();
+    } else {
+      std::vector<Segment> image;
+      for (const Segment& segment : segments) {
+        image.clear();
+        if (IsIdentity(toWorld)) {
+          image.push_back(segment);
+        } else {
+          (void)geom::TransformSegment(toWorld, segment, options_.tolerance, image);
+        }
+        for (const Segment& piece : image) AppendHalves(piece, world);
+      }
     }
     double length = 0.0;
-    for (const Segment& segment : segments) length += geom::SegmentLength(segment);
-    if (segments.empty() || !(length > 0.0)) {
+    for (const Segment& segment : world) length += geom::SegmentLength(segment);
+    if (world.empty() || !(length > 0.0)) {
       ++zeroLength_;
-      reports_.Add({ProblemKind::LeftOut, keyword_ + " of zero length left out", !segments.empty(),
-                    segments.empty() ? 0.0 : segments.front().start.x, segments.empty() ? 0.0 : segments.front().start.y,
-                    false, 0, 0, false});
+      const bool placed = !world.empty();
+      const Vec at = placed ? world.front().start : Vec{};
+      reports_.Add({ProblemKind::LeftOut, keyword_ + " of zero length left out", placed, at.x, at.y, false, 0, 0,
+                    false});
       return;
     }
     if (!(std::isfinite(length) && length < 1e15)) {
@@ -451,12 +484,12 @@ class ModernReader {
     PathEntity* path = NewPath(state_);
     path->sourceKind = sourceKind;
     path->closed = closed;
-    path->segments = std::move(segments);
+    path->segments = std::move(world);
     path->x0 = path->segments.front().start.x;
     path->y0 = path->segments.front().start.y;
     path->x1 = path->segments.back().end.x;
     path->y1 = path->segments.back().end.y;
-    Add(path, LayerIndex());
+    Add(path, layer);
     ++read_;
   }
 
@@ -565,30 +598,8 @@ class ModernReader {
     keyword_ = "POLYLINE";
     const std::int64_t line = recordLine_;
     recordLine_ = polylineLine_;
-    const std::vector<Segment> segments = BulgePath(polylinePoints_, polylineBulges_, polylineClosed_);
-    std::vector<Segment> world;
-    if (IsIdentity(polylineToWorld_)) {
-      world = segments;
-    } else {
-      for (const Segment& segment : segments) (void)geom::TransformSegment(polylineToWorld_, segment, options_.tolerance, world);
-    }
-    const std::uint32_t layer = polylineLayer_;
-    double length = 0.0;
-    for (const Segment& segment : world) length += geom::SegmentLength(segment);
-    if (world.empty() || !(length > 0.0)) {
-      ++zeroLength_;
-    } else {
-      PathEntity* path = NewPath(state_);
-      path->sourceKind = kKindPolyline;
-      path->closed = polylineClosed_;
-      path->segments = std::move(world);
-      path->x0 = path->segments.front().start.x;
-      path->y0 = path->segments.front().start.y;
-      path->x1 = path->segments.back().end.x;
-      path->y1 = path->segments.back().end.y;
-      Add(path, layer);
-      ++read_;
-    }
+    AddPath(kKindPolyline, BulgePath(polylinePoints_, polylineBulges_, polylineClosed_), polylineClosed_,
+            polylineToWorld_, polylineLayer_);
     keyword_ = keyword;
     recordLine_ = line;
   }

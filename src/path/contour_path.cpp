@@ -1,23 +1,29 @@
 #include "path/contour_path.h"
 
-#include <charconv>
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dxfcut {
 
 namespace {
 
-// Splits path entities of several segments into one record a segment.
+// Splits path entities of several segments into one record a segment, each
+// linked right after the one before, in drawing order.
 void SplitPaths(ConversionState& state) {
   Line* record = state.mainFirst;
   while (record != nullptr) {
     Line* following = record->next;
     if (record->kind == kKindPath) {
       auto& path = static_cast<PathEntity&>(*record);
+      Line* before = record;
       for (std::size_t i = 1; i < path.segments.size(); ++i) {
         auto* piece = new PathEntity;
         piece->sourceKind = path.sourceKind;
@@ -28,9 +34,6 @@ void SplitPaths(ConversionState& state) {
         piece->y0 = path.segments[i].start.y;
         piece->x1 = path.segments[i].end.x;
         piece->y1 = path.segments[i].end.y;
-        // Linked right after the one before, in drawing order.
-        Line* before = i == 1 ? record : record->next;
-        for (std::size_t k = 2; k < i; ++k) before = before->next;
         piece->prev = before;
         piece->next = before->next;
         if (before->next != nullptr) {
@@ -39,6 +42,7 @@ void SplitPaths(ConversionState& state) {
           state.mainLast = piece;
         }
         before->next = piece;
+        before = piece;
         ++state.primaryCount;
       }
       if (path.segments.size() > 1) {
@@ -97,6 +101,175 @@ Piece PieceOf(const Line& entity) {
   return piece;
 }
 
+// Records cut one after another as one piece of the plan. A record shorter
+// than the join tolerance joins the record it meets end to end (where no
+// third end meets), so that a curve drawn as many such records (a title
+// block's lettering, 0.007 mm a LINE) is cut along, not left out: left to
+// the planner, their ends would all become one place across the curve.
+struct Member {
+  std::size_t entity = 0;  // index into the entities
+  bool reversed = false;
+};
+
+struct Runs {
+  std::vector<Member> members;
+  std::vector<std::size_t> first{0};  // run r: members[first[r] .. first[r + 1])
+  std::size_t size() const { return first.size() - 1; }
+};
+
+constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+
+double Extent(const Piece& piece) {
+  return std::max(piece.length, std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y));
+}
+
+bool Shorter(const Piece& piece, double tolerance) {
+  const double extent = Extent(piece);
+  return extent > 0.0 && extent < tolerance;
+}
+
+ContourPoint EndOf(const Piece& piece, std::size_t side) { return side == 0 ? piece.start : piece.end; }
+
+// A place as its exact bits: ends that CAD programs write once for two
+// entities meet exactly.
+struct PlaceKey {
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  bool operator==(const PlaceKey&) const = default;
+};
+struct PlaceHash {
+  std::size_t operator()(const PlaceKey& key) const {
+    return static_cast<std::size_t>((key.x * 0x9E3779B97F4A7C15ULL) ^ (key.y + 0x632BE59BD9B4E019ULL + (key.x >> 7)));
+  }
+};
+PlaceKey KeyOf(ContourPoint p) {
+  // -0 and +0 are one place.
+  return {std::bit_cast<std::uint64_t>(p.x == 0.0 ? 0.0 : p.x), std::bit_cast<std::uint64_t>(p.y == 0.0 ? 0.0 : p.y)};
+}
+
+Runs JoinShortRecords(const std::vector<Piece>& pieces, double tolerance) {
+  const std::size_t count = pieces.size();
+  std::vector<std::uint8_t> isShort(count, 0);
+  // Other end met exactly, by end number 2 * record + side.
+  std::vector<std::size_t> link(2 * count, kNoEnd);
+  std::unordered_map<PlaceKey, std::vector<std::size_t>, PlaceHash> ends;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!Shorter(pieces[i], tolerance)) continue;
+    isShort[i] = 1;
+    ends.try_emplace(KeyOf(pieces[i].start));
+    ends.try_emplace(KeyOf(pieces[i].end));
+  }
+  if (!ends.empty()) {
+    for (std::size_t e = 0; e < 2 * count; ++e) {
+      const auto found = ends.find(KeyOf(EndOf(pieces[e / 2], e % 2)));
+      if (found != ends.end() && found->second.size() < 3) found->second.push_back(e);
+    }
+    for (const auto& [key, at] : ends) {
+      if (at.size() != 2 || at[0] / 2 == at[1] / 2) continue;
+      if (isShort[at[0] / 2] == 0 && isShort[at[1] / 2] == 0) continue;
+      link[at[0]] = at[1];
+      link[at[1]] = at[0];
+    }
+  }
+
+  Runs runs;
+  runs.members.reserve(count);
+  std::vector<std::uint8_t> placed(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (placed[i] != 0) continue;
+    // Back to the run's first record; a ring starts at i.
+    std::size_t k = i;
+    bool reversed = false;
+    for (std::size_t steps = 0; steps < count; ++steps) {
+      const std::size_t other = link[2 * k + (reversed ? 1 : 0)];
+      if (other == kNoEnd || other / 2 == i) break;
+      k = other / 2;
+      reversed = other % 2 == 0;  // left by its start: cut from end to start
+    }
+    for (;;) {
+      placed[k] = 1;
+      runs.members.push_back({k, reversed});
+      const std::size_t other = link[2 * k + (reversed ? 0 : 1)];
+      if (other == kNoEnd || placed[other / 2] != 0) break;
+      k = other / 2;
+      reversed = other % 2 == 1;  // entered at its end
+    }
+    runs.first.push_back(runs.members.size());
+  }
+  return runs;
+}
+
+Piece RunPiece(const Runs& runs, std::size_t r, const std::vector<Piece>& pieces) {
+  Piece piece;
+  for (std::size_t m = runs.first[r]; m < runs.first[r + 1]; ++m) {
+    const Member& member = runs.members[m];
+    const Piece& part = pieces[member.entity];
+    const ContourPoint from = member.reversed ? part.end : part.start;
+    if (m == runs.first[r]) piece.start = from;
+    piece.end = member.reversed ? part.start : part.end;
+    piece.length += part.length;
+    if (part.shape.empty()) {
+      piece.shape.push_back(from);
+      piece.shape.push_back(piece.end);
+    } else if (member.reversed) {
+      piece.shape.insert(piece.shape.end(), part.shape.rbegin(), part.shape.rend());
+    } else {
+      piece.shape.insert(piece.shape.end(), part.shape.begin(), part.shape.end());
+    }
+  }
+  return piece;
+}
+
+// Runs shorter than the join tolerance with no end of another run within it
+// (a dot drawn as a tiny LINE): the planner would leave them out, as it does
+// pieces that only bridge two ends, but nothing else cuts there.
+std::vector<std::uint8_t> AloneAndShort(const std::vector<Piece>& runPieces, double tolerance) {
+  std::vector<std::uint8_t> alone(runPieces.size(), 0);
+  std::vector<std::size_t> candidates;
+  for (std::size_t r = 0; r < runPieces.size(); ++r)
+    if (Shorter(runPieces[r], tolerance)) candidates.push_back(r);
+  if (candidates.empty()) return alone;
+  const auto cellOf = [tolerance](ContourPoint p) {
+    return std::pair<double, double>{std::floor(p.x / tolerance), std::floor(p.y / tolerance)};
+  };
+  struct CellHash {
+    std::size_t operator()(const std::pair<double, double>& c) const {
+      return std::hash<double>{}(c.first) * 31 + std::hash<double>{}(c.second);
+    }
+  };
+  // Ends of every run in the cells around a candidate's ends.
+  std::unordered_map<std::pair<double, double>, std::vector<std::size_t>, CellHash> cells;
+  for (const std::size_t r : candidates) {
+    for (std::size_t side = 0; side < 2; ++side) {
+      const auto [cx, cy] = cellOf(EndOf(runPieces[r], side));
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) cells.try_emplace({cx + dx, cy + dy});
+    }
+  }
+  for (std::size_t e = 0; e < 2 * runPieces.size(); ++e) {
+    const auto found = cells.find(cellOf(EndOf(runPieces[e / 2], e % 2)));
+    if (found != cells.end()) found->second.push_back(e);
+  }
+  for (const std::size_t r : candidates) {
+    bool near = false;
+    for (std::size_t side = 0; side < 2 && !near; ++side) {
+      const ContourPoint p = EndOf(runPieces[r], side);
+      for (int dx = -1; dx <= 1 && !near; ++dx) {
+        for (int dy = -1; dy <= 1 && !near; ++dy) {
+          const auto [cx, cy] = cellOf(p);
+          for (const std::size_t e : cells[{cx + dx, cy + dy}]) {
+            if (e / 2 == r) continue;
+            const ContourPoint q = EndOf(runPieces[e / 2], e % 2);
+            near = near || std::hypot(q.x - p.x, q.y - p.y) <= tolerance;
+          }
+        }
+      }
+    }
+    alone[r] = near ? 0 : 1;
+  }
+  return alone;
+}
+
 std::string Mm(double v) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof(buffer), std::floor(v * 10.0 + 0.5) / 10.0,
@@ -106,18 +279,38 @@ std::string Mm(double v) {
 
 std::string Place(ContourPoint at) { return Mm(at.x) + "/" + Mm(at.y); }
 
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace
 
 Findings OrderContours(ConversionState& state, const ContourOptions& options, const Reports& reports) {
   SplitPaths(state);
   std::vector<Line*> entities;
-  std::vector<Piece> pieces;
+  std::vector<Piece> records;
   for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
     if (e->kind == kKindInsert) continue;  // placed already, or its block is missing
     entities.push_back(e);
-    pieces.push_back(PieceOf(*e));
+    records.push_back(PieceOf(*e));
   }
+  const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
+  const Runs runs = JoinShortRecords(records, tolerance);
+  std::vector<Piece> pieces;
+  pieces.reserve(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed) {
+      pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
+    } else {
+      pieces.push_back(RunPiece(runs, r, records));
+    }
+  }
+  const std::vector<std::uint8_t> alone = AloneAndShort(pieces, tolerance);
+  // Counted as long as the tolerance, the planner cuts it.
+  for (std::size_t r = 0; r < pieces.size(); ++r)
+    if (alone[r] != 0) pieces[r].length = tolerance;
   const ContourPlan plan = PlanContours(pieces, options);
+  const auto firstEntity = [&](std::size_t run) -> Line& { return *entities[runs.members[runs.first[run]].entity]; };
 
   reports.screen.AddLogLine("Contours follow:");
   state.pathStart = nullptr;
@@ -126,24 +319,31 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
   for (const Contour& contour : plan.contours) {
     ++number;
     bool first = true;
+    ContourPoint from;
+    std::size_t cut = 0;
     for (const ContourStep& step : contour.steps) {
-      Line& entity = *entities[step.piece];
-      entity.used = true;
-      entity.reversed = step.reversed;
-      entity.startsContour = first;
-      entity.pathNext = nullptr;
-      if (state.pathTail != nullptr) {
-        state.pathTail->pathNext = &entity;
-      } else {
-        state.pathStart = &entity;
+      const std::size_t begin = runs.first[step.piece];
+      const std::size_t end = runs.first[step.piece + 1];
+      for (std::size_t n = 0; n < end - begin; ++n) {
+        const Member& member = runs.members[step.reversed ? end - 1 - n : begin + n];
+        Line& entity = *entities[member.entity];
+        entity.used = true;
+        entity.reversed = member.reversed != step.reversed;
+        entity.startsContour = first;
+        entity.pathNext = nullptr;
+        if (first) from = entity.reversed ? ContourPoint{entity.x1, entity.y1} : ContourPoint{entity.x0, entity.y0};
+        if (state.pathTail != nullptr) {
+          state.pathTail->pathNext = &entity;
+        } else {
+          state.pathStart = &entity;
+        }
+        state.pathTail = &entity;
+        first = false;
+        ++cut;
       }
-      state.pathTail = &entity;
-      first = false;
     }
-    const Line& head = *entities[contour.steps.front().piece];
-    const ContourPoint from = head.reversed ? ContourPoint{head.x1, head.y1} : ContourPoint{head.x0, head.y0};
-    const std::string line = "Contour " + std::to_string(number) + ": " + std::to_string(contour.steps.size()) +
-                             (contour.steps.size() == 1 ? " piece" : " pieces") + ", " +
+    const std::string line = "Contour " + std::to_string(number) + ": " + std::to_string(cut) +
+                             (cut == 1 ? " piece" : " pieces") + ", " +
                              (contour.closed ? (contour.depth % 2 == 1 ? "closed, inside" : "closed") : "open") +
                              ", from " + Place(from);
     reports.screen.AddLogLine(line);
@@ -164,12 +364,12 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
       case ContourNote::Duplicate:
         ++duplicates;
         kind = ProblemKind::Duplicate;
-        text = std::string(EntityName(*entities[note.piece])) + " drawn twice at " + Place(note.at) + ": cut once";
+        text = std::string(EntityName(firstEntity(note.piece))) + " drawn twice at " + Place(note.at) + ": cut once";
         break;
       case ContourNote::ZeroLength:
         ++tiny;
         kind = ProblemKind::LeftOut;
-        text = std::string(EntityName(*entities[note.piece])) + " shorter than the join tolerance at " +
+        text = std::string(EntityName(firstEntity(note.piece))) + " shorter than the join tolerance at " +
                Place(note.at) + ": not cut";
         break;
     }
@@ -177,9 +377,16 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
     reports.Add({kind, text, true, note.at.x, note.at.y, false, 0, 0, false});
   }
   // The screen gets the counts: a drawing of symbols has junctions by the thousand.
-  if (junctions > 0) reports.screen.AddLogLine("Note: " + std::to_string(junctions) + " junctions of three or more ends (contours end and begin there)");
-  if (duplicates > 0) reports.screen.AddLogLine("Note: " + std::to_string(duplicates) + " entities drawn twice, cut once");
-  if (tiny > 0) reports.screen.AddLogLine("Note: " + std::to_string(tiny) + " pieces shorter than the join tolerance, not cut");
+  if (junctions > 0) {
+    reports.screen.AddLogLine("Note: " + Count(junctions, "junction", "junctions") +
+                              " of three or more ends (contours end and begin there)");
+  }
+  if (duplicates > 0) {
+    reports.screen.AddLogLine("Note: " + Count(duplicates, "entity", "entities") + " drawn twice, cut once");
+  }
+  if (tiny > 0) {
+    reports.screen.AddLogLine("Note: " + Count(tiny, "piece", "pieces") + " shorter than the join tolerance, not cut");
+  }
   return Findings::Clean;
 }
 

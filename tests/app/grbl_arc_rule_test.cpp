@@ -39,6 +39,7 @@ std::string Number(double v) {
 
 struct RandomArc {
   double radius = 0.0;  // mm
+  bool overHalfTurn = false;  // the modern reading cuts it as two halves
 };
 
 // One cutting line from the origin: a LINE to an end of each arc, the arc,
@@ -79,7 +80,7 @@ std::string RandomArcDrawing(std::uint64_t seed, std::vector<RandomArc>& arcs) {
         << "\n50\n" << Number(startAngle) << "\n51\n" << Number(endAngle) << '\n';
     x = (cx + radius * std::cos(exit)) * in;
     y = (cy + radius * std::sin(exit)) * in;
-    arcs.push_back({radius});
+    arcs.push_back({radius, std::fmod(endAngle - startAngle + 360.0, 360.0) > 180.0});
   }
   dxf << "0\nENDSEC\n0\nEOF\n";
   return dxf.str();
@@ -189,7 +190,8 @@ TEST(GrblArcRule, NoArcOfTheGrblProfileIsRejected) {
     std::vector<RandomArc> arcs;
     const std::string program = Program(RandomArcDrawing(seed, arcs), Bundled("grbl"));
     const ArcCheck check = CheckArcsAsGrbl(program);
-    EXPECT_EQ(check.arcs, kArcs);  // none was written as a straight move
+    const auto halves = std::count_if(arcs.begin(), arcs.end(), [](const RandomArc& arc) { return arc.overHalfTurn; });
+    EXPECT_EQ(check.arcs, kArcs + halves);  // none was written as a straight move
     EXPECT_EQ(check.rejected.size(), 0u) << check.firstRejected;
     // Within the 0.005 mm on their own, without the allowance for large radii.
     EXPECT_LT(check.largestDifference, 0.005f);

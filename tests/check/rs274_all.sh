@@ -65,7 +65,10 @@ check_one() {
 export -f check_one
 
 jobs=${JOBS:-$(nproc)}
-xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1" "$2" "$3"' _ {} "$work" "$rs274" <"$work/list" >"$work/out"
+# Appended: cat may copy a file with copy_file_range, which does not share
+# the write offset safely between parallel writers, and lines were lost.
+: >"$work/out"
+xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1" "$2" "$3"' _ {} "$work" "$rs274" <"$work/list" >>"$work/out"
 
 total=$(tr -cd '\0' <"$work/list" | wc -c)
 passed=$(grep -c '^PASS$' "$work/out")
