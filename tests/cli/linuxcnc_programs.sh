@@ -14,8 +14,14 @@ export DXFCUT_PROFILE_DIR=$source/profiles
 failed=0
 
 # convert PROFILE DRAWING NAME: a clean conversion to OUTDIR/NAME.ngc.
+# FORCE=1: the drawing has errors on purpose; the program written with
+# --force (exit status 1) is checked all the same.
 convert() {
-  if ! "$dxfcut" --profile "$1" --log "$out/run.log" -o "$out/$3.ngc" "$2" 2>"$out/screen"; then
+  local force=() allowed=0
+  if [ "${FORCE-0}" = 1 ]; then force=(--force); allowed=1; fi
+  "$dxfcut" --profile "$1" --log "$out/run.log" -o "$out/$3.ngc" "${force[@]}" "$2" 2>"$out/screen"
+  local status=$?
+  if [ "$status" -ne 0 ] && { [ "$status" -ne "$allowed" ] || [ ! -s "$out/$3.ngc" ]; }; then
     echo "dxfcut --profile $1 $2 failed:"
     sed 's/^/  | /' "$out/screen"
     failed=1
@@ -23,7 +29,11 @@ convert() {
 }
 
 for drawing in "$source"/examples/*.dxf "$data"/*.dxf; do
-  convert linuxcnc "$drawing" "linuxcnc_$(basename "$drawing" .dxf)"
+  case $(basename "$drawing") in
+    # The plate shows a missing block on purpose; what is written is sound.
+    plate.dxf) FORCE=1 convert linuxcnc "$drawing" "linuxcnc_$(basename "$drawing" .dxf)" ;;
+    *) convert linuxcnc "$drawing" "linuxcnc_$(basename "$drawing" .dxf)" ;;
+  esac
 done
 convert "$data/layers.toml" "$data/layers.dxf" layers_named
 convert "$data/tool_lines.toml" "$data/two_runs.dxf" two_runs_tool_lines
