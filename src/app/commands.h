@@ -10,7 +10,9 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "app/progress.h"
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "moves/program_check.h"
@@ -24,8 +26,8 @@ namespace dxfcut {
 // when the file name has none), then ".TXT".
 std::string OutputNameFor(std::string_view inputPath, std::string_view extension = ".TXT");
 
-enum class [[nodiscard]] OpenResult { NotFound, Converted, ConvertedWithErrors };
-enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed };
+enum class [[nodiscard]] OpenResult { NotFound, Converted, ConvertedWithErrors, Cancelled };
+enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed, Cancelled };
 
 class Converter {
  public:
@@ -33,10 +35,13 @@ class Converter {
   Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName = "quon.txt");
 
   // Reads and converts the drawing at path. A path that cannot be opened is
-  // shown in a "File not found" box and changes nothing.
+  // shown in a "File not found" box and changes nothing. Cancelled, it leaves
+  // no drawing, no output name and "Cancelled: PATH" in both logs.
   OpenResult OpenDrawing(const std::string& path);
   // Writes the program of the last conversion to path, which becomes the
-  // output name when written whole. Failures are shown in a box.
+  // output name when written whole. Failures are shown in a box. Cancelled,
+  // it leaves whatever stood under path as it was, and "Cancelled: PATH" in
+  // both logs.
   SaveResult SaveProgram(const std::string& path);
   // Writes the program to target (standard output), shown as shownName.
   SaveResult SaveProgramTo(std::streambuf& target, const std::string& shownName);
@@ -48,12 +53,18 @@ class Converter {
   // Programs of more move lines than this are conversion errors.
   void SetMaxMoves(std::uint64_t maxMoves) { maxMovesOverride_ = maxMoves; }
 
+  // Told of the progress of every later Open and Save, which it may cancel;
+  // none (the default): they run as they always did.
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
+  const Progress& progress() const { return progress_; }
+
   ConversionState& state() { return state_; }
   const ConversionState& state() const { return state_; }
   Reports reports() { return {log_, screen_}; }
 
  private:
   SaveResult Write(class GCodeOut& out, const std::string& shownName);
+  OpenResult CancelOpen(const std::string& path, ProgressLog& trackedLog);
 
   ConversionState& state_;
   Ui& screen_;
@@ -61,10 +72,11 @@ class Converter {
   std::string runLogName_;
   Profile profile_ = ClassicProfile();
   std::optional<std::uint64_t> maxMovesOverride_;
+  Progress progress_;
 };
 
 // How the last dialog command ended.
-enum class OpenOutcome { None, Cancelled, Clean, Errors };
+enum class OpenOutcome { None, Cancelled, NotFound, Clean, Errors };
 enum class SaveOutcome { None, Cancelled, Saved, CreateFailed, WriteFailed };
 
 class Commands {
@@ -72,6 +84,9 @@ class Commands {
   Commands(ConversionState& state, Platform& platform, std::ostream& log, std::string runLogName = "quon.txt");
 
   void CmOpen();
+  // Open without the dialog, as if it had chosen path (a file given at start,
+  // dropped or picked from the recent list).
+  void CmOpenFile(const std::string& path);
   void CmSave();
   void CmSaveAs();
   void CmAbout();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_fixture.h"
 #include "app/scripted_platform.h"
 #include "log/run_log.h"
 #include "support/fixture.h"
@@ -51,30 +52,6 @@ const std::string kGapDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"},
                                  {0, "LINE"}, {8, "1"}, {10, "1.1"}, {20, "0"}, {11, "2"}, {21, "0"},
                                  {0, "ENDSEC"}, {0, "EOF"}});
 const std::string kEmptyDxf = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dxfcut-app-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string WriteFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
 
 class CommandsTest : public ::testing::Test {
  protected:
