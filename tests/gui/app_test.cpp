@@ -43,9 +43,8 @@ TEST(RunGui, RunLogWindowAndExit) {
   bool icon = false;
   bool cNumbers = false;
   char arg0[] = "dxfcut-gui";
-  char arg1[] = "ignored.dxf";
-  char* argv[] = {arg0, arg1, nullptr};
-  const int status = dxfcut::RunGui(2, argv, [&](dxfcut::ConvApp& app) {
+  char* argv[] = {arg0, nullptr};
+  const int status = dxfcut::RunGui(1, argv, [&](dxfcut::ConvApp& app) {
     started = true;
     logEmptyAtStart = Exists("quon.txt") && Contents("quon.txt").empty();
     dxfcut::MainFrame* frame = app.mainWindow();

@@ -11,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,6 +88,7 @@ class DialogsTest : public QObject {
 
  private slots:
   void openRetryAndSaveAs() {
+    ScratchSettings settings;
     QTemporaryDir dir;
     NullLog runLog;
     ConversionState state;
@@ -139,9 +139,10 @@ class DialogsTest : public QObject {
         },
     });
     frame.Action(CM_FILEOPEN)->trigger();
+    QVERIFY(WaitIdle(list));
     QCOMPARE(openScript.Finish(), QStringList());
     QCOMPARE(steps, 3);
-    QCOMPARE(list->LogList->item(list->LogList->count() - 1)->text(),
+    QCOMPARE(list->LogList->text(list->LogList->count() - 1),
              QStringLiteral("Cutting line complete, no errors."));
     QVERIFY(state.converted);
 
@@ -163,12 +164,13 @@ class DialogsTest : public QObject {
     emit frame.fileMenu()->aboutToShow();
     QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
     frame.Action(CM_FILESAVEAS)->trigger();
+    QVERIFY(WaitIdle(list));
     QCOMPARE(saveScript.Finish(), QStringList());
     QCOMPARE(steps, 4);
     QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));
     const int count = list->LogList->count();
-    QCOMPARE(list->LogList->item(count - 2)->text(), QStringLiteral("Saved to:"));
-    QCOMPARE(list->LogList->item(count - 1)->text(), out);
+    QCOMPARE(list->LogList->text(count - 2), QStringLiteral("Saved to:"));
+    QCOMPARE(list->LogList->text(count - 1), out);
 
     // Over the same file: the dialog starts there and asks before replacing.
     WriteFile(dir, "out.TXT", "old");
@@ -191,6 +193,7 @@ class DialogsTest : public QObject {
     emit frame.fileMenu()->aboutToShow();
     QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
     frame.Action(CM_FILESAVEAS)->trigger();
+    QVERIFY(WaitIdle(list));
     QCOMPARE(againScript.Finish(), QStringList());
     QCOMPARE(steps, 6);
     QVERIFY(ReadFile(EncodePath(out)).starts_with("G21\r\n"));

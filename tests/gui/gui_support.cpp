@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,11 +17,31 @@ namespace dxfcut::test {
 
 QStringList TestWindow::LogLines() const {
   QStringList lines;
-  for (int i = 0; i < list->LogList->count(); ++i) lines << list->LogList->item(i)->text();
+  for (int i = 0; i < list->LogList->count(); ++i) lines << list->LogList->text(i);
   return lines;
 }
 
 void TestWindow::PrepareMenu(QMenu* menu) const { emit menu->aboutToShow(); }
+
+bool TestWindow::Idle(int timeoutMs) const { return WaitIdle(list, timeoutMs); }
+
+bool WaitIdle(const ListWindow* list, int timeoutMs) {
+  return QTest::qWaitFor([list] { return !list->Busy(); }, timeoutMs);
+}
+
+ScratchSettings::ScratchSettings() {
+  QStandardPaths::setTestModeEnabled(true);
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, dir_.path());
+    }
+  }
+}
+
+ScratchSettings::~ScratchSettings() {
+  // Nothing of one test's settings reaches the next.
+  QSettings(QStringLiteral("dxfcut"), QStringLiteral("dxfcut-gui")).clear();
+}
 
 std::string Dxf(const std::vector<std::pair<int, std::string>>& pairs) {
   std::string text;
@@ -38,6 +60,14 @@ std::string DxfWithGap() {
               {0, "LINE"}, {8, "0"}, {10, "0.0"}, {20, "0.0"}, {11, "1.0"}, {21, "0.0"},
               {0, "LINE"}, {8, "0"}, {10, "2.0"}, {20, "0.0"}, {11, "3.0"}, {21, "0.0"},
               {0, "ENDSEC"}, {0, "EOF"}});
+}
+
+std::string ChainOfLines(std::size_t count) {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    text += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n11\n" + std::to_string(i + 1) + "\n21\n0\n";
+  }
+  return text + "0\nENDSEC\n0\nEOF\n";
 }
 
 std::string DxfWithMissingBlock(const std::string& blockName) {

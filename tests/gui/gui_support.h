@@ -1,6 +1,6 @@
 // Helpers for the window tests: a platform whose file dialogs are scripted,
-// a window built over it, small DXF files, and a driver for real modal
-// dialogs.
+// a window built over it, small DXF files, a driver for real modal dialogs,
+// and settings kept in a scratch folder.
 #pragma once
 
 #include <QElapsedTimer>
@@ -36,12 +36,21 @@ struct BoxCall {
 };
 
 // The Qt platform with its file dialogs answered from a queue (a path, or
-// nullopt for Cancel; an empty queue cancels). Message boxes are recorded
-// unless realBoxes is set; the on-screen log is the real list box.
+// nullopt for Cancel; an empty queue cancels), and the profile dialog from
+// another. Message boxes are recorded unless realBoxes is set; the on-screen
+// log is the real list box.
 class ScriptedPlatform : public QtPlatform {
  public:
   bool RunFileOpenDialog(DialogData& data) override { return Answer(data, false); }
   bool RunFileSaveDialog(DialogData& data) override { return Answer(data, true); }
+  std::optional<std::string> RunProfileDialog(const std::vector<std::string>& bundled,
+                                              const std::string& current) override {
+    profileOffers.push_back({bundled, current});
+    if (profileAnswers.empty()) return std::nullopt;
+    const std::optional<std::string> answer = profileAnswers.front();
+    profileAnswers.pop_front();
+    return answer;
+  }
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
     if (realBoxes) {
       QtPlatform::MessageBox(text, caption, type);
@@ -54,6 +63,12 @@ class ScriptedPlatform : public QtPlatform {
   std::vector<DialogCall> calls;
   std::vector<BoxCall> boxes;
   bool realBoxes = false;
+  std::deque<std::optional<std::string>> profileAnswers;
+  struct ProfileOffer {
+    std::vector<std::string> bundled;
+    std::string current;
+  };
+  std::vector<ProfileOffer> profileOffers;
 
  private:
   bool Answer(DialogData& data, bool save) {
@@ -85,6 +100,24 @@ struct TestWindow {
   QStringList LogLines() const;
   // Opens the menu's states as a popup about to show would.
   void PrepareMenu(QMenu* menu) const;
+  // Waits, with the event loop running, until no command runs; false after
+  // timeoutMs.
+  [[nodiscard]] bool Idle(int timeoutMs = 60000) const;
+};
+
+// Waits, with the event loop running, until the window's command has ended.
+[[nodiscard]] bool WaitIdle(const ListWindow* list, int timeoutMs = 60000);
+
+// QSettings of the whole process in a fresh scratch folder while it lives.
+class ScratchSettings {
+ public:
+  ScratchSettings();
+  ~ScratchSettings();
+  ScratchSettings(const ScratchSettings&) = delete;
+  ScratchSettings& operator=(const ScratchSettings&) = delete;
+
+ private:
+  QTemporaryDir dir_;
 };
 
 // A small DXF text with LF line ends from group-code/value pairs.
@@ -93,6 +126,9 @@ std::string Dxf(const std::vector<std::pair<int, std::string>>& pairs);
 std::string CleanDxf();
 // Two lines an inch apart: a discontinuity.
 std::string DxfWithGap();
+// count LINEs on layer 0 end to end along X, one inch each, from the origin:
+// a clean drawing whose listing has count lines.
+std::string ChainOfLines(std::size_t count);
 // One INSERT of a block that the drawing does not define.
 std::string DxfWithMissingBlock(const std::string& blockName);
 
