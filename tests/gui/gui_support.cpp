@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -27,6 +28,36 @@ bool TestWindow::Idle(int timeoutMs) const { return WaitIdle(list, timeoutMs); }
 
 bool WaitIdle(const ListWindow* list, int timeoutMs) {
   return QTest::qWaitFor([list] { return !list->Busy(); }, timeoutMs);
+}
+
+ProgressGate::ProgressGate(Converter& converter, Phase phase, int at) {
+  converter.SetProgress([state = state_, original = converter.progress(), phase, at, seen = 0](
+                            Phase reported, double fraction) mutable {
+    if (reported == phase && ++seen == at) {
+      (void)original(reported, fraction);
+      std::unique_lock<std::mutex> lock(state->mutex);
+      state->reached = true;
+      state->released.wait(lock, [&] { return state->open; });
+    }
+    return original(reported, fraction);
+  });
+}
+
+bool ProgressGate::Reached(int timeoutMs) {
+  return QTest::qWaitFor(
+      [this] {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->reached;
+      },
+      timeoutMs);
+}
+
+void ProgressGate::Release() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->open = true;
+  }
+  state_->released.notify_all();
 }
 
 ScratchSettings::ScratchSettings() {
@@ -103,7 +134,7 @@ QStringList ModalScript::Finish() {
 void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || !modal->isVisible()) return;
-  if (modal == handled_.data()) {
+  if (handled_.contains(QPointer<QWidget>(modal))) {
     if (since_.elapsed() < 5000) return;
     failures_ << QStringLiteral("left open: %1").arg(modal->windowTitle());
     modal->close();
@@ -115,7 +146,7 @@ void ModalScript::Poll() {
     modal->close();
     return;
   }
-  handled_ = modal;
+  handled_ << QPointer<QWidget>(modal);
   since_.start();
   Step step = steps_[next_++];
   QPointer<QWidget> target = modal;

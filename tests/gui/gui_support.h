@@ -8,10 +8,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,9 +85,10 @@ class ScriptedPlatform : public QtPlatform {
   }
 };
 
-// The frame with its main dialog over one conversion state.
+// The frame with its main dialog over one conversion state; the run log is
+// kept in memory.
 struct TestWindow {
-  NullLog runLog;
+  std::ostringstream runLog;
   ConversionState state;
   ScriptedPlatform platform;
   std::unique_ptr<MainFrame> frame;
@@ -107,6 +111,30 @@ struct TestWindow {
 
 // Waits, with the event loop running, until the window's command has ended.
 [[nodiscard]] bool WaitIdle(const ListWindow* list, int timeoutMs = 60000);
+
+// Holds a command's worker at its at-th progress report of one phase, once
+// the window has seen the report, until released; the window's own callback
+// then decides as ever. Left in place afterwards, it holds no more.
+class ProgressGate {
+ public:
+  ProgressGate(Converter& converter, Phase phase, int at = 1);
+  ~ProgressGate() { Release(); }
+  ProgressGate(const ProgressGate&) = delete;
+  ProgressGate& operator=(const ProgressGate&) = delete;
+
+  // Waits, with the event loop running, until the worker is held.
+  [[nodiscard]] bool Reached(int timeoutMs = 30000);
+  void Release();
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool reached = false;
+    bool open = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // QSettings of the whole process in a fresh scratch folder while it lives.
 class ScratchSettings {
@@ -137,9 +165,10 @@ std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::
 std::string ReadFile(const std::string& path);
 
 // Answers modal windows as they come up, one step for each, from a timer;
-// each step runs after the poll returns, so it may open further modal windows.
-// A modal window that no step is left for, or that a step leaves open for
-// more than a few seconds, is recorded as a failure and closed.
+// each step runs after the poll returns, so it may open further modal windows,
+// and a window under them is active again when they close. A modal window
+// that no step is left for, or that stays open for more than a few seconds
+// after its step, is recorded as a failure and closed.
 class ModalScript {
  public:
   using Step = std::function<void(QWidget*)>;
@@ -158,8 +187,8 @@ class ModalScript {
   QTimer timer_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
-  QPointer<QWidget> handled_;
-  QElapsedTimer since_;
+  QList<QPointer<QWidget>> handled_;
+  QElapsedTimer since_;  // since the last step started
   QStringList failures_;
 };
 
