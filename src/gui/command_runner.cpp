@@ -33,7 +33,13 @@ bool CommandRunner::Start(std::function<void()> work) {
   phase_ = -1;
   fraction_ = 0.0;
   sinceGuiCall_.restart();
-  thread_ = QThread::create(std::move(work));
+  thread_ = QThread::create([this, work = std::move(work)] {
+    work();
+    // What the command wrote reaches the GUI thread through mutex_ (see End),
+    // a hand-over that the race checker sees as well.
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+  });
   connect(thread_, &QThread::finished, this, &CommandRunner::End);
   thread_->start();
   return true;
@@ -41,6 +47,10 @@ bool CommandRunner::Start(std::function<void()> work) {
 
 void CommandRunner::End() {
   thread_->wait();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = false;
+  }
   delete thread_;
   thread_ = nullptr;
   DeliverLines();
@@ -103,17 +113,25 @@ bool CommandRunner::OnGui(std::function<void()> call) {
   }
   auto pending = std::make_shared<Call>();
   pending->run = std::move(call);
-  QMetaObject::invokeMethod(this, [this, pending] { RunGuiCall(pending); }, Qt::QueuedConnection);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (abandoned_) return false;
+    call_ = pending;
+  }
+  QMetaObject::invokeMethod(this, "RunGuiCall", Qt::QueuedConnection);
   std::unique_lock<std::mutex> lock(mutex_);
   called_.wait(lock, [&] { return pending->done || abandoned_; });
+  call_.reset();
   return pending->done;
 }
 
-void CommandRunner::RunGuiCall(const std::shared_ptr<Call>& pending) {
+void CommandRunner::RunGuiCall() {
+  std::shared_ptr<Call> pending;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The worker no longer waits: what the call refers to may be gone.
-    if (abandoned_) return;
+    // None when the worker no longer waits: what the call refers to may be gone.
+    if (abandoned_ || call_ == nullptr || call_->done) return;
+    pending = call_;
   }
   // The lines before a box are in the list when it shows, as they always were.
   DeliverLines();

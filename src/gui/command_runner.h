@@ -69,7 +69,9 @@ class CommandRunner final : public QObject, public Platform {
   // Runs call on the GUI thread and waits for it; false when it could not
   // run there (the runner is going away).
   bool OnGui(std::function<void()> call);
-  void RunGuiCall(const std::shared_ptr<Call>& pending);
+  // GUI thread: runs the call the worker waits for. Invoked by name, so
+  // that the call itself passes only through mutex_.
+  Q_INVOKABLE void RunGuiCall();
   void End();
 
   QtPlatform& gui_;
@@ -77,8 +79,10 @@ class CommandRunner final : public QObject, public Platform {
 
   std::mutex mutex_;
   std::condition_variable called_;
-  QStringList queued_;    // under mutex_
-  bool abandoned_ = false;  // under mutex_
+  QStringList queued_;           // under mutex_
+  std::shared_ptr<Call> call_;  // under mutex_: the one the worker waits for
+  bool abandoned_ = false;      // under mutex_
+  bool ended_ = false;          // under mutex_: the command has returned
 
   std::atomic<bool> cancel_ = false;
   std::atomic<int> phase_ = -1;  // a Phase; -1: no report yet
