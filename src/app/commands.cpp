@@ -5,16 +5,16 @@
 #include <sstream>
 #include <system_error>
 
-#include "dxf/reader.h"
 #include "app/profile_options.h"
-#include "gcode/writer.h"
-#include "io/atomic_file.h"
-#include "log/text_out.h"
-#include "path/builder.h"
+#include "dxf/reader.h"
 #include "path/contour_path.h"
 #include "path/flatten.h"
 #include "moves/figures.h"
 #include "picture/svg.h"
+#include "gcode/writer.h"
+#include "io/atomic_file.h"
+#include "log/text_out.h"
+#include "path/builder.h"
 
 namespace dxfcut {
 
@@ -30,6 +30,13 @@ bool OpenInput(std::ifstream& input, const std::string& path) {
   return input.is_open();
 }
 
+// The size the Reading phase is measured against; 0 when unknown (a FIFO).
+std::uintmax_t InputSize(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 SaveOutcome OutcomeOf(SaveResult result) {
   switch (result) {
     case SaveResult::Saved:
@@ -40,8 +47,24 @@ SaveOutcome OutcomeOf(SaveResult result) {
       return SaveOutcome::WriteFailed;
     case SaveResult::OverMoveLimit:
       return SaveOutcome::OverMoveLimit;
+    case SaveResult::Cancelled:
+      return SaveOutcome::Cancelled;
   }
   return SaveOutcome::None;
+}
+
+OpenOutcome OutcomeOf(OpenResult result) {
+  switch (result) {
+    case OpenResult::NotFound:
+      return OpenOutcome::NotFound;
+    case OpenResult::Converted:
+      return OpenOutcome::Clean;
+    case OpenResult::ConvertedWithErrors:
+      return OpenOutcome::Errors;
+    case OpenResult::Cancelled:
+      return OpenOutcome::Cancelled;
+  }
+  return OpenOutcome::None;
 }
 
 }  // namespace
@@ -73,6 +96,17 @@ class GCodeOut {
 
   std::ostream& stream() { return direct_ ? static_cast<std::ostream&>(device_) : text_; }
 
+  // Reports the Saving phase as the lines go out and refuses the rest once
+  // cancelled, so the file is never put in place. False for a device, which
+  // takes the program as it comes.
+  bool Track(ProgressTicket& ticket, std::uint64_t expectedLines) {
+    if (direct_) return false;
+    tracked_.emplace(&crlf_, ticket);
+    tracked_->CountLines(expectedLines);
+    text_.rdbuf(&*tracked_);
+    return true;
+  }
+
   // Writes out what is buffered and puts the file in place; false when some
   // of the text did not reach its target, while the writer ran or now. A
   // failed file leaves the old one, if any, as it was.
@@ -84,6 +118,9 @@ class GCodeOut {
     }
     text_.flush();
     const bool written = !text_.fail() && crlf_.Drain();
+    // The tracking reports to a ticket that ends with the save.
+    text_.rdbuf(nullptr);
+    tracked_.reset();
     if (!atomic_.IsOpen()) return written;
     if (!written) {
       atomic_.Abort();
@@ -96,6 +133,7 @@ class GCodeOut {
   AtomicFile atomic_;
   TextFileOut device_;
   CrLfBuf crlf_;
+  std::optional<ProgressOutBuf> tracked_;  // between text_ and crlf_
   std::ostream text_{nullptr};
   bool direct_ = false;
 };
@@ -126,17 +164,29 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   problems_.clear();
   // The drawing on screen is no longer the one a save would have written.
   state_.converted = false;
-  const Reports sinks = reports();
-  Findings found = ReadDrawing(state_, input, sinks, ReadOptionsFor(profile_));
+
+  // Without a progress callback the stages see the sinks and input themselves.
+  ProgressTicket ticket(progress_);
+  const bool tracking = static_cast<bool>(progress_);
+  ProgressInBuf trackedBuf(*input.rdbuf(), tracking ? InputSize(path) : 0, ticket);
+  std::istream trackedInput(&trackedBuf);
+  ProgressLog trackedLog(log_, ticket, false);  // after "Parsing file: PATH"
+  ProgressScreen trackedScreen(screen_, ticket);
+  const Reports sinks = tracking ? Reports{trackedLog, trackedScreen, &problems_} : reports();
+
+  Findings found = ReadDrawing(state_, tracking ? trackedInput : input, sinks, ReadOptionsFor(profile_));
   input.close();
+  if (ticket.cancelled()) return CancelOpen(path, trackedLog);
 
   state_.outputName = OutputNameFor(path, profile_.extension);
 
   std::ostringstream count;
   UseClassicNumbers(count);
   count << state_.primaryCount << " Primary drawing objects in file.";
-  screen_.AddLogLine(count.str());
+  sinks.screen.AddLogLine(count.str());
 
+  // About one listing line for each entity placed.
+  trackedScreen.CountLines(Phase::Building, static_cast<std::uint64_t>(state_.primaryCount));
   const std::uint64_t maxMoves =
       maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
   if (profile_.entities == EntitySet::All) {
@@ -150,13 +200,17 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     } else {
       found |= BuildCuttingLine(state_, sinks);
     }
-    if (!overMoveLimit_) Figures();
+    if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
+    if (!overMoveLimit_) Figures(sinks);
   } else {
     found |= BuildCuttingLine(state_, sinks);
+    if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     const ProgramCheck check = CheckProgram(state_, maxMoves, sinks);
     found |= check.found;
     overMoveLimit_ = check.overMoveLimit;
   }
+  if (!ticket.Report(Phase::Checking, 1.0)) return CancelOpen(path, trackedLog);
+  trackedLog.flush();
 
   if (HasErrors(found)) {
     // Without a run log the warning must not send the operator to a file that was not written.
@@ -170,19 +224,49 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   return OpenResult::Converted;
 }
 
-void Converter::Figures() {
+void Converter::Figures(const Reports& sinks) {
   FiguresSink sink(profile_.rapidRate);
   NullUi noScreen;
-  WalkMoves(state_, state_.pathStart, sink, {log_, noScreen}, ProgramOptionsFor(profile_, state_).walk);
+  WalkMoves(state_, state_.pathStart, sink, {sinks.log, noScreen}, ProgramOptionsFor(profile_, state_).walk);
   const std::string text = FiguresText(sink.figures());
-  screen_.AddLogLine(text);
-  log_ << text << std::endl;
+  sinks.screen.AddLogLine(text);
+  sinks.log << text << std::endl;
+}
+
+OpenResult Converter::CancelOpen(const std::string& path, ProgressLog& trackedLog) {
+  ResetDrawing(state_);
+  problems_.clear();
+  overMoveLimit_ = false;
+  state_.converted = false;
+  // As before any Open: a Save has nothing of this drawing to write over.
+  state_.outputName.clear();
+  if (!trackedLog.FlushAtLineStart()) log_ << '\n';
+  log_ << "Cancelled: " << path << std::endl;
+  screen_.AddLogLine("Cancelled: " + path);
+  return OpenResult::Cancelled;
 }
 
 SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   log_ << "\nSave to " << shownName << std::endl;
-  WriteGCode(state_, state_.pathStart, out.stream(), reports(), ProgramOptionsFor(profile_, state_));
-  if (!out.Close()) {
+  ProgressTicket ticket(progress_);
+  ProgressLog trackedLog(log_, ticket, true);
+  ProgressScreen trackedScreen(screen_, ticket);
+  const bool tracking = progress_ && out.Track(ticket, CountMoveLines(state_, state_.pathStart) + 1);
+  const Reports sinks = tracking ? Reports{trackedLog, trackedScreen, &problems_} : reports();
+  if (!tracking || ticket.Report(Phase::Saving, 0.0)) {
+    WriteGCode(state_, state_.pathStart, out.stream(), sinks, ProgramOptionsFor(profile_, state_));
+  }
+  // A cancel from here on still keeps the file from being put in place.
+  if (tracking) (void)ticket.Report(Phase::Saving, 1.0);
+  const bool written = out.Close();
+  if (ticket.cancelled()) {
+    if (!trackedLog.FlushAtLineStart()) log_ << '\n';
+    log_ << "Cancelled: " << shownName << std::endl;
+    screen_.AddLogLine("Cancelled: " + shownName);
+    return SaveResult::Cancelled;
+  }
+  trackedLog.flush();
+  if (!written) {
     log_ << "Can't write file " << shownName << std::endl;
     screen_.MessageBox(shownName, "Can't write file", kWarning);
     return SaveResult::WriteFailed;
@@ -269,17 +353,17 @@ void Commands::CmOpen() {
       lastOpen = OpenOutcome::Cancelled;
       return;
     }
-    switch (converter_.OpenDrawing(openData.fileName)) {
-      case OpenResult::NotFound:
-        continue;
-      case OpenResult::Converted:
-        lastOpen = OpenOutcome::Clean;
-        return;
-      case OpenResult::ConvertedWithErrors:
-        lastOpen = OpenOutcome::Errors;
-        return;
+    const OpenResult result = converter_.OpenDrawing(openData.fileName);
+    if (result != OpenResult::NotFound) {
+      lastOpen = OutcomeOf(result);
+      return;
     }
   }
+}
+
+void Commands::CmOpenFile(const std::string& path) {
+  openData.fileName = path;
+  lastOpen = OutcomeOf(converter_.OpenDrawing(path));
 }
 
 void Commands::CmSave() { lastSave = OutcomeOf(converter_.SaveProgram(converter_.state().outputName)); }

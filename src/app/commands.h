@@ -10,8 +10,10 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/progress.h"
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "moves/program_check.h"
@@ -26,10 +28,10 @@ namespace dxfcut {
 // when the file name has none), then ".TXT".
 std::string OutputNameFor(std::string_view inputPath, std::string_view extension = ".TXT");
 
-enum class [[nodiscard]] OpenResult { NotFound, Converted, ConvertedWithErrors };
+enum class [[nodiscard]] OpenResult { NotFound, Converted, ConvertedWithErrors, Cancelled };
 // OverMoveLimit: the program of the last conversion has more move lines than
 // its limit allows, so nothing is written, whatever else its errors are.
-enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed, OverMoveLimit };
+enum class [[nodiscard]] SaveResult { Saved, CreateFailed, WriteFailed, OverMoveLimit, Cancelled };
 
 class Converter {
  public:
@@ -37,10 +39,13 @@ class Converter {
   Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName = "quon.txt");
 
   // Reads and converts the drawing at path. A path that cannot be opened is
-  // shown in a "File not found" box and changes nothing.
+  // shown in a "File not found" box and changes nothing. Cancelled, it leaves
+  // no drawing, no output name and "Cancelled: PATH" in both logs.
   OpenResult OpenDrawing(const std::string& path);
   // Writes the program of the last conversion to path, which becomes the
-  // output name when written whole. Failures are shown in a box.
+  // output name when written whole. Failures are shown in a box. Cancelled,
+  // it leaves whatever stood under path as it was, and "Cancelled: PATH" in
+  // both logs.
   SaveResult SaveProgram(const std::string& path);
   // Writes the program to target (standard output), shown as shownName.
   SaveResult SaveProgramTo(std::streambuf& target, const std::string& shownName);
@@ -63,6 +68,11 @@ class Converter {
   // The last conversion's program is over the move limit: no save writes it.
   bool OverMoveLimit() const { return overMoveLimit_; }
 
+  // Told of the progress of every later Open and Save, which it may cancel;
+  // none (the default): they run as they always did.
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
+  const Progress& progress() const { return progress_; }
+
   ConversionState& state() { return state_; }
   const ConversionState& state() const { return state_; }
   Reports reports() { return {log_, screen_, &problems_}; }
@@ -70,8 +80,9 @@ class Converter {
  private:
   SaveResult Write(class GCodeOut& out, const std::string& shownName);
   // The summary of a program: contours, lengths, time.
-  void Figures();
+  void Figures(const Reports& sinks);
   SaveResult RefuseOverMoveLimit(const std::string& shownName);
+  OpenResult CancelOpen(const std::string& path, ProgressLog& trackedLog);
 
   ConversionState& state_;
   Ui& screen_;
@@ -81,10 +92,11 @@ class Converter {
   std::vector<Problem> problems_;
   std::optional<std::uint64_t> maxMovesOverride_;
   bool overMoveLimit_ = false;
+  Progress progress_;
 };
 
 // How the last dialog command ended.
-enum class OpenOutcome { None, Cancelled, Clean, Errors };
+enum class OpenOutcome { None, Cancelled, NotFound, Clean, Errors };
 enum class SaveOutcome { None, Cancelled, Saved, CreateFailed, WriteFailed, OverMoveLimit };
 
 class Commands {
@@ -92,6 +104,9 @@ class Commands {
   Commands(ConversionState& state, Platform& platform, std::ostream& log, std::string runLogName = "quon.txt");
 
   void CmOpen();
+  // Open without the dialog, as if it had chosen path (a file given at start,
+  // dropped or picked from the recent list).
+  void CmOpenFile(const std::string& path);
   void CmSave();
   void CmSaveAs();
   void CmAbout();

@@ -72,6 +72,8 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
       break;
     case OpenResult::Converted:
       break;
+    case OpenResult::Cancelled:  // only a progress callback cancels, and this converter has none
+      return kFailed;
   }
   SaveResult saved = SaveResult::WriteFailed;
   if (options.output && *options.output == "-") {

@@ -31,6 +31,8 @@ int RunGui(int argc, char** argv, const std::function<void(ConvApp&)>& started) 
     ConvApp app(argc, argv, runLog.stream());
     app.InitMainWindow();
     if (started) started(app);
+    // The file system's bytes, as the desktop passed them.
+    if (argc > 1) app.mainWindow()->client()->OpenFile(argv[1]);
     status = ConvApp::exec();
   }
   runLog.Close();

@@ -33,8 +33,10 @@ class ConvApp : public QApplication {
 };
 
 // The whole run: opens the run log in the current directory, builds and runs
-// the window, closes the log after the window is gone. started, when given,
-// is called once the window is shown. Returns the event loop's exit status.
+// the window, closes the log after the window is gone. A first argument (once
+// Qt has taken its own) is a drawing, opened and converted at start as File,
+// Open would. started, when given, is called once the window is shown, before
+// that Open. Returns the event loop's exit status.
 int RunGui(int argc, char** argv, const std::function<void(ConvApp&)>& started = {});
 
 }  // namespace dxfcut

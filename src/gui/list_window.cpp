@@ -1,16 +1,28 @@
 #include "gui/list_window.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "gui/command_ids.h"
 #include "gui/dialog_units.h"
+#include "gui/settings.h"
+#include "gui/text_codec.h"
+#include "profile/find.h"
 
 namespace dxfcut {
 
 namespace {
+
+// A command that takes longer than this shows its progress.
+constexpr qint64 kProgressAfterMs = 500;
+// How often the list takes the lines a command has queued.
+constexpr int kPollMs = 40;
+constexpr int kBarSteps = 1000;
 
 QPushButton* TemplateButton(const char* text, int id, QWidget* parent) {
   auto* button = new QPushButton(QString::fromLatin1(text), parent);
@@ -21,20 +33,40 @@ QPushButton* TemplateButton(const char* text, int id, QWidget* parent) {
   return button;
 }
 
+QString PhaseText(Phase phase) {
+  switch (phase) {
+    case Phase::Reading:
+      return QStringLiteral("Reading");
+    case Phase::Building:
+      return QStringLiteral("Building the cutting line");
+    case Phase::Checking:
+      return QStringLiteral("Checking");
+    case Phase::Saving:
+      return QStringLiteral("Saving");
+  }
+  return {};
+}
+
+std::vector<std::string> ProfileDirs() {
+  return BundledProfileDirs(EncodePath(QCoreApplication::applicationFilePath()).c_str());
+}
+
 }  // namespace
 
 ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostream& log, QWidget* parent)
-    : QWidget(parent), state_(state), platform_(platform), commands_(state, platform, log) {
+    : QWidget(parent),
+      state_(state),
+      platform_(platform),
+      log_(log),
+      runner_(std::make_unique<CommandRunner>(platform)),
+      commands_(state, *runner_, log) {
   setFont(DialogFont());
   const DialogBaseUnits units = BaseUnitsOf(font());
 
   // Created in template order, which is also the tab order.
-  LogList = new QListWidget(this);
+  LogList = new LogView(this);
   LogList->setObjectName(QStringLiteral("control%1").arg(IDC_LOGLIST));
   LogList->setSelectionMode(QAbstractItemView::SingleSelection);
-  LogList->setSortingEnabled(false);
-  // Every line has one height: scrolling to each new one then costs no layout of all before it.
-  LogList->setUniformItemSizes(true);
   LogList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   LogList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LogList->setGeometry(units.Map(16, 16, 300, 220));
@@ -51,39 +83,189 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
 
   templateSize_ = units.Map(0, 0, 348, 300).size();
 
+  // Outside the template: the frame puts these in its status bar.
+  profileLabel = new QLabel(this);
+  profileLabel->setObjectName(QStringLiteral("profileLabel"));
+  profileLabel->setTextFormat(Qt::PlainText);
+  progressPanel = new QWidget(this);
+  progressPanel->setObjectName(QStringLiteral("progressPanel"));
+  auto* progressLayout = new QHBoxLayout(progressPanel);
+  progressLayout->setContentsMargins(0, 0, 0, 0);
+  progressLabel = new QLabel(progressPanel);
+  progressLabel->setTextFormat(Qt::PlainText);
+  progressBar = new QProgressBar(progressPanel);
+  progressBar->setRange(0, kBarSteps);
+  progressBar->setMaximumWidth(units.Map(0, 0, 100, 0).width());
+  cancelButton = new QPushButton(QStringLiteral("Cancel"), progressPanel);
+  cancelButton->setObjectName(QStringLiteral("cancelButton"));
+  cancelButton->setAutoDefault(false);
+  cancelButton->setToolTip(QStringLiteral("Stop the command (Esc)"));
+  progressLayout->addWidget(progressLabel);
+  progressLayout->addWidget(progressBar);
+  progressLayout->addWidget(cancelButton);
+  progressPanel->hide();
+
   connect(openButton, &QPushButton::clicked, this, [this] { Command(IDC_OPENBUTTON); });
   connect(saveButton, &QPushButton::clicked, this, [this] { Command(IDC_SAVEBUTTON); });
+  connect(cancelButton, &QPushButton::clicked, this, &ListWindow::CancelCommand);
+  connect(runner_.get(), &CommandRunner::Finished, this, &ListWindow::Finish);
+  // A box or dialog of the command covers the window: the panel waits until it is gone.
+  connect(runner_.get(), &CommandRunner::GuiCallStarted, progressPanel, &QWidget::hide);
+  poll_.setInterval(kPollMs);
+  connect(&poll_, &QTimer::timeout, this, &ListWindow::Poll);
 
   platform_.Attach(this, LogList);
+  // Read on the worker while a command runs, which alone changes these then.
   platform_.SetUtf8Test([this] { return commands_.converter().profile().entities == EntitySet::All; });
   platform_.SetPathTest([this](const std::string& text) {
     return text == commands_.openData.fileName || text == commands_.saveData.fileName ||
            text == state_.outputName;
   });
+  commands_.converter().SetProgress(runner_->ProgressCallback());
 
-  const auto save = [this] { return CeSave(); };
+  const auto idle = [this] { return !Busy(); };
+  const auto save = [this] { return !Busy() && CeSave(); };
   table_ = {
-      {CM_FILEOPEN, [this] { CmOpen(); }, {}},
+      {CM_FILEOPEN, [this] { CmOpen(); }, idle},
       {CM_FILESAVE, [this] { CmSave(); }, save},
       {CM_FILESAVEAS, [this] { CmSaveAs(); }, save},
-      {CM_HELPABOUT, [this] { CmAbout(); }, {}},
+      {CM_FILEPROFILE, [this] { CmProfile(); }, idle},
+      // The box would read what the command changes.
+      {CM_HELPABOUT, [this] { CmAbout(); }, idle},
       {IDC_SAVEBUTTON, [this] { CmSave(); }, {}},
       {IDC_OPENBUTTON, [this] { CmOpen(); }, {}},
   };
+  for (int i = 0; i < kRecentDrawings; ++i) {
+    table_.push_back({CM_FILERECENT1 + i,
+                      [this, i] {
+                        if (i < recent_.size()) OpenFile(EncodePath(recent_[i]));
+                      },
+                      [this, i] { return !Busy() && i < recent_.size(); }});
+  }
+
+  recent_ = RecentDrawings();
+  const QString remembered = ProfileChoice();
+  if (!remembered.isEmpty()) UseProfile(remembered.toStdString(), true);
+  ShowProfile();
 }
 
 ListWindow::~ListWindow() {
+  // The worker goes first: it uses everything below.
+  runner_.reset();
   ResetDrawing(state_);
   platform_.SetPathTest({});
   platform_.SetUtf8Test({});
   platform_.Attach(nullptr, nullptr);
 }
 
-void ListWindow::CmOpen() { commands_.CmOpen(); }
-void ListWindow::CmSave() { commands_.CmSave(); }
-void ListWindow::CmSaveAs() { commands_.CmSaveAs(); }
+void ListWindow::CmOpen() {
+  Run([this] { commands_.CmOpen(); }, true);
+}
+void ListWindow::CmSave() {
+  Run([this] { commands_.CmSave(); }, false);
+}
+void ListWindow::CmSaveAs() {
+  Run([this] { commands_.CmSaveAs(); }, false);
+}
+void ListWindow::OpenFile(const std::string& path) {
+  Run([this, path] { commands_.CmOpenFile(path); }, true);
+}
 void ListWindow::CmAbout() { commands_.CmAbout(); }
 bool ListWindow::CeSave() const { return commands_.CeSave(); }
+
+void ListWindow::CmProfile() {
+  if (Busy()) return;
+  const std::optional<std::string> chosen = platform_.RunProfileDialog(BundledProfileNames(ProfileDirs()), profileChoice_);
+  if (!chosen || !UseProfile(*chosen, false)) return;
+  RememberProfile(QString::fromStdString(profileChoice_));
+  ShowProfile();
+  if (state_.converted) {
+    // The program of the last conversion was made for the other profile.
+    state_.converted = false;
+    platform_.AddLogLine("Profile " + commands_.converter().profile().name +
+                         ": open the drawing again to convert it for this profile.");
+  }
+}
+
+bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
+  const ProfileResult found = FindProfile(choice, ProfileDirs());
+  if (!found.profile) {
+    std::string text;
+    for (const ProfileError& error : found.errors) text += (text.empty() ? "" : "\n") + ErrorText(error);
+    const auto show = [this, text] { platform_.MessageBox(text, "Profile not loaded", MB_ICONWARNING | MB_OK); };
+    if (boxLater) {
+      QTimer::singleShot(0, this, show);
+    } else {
+      show();
+    }
+    return false;
+  }
+  commands_.converter().SetProfile(*found.profile);
+  profileChoice_ = choice;
+  return true;
+}
+
+void ListWindow::ShowProfile() {
+  const Profile& profile = commands_.converter().profile();
+  // A profile from a file is named by its path; the file name is enough here.
+  const bool fromFile = profile.name.find('/') != std::string::npos;
+  const QString name = fromFile ? QFileInfo(DecodePath(profile.name)).fileName() : QString::fromStdString(profile.name);
+  profileLabel->setText(QStringLiteral("Profile: ") + name);
+  profileLabel->setToolTip(profile.source.empty() ? QStringLiteral("built in") : DecodePath(profile.source));
+}
+
+void ListWindow::Run(std::function<void()> work, bool opens) {
+  if (Busy()) return;
+  opening_ = opens;
+  commands_.lastOpen = OpenOutcome::None;
+  runner_->Start(std::move(work));
+  SetBusy(true);
+}
+
+void ListWindow::CancelCommand() {
+  if (Busy()) runner_->Cancel();
+}
+
+void ListWindow::Poll() {
+  runner_->DeliverLines();
+  const std::optional<std::pair<Phase, double>> progress = runner_->LastProgress();
+  if (!progress || runner_->InGuiCall()) return;
+  if (progressPanel->isHidden() && runner_->SinceLastGuiCall() < kProgressAfterMs) return;
+  progressLabel->setText(PhaseText(progress->first));
+  progressBar->setValue(static_cast<int>(progress->second * kBarSteps));
+  progressPanel->show();
+}
+
+void ListWindow::Finish() {
+  LogList->SettleCaret();
+  if (opening_) {
+    const QString path = DecodePath(commands_.openData.fileName);
+    if (commands_.lastOpen == OpenOutcome::Clean || commands_.lastOpen == OpenOutcome::Errors) {
+      RememberDrawing(path);
+    } else if (commands_.lastOpen == OpenOutcome::NotFound) {
+      ForgetDrawing(path);
+    }
+    const QStringList recent = RecentDrawings();
+    if (recent != recent_) {
+      recent_ = recent;
+      emit RecentChanged();
+    }
+  }
+  SetBusy(false);
+  emit CommandFinished();
+}
+
+void ListWindow::SetBusy(bool busy) {
+  openButton->setEnabled(!busy);
+  saveButton->setEnabled(!busy);
+  if (busy) {
+    poll_.start();
+    emit CommandStarted();
+  } else {
+    poll_.stop();
+    progressPanel->hide();
+  }
+}
 
 const ListWindow::CommandEntry* ListWindow::Find(int id) const {
   for (const CommandEntry& entry : table_) {

@@ -1,20 +1,27 @@
 // The main dialog: the on-screen log, its label and the two buttons, laid out
-// from the dialog template in dialog units.
+// from the dialog template in dialog units; and the commands behind them,
+// which run off the GUI thread while a progress panel shows how far they are.
 #pragma once
 
 #include <QSize>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "gui/command_runner.h"
+#include "gui/log_view.h"
 #include "gui/qt_platform.h"
 #include "model/drawing.h"
 
 class QLabel;
-class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace dxfcut {
@@ -23,7 +30,9 @@ class ListWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // log is the run-log stream of the whole run.
+  // log is the run-log stream of the whole run. The profile chosen in an
+  // earlier run is in use from the start; if it no longer loads, its
+  // errors are shown once the event loop runs.
   ListWindow(ConversionState& state, QtPlatform& platform, std::ostream& log, QWidget* parent = nullptr);
   ~ListWindow() override;
 
@@ -31,7 +40,10 @@ class ListWindow : public QWidget {
   void CmSave();
   void CmSaveAs();
   void CmAbout();
+  void CmProfile();
   bool CeSave() const;
+  // Opens and converts path as File, Open would, without the dialog.
+  void OpenFile(const std::string& path);
 
   // Runs the handler of id, false when there is none.
   bool Command(int id);
@@ -39,12 +51,32 @@ class ListWindow : public QWidget {
   // The enabler's decision for id, or none when no entry has one.
   std::optional<bool> CommandEnable(int id) const;
 
+  // True while a command runs; no other can start meanwhile.
+  bool Busy() const { return runner_->Busy(); }
+  // Stops the running command at its next progress report.
+  void CancelCommand();
+  // The drawings of the recent list, newest first.
+  const QStringList& RecentFiles() const { return recent_; }
+  Commands& commands() { return commands_; }
+
   QSize sizeHint() const override;
 
-  QListWidget* LogList = nullptr;
+  LogView* LogList = nullptr;
   QPushButton* saveButton = nullptr;
   QPushButton* openButton = nullptr;
   QLabel* logLabel = nullptr;
+  // Placed by the frame in its status bar: the profile in use, and the
+  // phase, bar and Cancel button of a command that takes long.
+  QLabel* profileLabel = nullptr;
+  QWidget* progressPanel = nullptr;
+  QLabel* progressLabel = nullptr;
+  QProgressBar* progressBar = nullptr;
+  QPushButton* cancelButton = nullptr;
+
+ signals:
+  void CommandStarted();
+  void CommandFinished();
+  void RecentChanged();
 
  private:
   // The response table: every menu command and button, its handler and,
@@ -56,11 +88,27 @@ class ListWindow : public QWidget {
   };
   const CommandEntry* Find(int id) const;
 
+  // Starts work on the worker unless a command runs; opens: it may open a drawing.
+  void Run(std::function<void()> work, bool opens);
+  void Poll();
+  void Finish();
+  void SetBusy(bool busy);
+  // Loads the profile of choice (a bundled name or a path); false, with its
+  // errors in a box (now or once the event loop runs), when it does not load.
+  bool UseProfile(const std::string& choice, bool boxLater);
+  void ShowProfile();
+
   ConversionState& state_;
   QtPlatform& platform_;
+  std::ostream& log_;
+  std::unique_ptr<CommandRunner> runner_;
   Commands commands_;
   std::vector<CommandEntry> table_;
   QSize templateSize_;
+  QTimer poll_;
+  bool opening_ = false;
+  QStringList recent_;
+  std::string profileChoice_ = "classic";
 };
 
 }  // namespace dxfcut

@@ -1,4 +1,4 @@
-// dxfcut-gui: the converter as a desktop window. Arguments are ignored.
+// dxfcut-gui [FILE]: the converter as a desktop window, converting FILE at start.
 #include "gui/conv_app.h"
 
 int main(int argc, char** argv) { return dxfcut::RunGui(argc, argv); }

@@ -1,34 +1,87 @@
 #include "gui/main_frame.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QUrl>
 
 #include "gui/command_ids.h"
 #include "gui/list_window.h"
+#include "gui/settings.h"
+#include "gui/text_codec.h"
 
 namespace dxfcut {
 
 namespace {
+
 constexpr int kSeparator = 0;
+
+// The dropped file when the drop is one local DXF file.
+QString DroppedDrawing(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return {};
+  const QUrl url = mime->urls().first();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  return QFileInfo(path).suffix().compare(QStringLiteral("dxf"), Qt::CaseInsensitive) == 0 ? path : QString();
 }
+
+}  // namespace
 
 MainFrame::MainFrame(ListWindow* client) : client_(client) {
   setWindowTitle(QStringLiteral("DXF->G-Code"));
   setWindowIcon(QIcon(QStringLiteral(":/dxfcut/dxfcut.png")));
   setCentralWidget(client_);
+  setAcceptDrops(true);
 
   fileMenu_ = AddPopup("&File", {{"&Open", CM_FILEOPEN},
                                  {"&Save", CM_FILESAVE},
                                  {"Save &As", CM_FILESAVEAS},
                                  {"&Run", CM_FILERUN},
                                  {nullptr, kSeparator},
+                                 {"&Profile...", CM_FILEPROFILE},
+                                 {nullptr, kSeparator},
                                  {"E&xit", CM_EXIT}});
   helpMenu_ = AddPopup("&Help", {{"&Help Topics", CM_HELPTOPICS},
                                  {"&What's This?", CM_WHATSTHIS},
                                  {nullptr, kSeparator},
                                  {"&About", CM_HELPABOUT}});
+  // The recent list goes between Profile... and Exit, hidden while empty.
+  QAction* exit = Action(CM_EXIT);
+  for (int i = 0; i < kRecentDrawings; ++i) recent_.push_back(AddItem(fileMenu_, exit, QString(), CM_FILERECENT1 + i));
+  recentEnd_ = fileMenu_->insertSeparator(exit);
+  ShowRecent();
+
+  statusBar()->addWidget(client_->progressPanel, 1);
+  statusBar()->addPermanentWidget(client_->profileLabel);
+  client_->progressPanel->hide();
+
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, client_, &ListWindow::CancelCommand);
+  // Items take their states as their popup opens; one open meanwhile follows the command.
+  const auto enableOpen = [this] {
+    for (QMenu* menu : {fileMenu_, helpMenu_}) {
+      if (menu->isVisible()) EnableItems(menu);
+    }
+  };
+  connect(client_, &ListWindow::CommandStarted, this, enableOpen);
+  connect(client_, &ListWindow::CommandFinished, this, [this, enableOpen] {
+    enableOpen();
+    if (closeWhenIdle_) close();
+  });
+  connect(client_, &ListWindow::RecentChanged, this, [this, enableOpen] {
+    ShowRecent();
+    enableOpen();
+  });
+
   // The states hold from start-up, before a popup has ever opened.
   EnableItems(fileMenu_);
   EnableItems(helpMenu_);
@@ -36,21 +89,41 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
   resize(sizeHint());
 }
 
-QMenu* MainFrame::AddPopup(const char* title,
-                           std::initializer_list<std::pair<const char*, int>> items) {
+QAction* MainFrame::AddItem(QMenu* menu, QAction* before, const QString& text, int id) {
+  auto* action = new QAction(text, menu);
+  menu->insertAction(before, action);
+  action->setData(id);
+  actions_[id] = action;
+  connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+  return action;
+}
+
+QMenu* MainFrame::AddPopup(const char* title, std::initializer_list<std::pair<const char*, int>> items) {
   QMenu* menu = menuBar()->addMenu(QString::fromLatin1(title));
   for (const auto& [text, id] : items) {
     if (text == nullptr) {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(QString::fromLatin1(text));
-    action->setData(id);
-    actions_[id] = action;
-    connect(action, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
+    AddItem(menu, nullptr, QString::fromLatin1(text), id);
   }
   connect(menu, &QMenu::aboutToShow, this, [this, menu] { EnableItems(menu); });
   return menu;
+}
+
+void MainFrame::ShowRecent() {
+  const QStringList& files = client_->RecentFiles();
+  for (int i = 0; i < kRecentDrawings; ++i) {
+    QAction* action = recent_[static_cast<std::size_t>(i)];
+    const bool used = i < files.size();
+    action->setVisible(used);
+    if (!used) continue;
+    QString shown = files[i];
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+    action->setStatusTip(files[i]);
+  }
+  recentEnd_->setVisible(!files.isEmpty());
 }
 
 QAction* MainFrame::Action(int id) const {
@@ -59,6 +132,9 @@ QAction* MainFrame::Action(int id) const {
 }
 
 void MainFrame::RunCommand(int id) {
+  // A shortcut or a stale popup may still reach an item the command disabled.
+  const std::optional<bool> decided = client_->CommandEnable(id);
+  if (decided && !*decided) return;
   if (client_->Command(id)) return;
   // The application's own handler: close without asking.
   if (id == CM_EXIT) close();
@@ -72,6 +148,27 @@ void MainFrame::EnableItems(QMenu* menu) {
     // Without an explicit decision an item is enabled when something handles it.
     action->setEnabled(decided ? *decided : client_->HasCommand(id) || id == CM_EXIT);
   }
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  if (client_->Busy()) {
+    closeWhenIdle_ = true;
+    client_->CancelCommand();
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (!client_->Busy() && !DroppedDrawing(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+  const QString path = DroppedDrawing(event->mimeData());
+  if (client_->Busy() || path.isEmpty()) return;
+  event->acceptProposedAction();
+  client_->OpenFile(EncodePath(path));
 }
 
 }  // namespace dxfcut

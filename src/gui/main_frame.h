@@ -1,8 +1,10 @@
-// The top-level frame: title, menu bar, icon, and the main dialog as client.
+// The top-level frame: title, menu bar, icon, the main dialog as client, and
+// a status bar with the profile in use and the progress of a long command.
 #pragma once
 
 #include <QMainWindow>
 #include <map>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -24,15 +26,27 @@ class MainFrame : public QMainWindow {
   QMenu* fileMenu() const { return fileMenu_; }
   QMenu* helpMenu() const { return helpMenu_; }
 
+ protected:
+  // Closing while a command runs cancels it and closes when it has ended.
+  void closeEvent(QCloseEvent* event) override;
+  // A DXF file dropped on the window is opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   QMenu* AddPopup(const char* title, std::initializer_list<std::pair<const char*, int>> items);
+  QAction* AddItem(QMenu* menu, QAction* before, const QString& text, int id);
   void RunCommand(int id);
   void EnableItems(QMenu* menu);
+  void ShowRecent();
 
   ListWindow* client_;
   QMenu* fileMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   std::map<int, QAction*> actions_;
+  std::vector<QAction*> recent_;
+  QAction* recentEnd_ = nullptr;  // the separator after the recent list
+  bool closeWhenIdle_ = false;
 };
 
 }  // namespace dxfcut

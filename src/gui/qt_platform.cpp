@@ -2,10 +2,12 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QMessageBox>
 #include <utility>
 
+#include "gui/log_view.h"
+#include "gui/profile_dialog.h"
+#include "gui/settings.h"
 #include "gui/text_codec.h"
 
 namespace dxfcut {
@@ -30,7 +32,7 @@ QMessageBox::Icon IconOf(unsigned type) {
 
 }  // namespace
 
-void QtPlatform::Attach(QWidget* owner, QListWidget* logList) {
+void QtPlatform::Attach(QWidget* owner, LogView* logList) {
   owner_ = owner;
   logList_ = logList;
 }
@@ -47,13 +49,11 @@ QString QtPlatform::Display(const std::string& text) const {
   return DecodeWindows1252(text);
 }
 
-void QtPlatform::AddLogLine(const std::string& text) {
-  if (logList_ == nullptr) return;
-  // A list item never interprets markup, so drawing text shows as it is.
-  auto* item = new QListWidgetItem(Display(text), logList_);
-  // The caret goes to the new line; the selection stays as it was.
-  logList_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
-  logList_->scrollToItem(item);
+void QtPlatform::AddLogLine(const std::string& text) { AddLogLines({Display(text)}); }
+
+void QtPlatform::AddLogLines(const QStringList& lines) {
+  // A list line never interprets markup, so drawing text shows as it is.
+  if (logList_ != nullptr) logList_->AppendLines(lines);
 }
 
 void QtPlatform::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
@@ -96,20 +96,32 @@ bool QtPlatform::RunFileDialog(DialogData& data, bool save) {
   const QStringList filters = QtNameFilters(data.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(QString::fromLatin1(data.defaultExt.c_str()));
+  const SettingsKey folderKey = save ? SettingsKey::SaveFolder : SettingsKey::OpenFolder;
   if (!data.fileName.empty()) {
     const QFileInfo last(DecodePath(data.fileName));
     dialog.setDirectory(last.absolutePath());
     dialog.selectFile(last.fileName());
+  } else if (const QString folder = LastFolder(folderKey); !folder.isEmpty()) {
+    // The first dialog of a run starts where the last run's left off.
+    dialog.setDirectory(folder);
   }
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
   data.fileName = EncodePath(chosen.first());
+  RememberFolder(folderKey, QFileInfo(chosen.first()).absolutePath());
   return true;
 }
 
 bool QtPlatform::RunFileOpenDialog(DialogData& data) { return RunFileDialog(data, false); }
 
 bool QtPlatform::RunFileSaveDialog(DialogData& data) { return RunFileDialog(data, true); }
+
+std::optional<std::string> QtPlatform::RunProfileDialog(const std::vector<std::string>& bundled,
+                                                        const std::string& current) {
+  ProfileDialog dialog(bundled, current, owner_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.choice();
+}
 
 }  // namespace dxfcut

@@ -1,23 +1,26 @@
-// The platform layer served by Qt Widgets: message boxes, file dialogs and
-// the on-screen log list box.
+// The platform layer served by Qt Widgets: message boxes, file dialogs, the
+// profile chooser and the on-screen log list box. Used on the GUI thread.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
-class QListWidget;
 class QWidget;
 
 namespace dxfcut {
 
+class LogView;
+
 class QtPlatform : public Platform {
  public:
   // owner parents the dialogs and boxes; logList receives AddLogLine.
-  void Attach(QWidget* owner, QListWidget* logList);
+  void Attach(QWidget* owner, LogView* logList);
   // Says which texts are paths; every other text is drawing text.
   void SetPathTest(std::function<bool(const std::string&)> isPath);
   // Says whether drawing text is UTF-8 (today's reading) rather than
@@ -25,9 +28,15 @@ class QtPlatform : public Platform {
   void SetUtf8Test(std::function<bool()> utf8);
 
   void AddLogLine(const std::string& text) override;
+  // Lines already made into display text, as one batch.
+  void AddLogLines(const QStringList& lines);
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
   bool RunFileOpenDialog(DialogData& data) override;
   bool RunFileSaveDialog(DialogData& data) override;
+  // Lets the operator pick a machine profile: one of bundled (names), or a
+  // TOML file. Returns the name or the file's path; none for Cancel.
+  virtual std::optional<std::string> RunProfileDialog(const std::vector<std::string>& bundled,
+                                                      const std::string& current);
 
   // How a text of the core is shown: paths in the file system's encoding,
   // everything else as Windows-1252.
@@ -40,7 +49,7 @@ class QtPlatform : public Platform {
   bool RunFileDialog(DialogData& data, bool save);
 
   QWidget* owner_ = nullptr;
-  QListWidget* logList_ = nullptr;
+  LogView* logList_ = nullptr;
   std::function<bool(const std::string&)> isPath_;
   std::function<bool()> utf8_;
 };

@@ -11,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,7 +18,11 @@
 #include <QtTest>
 #include <cstring>
 
+#include <QLabel>
+#include <QListWidget>
+
 #include "gui/command_ids.h"
+#include "gui/profile_dialog.h"
 #include "gui/text_codec.h"
 #include "gui_support.h"
 #include "support/dxf_text.h"
@@ -91,6 +94,7 @@ class DialogsTest : public QObject {
 
  private slots:
   void openRetryAndSaveAs() {
+    ScratchSettings settings;
     QTemporaryDir dir;
     NullLog runLog;
     ConversionState state;
@@ -141,9 +145,10 @@ class DialogsTest : public QObject {
         },
     });
     frame.Action(CM_FILEOPEN)->trigger();
+    QVERIFY(WaitIdle(list));
     QCOMPARE(openScript.Finish(), QStringList());
     QCOMPARE(steps, 3);
-    QCOMPARE(list->LogList->item(list->LogList->count() - 1)->text(),
+    QCOMPARE(list->LogList->text(list->LogList->count() - 1),
              QStringLiteral("Cutting line complete, no errors."));
     QVERIFY(state.converted);
 
@@ -165,12 +170,13 @@ class DialogsTest : public QObject {
     emit frame.fileMenu()->aboutToShow();
     QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
     frame.Action(CM_FILESAVEAS)->trigger();
+    QVERIFY(WaitIdle(list));
     QCOMPARE(saveScript.Finish(), QStringList());
     QCOMPARE(steps, 4);
     QVERIFY(ReadFileBytes(EncodePath(out)).starts_with("G21\r\n"));
     const int count = list->LogList->count();
-    QCOMPARE(list->LogList->item(count - 2)->text(), QStringLiteral("Saved to:"));
-    QCOMPARE(list->LogList->item(count - 1)->text(), out);
+    QCOMPARE(list->LogList->text(count - 2), QStringLiteral("Saved to:"));
+    QCOMPARE(list->LogList->text(count - 1), out);
 
     // Over the same file: the dialog starts there and asks before replacing.
     WriteFile(dir, "out.TXT", "old");
@@ -193,10 +199,120 @@ class DialogsTest : public QObject {
     emit frame.fileMenu()->aboutToShow();
     QVERIFY(frame.Action(CM_FILESAVEAS)->isEnabled());
     frame.Action(CM_FILESAVEAS)->trigger();
+    QVERIFY(WaitIdle(list));
     QCOMPARE(againScript.Finish(), QStringList());
     QCOMPARE(steps, 6);
     QVERIFY(ReadFileBytes(EncodePath(out)).starts_with("G21\r\n"));
     QCOMPARE(list->LogList->count(), count + 2);
+  }
+
+  // File, Profile...: a bundled profile by name, then a file by its own dialog.
+  void profileDialog() {
+    ScratchSettings settings;
+    QTemporaryDir dir;
+    const std::string shop = WriteFile(dir, "shop.toml", "[output]\nextension = \".ngc\"\n");
+    NullLog runLog;
+    ConversionState state;
+    QtPlatform platform;
+    MainFrame frame(new ListWindow(state, platform, runLog));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    ListWindow* list = frame.client();
+
+    ModalScript byName({[&](QWidget* modal) {
+      auto* dialog = qobject_cast<ProfileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      QStringList names;
+      for (int i = 0; i < dialog->names->count(); ++i) names << dialog->names->item(i)->text();
+      for (const char* name : {"classic", "grbl", "linuxcnc"}) QVERIFY2(names.contains(name), name);
+      QCOMPARE(dialog->names->currentItem()->text(), QStringLiteral("classic"));
+      dialog->names->setCurrentRow(static_cast<int>(names.indexOf("linuxcnc")));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      QVERIFY(buttons != nullptr);
+      buttons->button(QDialogButtonBox::Ok)->click();
+    }});
+    frame.Action(CM_FILEPROFILE)->trigger();
+    QCOMPARE(byName.Finish(), QStringList());
+    QCOMPARE(list->profileLabel->text(), QStringLiteral("Profile: linuxcnc"));
+
+    ModalScript byFile({
+        [&](QWidget* modal) {
+          auto* dialog = qobject_cast<ProfileDialog*>(modal);
+          QVERIFY(dialog != nullptr);
+          QCOMPARE(dialog->names->currentItem()->text(), QStringLiteral("linuxcnc"));
+          dialog->fileButton->click();
+        },
+        [&](QWidget* modal) {
+          QFileDialog* dialog = AsFileDialog(modal);
+          QVERIFY(dialog != nullptr);
+          QCOMPARE(ShownFilter(dialog), QStringLiteral("Profiles (*.toml)"));
+          QVERIFY(TypeName(dialog, DecodePath(shop)));
+          Accept(dialog);
+        },
+    });
+    frame.Action(CM_FILEPROFILE)->trigger();
+    QCOMPARE(byFile.Finish(), QStringList());
+    QCOMPARE(list->profileLabel->text(), QStringLiteral("Profile: shop.toml"));
+    QCOMPARE(list->commands().converter().profile().extension, std::string(".ngc"));
+  }
+
+  // The first dialog of each kind in a run starts in the folder its last run chose from.
+  void foldersKeptBetweenRuns() {
+    ScratchSettings settings;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("drawings") && QDir(dir.path()).mkpath("programs"));
+    const QString drawings = QDir(dir.filePath("drawings")).canonicalPath();
+    const QString programs = QDir(dir.filePath("programs")).canonicalPath();
+    WriteFile(dir, "drawings/part.dxf", CleanDxf());
+    const auto inFolder = [](QFileDialog* dialog, const QString& folder) {
+      return QDir(dialog->directory()).canonicalPath() == folder;
+    };
+    const auto run = [&](const std::function<void(QFileDialog*)>& open, const std::function<void(QFileDialog*)>& save) {
+      NullLog runLog;
+      ConversionState state;
+      QtPlatform platform;
+      MainFrame frame(new ListWindow(state, platform, runLog));
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      ModalScript script({[&](QWidget* modal) { open(AsFileDialog(modal)); }});
+      frame.Action(CM_FILEOPEN)->trigger();
+      QVERIFY(WaitIdle(frame.client()));
+      QCOMPARE(script.Finish(), QStringList());
+      QVERIFY(state.converted);
+      ModalScript saveScript({[&](QWidget* modal) { save(AsFileDialog(modal)); }});
+      emit frame.fileMenu()->aboutToShow();
+      frame.Action(CM_FILESAVEAS)->trigger();
+      QVERIFY(WaitIdle(frame.client()));
+      QCOMPARE(saveScript.Finish(), QStringList());
+    };
+    bool checked = false;
+    run(
+        [&](QFileDialog* dialog) {
+          QVERIFY(dialog != nullptr);
+          QVERIFY(!inFolder(dialog, drawings));
+          QVERIFY(TypeName(dialog, drawings + "/part.dxf"));
+          Accept(dialog);
+        },
+        [&](QFileDialog* dialog) {
+          QVERIFY(dialog != nullptr);
+          QVERIFY(!inFolder(dialog, programs));
+          QVERIFY(TypeName(dialog, programs + "/part.TXT"));
+          Accept(dialog);
+        });
+    run(
+        [&](QFileDialog* dialog) {
+          QVERIFY(dialog != nullptr);
+          QVERIFY(inFolder(dialog, drawings));
+          QVERIFY(TypeName(dialog, "part.dxf"));
+          Accept(dialog);
+        },
+        [&](QFileDialog* dialog) {
+          QVERIFY(dialog != nullptr);
+          QVERIFY(inFolder(dialog, programs));
+          checked = true;
+          dialog->reject();
+        });
+    QVERIFY(checked);
   }
 };
 

@@ -3,21 +3,86 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
 
 #include "gui/text_codec.h"
+#include "support/dxf_text.h"
 #include "support/fixture.h"
 
 namespace dxfcut::test {
 
 QStringList TestWindow::LogLines() const {
   QStringList lines;
-  for (int i = 0; i < list->LogList->count(); ++i) lines << list->LogList->item(i)->text();
+  for (int i = 0; i < list->LogList->count(); ++i) lines << list->LogList->text(i);
   return lines;
 }
 
 void TestWindow::PrepareMenu(QMenu* menu) const { emit menu->aboutToShow(); }
+
+bool TestWindow::Idle(int timeoutMs) const { return WaitIdle(list, timeoutMs); }
+
+bool WaitIdle(const ListWindow* list, int timeoutMs) {
+  return QTest::qWaitFor([list] { return !list->Busy(); }, timeoutMs);
+}
+
+ProgressGate::ProgressGate(Converter& converter, Phase phase, int at) {
+  converter.SetProgress([state = state_, original = converter.progress(), phase, at, seen = 0](
+                            Phase reported, double fraction) mutable {
+    if (reported == phase && ++seen == at) {
+      (void)original(reported, fraction);
+      std::unique_lock<std::mutex> lock(state->mutex);
+      state->reached = true;
+      state->released.wait(lock, [&] { return state->open; });
+    }
+    return original(reported, fraction);
+  });
+}
+
+bool ProgressGate::Reached(int timeoutMs) {
+  return QTest::qWaitFor(
+      [this] {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->reached;
+      },
+      timeoutMs);
+}
+
+void ProgressGate::Release() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->open = true;
+  }
+  state_->released.notify_all();
+}
+
+ScratchSettings::ScratchSettings() {
+  QStandardPaths::setTestModeEnabled(true);
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, dir_.path());
+    }
+  }
+}
+
+ScratchSettings::~ScratchSettings() {
+  // Nothing of one test's settings reaches the next.
+  QSettings(QStringLiteral("dxfcut"), QStringLiteral("dxfcut-gui")).clear();
+}
+
+std::string CleanDxf() { return DxfText().Section("ENTITIES").Line("0", "0.0", "0.0", "1.0", "0.0").EndSec().Eof(); }
+
+std::string DxfWithGap() {
+  return DxfText()
+      .Section("ENTITIES")
+      .Line("0", "0.0", "0.0", "1.0", "0.0")
+      .Line("0", "2.0", "0.0", "3.0", "0.0")
+      .EndSec()
+      .Eof();
+}
 
 std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
   return WriteBytes(EncodePath(dir.filePath(name)), bytes);

@@ -1,6 +1,6 @@
 // Helpers for the window tests: a platform whose file dialogs are scripted,
-// a window built over it, files in a temporary folder, and a driver for real
-// modal dialogs.
+// a window built over it, files in a temporary folder, small drawings, a
+// driver for real modal dialogs, and settings kept in a scratch folder.
 #pragma once
 
 #include <QElapsedTimer>
@@ -8,8 +8,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +28,22 @@
 
 namespace dxfcut::test {
 
-// The Qt platform with its file dialogs answered from a script. Message boxes
-// are recorded in screen unless realBoxes is set; the on-screen log is the
-// real list box.
+// The Qt platform with its file dialogs answered from a script, and the
+// profile dialog from a queue (an empty one cancels). Message boxes are
+// recorded in screen unless realBoxes is set; the on-screen log is the real
+// list.
 class ScriptedPlatform : public QtPlatform {
  public:
   bool RunFileOpenDialog(DialogData& data) override { return dialogs.Run(Dialog::Open, data); }
   bool RunFileSaveDialog(DialogData& data) override { return dialogs.Run(Dialog::Save, data); }
+  std::optional<std::string> RunProfileDialog(const std::vector<std::string>& bundled,
+                                              const std::string& current) override {
+    profileOffers.push_back({bundled, current});
+    if (profileAnswers.empty()) return std::nullopt;
+    const std::optional<std::string> answer = profileAnswers.front();
+    profileAnswers.pop_front();
+    return answer;
+  }
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
     if (realBoxes) {
       QtPlatform::MessageBox(text, caption, type);
@@ -41,11 +55,18 @@ class ScriptedPlatform : public QtPlatform {
   DialogScript dialogs;
   RecordingUi screen;
   bool realBoxes = false;
+  std::deque<std::optional<std::string>> profileAnswers;
+  struct ProfileOffer {
+    std::vector<std::string> bundled;
+    std::string current;
+  };
+  std::vector<ProfileOffer> profileOffers;
 };
 
-// The frame with its main dialog over one conversion state.
+// The frame with its main dialog over one conversion state; the run log is
+// kept in memory.
 struct TestWindow {
-  NullLog runLog;
+  std::ostringstream runLog;
   ConversionState state;
   ScriptedPlatform platform;
   std::unique_ptr<MainFrame> frame;
@@ -61,7 +82,55 @@ struct TestWindow {
   QStringList LogLines() const;
   // Opens the menu's states as a popup about to show would.
   void PrepareMenu(QMenu* menu) const;
+  // Waits, with the event loop running, until no command runs; false after
+  // timeoutMs.
+  [[nodiscard]] bool Idle(int timeoutMs = 60000) const;
 };
+
+// Waits, with the event loop running, until the window's command has ended.
+[[nodiscard]] bool WaitIdle(const ListWindow* list, int timeoutMs = 60000);
+
+// Holds a command's worker at its at-th progress report of one phase, once
+// the window has seen the report, until released; the window's own callback
+// then decides as ever. Left in place afterwards, it holds no more.
+class ProgressGate {
+ public:
+  ProgressGate(Converter& converter, Phase phase, int at = 1);
+  ~ProgressGate() { Release(); }
+  ProgressGate(const ProgressGate&) = delete;
+  ProgressGate& operator=(const ProgressGate&) = delete;
+
+  // Waits, with the event loop running, until the worker is held.
+  [[nodiscard]] bool Reached(int timeoutMs = 30000);
+  void Release();
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool reached = false;
+    bool open = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// QSettings of the whole process in a fresh scratch folder while it lives.
+class ScratchSettings {
+ public:
+  ScratchSettings();
+  ~ScratchSettings();
+  ScratchSettings(const ScratchSettings&) = delete;
+  ScratchSettings& operator=(const ScratchSettings&) = delete;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Small drawings on layer 0, which the classic profile travels on: one LINE
+// from (0,0) to (1,0) inches converts without errors; two an inch apart make
+// a discontinuity.
+std::string CleanDxf();
+std::string DxfWithGap();
 
 // Writes bytes to dir/name and returns the path (file system bytes).
 std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes);
@@ -91,7 +160,7 @@ class ModalScript {
   // Every window a step was run for: one may still be closing while the next
   // comes up, as a file dialog after its overwrite question.
   QList<QPointer<QWidget>> handled_;
-  QElapsedTimer since_;  // since the last step
+  QElapsedTimer since_;  // since the last step started
   QStringList failures_;
 };
 

@@ -17,7 +17,7 @@ foreach(path
   endif()
 endforeach()
 file(STRINGS "${PREFIX}/share/applications/dxfcut-gui.desktop" desktop)
-foreach(line "[Desktop Entry]" "Type=Application" "Exec=dxfcut-gui" "Icon=dxfcut-gui" "MimeType=image/vnd.dxf;")
+foreach(line "[Desktop Entry]" "Type=Application" "Exec=dxfcut-gui %f" "Icon=dxfcut-gui" "MimeType=image/vnd.dxf;")
   list(FIND desktop "${line}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "desktop file lacks ${line}")

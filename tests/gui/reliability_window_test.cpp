@@ -113,6 +113,7 @@ class ReliabilityWindowTest : public QObject {
     TestWindow w;
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", TenThousandMoves())};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     QVERIFY(w.state.converted);
     const std::string out = w.state.outputName;
     const std::string old = "G21\r\nG1 X1 Y1 F10\r\n";
@@ -121,6 +122,7 @@ class ReliabilityWindowTest : public QObject {
     {
       const FileSizeLimit limit(64 * 1024);
       w.list->saveButton->click();
+      QVERIFY(w.Idle());
     }
     QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{{out, "Can't write file", 48}}));
     QVERIFY(!w.LogLines().contains("Saved to:"));
@@ -129,6 +131,7 @@ class ReliabilityWindowTest : public QObject {
 
     // The same save with room enough puts the whole program in place.
     w.list->saveButton->click();
+    QVERIFY(w.Idle());
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
     QVERIFY(w.LogLines().contains("Saved to:"));
     QVERIFY(ReadFileBytes(out).size() > 64 * 1024);
@@ -141,6 +144,7 @@ class ReliabilityWindowTest : public QObject {
     TestWindow w;
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", WithBlocks({}, Repeated(InsertOf("NOPE"), 1000)))};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     QVERIFY(!w.state.converted);
     QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{kErrorsBox}));
     QCOMPARE(w.LogLines().count("**ERROR** Block not found: NOPE"), 1);
@@ -154,6 +158,7 @@ class ReliabilityWindowTest : public QObject {
     // The Save button still saves, as it always has: one box per name and save.
     for (std::size_t save = 1; save <= 2; ++save) {
       w.list->saveButton->click();
+      QVERIFY(w.Idle());
       QCOMPARE(w.platform.screen.boxes.size(), 1 + save);
       QCOMPARE(w.platform.screen.boxes.back(), (Box{"NOPE", "Block not found", 0}));
     }
@@ -170,12 +175,14 @@ class ReliabilityWindowTest : public QObject {
                                            }());
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", drawing)};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     QVERIFY(w.state.converted);
     QVERIFY(w.platform.screen.boxes.empty());
     const std::vector<Box> perSave = {{"A", "Block refers to itself", 0}, {"B", "Block refers to itself", 0}};
     std::vector<Box> expected;
     for (int save = 0; save < 2; ++save) {
       w.list->saveButton->click();
+      QVERIFY(w.Idle());
       expected.insert(expected.end(), perSave.begin(), perSave.end());
       QCOMPARE(w.platform.screen.boxes, expected);
     }
@@ -188,6 +195,7 @@ class ReliabilityWindowTest : public QObject {
     const Groups line = {{0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}};
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", Nested(line, 39, 10))};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     QVERIFY(!w.state.converted);
     QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{kErrorsBox}));
     QVERIFY(w.LogLines().contains("**ERROR** The program would have more than 18446744073709551615 move lines, "
@@ -198,6 +206,7 @@ class ReliabilityWindowTest : public QObject {
     // The Save button saves drawings with errors, but never a runaway program.
     const std::string out = w.state.outputName;
     w.list->saveButton->click();
+    QVERIFY(w.Idle());
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{2});
     QCOMPARE(w.platform.screen.boxes.back(), (Box{out, "Program over the move limit, not saved", 48}));
     QVERIFY(!std::filesystem::exists(out));

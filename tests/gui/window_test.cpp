@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QListWidget>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,9 +23,12 @@ using namespace dxfcut::test;
 
 namespace {
 
+// The items a popup would show.
 QStringList MenuTexts(QMenu* menu) {
   QStringList texts;
-  for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  for (QAction* action : menu->actions()) {
+    if (action->isVisible()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  }
   return texts;
 }
 
@@ -45,8 +48,14 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { dir_ = std::make_unique<QTemporaryDir>(); }
-  void cleanup() { dir_.reset(); }
+  void init() {
+    settings_ = std::make_unique<ScratchSettings>();
+    dir_ = std::make_unique<QTemporaryDir>();
+  }
+  void cleanup() {
+    dir_.reset();
+    settings_.reset();
+  }
 
   void title() {
     TestWindow w;
@@ -60,14 +69,15 @@ class WindowTest : public QObject {
     QStringList bar;
     for (QAction* action : w.frame->menuBar()->actions()) bar << action->text();
     QCOMPARE(bar, (QStringList{"&File", "&Help"}));
-    QCOMPARE(MenuTexts(w.frame->fileMenu()), (QStringList{"&Open", "&Save", "Save &As", "&Run", "-", "E&xit"}));
+    QCOMPARE(MenuTexts(w.frame->fileMenu()),
+             (QStringList{"&Open", "&Save", "Save &As", "&Run", "-", "&Profile...", "-", "E&xit"}));
     QCOMPARE(MenuTexts(w.frame->helpMenu()), (QStringList{"&Help Topics", "&What's This?", "-", "&About"}));
     // Each item carries its command identifier, in menu order.
     QList<int> ids;
     for (QMenu* menu : {w.frame->fileMenu(), w.frame->helpMenu()})
       for (QAction* action : menu->actions())
-        if (!action->isSeparator()) ids << action->data().toInt();
-    QCOMPARE(ids, (QList<int>{11843, 11842, 11844, 11847, 24310, 11846, 902, 11845}));
+        if (!action->isSeparator() && action->isVisible()) ids << action->data().toInt();
+    QCOMPARE(ids, (QList<int>{11843, 11842, 11844, 11847, 11848, 24310, 11846, 902, 11845}));
   }
 
   void enablingFollowsConversion() {
@@ -93,6 +103,7 @@ class WindowTest : public QObject {
     // A conversion with errors leaves them disabled.
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "gap.dxf", GapDxf())};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
     QCOMPARE(w.platform.screen.boxes[0].caption, std::string("DXF Convert"));
     w.PrepareMenu(w.frame->fileMenu());
@@ -101,6 +112,7 @@ class WindowTest : public QObject {
 
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.frame->Action(CM_FILEOPEN)->trigger();
+    QVERIFY(w.Idle());
     QVERIFY(w.LogLines().contains("Cutting line complete, no errors."));
     w.PrepareMenu(w.frame->fileMenu());
     QVERIFY(enabled(CM_FILESAVE));
@@ -115,6 +127,7 @@ class WindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     QVERIFY(!w.frame->Action(CM_FILESAVE)->isEnabled());
     w.frame->fileMenu()->popup(w.frame->mapToGlobal(QPoint(0, 0)));
     QTRY_VERIFY(w.frame->fileMenu()->isVisible());
@@ -139,6 +152,7 @@ class WindowTest : public QObject {
       else w.frame->Action(CM_FILEOPEN)->trigger();
     };
     open();
+    QVERIFY(w.Idle());
     QCOMPARE(w.platform.dialogs.runs.size(), std::size_t{1});
     QVERIFY(w.platform.dialogs.runs[0].dialog == Dialog::Open);
     QCOMPARE(w.platform.dialogs.runs[0].data.flags, 4100u);
@@ -149,6 +163,7 @@ class WindowTest : public QObject {
     const std::string path = WriteFile(*dir_, "part.dxf", LineDxf());
     w.platform.dialogs.openAnswers = {path};
     open();
+    QVERIFY(w.Idle());
     QCOMPARE(w.platform.dialogs.runs.size(), std::size_t{2});
     QCOMPARE(w.platform.dialogs.runs[1].data.fileName, std::string());
     const QStringList lines = w.LogLines();
@@ -160,6 +175,7 @@ class WindowTest : public QObject {
 
     // The next dialog starts from the path chosen last.
     open();
+    QVERIFY(w.Idle());
     QCOMPARE(w.platform.dialogs.runs.back().data.fileName, path);
   }
 
@@ -174,6 +190,7 @@ class WindowTest : public QObject {
     const std::string path = WriteFile(*dir_, "part.dxf", LineDxf());
     w.platform.dialogs.openAnswers = {path};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     const int before = w.list->LogList->count();
     if (byButton) {
       w.list->saveButton->click();
@@ -181,6 +198,7 @@ class WindowTest : public QObject {
       w.PrepareMenu(w.frame->fileMenu());
       w.frame->Action(CM_FILESAVE)->trigger();
     }
+    QVERIFY(w.Idle());
     const std::string out = EncodePathStem(path) + ".TXT";
     QCOMPARE(w.LogLines().mid(before), (QStringList{"Saved to:", QString::fromStdString(out)}));
     QVERIFY(ReadFileBytes(out).starts_with("G21\r\n"));
@@ -191,6 +209,7 @@ class WindowTest : public QObject {
   void saveButtonBeforeAnyOpen() {
     TestWindow w;
     w.list->saveButton->click();
+    QVERIFY(w.Idle());
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
     QCOMPARE(w.platform.screen.boxes[0], (Box{"", "Can't create file", 48}));
     QVERIFY(w.LogLines().isEmpty());
@@ -201,10 +220,12 @@ class WindowTest : public QObject {
     TestWindow w;
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     const std::string out = EncodePath(dir_->filePath("chosen.txt"));
     w.platform.dialogs.saveAnswers = {out};
     w.PrepareMenu(w.frame->fileMenu());
     w.frame->Action(CM_FILESAVEAS)->trigger();
+    QVERIFY(w.Idle());
     QVERIFY(w.platform.dialogs.runs.back().dialog == Dialog::Save);
     QCOMPARE(w.platform.dialogs.runs.back().data.flags, 6u);
     QCOMPARE(w.platform.dialogs.runs.back().data.filter, std::string("G-Code files (*.Ttxt)|*.txt"));
@@ -240,6 +261,7 @@ class WindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();  // converted and never saved
+    QVERIFY(w.Idle());
     QVERIFY(w.state.converted);
     w.platform.realBoxes = true;
     ModalScript none({});
@@ -281,7 +303,6 @@ class WindowTest : public QObject {
       QVERIFY(!button->autoDefault());
     }
     QCOMPARE(w.list->LogList->selectionMode(), QAbstractItemView::SingleSelection);
-    QVERIFY(!w.list->LogList->isSortingEnabled());
     // Template order is the tab order.
     QCOMPARE(NextControl(w.list->LogList), static_cast<QWidget*>(w.list->openButton));
     QCOMPARE(NextControl(w.list->openButton), static_cast<QWidget*>(w.list->saveButton));
@@ -309,18 +330,20 @@ class WindowTest : public QObject {
     TestWindow w;
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
-    QListWidget* list = w.list->LogList;
+    LogView* list = w.list->LogList;
     w.platform.AddLogLine("first");
-    list->setCurrentRow(0);  // the operator selects a line
+    QCoreApplication::processEvents();
+    list->setCurrentIndex(list->model()->index(0, 0));  // the operator selects a line
     for (int i = 1; i < 200; ++i) w.platform.AddLogLine("line " + std::to_string(i));
     QCOMPARE(list->count(), 200);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("first"));
-    QCOMPARE(list->item(199)->text(), QStringLiteral("line 199"));
-    QCOMPARE(list->currentRow(), 199);
-    QCOMPARE(list->selectedItems().size(), 1);
-    QCOMPARE(list->selectedItems().first(), list->item(0));
-    QTRY_VERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->item(199))));
-    QVERIFY(!list->viewport()->rect().intersects(list->visualItemRect(list->item(0))));
+    QCOMPARE(list->text(0), QStringLiteral("first"));
+    QCOMPARE(list->text(199), QStringLiteral("line 199"));
+    // The caret follows once the batch is in, when control is back in the event loop.
+    QTRY_COMPARE(list->currentRow(), 199);
+    QCOMPARE(list->selectionModel()->selectedRows(), QModelIndexList{list->model()->index(0, 0)});
+    const auto rowRect = [list](int row) { return list->visualRect(list->model()->index(row, 0)); };
+    QTRY_VERIFY(list->viewport()->rect().intersects(rowRect(199)));
+    QVERIFY(!list->viewport()->rect().intersects(rowRect(0)));
   }
 
   void drawingTextIsWindows1252_data() {
@@ -349,7 +372,9 @@ class WindowTest : public QObject {
     const std::string path = WriteFile(*dir_, QString::fromUtf16(u"p\u00E4rt.dxf"), LineDxf());
     w.platform.dialogs.openAnswers = {path};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     w.list->saveButton->click();
+    QVERIFY(w.Idle());
     QCOMPARE(w.LogLines().last(), dir_->filePath(QString::fromUtf16(u"p\u00E4rt.TXT")));
     QVERIFY(!ReadFileBytes(EncodePath(dir_->filePath(QString::fromUtf16(u"p\u00E4rt.TXT")))).empty());
   }
@@ -358,6 +383,7 @@ class WindowTest : public QObject {
     TestWindow w;
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "insert.dxf", MissingBlockDxf("<b>x</b>\xD8"))};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     // A missing block is a conversion error now, named in the list as written.
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
     QCOMPARE(w.platform.screen.boxes[0].caption, std::string("DXF Convert"));
@@ -376,6 +402,7 @@ class WindowTest : public QObject {
       box->buttons().first()->click();
     }});
     w.list->saveButton->click();
+    QVERIFY(w.Idle());
     QVERIFY(script.finished());
     QCOMPARE(script.Finish(), QStringList());
     QCOMPARE(shown, QString::fromUtf16(u"<b>x</b>\u00D8"));
@@ -385,6 +412,7 @@ class WindowTest : public QObject {
     auto w = std::make_unique<TestWindow>();
     w->platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w->list->openButton->click();
+    QVERIFY(w->Idle());
     QVERIFY(w->state.mainFirst != nullptr);
     w->frame.reset();
     QVERIFY(w->state.mainFirst == nullptr);
@@ -399,7 +427,9 @@ class WindowTest : public QObject {
     const std::string example = ReadFileBytes(EXAMPLES_DIR "/bracket.dxf");
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "bracket.dxf", example.empty() ? LineDxf() : example)};
     w.list->openButton->click();
+    QVERIFY(w.Idle());
     w.list->saveButton->click();
+    QVERIFY(w.Idle());
     QCoreApplication::processEvents();
     const QPixmap picture = w.frame->grab();
     QVERIFY(!picture.isNull());
@@ -411,6 +441,7 @@ class WindowTest : public QObject {
  private:
   static std::string EncodePathStem(const std::string& path) { return path.substr(0, path.find('.')); }
 
+  std::unique_ptr<ScratchSettings> settings_;
   std::unique_ptr<QTemporaryDir> dir_;
 };
 

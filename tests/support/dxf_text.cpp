@@ -72,4 +72,11 @@ std::string MissingBlockDxf(std::string_view block) {
 
 std::string EmptyDxf() { return DxfText().Section("ENTITIES").EndSec().Eof(); }
 
+std::string ChainDxf(std::size_t count, std::string_view layer) {
+  DxfText text;
+  text.Section("ENTITIES");
+  for (std::size_t i = 0; i < count; ++i) text.Line(layer, std::to_string(i), "0", std::to_string(i + 1), "0");
+  return text.EndSec().Eof();
+}
+
 }  // namespace dxfcut::test

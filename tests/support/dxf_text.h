@@ -2,6 +2,7 @@
 // to cut off, damage or join. Values are text, as a file holds them.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -56,5 +57,8 @@ std::string NoFeedLayerDxf();
 std::string MissingBlockDxf(std::string_view block);
 // An ENTITIES section with nothing in it.
 std::string EmptyDxf();
+// count LINEs on layer end to end along X, one unit each, from the origin: a
+// clean drawing whose size, listing and program grow with count.
+std::string ChainDxf(std::size_t count, std::string_view layer = "1");
 
 }  // namespace dxfcut::test
