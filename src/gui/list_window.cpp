@@ -192,7 +192,6 @@ bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
   if (!found.profile) {
     std::string text;
     for (const ProfileError& error : found.errors) {
-      // Appended piece by piece: g++ 12 warns falsely on literal + std::string in a Release build.
       if (!text.empty()) text += '\n';
       text += ErrorText(error);
     }
