@@ -166,9 +166,11 @@ class TextDecoder {
   }
 
   std::string Decode(std::string_view text) {
-    std::string bytes = Unescaped(text);
-    if (utf8_ || IsAscii(bytes)) return bytes;
-    return Converted(bytes);
+    // Escapes are ASCII, which every code page keeps: converted first, their
+    // UTF-8 is not taken for code page bytes.
+    std::string bytes(text);
+    if (!utf8_ && !IsAscii(bytes)) bytes = Converted(bytes);
+    return Unescaped(bytes);
   }
 
  private:
