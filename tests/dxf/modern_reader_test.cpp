@@ -865,6 +865,61 @@ INSTANTIATE_TEST_SUITE_P(
                        InsertOf("OUTER", {}), "**ERROR** Block OUTER has more than 1000000 copies; it is left out", 0}),
     CaseName<BlockErrorCase>);
 
+// What the check before placing counts is what placing makes: every copy
+// of an array, through nested blocks, so that a small drawing cannot place
+// more than the move limit allows.
+struct CountCase {
+  const char* name;
+  std::string blocks;
+  std::string inserts;
+  std::uint64_t lines;
+  bool place;  // small enough to place and count again
+};
+
+class CopiesCounted : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CopiesCounted, BeforePlacingAsAfter) {
+  const CountCase& c = GetParam();
+  const auto read = Read(MmDrawing(c.inserts, c.blocks));
+  EXPECT_FALSE(HasErrors(read->found));
+  EXPECT_EQ(CountMoveLines(read->state, read->state.mainFirst, true), c.lines);
+  const ProgramCheck check =
+      CheckProgramFrom(read->state, read->state.mainFirst, true, c.lines - 1, read->recorded.reports());
+  EXPECT_TRUE(check.overMoveLimit);
+  EXPECT_EQ(read->recorded.ui.lines.back(), "**ERROR** The program would have " + std::to_string(c.lines) +
+                                                " move lines, more than the limit of " + std::to_string(c.lines - 1));
+  if (!c.place) return;
+  EXPECT_FALSE(HasErrors(FlattenInserts(read->state, 0.01, read->recorded.reports())));
+  EXPECT_EQ(AllSegments(read->state).size(), c.lines);
+  EXPECT_EQ(CountMoveLines(read->state, read->state.mainFirst, true), c.lines);
+}
+
+std::string OuterOf(const std::string& inner) {
+  return DxfText().Pairs({{0, "BLOCK"}, {2, "OUTER"}, {10, "0"}, {20, "0"}}).Raw(inner).EndBlk();
+}
+
+// Block B cuts 2 lines: its LINE and its quarter ARC.
+INSTANTIATE_TEST_SUITE_P(
+    ModernReader, CopiesCounted,
+    testing::Values(CountCase{"OneCopy", BlockB(), InsertOf("B", {}), 2, true},
+                    CountCase{"ColumnsAndRows", BlockB(), InsertOf("B", {{70, "3"}, {71, "2"}, {44, "20"}, {45, "20"}}),
+                              12, true},
+                    CountCase{"ColumnsWithoutSpacingAreOne", BlockB(), InsertOf("B", {{70, "3"}}), 2, true},
+                    CountCase{"NestedArraysMultiply", BlockB() + OuterOf(InsertOf("B", {{70, "2"}, {44, "20"}})),
+                              InsertOf("OUTER", {{71, "3"}, {45, "50"}}) + InsertOf("B", {}), 14, true},
+                    // The same block met again, counted once and then taken as known.
+                    CountCase{"KnownBlockCountedPerInsert",
+                              BlockB() + OuterOf(InsertOf("B", {}) + InsertOf("B", {{70, "4"}, {44, "20"}})),
+                              InsertOf("B", {{70, "2"}, {44, "20"}}) + InsertOf("OUTER", {{70, "2"}, {44, "200"}}), 24,
+                              true},
+                    CountCase{"MillionCopies", BlockB(),
+                              InsertOf("B", {{70, "1000"}, {71, "1000"}, {44, "20"}, {45, "20"}}), 2000000, false},
+                    CountCase{"NestedMillionsOverflowNothing", BlockB() + OuterOf(InsertOf("B", {{70, "1000"}, {71, "1000"},
+                                                                                          {44, "20"}, {45, "20"}})),
+                              InsertOf("OUTER", {{70, "1000"}, {71, "1000"}, {44, "1e5"}, {45, "1e5"}}),
+                              2000000000000, false}),
+    CaseName<CountCase>);
+
 // ---- names in other scripts ------------------------------------------------------
 
 struct TextCase {
