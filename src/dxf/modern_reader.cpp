@@ -265,6 +265,7 @@ class ModernReader {
       }
     }
     if (!eofRecord) FinishRecord();
+    EndPolyline();  // one cut off before its SEQEND
     if (source_.ended()) input_.setstate(std::ios::eofbit);
     if (stopped) {
       Error("**ERROR** Line " + std::to_string(stopLine) + " is not a group code: reading stopped");
@@ -281,7 +282,10 @@ class ModernReader {
 
   void StartRecord() {
     if (keyword_ == "SECTION" || keyword_ == "ENDSEC") {
-      if (keyword_ == "ENDSEC") section_ = Section::None;
+      if (keyword_ == "ENDSEC") {
+        EndPolyline();
+        section_ = Section::None;
+      }
       pendingSection_ = keyword_ == "SECTION";
       return;
     }
@@ -310,6 +314,8 @@ class ModernReader {
     if (keyword_ == "ENDBLK") return EndBlock();
     if (keyword_ == "SEQEND") return EndPolyline();
     if (keyword_ == "VERTEX") return Vertex();
+    // A POLYLINE without its SEQEND ends where another entity starts.
+    EndPolyline();
     if (keyword_ == "ATTRIB") return;  // part of the INSERT before it
     // Everything of a block that is paper space stays out.
     if (skipBlock_) return;

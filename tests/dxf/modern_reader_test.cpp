@@ -634,6 +634,47 @@ INSTANTIATE_TEST_SUITE_P(
                     {"**ERROR** Line 16: the LWPOLYLINE is out of range; it is left out"}}),
     CaseName<LeftOutCase>);
 
+// A POLYLINE whose SEQEND is missing ends where the next entity, the
+// section or the file begins: nothing is lost, and no later VERTEX joins it.
+struct SeqendCase {
+  const char* name;
+  std::string text;
+  std::vector<Segment> segments;  // every path's, in order
+  std::vector<std::string> errors;
+};
+
+class WithoutSeqend : public testing::TestWithParam<SeqendCase> {};
+
+TEST_P(WithoutSeqend, PolylineEndsAtWhatFollows) {
+  const SeqendCase& c = GetParam();
+  const auto read = Read(c.text);
+  EXPECT_EQ(HasErrors(read->found), !c.errors.empty());
+  ExpectSegments(AllSegments(read->state), c.segments);
+  for (const std::string& error : c.errors) EXPECT_TRUE(read->HasLogLine(error)) << read->log;
+}
+
+std::string OpenPolyline() {
+  return DxfText().Pairs({{0, "POLYLINE"}, {8, "0"}, {66, "1"}}).Vertex("0", "0").Vertex("10", "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModernReader, WithoutSeqend,
+    testing::Values(SeqendCase{"AtEndsec", MmDrawing(OpenPolyline()), {L({0, 0}, {10, 0})}, {}},
+                    SeqendCase{"AtTheNextEntity",
+                               MmDrawing(OpenPolyline() + DxfText().Line("0", "20", "0", "30", "0").Vertex("50", "50").str()),
+                               {L({0, 0}, {10, 0}), L({20, 0}, {30, 0})},
+                               {}},
+                    SeqendCase{"AtEof",
+                               DxfText().Section("ENTITIES").Raw(OpenPolyline()).Eof(),
+                               {L({0, 0}, {10, 0})},
+                               {}},
+                    // Lines 1-4 SECTION ENTITIES, 5-10 POLYLINE, 11-16 and 17-22 the VERTEXes.
+                    SeqendCase{"AtTheEndOfACutOffFile",
+                               DxfText().Section("ENTITIES").Raw(OpenPolyline()),
+                               {L({0, 0}, {10, 0})},
+                               {"**ERROR** File ends at line 22 without an EOF record: it may be cut off"}}),
+    CaseName<SeqendCase>);
+
 // Inches that are in range as numbers but not once they are millimetres:
 // 84 552 000 in = 2 147 620 800 mm.
 TEST(ModernReader, RangeIsJudgedInMillimetres) {
