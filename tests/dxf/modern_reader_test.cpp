@@ -362,6 +362,39 @@ INSTANTIATE_TEST_SUITE_P(
             kKindPolyline,
             false,
             {Ccw({10, 0}, {0, 10}, {0, 0})}},
+        // A spline-fit POLYLINE: its frame points (VERTEX 70 = 16) are off the curve.
+        KindCase{"PolylineSplineFrameVerticesLeftOut",
+                 DxfText()
+                     .Pairs({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "4"}})
+                     .Vertex("5", "5")
+                     .Pair(70, "16")
+                     .Vertex("0", "0")
+                     .Pair(70, "8")
+                     .Vertex("10", "0")
+                     .Pair(70, "8")
+                     .Seqend(),
+                 kKindPolyline,
+                 false,
+                 {L({0, 0}, {10, 0})}},
+        // A 3-D polyline's vertices are world points: its extrusion mirrors nothing.
+        KindCase{"Polyline3dIsInWorldCoordinates",
+                 DxfText()
+                     .Pairs({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "8"}, {230, "-1"}})
+                     .Vertex("1", "0")
+                     .Vertex("2", "0")
+                     .Seqend(),
+                 kKindPolyline,
+                 false,
+                 {L({1, 0}, {2, 0})}},
+        KindCase{"Polyline2dExtrusionDownMirrors",
+                 DxfText()
+                     .Pairs({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"}, {230, "-1"}})
+                     .Vertex("1", "0")
+                     .Vertex("2", "0")
+                     .Seqend(),
+                 kKindPolyline,
+                 false,
+                 {L({-1, 0}, {-2, 0})}},
         // Two halves from angle 0, so that no arc has coinciding ends.
         KindCase{"CircleAsTwoHalves",
                  DxfText().Pairs({{0, "CIRCLE"}, {8, "0"}, {10, "5"}, {20, "5"}, {40, "2"}}),
@@ -596,6 +629,17 @@ INSTANTIATE_TEST_SUITE_P(
                         .Pairs({{0, "HATCH"}, {8, "0"}}),
                     false,
                     {kUnits, "Not cut: 2 HATCH, 1 MTEXT, 1 TEXT"},
+                    {}},
+        LeftOutCase{"PolylineMeshNotCut",
+                    DxfText()
+                        .Pairs({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "16"}, {71, "2"}, {72, "2"}})
+                        .Vertex("0", "0")
+                        .Vertex("1", "0")
+                        .Vertex("0", "1")
+                        .Vertex("1", "1")
+                        .Seqend(),
+                    false,
+                    {kUnits, "Not cut: 1 POLYLINE mesh"},
                     {}},
         LeftOutCase{"UnknownKindIsAnErrorOnce",
                     DxfText().Pairs({{0, "WIDGET"}, {8, "0"}}).Pairs({{0, "WIDGET"}, {8, "0"}}),
