@@ -461,6 +461,10 @@ std::vector<Vec> Parabola() {
   return Sampled([](double t) { return Vec{20 * t, 20 * t * (1 - t)}; }, 0, 1);
 }
 std::vector<Vec> Corner() { return {{0, 0}, {10, 0}, {10, 10}}; }
+std::vector<Vec> QuarterCircle() {
+  return Sampled([](double t) { return Vec{10 * std::cos(t), 10 * std::sin(t)}; }, 0, kPi / 2);
+}
+std::vector<Vec> AlongX() { return {{0, 0}, {10, 0}}; }
 
 class Curves : public testing::TestWithParam<CurveCase> {};
 
@@ -548,7 +552,31 @@ INSTANTIATE_TEST_SUITE_P(ModernReader, Curves,
                                                    false,
                                                    {0, 0}, {10, 10},
                                                    {{10, 0}, {5, 0}, {10, 5}}, {5, 5},
-                                                   Corner}),
+                                                   Corner},
+        // Weights 1, cos 45°, 1 on the corners of a square: exactly a quarter circle.
+        CurveCase{"SplineRationalQuarterCircle",
+                  DxfText().Pairs({{0, "SPLINE"}, {8, "0"}, {70, "12"}, {71, "2"}, {72, "6"}, {73, "3"}, {40, "0"},
+                                   {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {10, "10"}, {20, "0"},
+                                   {41, "1"}, {10, "10"}, {20, "10"}, {41, "0.70710678118654752"}, {10, "0"},
+                                   {20, "10"}, {41, "1"}}),
+                  KindOf(Keyword::Spline),
+                  false,
+                  {10, 0},
+                  {0, 10},
+                  {{kR45, kR45}, {8.660254037844386, 5}, {5, 8.660254037844386}},
+                  {10, 10},
+                  QuarterCircle},
+        // Only fit points, all on one straight line: so is the curve through them.
+        CurveCase{"SplineFitPointsOnALine",
+                  DxfText().Pairs({{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {74, "3"}, {11, "0"}, {21, "0"},
+                                   {11, "4"}, {21, "0"}, {11, "10"}, {21, "0"}}),
+                  KindOf(Keyword::Spline),
+                  false,
+                  {0, 0},
+                  {10, 0},
+                  {{4, 0}, {7, 0}},
+                  {5, 5},
+                  AlongX}),
                          CaseName<CurveCase>);
 
 // ---- entities left out, counted or refused -------------------------------------
@@ -563,6 +591,18 @@ struct LeftOutCase {
 };
 
 class LeftOut : public testing::TestWithParam<LeftOutCase> {};
+
+// A note, not an error: the picture marks where it was.
+TEST(ModernReader, ZeroLengthNoteIsPlaced) {
+  const auto read = Read(MmDrawing(DxfText().Line("0", "3", "4", "3", "4")));
+  ASSERT_EQ(read->recorded.problems.size(), 1u);
+  const Problem& note = read->recorded.problems.front();
+  EXPECT_EQ(note.kind, ProblemKind::LeftOut);
+  EXPECT_FALSE(note.error);
+  EXPECT_TRUE(note.placed);
+  EXPECT_EQ(note.x, 3.0);
+  EXPECT_EQ(note.y, 4.0);
+}
 
 TEST_P(LeftOut, ReportedAsTheReaderSays) {
   const LeftOutCase& c = GetParam();
