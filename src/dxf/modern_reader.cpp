@@ -432,7 +432,8 @@ class ModernReader {
     state_.inBlock = inBlock_;
     AppendEntity(state_, record);
     state_.recordOpen = false;
-    CheckLayer(layer);
+    // Layer 0 inside a block is the layer of the INSERT that places it, which is checked.
+    if (!inBlock_ || layer != 0) CheckLayer(layer);
   }
 
   // An arc of more than half a turn as two halves: a near-full arc (ARC

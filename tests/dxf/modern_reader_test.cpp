@@ -907,6 +907,51 @@ TEST(ModernReader, LayerZeroInABlockTakesTheInsertsLayer) {
   EXPECT_EQ(read->state.layerNames[paths[1]->layerName], "KEEP");
 }
 
+// Only layers that are cut need a feed: layer 0 inside a block is the
+// INSERT's, so the INSERT's layer is the one that must have it.
+struct FeedCase {
+  const char* name;
+  std::string blockLayer;
+  std::string insertLayer;
+  std::vector<std::string> errors;
+  std::string placedOn;
+};
+
+class FeedLayers : public testing::TestWithParam<FeedCase> {};
+
+TEST_P(FeedLayers, ChecksTheLayerThatIsCut) {
+  const FeedCase& c = GetParam();
+  const std::string blocks = DxfText()
+                                 .Pairs({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}})
+                                 .Line(c.blockLayer, "0", "0", "1", "0")
+                                 .EndBlk();
+  ReadOptions options = ModernOptions();
+  options.layerHasFeed = [](std::string_view name) { return name == "CUT"; };
+  test::RecordedReports recorded;
+  ConversionState state;
+  std::istringstream input(MmDrawing(DxfText().Pairs({{0, "INSERT"}, {8, c.insertLayer}, {2, "B"}}), blocks));
+  Findings found = ReadDrawing(state, input, recorded.reports(), options);
+  found |= FlattenInserts(state, 0.01, recorded.reports());
+  EXPECT_EQ(HasErrors(found), !c.errors.empty());
+  std::vector<std::string> errors;
+  for (const std::string& line : recorded.ui.lines) {
+    if (line.starts_with("**ERROR**")) errors.push_back(line);
+  }
+  EXPECT_EQ(errors, c.errors);
+  const auto paths = Paths(state);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(state.layerNames[paths[0]->layerName], c.placedOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModernReader, FeedLayers,
+    testing::Values(FeedCase{"LayerZeroPlacedOnAFeedLayer", "0", "CUT", {}, "CUT"},
+                    FeedCase{"LayerZeroPlacedOnLayerZero", "0", "0", {"**ERROR** Layer 0 has no feed rate"}, "0"},
+                    FeedCase{"OwnLayerWithoutFeed", "DRAFT", "CUT", {"**ERROR** Layer DRAFT has no feed rate"}, "DRAFT"},
+                    FeedCase{"OwnFeedLayerPlacedOnALayerWithout", "CUT", "DRAFT",
+                             {"**ERROR** Layer DRAFT has no feed rate"}, "CUT"}),
+    CaseName<FeedCase>);
+
 // Paper space layouts are blocks too; none of them is cut.
 TEST(ModernReader, PaperSpaceBlockIsNoBlock) {
   const std::string blocks = DxfText()
