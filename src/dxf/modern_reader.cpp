@@ -624,9 +624,24 @@ class ModernReader {
     std::vector<Segment> segments;
     if (t1 <= t0) t1 += 2 * std::numbers::pi;
     if (t1 - t0 > 2 * std::numbers::pi) t1 = t0 + 2 * std::numbers::pi;
-    // Seen from below (extrusion 0,0,-1) the curve turns the other way.
-    const bool mirrored = record_.Real(230, 1.0) < 0.0;
-    const Vec v = mirrored ? Vec{ratio * major.y, -ratio * major.x} : Vec{-ratio * major.y, ratio * major.x};
+    // The minor axis is ratio * (extrusion x major), in world coordinates,
+    // seen from above: from below (0,0,-1) the curve turns the other way, and
+    // a tilted one is cut as its outline on the XY plane, as an ARC is.
+    const double mz = Length(record_.Real(31));
+    double nx = record_.Real(210, 0.0);
+    double ny = record_.Real(220, 0.0);
+    double nz = record_.Real(230, 1.0);
+    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(n > 0.0 && std::isfinite(n))) {
+      nx = 0.0;
+      ny = 0.0;
+      nz = 1.0;
+    } else {
+      nx /= n;
+      ny /= n;
+      nz /= n;
+    }
+    const Vec v{ratio * (ny * mz - nz * major.y), ratio * (nz * major.x - nx * mz)};
     const geom::Outcome outcome =
         geom::ApproximateEllipticArc(centre, major, v, t0, t1, options_.tolerance, segments);
     if (outcome == geom::Outcome::TooMany || outcome == geom::Outcome::NotFinite) {

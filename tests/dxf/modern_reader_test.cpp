@@ -453,6 +453,9 @@ struct CurveCase {
 std::vector<Vec> EllipseXMajor() {
   return Sampled([](double t) { return Vec{10 * std::cos(t), 5 * std::sin(t)}; }, 0, 2 * kPi);
 }
+std::vector<Vec> EllipseTilted() {
+  return Sampled([](double t) { return Vec{10 * std::cos(t), 4 * std::sin(t)}; }, 0, 2 * kPi);
+}
 std::vector<Vec> EllipseYMajor() {
   return Sampled([](double t) { return Vec{-5 * std::sin(t), 10 * std::cos(t)}; }, 0, 2 * kPi);
 }
@@ -530,7 +533,19 @@ INSTANTIATE_TEST_SUITE_P(ModernReader, Curves,
                                                    {10, 0}, {0, -5},
                                                    {{kR45, -2.5 * std::numbers::sqrt2}}, {0, 5},
                                                    EllipseXMajor},
-                                         CurveCase{"SplineDegree2",
+                                         // Extrusion (0, 0.6, 0.8): the minor axis is 0.5 (0, 8, -6), its outline
+        // on the XY plane x = 10 cos t, y = 4 sin t.
+        CurveCase{"EllipseTiltedIsItsOutlineFromAbove",
+                  DxfText().Pairs({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {31, "0"},
+                                   {40, "0.5"}, {41, "0"}, {42, kHalfPi}, {210, "0"}, {220, "0.6"}, {230, "0.8"}}),
+                  KindOf(Keyword::Ellipse),
+                  false,
+                  {10, 0},
+                  {0, 4},
+                  {{kR45, 2 * std::numbers::sqrt2}},
+                  {-10, 0},
+                  EllipseTilted},
+        CurveCase{"SplineDegree2",
                                                    DxfText().Pairs({{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "2"},
                                                                     {72, "6"}, {73, "3"}, {40, "0"}, {40, "0"},
                                                                     {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"},
