@@ -27,7 +27,6 @@ using test::DxfPairs;
 using test::DxfText;
 
 constexpr double kNear = 1e-9;                    // mm: exact up to the doubles' arithmetic
-constexpr double kTan22_5 = 0.41421356237309503;  // bulge of a quarter turn: tan(90° / 4)
 constexpr double kR45 = 7.0710678118654752;       // 10 cos 45°
 constexpr double kPi = 3.141592653589793;
 
@@ -169,7 +168,7 @@ double DistanceToPath(Vec p, const std::vector<Segment>& path) {
   return nearest;
 }
 
-// The true curve, densely sampled: nearly 0.00001 mm between a chord and the curve.
+// The true curve, densely sampled: its chords stray less than 0.00001 mm from it.
 double DistanceToSamples(Vec p, const std::vector<Vec>& curve) {
   double nearest = INFINITY;
   for (std::size_t i = 1; i < curve.size(); ++i)
@@ -187,7 +186,7 @@ double Deviation(const std::vector<Segment>& path, const std::vector<Vec>& curve
 }
 
 template <typename F>
-std::vector<Vec> Sampled(F point, double t0, double t1, int count = 20000) {
+std::vector<Vec> Sampled(F point, double t0, double t1, int count = 4000) {
   std::vector<Vec> samples;
   for (int i = 0; i <= count; ++i) samples.push_back(point(t0 + (t1 - t0) * i / count));
   return samples;
@@ -292,7 +291,7 @@ TEST_P(Kinds, ReadAsLinesAndArcs) {
   ExpectPoint({paths[0]->x1, paths[0]->y1}, c.segments.back().end, "x1/y1");
 }
 
-const std::string kBulge = "0.41421356237309503";  // kTan22_5
+const std::string kBulge = "0.41421356237309503";  // a quarter turn: tan(90° / 4)
 const std::string kMinusBulge = "-0.41421356237309503";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -675,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {kUnits, "Left out: 1 of zero length"},
                     {"SPLINE of zero length left out"}},
-        // Kinds without a cutting path, counted by name in order.
+        // Kinds without a cutting path, counted by name, names in alphabetical order.
         LeftOutCase{"TextAndHatchNotCut",
                     DxfText()
                         .Pairs({{0, "TEXT"}, {8, "0"}, {1, "hello"}})
