@@ -759,7 +759,8 @@ INSTANTIATE_TEST_SUITE_P(
     ModernReader, WithoutSeqend,
     testing::Values(SeqendCase{"AtEndsec", MmDrawing(OpenPolyline()), {L({0, 0}, {10, 0})}, {}},
                     SeqendCase{"AtTheNextEntity",
-                               MmDrawing(OpenPolyline() + DxfText().Line("0", "20", "0", "30", "0").Vertex("50", "50").str()),
+                               MmDrawing(OpenPolyline() +
+                                         DxfText().Line("0", "20", "0", "30", "0").Vertex("50", "50").str()),
                                {L({0, 0}, {10, 0}), L({20, 0}, {30, 0})},
                                {}},
                     SeqendCase{"AtEof",
@@ -892,6 +893,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  .str(),
                   InsertOf("OUTER", {{10, "100"}, {20, "0"}, {41, "2"}, {42, "2"}}),
                   {L({120, 0}, {120, 20}), Ccw({120, 10}, {110, 0}, {120, 0})}},
+        // The ATTRIBs after an INSERT and their SEQEND belong to it.
+        PlaceCase{"AttributesFollowTheInsert", BlockB(),
+                  InsertOf("B", {{66, "1"}, {10, "100"}, {20, "50"}}) +
+                      DxfText()
+                          .Pairs({{0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {1, "42"}, {2, "TAG"}})
+                          .Seqend()
+                          .str(),
+                  {L({100, 50}, {110, 50}), Ccw({105, 50}, {100, 55}, {100, 50})}},
         // Named by group 2; group 3 stands in where 2 is missing. The handle (5) names nothing.
         PlaceCase{"BlockNamedByGroup2NotByHandle",
                   DxfText()
@@ -961,7 +970,8 @@ INSTANTIATE_TEST_SUITE_P(
     ModernReader, FeedLayers,
     testing::Values(FeedCase{"LayerZeroPlacedOnAFeedLayer", "0", "CUT", {}, "CUT"},
                     FeedCase{"LayerZeroPlacedOnLayerZero", "0", "0", {"**ERROR** Layer 0 has no feed rate"}, "0"},
-                    FeedCase{"OwnLayerWithoutFeed", "DRAFT", "CUT", {"**ERROR** Layer DRAFT has no feed rate"}, "DRAFT"},
+                    FeedCase{"OwnLayerWithoutFeed", "DRAFT", "CUT", {"**ERROR** Layer DRAFT has no feed rate"},
+                             "DRAFT"},
                     FeedCase{"OwnFeedLayerPlacedOnALayerWithout", "CUT", "DRAFT",
                              {"**ERROR** Layer DRAFT has no feed rate"}, "CUT"}),
     CaseName<FeedCase>);
@@ -1098,8 +1108,8 @@ INSTANTIATE_TEST_SUITE_P(
                               true},
                     CountCase{"MillionCopies", BlockB(),
                               InsertOf("B", {{70, "1000"}, {71, "1000"}, {44, "20"}, {45, "20"}}), 2000000, false},
-                    CountCase{"NestedMillionsOverflowNothing", BlockB() + OuterOf(InsertOf("B", {{70, "1000"}, {71, "1000"},
-                                                                                          {44, "20"}, {45, "20"}})),
+                    CountCase{"NestedMillionsOverflowNothing",
+                              BlockB() + OuterOf(InsertOf("B", {{70, "1000"}, {71, "1000"}, {44, "20"}, {45, "20"}})),
                               InsertOf("OUTER", {{70, "1000"}, {71, "1000"}, {44, "1e5"}, {45, "1e5"}}),
                               2000000000000, false}),
     CaseName<CountCase>);
