@@ -166,9 +166,11 @@ class TextDecoder {
   }
 
   std::string Decode(std::string_view text) {
-    std::string bytes = Unescaped(text);
-    if (utf8_ || IsAscii(bytes)) return bytes;
-    return Converted(bytes);
+    // Escapes are ASCII, which every code page keeps: converted first, their
+    // UTF-8 is not taken for code page bytes.
+    std::string bytes(text);
+    if (!utf8_ && !IsAscii(bytes)) bytes = Converted(bytes);
+    return Unescaped(bytes);
   }
 
  private:
@@ -263,6 +265,7 @@ class ModernReader {
       }
     }
     if (!eofRecord) FinishRecord();
+    EndPolyline();  // one cut off before its SEQEND
     if (source_.ended()) input_.setstate(std::ios::eofbit);
     if (stopped) {
       Error("**ERROR** Line " + std::to_string(stopLine) + " is not a group code: reading stopped");
@@ -279,7 +282,10 @@ class ModernReader {
 
   void StartRecord() {
     if (keyword_ == "SECTION" || keyword_ == "ENDSEC") {
-      if (keyword_ == "ENDSEC") section_ = Section::None;
+      if (keyword_ == "ENDSEC") {
+        EndPolyline();
+        section_ = Section::None;
+      }
       pendingSection_ = keyword_ == "SECTION";
       return;
     }
@@ -308,6 +314,8 @@ class ModernReader {
     if (keyword_ == "ENDBLK") return EndBlock();
     if (keyword_ == "SEQEND") return EndPolyline();
     if (keyword_ == "VERTEX") return Vertex();
+    // A POLYLINE without its SEQEND ends where another entity starts.
+    EndPolyline();
     if (keyword_ == "ATTRIB") return;  // part of the INSERT before it
     // Everything of a block that is paper space stays out.
     if (skipBlock_) return;
@@ -424,7 +432,8 @@ class ModernReader {
     state_.inBlock = inBlock_;
     AppendEntity(state_, record);
     state_.recordOpen = false;
-    CheckLayer(layer);
+    // Layer 0 inside a block is the layer of the INSERT that places it, which is checked.
+    if (!inBlock_ || layer != 0) CheckLayer(layer);
   }
 
   // An arc of more than half a turn as two halves: a near-full arc (ARC
@@ -615,9 +624,24 @@ class ModernReader {
     std::vector<Segment> segments;
     if (t1 <= t0) t1 += 2 * std::numbers::pi;
     if (t1 - t0 > 2 * std::numbers::pi) t1 = t0 + 2 * std::numbers::pi;
-    // Seen from below (extrusion 0,0,-1) the curve turns the other way.
-    const bool mirrored = record_.Real(230, 1.0) < 0.0;
-    const Vec v = mirrored ? Vec{ratio * major.y, -ratio * major.x} : Vec{-ratio * major.y, ratio * major.x};
+    // The minor axis is ratio * (extrusion x major), in world coordinates,
+    // seen from above: from below (0,0,-1) the curve turns the other way, and
+    // a tilted one is cut as its outline on the XY plane, as an ARC is.
+    const double mz = Length(record_.Real(31));
+    double nx = record_.Real(210, 0.0);
+    double ny = record_.Real(220, 0.0);
+    double nz = record_.Real(230, 1.0);
+    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(n > 0.0 && std::isfinite(n))) {
+      nx = 0.0;
+      ny = 0.0;
+      nz = 1.0;
+    } else {
+      nx /= n;
+      ny /= n;
+      nz /= n;
+    }
+    const Vec v{ratio * (ny * mz - nz * major.y), ratio * (nz * major.x - nx * mz)};
     const geom::Outcome outcome =
         geom::ApproximateEllipticArc(centre, major, v, t0, t1, options_.tolerance, segments);
     if (outcome == geom::Outcome::TooMany || outcome == geom::Outcome::NotFinite) {

@@ -15,6 +15,15 @@ namespace {
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t Add(std::uint64_t a, std::uint64_t b) { return a > kSaturated - b ? kSaturated : a + b; }
+std::uint64_t Times(std::uint64_t a, std::uint64_t b) { return b != 0 && a > kSaturated / b ? kSaturated : a * b; }
+
+// The copies an INSERT places, as geom::InsertPlacements counts them: a
+// direction without spacing has one. The classic reading leaves 1 x 1.
+std::uint64_t Copies(const Insert& insert) {
+  const std::uint64_t across = insert.columns < 1 || insert.columnSpacing == 0.0 ? 1 : insert.columns;
+  const std::uint64_t down = insert.rows < 1 || insert.rowSpacing == 0.0 ? 1 : insert.rows;
+  return across * down;
+}
 
 // The block an INSERT runs: the newest of its name, as the walk takes it.
 class BlockNames {
@@ -76,7 +85,7 @@ class LineCounter {
       if (missing != nullptr) missing->push_back(&insert);
       return 0;
     }
-    return OfBlock(block, missing);
+    return Times(OfBlock(block, missing), Copies(insert));
   }
 
   std::uint64_t OfBlock(const Block* root, std::vector<const Insert*>* missing) {
@@ -84,14 +93,15 @@ class LineCounter {
       const Block* block;
       const Line* next;  // the record to look at next
       std::uint64_t lines;
+      std::uint64_t copies;  // placed by the INSERT that entered it
     };
     std::vector<Visit> stack;
-    const auto enter = [&](const Block* block) {
+    const auto enter = [&](const Block* block, std::uint64_t copies) {
       marks_[block] = Mark::Counting;
-      stack.push_back({block, block->first, 0});
+      stack.push_back({block, block->first, 0, copies});
     };
     if (const auto known = Known(root)) return *known;
-    enter(root);
+    enter(root, 1);
     std::uint64_t result = 0;
     while (!stack.empty()) {
       Visit& visit = stack.back();
@@ -99,8 +109,9 @@ class LineCounter {
         marks_[visit.block] = Mark::Done;
         counts_[visit.block] = visit.lines;
         result = visit.lines;
+        const std::uint64_t copies = visit.copies;
         stack.pop_back();
-        if (!stack.empty()) stack.back().lines = Add(stack.back().lines, result);
+        if (!stack.empty()) stack.back().lines = Add(stack.back().lines, Times(result, copies));
         continue;
       }
       const Line& entity = *visit.next;
@@ -117,9 +128,9 @@ class LineCounter {
       }
       const auto mark = marks_.find(inner);
       if (mark == marks_.end()) {
-        enter(inner);  // visit is stale from here on
+        enter(inner, Copies(insert));  // visit is stale from here on
       } else if (mark->second == Mark::Done) {
-        visit.lines = Add(visit.lines, counts_[inner]);
+        visit.lines = Add(visit.lines, Times(counts_[inner], Copies(insert)));
       }  // else it refers to itself: the walk skips it
     }
     return result;

@@ -13,7 +13,8 @@ namespace dxfcut {
 inline constexpr std::uint64_t kDefaultMaxMoves = 10'000'000;
 
 // Move lines the program from start would write for its entities, INSERTs
-// expanded (entry moves that bridge gaps not counted); saturates at
+// expanded, every copy of an array counted (entry moves that bridge gaps
+// not counted); saturates at
 // UINT64_MAX. A block met again inside itself counts nothing, as the walk
 // skips it.
 std::uint64_t CountMoveLines(const ConversionState& state, const Line* start, bool alongList = false);

@@ -47,7 +47,7 @@ class Flattener {
   void Expand(const Insert& outer, const Transform& parent, std::uint32_t layer) {
     std::vector<Expansion> stack;
     std::vector<const Block*> open;  // the chain of blocks being expanded
-    Push(stack, open, outer, parent, layer, 0);
+    Push(stack, open, outer, parent, layer, 0, outer);
     while (!stack.empty()) {
       const Expansion level = stack.back();
       stack.pop_back();
@@ -56,7 +56,7 @@ class Flattener {
       for (const Line* entity = level.block->first; entity != nullptr; entity = entity->next) {
         const std::uint32_t entityLayer = entity->layerName == 0 ? level.layer : entity->layerName;
         if (entity->kind == kKindInsert) {
-          Push(stack, open, static_cast<const Insert&>(*entity), level.toWorld, entityLayer, open.size());
+          Push(stack, open, static_cast<const Insert&>(*entity), level.toWorld, entityLayer, open.size(), outer);
         } else if (entity->kind == kKindPath) {
           Copy(static_cast<const PathEntity&>(*entity), level.toWorld, entityLayer, outer);
         }
@@ -65,7 +65,7 @@ class Flattener {
   }
 
   void Push(std::vector<Expansion>& stack, const std::vector<const Block*>& open, const Insert& insert,
-            const Transform& parent, std::uint32_t layer, std::size_t depth) {
+            const Transform& parent, std::uint32_t layer, std::size_t depth, const Insert& outer) {
     if (!insert.blockName) return;
     const auto found = blocks_.find(*insert.blockName);
     if (found == blocks_.end()) return;  // CheckProgram reports it
@@ -85,6 +85,11 @@ class Flattener {
     const geom::Placements placements = geom::InsertPlacements(
         {block->baseX, block->baseY}, {insert.x0, insert.y0}, insert.scaleX, insert.scaleY, insert.rotation,
         insert.columns, insert.rows, insert.columnSpacing, insert.rowSpacing);
+    // Not a silent loss: a scale or point beyond any number, or more copies than the cap.
+    if (placements.outcome == geom::Outcome::NotFinite) ReportOutOfRange(outer, " is placed out of range");
+    if (placements.outcome == geom::Outcome::TooMany) {
+      ReportOutOfRange(outer, " has more than " + std::to_string(geom::kMaxPlacements) + " copies");
+    }
     // Pushed in reverse, so the copies come out row by row as DXF lists them.
     for (auto it = placements.transforms.rbegin(); it != placements.transforms.rend(); ++it) {
       const Transform toWorld = geom::Compose(parent, geom::Compose(insert.extrusion, *it));
@@ -106,14 +111,7 @@ class Flattener {
     if (!inRange) {
       // A scale or offset that throws the block past the numbers a program
       // can hold: reported once per outermost INSERT, like a missing block.
-      if (outOfRange_.insert(&outer).second) {
-        const std::string text = "**ERROR** Block " + outer.blockName.value_or(std::string()) +
-                                 " is placed out of range; it is left out";
-        reports_.screen.AddLogLine(text);
-        reports_.log << text << std::endl;
-        reports_.Add({ProblemKind::LeftOut, text, true, outer.x0, outer.y0});
-        errors_ = true;
-      }
+      ReportOutOfRange(outer, " is placed out of range");
       delete copy;
       return;
     }
@@ -128,6 +126,15 @@ class Flattener {
     copy->layerName = layer;
     copy->layer = original.layer;
     Append(copy);
+  }
+
+  void ReportOutOfRange(const Insert& outer, const std::string& why) {
+    if (!outOfRange_.insert(&outer).second) return;
+    const std::string text = "**ERROR** Block " + outer.blockName.value_or(std::string()) + why + "; it is left out";
+    reports_.screen.AddLogLine(text);
+    reports_.log << text << std::endl;
+    reports_.Add({ProblemKind::LeftOut, text, true, outer.x0, outer.y0});
+    errors_ = true;
   }
 
   void Unlink(Line* record) {

@@ -12,8 +12,10 @@ namespace dxfcut {
 // Base point, scale (a negative one mirrors), rotation, column/row arrays and
 // the extrusion of each INSERT, composed through nested blocks. Entities on
 // layer "0" inside a block take the layer of the INSERT. A block inserted
-// inside itself is an error, reported once per name; a missing block is left
-// to CheckProgram.
+// inside itself is an error, reported once per name; one placed beyond the
+// coordinate range or arrayed into more than geom::kMaxPlacements copies is
+// an error, reported once per outermost INSERT; a missing block is left to
+// CheckProgram.
 Findings FlattenInserts(ConversionState& state, double tolerance, const Reports& reports);
 
 }  // namespace dxfcut

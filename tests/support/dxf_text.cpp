@@ -24,6 +24,8 @@ DxfText& DxfText::Section(std::string_view name) { return Pair(0, "SECTION").Pai
 
 DxfText& DxfText::EndSec() { return Pair(0, "ENDSEC"); }
 
+DxfText& DxfText::Header(DxfPairs variables) { return Section("HEADER").Pairs(variables).EndSec(); }
+
 DxfText& DxfText::Entities(DxfPairs pairs) { return Section("ENTITIES").Pairs(pairs).EndSec(); }
 
 DxfText& DxfText::Line(std::string_view layer, std::string_view x0, std::string_view y0, std::string_view x1,

@@ -21,6 +21,8 @@ class DxfText {
 
   DxfText& Section(std::string_view name);
   DxfText& EndSec();
+  // A HEADER section holding the pairs: "9 $NAME" and its values.
+  DxfText& Header(DxfPairs variables);
   // An ENTITIES section holding the pairs.
   DxfText& Entities(DxfPairs pairs);
   DxfText& Line(std::string_view layer, std::string_view x0, std::string_view y0, std::string_view x1,

@@ -24,11 +24,12 @@ class CapturedRunLog {
   TextStringOut out_;
 };
 
-// Both report sinks of one run, recorded.
+// Both report sinks of one run, recorded, and the problems a picture would show.
 struct RecordedReports {
   CapturedRunLog log;
   RecordingUi ui;
-  Reports reports() { return {log.stream(), ui}; }
+  std::vector<Problem> problems;
+  Reports reports() { return {log.stream(), ui, &problems}; }
 };
 
 // The text with every LF written as CR LF, as a file holds it.
