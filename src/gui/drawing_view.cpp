@@ -1,0 +1,624 @@
+#include "gui/drawing_view.h"
+
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "gui/text_codec.h"
+
+namespace dxfcut {
+
+namespace {
+
+// Blank pixels kept around the fitted drawing, for the scale bar and the extents.
+constexpr double kFitMargin = 28.0;
+// A press that moves the pointer less than this is a click, not a pan.
+constexpr double kClickSlop = 3.0;
+// How near the pointer a path or problem is hit (pixels).
+constexpr double kReach = 5.0;
+// Zoom limits, as multiples of the fitted scale.
+constexpr double kMinZoom = 0.05;
+constexpr double kMaxZoom = 1e5;
+// Marker radii (pixels): the picture's size at the current zoom, within these.
+constexpr double kMinMarker = 4.0;
+constexpr double kMaxMarker = 10.0;
+
+QColor Colour(std::uint32_t rgb, int alpha = 255) {
+  return QColor(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
+                static_cast<int>(rgb & 0xff), alpha);
+}
+
+QPen CosmeticPen(const QColor& colour, double width, bool dashed = false) {
+  QPen pen(colour, width);
+  pen.setCosmetic(true);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  if (dashed) {
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern({6.0, 4.0});
+  }
+  return pen;
+}
+
+constexpr double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+// The path in drawing coordinates; Qt's arcs turn the other way in Y-up
+// coordinates, hence the negated angles.
+void AddPath(QPainterPath& out, const PicturePath& path) {
+  out.moveTo(path.from.x, path.from.y);
+  if (!path.arc) {
+    out.lineTo(path.to.x, path.to.y);
+    return;
+  }
+  const ArcAngles arc = AnglesOf(path);
+  const QRectF box(path.centre.x - arc.radius, path.centre.y - arc.radius, 2 * arc.radius, 2 * arc.radius);
+  out.arcTo(box, -Degrees(arc.start), -Degrees(arc.sweep));
+}
+
+}  // namespace
+
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("drawingView"));
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(120, 120);
+  decode_ = [](const std::string& text) { return DecodeWindows1252(text); };
+}
+
+void DrawingView::SetPicture(std::shared_ptr<const ConversionPicture> picture) {
+  picture_ = std::move(picture);
+  highlighted_.clear();
+  highlightPath_ = QPainterPath();
+  focusProblem_ = -1;
+  BuildLayers();
+  Fit();
+}
+
+void DrawingView::BuildLayers() {
+  layers_.clear();
+  if (!picture_) return;
+  const Picture& picture = picture_->picture;
+  const PictureStyles& s = picture.styles;
+  // Halos first, under the moves; then travel, then the cuts by feed.
+  Layer entry{{}, CosmeticPen(Colour(s.entry.colour, 128), s.entry.width)};
+  Layer straight{{}, CosmeticPen(Colour(s.arcAsStraight.colour, 128), s.arcAsStraight.width)};
+  Layer travel{{}, CosmeticPen(Colour(s.travel.colour), s.travel.width, s.travel.dashed)};
+  std::vector<Layer> feeds;
+  for (const FeedColour& feed : picture.feedColours) {
+    feeds.push_back({{}, CosmeticPen(Colour(feed.colour), s.cut.width, s.cut.dashed)});
+  }
+  for (const PicturePath& path : picture.paths) {
+    if (path.markedEntry) AddPath(entry.path, path);
+    if (path.markedArcAsStraight) AddPath(straight.path, path);
+    if (!path.cut) {
+      AddPath(travel.path, path);
+    } else if (path.feedIndex >= 0 && static_cast<std::size_t>(path.feedIndex) < feeds.size()) {
+      AddPath(feeds[static_cast<std::size_t>(path.feedIndex)].path, path);
+    }
+  }
+  for (Layer* layer : {&entry, &straight, &travel}) {
+    if (!layer->path.isEmpty()) layers_.push_back(std::move(*layer));
+  }
+  for (Layer& layer : feeds) {
+    if (!layer.path.isEmpty()) layers_.push_back(std::move(layer));
+  }
+}
+
+void DrawingView::SetHighlight(std::vector<int> paths) {
+  highlighted_ = std::move(paths);
+  highlightPath_ = QPainterPath();
+  if (picture_) {
+    const std::vector<PicturePath>& all = picture_->picture.paths;
+    for (const int index : highlighted_) {
+      if (index >= 0 && static_cast<std::size_t>(index) < all.size()) AddPath(highlightPath_, all[static_cast<std::size_t>(index)]);
+    }
+  }
+  update();
+}
+
+void DrawingView::SetFocusProblem(int problem) {
+  focusProblem_ = problem;
+  update();
+}
+
+double DrawingView::fittedScale() const {
+  if (!picture_ || picture_->picture.extents.empty) return 1.0;
+  const PictureBox& box = picture_->picture.extents;
+  const double span = PictureSpan(box);
+  // A drawing with no width (or height) fits by its other side.
+  const double w = std::max(box.maxX - box.minX, span * 1e-3);
+  const double h = std::max(box.maxY - box.minY, span * 1e-3);
+  const double sx = std::max(1.0, width() - 2 * kFitMargin) / w;
+  const double sy = std::max(1.0, height() - 2 * kFitMargin) / h;
+  return std::min(sx, sy);
+}
+
+void DrawingView::Fit() {
+  fitted_ = true;
+  scale_ = fittedScale();
+  if (picture_ && !picture_->picture.extents.empty) {
+    const PictureBox& box = picture_->picture.extents;
+    const double cx = 0.5 * (box.minX + box.maxX);
+    const double cy = 0.5 * (box.minY + box.maxY);
+    origin_ = QPointF(0.5 * width() - cx * scale_, 0.5 * height() + cy * scale_);
+  } else {
+    origin_ = QPointF(0.5 * width(), 0.5 * height());
+  }
+  Invalidate();
+}
+
+void DrawingView::CentreOn(PathPoint at, double zoom) {
+  fitted_ = false;
+  scale_ = std::max(scale_, zoom * fittedScale());
+  origin_ = QPointF(0.5 * width() - at.x * scale_, 0.5 * height() + at.y * scale_);
+  Invalidate();
+}
+
+void DrawingView::ZoomAt(QPointF pixel, double factor) {
+  const double fitted = fittedScale();
+  const double scale = std::clamp(scale_ * factor, kMinZoom * fitted, kMaxZoom * fitted);
+  if (scale == scale_) return;
+  const PathPoint at = ToDrawing(pixel);
+  fitted_ = false;
+  scale_ = scale;
+  origin_ = QPointF(pixel.x() - at.x * scale_, pixel.y() + at.y * scale_);
+  Invalidate();
+}
+
+void DrawingView::PanBy(QPointF pixels) {
+  fitted_ = false;
+  origin_ += pixels;
+  update();  // the cache stays valid while it covers the widget
+}
+
+QPointF DrawingView::ToScreen(PathPoint at) const {
+  return {origin_.x() + at.x * scale_, origin_.y() - at.y * scale_};
+}
+
+PathPoint DrawingView::ToDrawing(QPointF pixel) const {
+  return {(pixel.x() - origin_.x()) / scale_, (origin_.y() - pixel.y()) / scale_};
+}
+
+QTransform DrawingView::ViewTransform() const {
+  return QTransform(scale_, 0.0, 0.0, -scale_, origin_.x(), origin_.y());
+}
+
+double DrawingView::MarkerPixels() const {
+  const double size = picture_ ? picture_->picture.markerSize * scale_ : kMinMarker;
+  return std::clamp(size, kMinMarker, kMaxMarker);
+}
+
+int DrawingView::ProblemAt(QPointF pixel) const {
+  if (!picture_) return -1;
+  const double reach = MarkerPixels() + kReach;
+  int best = -1;
+  double bestDistance = reach;
+  for (const PictureMarker& m : picture_->picture.markers) {
+    if (m.kind != MarkerKind::Problem && m.kind != MarkerKind::Note) continue;
+    const QPointF at = ToScreen(m.at);
+    const double distance = std::hypot(at.x() - pixel.x(), at.y() - pixel.y());
+    if (distance <= bestDistance) {
+      best = m.problemIndex;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+int DrawingView::PathAt(QPointF pixel) const {
+  if (!picture_) return -1;
+  return NearestPath(picture_->picture, ToDrawing(pixel), kReach / scale_);
+}
+
+void DrawingView::Invalidate() {
+  cacheValid_ = false;
+  update();
+}
+
+bool DrawingView::CacheCovers() const {
+  if (!cacheValid_ || cacheScale_ != scale_) return false;
+  const QPointF at = cacheTopLeft_ + (origin_ - cacheOrigin_);
+  const QSizeF size = QSizeF(cache_.size()) / cache_.devicePixelRatio();
+  return at.x() <= 0.0 && at.y() <= 0.0 && at.x() + size.width() >= width() && at.y() + size.height() >= height();
+}
+
+void DrawingView::RenderCache() {
+  // A quarter of the widget beyond each side: most pans stay within it.
+  const double marginX = std::ceil(0.25 * width());
+  const double marginY = std::ceil(0.25 * height());
+  const qreal ratio = devicePixelRatioF();
+  const QSize size(static_cast<int>(std::ceil((width() + 2 * marginX) * ratio)),
+                   static_cast<int>(std::ceil((height() + 2 * marginY) * ratio)));
+  if (cache_.size() != size) cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  cache_.setDevicePixelRatio(ratio);
+  cache_.fill(Colour(picture_ ? picture_->picture.styles.background : 0xffffff));
+  cacheTopLeft_ = QPointF(-marginX, -marginY);
+  cacheOrigin_ = origin_;
+  cacheScale_ = scale_;
+  QPainter painter(&cache_);
+  painter.translate(-cacheTopLeft_);
+  DrawPicture(painter);
+  cacheValid_ = true;
+}
+
+void DrawingView::DrawPicture(QPainter& painter) const {
+  if (!picture_) return;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QTransform base = painter.transform();
+  painter.setTransform(ViewTransform() * base);
+  painter.setBrush(Qt::NoBrush);
+  for (const Layer& layer : layers_) {
+    painter.setPen(layer.pen);
+    painter.drawPath(layer.path);
+  }
+  painter.setTransform(base);
+  DrawMarkers(painter);
+}
+
+void DrawingView::DrawMarkers(QPainter& painter) const {
+  const Picture& picture = picture_->picture;
+  const PictureStyles& s = picture.styles;
+  const double size = MarkerPixels();
+
+  // The arrows keep their size on screen, as the markers do.
+  const double arrow = std::clamp(picture.arrowSize * scale_, 2.0 * kMinMarker, 2.0 * kMaxMarker);
+  const double half = 0.5 * arrow;
+  const double wing = 0.35 * arrow;
+  QPainterPath arrows;
+  for (const PictureMarker& m : picture.markers) {
+    if (m.kind != MarkerKind::Direction) continue;
+    const QPointF at = ToScreen(m.at);
+    // Y goes down on screen.
+    const double dx = std::cos(m.angle);
+    const double dy = -std::sin(m.angle);
+    arrows.moveTo(at.x() + half * dx, at.y() + half * dy);
+    arrows.lineTo(at.x() - half * dx - wing * dy, at.y() - half * dy + wing * dx);
+    arrows.lineTo(at.x() - half * dx + wing * dy, at.y() - half * dy - wing * dx);
+    arrows.closeSubpath();
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Colour(s.direction.colour));
+  painter.drawPath(arrows);
+
+  for (const PictureMarker& m : picture.markers) {
+    const QPointF at = ToScreen(m.at);
+    switch (m.kind) {
+      case MarkerKind::Start:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Colour(s.start.colour));
+        painter.drawEllipse(at, 0.7 * size, 0.7 * size);
+        break;
+      case MarkerKind::Entry:
+      case MarkerKind::ArcAsStraight:
+        painter.setPen(CosmeticPen(Colour(m.kind == MarkerKind::Entry ? s.entry.colour : s.arcAsStraight.colour),
+                                   s.start.width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(at, 0.6 * size, 0.6 * size);
+        break;
+      case MarkerKind::Direction:
+      case MarkerKind::Problem:
+      case MarkerKind::Note:
+        break;
+    }
+  }
+
+  // Problems last, on top of everything: a ring at each place, the places of
+  // one problem joined, and its number as the problem list counts.
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  painter.setFont(font);
+  const std::vector<PictureMarker>& markers = picture.markers;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const PictureMarker& m = markers[i];
+    if (m.kind != MarkerKind::Problem && m.kind != MarkerKind::Note) continue;
+    const PictureStyle& style = m.kind == MarkerKind::Problem ? s.problem : s.note;
+    const QPointF at = ToScreen(m.at);
+    painter.setBrush(Qt::NoBrush);
+    const bool second = i > 0 && markers[i - 1].problemIndex == m.problemIndex && markers[i - 1].kind == m.kind;
+    if (second) {
+      painter.setPen(CosmeticPen(Colour(style.colour), 1.0));
+      painter.drawLine(ToScreen(markers[i - 1].at), at);
+    }
+    painter.setPen(CosmeticPen(Colour(style.colour), style.width));
+    painter.drawEllipse(at, size, size);
+    if (!second) {
+      painter.drawText(at + QPointF(size + 1, -size - 1), QString::number(m.problemIndex + 1));
+    }
+  }
+}
+
+void DrawingView::DrawOverlay(QPainter& painter) const {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  if (!highlightPath_.isEmpty()) {
+    const QTransform base = painter.transform();
+    painter.setTransform(ViewTransform() * base);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(CosmeticPen(Colour(kSelectionColour), 7.0));
+    painter.drawPath(highlightPath_);
+    painter.setPen(CosmeticPen(Colour(0x000000), 1.5));
+    painter.drawPath(highlightPath_);
+    painter.setTransform(base);
+  }
+  if (focusProblem_ >= 0) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(CosmeticPen(Colour(kSelectionColour), 3.0));
+    const double ring = MarkerPixels() + 4.0;
+    for (const PictureMarker& m : picture_->picture.markers) {
+      if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == focusProblem_) {
+        painter.drawEllipse(ToScreen(m.at), ring, ring);
+      }
+    }
+  }
+
+  // The scale bar at the lower left: a round length about a fifth of the width.
+  const Picture& picture = picture_->picture;
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  painter.setFont(font);
+  const QColor ink(0x30, 0x30, 0x30);
+  const double length = RoundScaleLength(0.2 * width() / scale_);
+  const double pixels = length * scale_;
+  const double y = height() - 10.0;
+  painter.setPen(CosmeticPen(ink, 1.5));
+  painter.drawLine(QPointF(10, y), QPointF(10 + pixels, y));
+  painter.drawLine(QPointF(10, y - 4), QPointF(10, y));
+  painter.drawLine(QPointF(10 + pixels, y - 4), QPointF(10 + pixels, y));
+  painter.drawText(QPointF(14 + pixels, y), QString::fromStdString(MillimetreText(length) + " mm"));
+  if (!picture.extentsText.empty()) {
+    const QString extents = QString::fromStdString(picture.extentsText);
+    const QRectF box(0, height() - 24.0, width() - 10.0, 20.0);
+    painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, extents);
+  }
+  // The feed legend, when the feeds differ.
+  if (picture.feedColours.size() > 1) {
+    double top = 8.0;
+    for (const FeedColour& feed : picture.feedColours) {
+      painter.setPen(CosmeticPen(Colour(feed.colour), 3.0));
+      painter.drawLine(QPointF(8, top + 6), QPointF(24, top + 6));
+      painter.setPen(ink);
+      painter.drawText(QPointF(28, top + 10), QString::fromStdString(feed.label));
+      top += 14.0;
+    }
+  }
+  if (!picture.unplaced.empty()) {
+    painter.setPen(Colour(picture.styles.problem.colour));
+    painter.drawText(QRectF(0, 4, width() - 8.0, 16), Qt::AlignRight | Qt::AlignTop,
+                     tr("%n problem(s) without a place", nullptr, static_cast<int>(picture.unplaced.size())));
+  }
+}
+
+void DrawingView::Render(QPainter& painter) {
+  const QColor background = Colour(picture_ ? picture_->picture.styles.background : 0xffffff);
+  painter.fillRect(QRectF(0, 0, width(), height()), background);
+  if (!picture_) {
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, tr("Open a drawing to see its program here"));
+    return;
+  }
+  if (!CacheCovers()) RenderCache();
+  painter.drawImage(cacheTopLeft_ + (origin_ - cacheOrigin_), cache_);
+  DrawOverlay(painter);
+}
+
+void DrawingView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  Render(painter);
+}
+
+void DrawingView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (fitted_) {
+    Fit();
+  } else {
+    Invalidate();
+  }
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0 || !picture_) return;
+  // One notch (120) zooms by a fifth.
+  ZoomAt(event->position(), std::pow(1.2, delta / 120.0));
+  event->accept();
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  panning_ = false;
+  pressAt_ = lastAt_ = event->position();
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) return;
+  const QPointF at = event->position();
+  if (!panning_ && std::hypot(at.x() - pressAt_.x(), at.y() - pressAt_.y()) < kClickSlop) return;
+  if (!panning_) setCursor(Qt::ClosedHandCursor);
+  panning_ = true;
+  PanBy(at - lastAt_);
+  lastAt_ = at;
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  if (panning_) {
+    panning_ = false;
+    unsetCursor();
+    return;
+  }
+  const int problem = ProblemAt(event->position());
+  if (problem >= 0) {
+    emit ProblemClicked(problem);
+    return;
+  }
+  const int path = PathAt(event->position());
+  if (path >= 0) emit PathClicked(path);
+}
+
+void DrawingView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Fit();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event) {
+  const QPointF centre(0.5 * width(), 0.5 * height());
+  switch (event->key()) {
+    case Qt::Key_F:
+    case Qt::Key_Home:
+      Fit();
+      return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomAt(centre, 1.2);
+      return;
+    case Qt::Key_Minus:
+      ZoomAt(centre, 1.0 / 1.2);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+bool DrawingView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int problem = ProblemAt(help->pos());
+    if (problem < 0) {
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    for (const PictureMarker& m : picture_->picture.markers) {
+      if (m.problemIndex == problem) {
+        QToolTip::showText(help->globalPos(), decode_(m.message), this);
+        break;
+      }
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  view_ = new DrawingView(splitter_);
+  problems_ = new QListWidget(splitter_);
+  problems_->setObjectName(QStringLiteral("problemList"));
+  problems_->setSelectionMode(QAbstractItemView::SingleSelection);
+  splitter_->addWidget(view_);
+  splitter_->addWidget(problems_);
+  splitter_->setStretchFactor(0, 4);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setCollapsible(0, false);
+  layout->addWidget(splitter_);
+  problems_->hide();
+
+  connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
+  connect(problems_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
+  connect(view_, &DrawingView::PathClicked, this, &DrawingPanel::ChoosePath);
+  connect(view_, &DrawingView::ProblemClicked, this, [this](int problem) {
+    for (int row = 0; row < problems_->count(); ++row) {
+      QListWidgetItem* item = problems_->item(row);
+      if (item->data(Qt::UserRole).toInt() != problem) continue;
+      problems_->setCurrentItem(item);
+      ChooseProblem(item, false);
+      return;
+    }
+  });
+}
+
+void DrawingPanel::SetPicture(std::shared_ptr<const ConversionPicture> picture, int firstRow,
+                              const std::function<QString(const std::string&)>& decode) {
+  firstRow_ = firstRow;
+  view_->SetDecoder(decode);
+  problems_->clear();
+  if (picture) {
+    // Numbered as the picture numbers them; each once, though a gap has two places.
+    const Picture& p = picture->picture;
+    std::vector<const PictureMarker*> placed(static_cast<std::size_t>(p.problemCount), nullptr);
+    for (const PictureMarker& m : p.markers) {
+      if (m.problemIndex >= 0 && m.problemIndex < p.problemCount && placed[static_cast<std::size_t>(m.problemIndex)] == nullptr) {
+        placed[static_cast<std::size_t>(m.problemIndex)] = &m;
+      }
+    }
+    for (const PictureMarker* m : placed) {
+      if (m == nullptr) continue;
+      auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(m->problemIndex + 1).arg(decode(m->message)));
+      item->setData(Qt::UserRole, m->problemIndex);
+      item->setToolTip(QStringLiteral("at %1/%2 mm")
+                           .arg(QString::fromStdString(MillimetreText(m->at.x)),
+                                QString::fromStdString(MillimetreText(m->at.y))));
+      item->setForeground(Colour(m->kind == MarkerKind::Problem ? p.styles.problem.colour : p.styles.note.colour));
+      problems_->addItem(item);
+    }
+    for (const ListedProblem& listed : p.unplaced) {
+      auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(listed.problemIndex + 1).arg(decode(listed.message)));
+      item->setData(Qt::UserRole, listed.problemIndex);
+      item->setToolTip(tr("no place in the drawing"));
+      problems_->addItem(item);
+    }
+  }
+  problems_->setVisible(problems_->count() > 0);
+  view_->SetPicture(std::move(picture));
+}
+
+void DrawingPanel::SelectRow(int row) {
+  const ConversionPicture* picture = view_->picture();
+  if (picture == nullptr) return;
+  const std::span<const int> paths = picture->links.PathsOf(row - firstRow_);
+  view_->SetHighlight(std::vector<int>(paths.begin(), paths.end()));
+  // A problem's line rings its place too.
+  int problem = -1;
+  for (std::size_t i = 0; i < picture->links.problemLine.size() && row >= firstRow_; ++i) {
+    if (picture->links.problemLine[i] == row - firstRow_) {
+      problem = static_cast<int>(i);
+      break;
+    }
+  }
+  view_->SetFocusProblem(problem);
+}
+
+void DrawingPanel::ChooseProblem(QListWidgetItem* item, bool centre) {
+  const ConversionPicture* picture = view_->picture();
+  if (item == nullptr || picture == nullptr) return;
+  const int problem = item->data(Qt::UserRole).toInt();
+  for (const PictureMarker& m : picture->picture.markers) {
+    if (!centre) break;
+    if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == problem) {
+      view_->CentreOn(m.at, 4.0);
+      break;
+    }
+  }
+  view_->SetFocusProblem(problem);
+  const int line = picture->links.LineOfProblem(problem);
+  if (line >= 0) emit RowChosen(firstRow_ + line);
+}
+
+void DrawingPanel::ChoosePath(int path) {
+  const ConversionPicture* picture = view_->picture();
+  if (picture == nullptr || path < 0 || static_cast<std::size_t>(path) >= picture->links.pathLine.size()) return;
+  const int line = picture->links.pathLine[static_cast<std::size_t>(path)];
+  if (line < 0) {
+    // A move no line lists (travel): it alone lights up.
+    view_->SetHighlight({path});
+    return;
+  }
+  ChooseLine(line);
+}
+
+void DrawingPanel::ChooseLine(int line) { emit RowChosen(firstRow_ + line); }
+
+}  // namespace dxfcut
