@@ -61,6 +61,8 @@ class DrawingView : public QWidget {
   // The path within reach of pixel, or -1.
   int PathAt(QPointF pixel) const;
 
+  QSize sizeHint() const override { return {520, 440}; }
+
   // Paints the view into painter as the widget does (for a benchmark or a
   // picture without a window).
   void Render(QPainter& painter);

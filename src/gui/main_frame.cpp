@@ -112,10 +112,12 @@ void MainFrame::ShowPicture() {
                        [this](const std::string& text) { return client_->Shown(text); });
   if (!dock_->isHidden()) return;
   dock_->show();
-  // The dialog keeps its size: the window grows by the dock.
-  if (isMaximized() || isFullScreen() || dock_->isFloating()) return;
-  const int wanted = client_->sizeHint().width() + std::max(drawing_->sizeHint().width(), client_->sizeHint().width());
-  if (width() < wanted) resize(wanted, height());
+  if (dock_->isFloating()) return;
+  // The dialog keeps its size: the window grows by the dock, which takes the rest.
+  const int dialog = client_->sizeHint().width();
+  const int wanted = dialog + drawing_->sizeHint().width();
+  if (width() < wanted && !isMaximized() && !isFullScreen()) resize(wanted, height());
+  resizeDocks({dock_}, {std::max(width() - dialog, drawing_->minimumSizeHint().width())}, Qt::Horizontal);
 }
 
 void MainFrame::SelectRow(int row) {
