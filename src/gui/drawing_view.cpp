@@ -29,6 +29,12 @@ constexpr double kReach = 5.0;
 // Zoom limits, as multiples of the fitted scale.
 constexpr double kMinZoom = 0.05;
 constexpr double kMaxZoom = 1e5;
+// The moves are a pixel wide whatever the picture's widths: Qt draws such
+// lines directly and far faster (25 times at 10^5 moves) than wider ones,
+// whose outlines it fills.
+constexpr double kLineWidth = 1.0;
+// Moves in one piece of a layer.
+constexpr int kPieceMoves = 200;
 // Marker radii (pixels): the picture's size at the current zoom, within these.
 constexpr double kMinMarker = 4.0;
 constexpr double kMaxMarker = 10.0;
@@ -79,7 +85,7 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
 void DrawingView::SetPicture(std::shared_ptr<const ConversionPicture> picture) {
   picture_ = std::move(picture);
   highlighted_.clear();
-  highlightPath_ = QPainterPath();
+  highlightLayers_.clear();
   focusProblem_ = -1;
   BuildLayers();
   Fit();
@@ -91,45 +97,66 @@ void DrawingView::BuildLayers() {
   const Picture& picture = picture_->picture;
   const PictureStyles& s = picture.styles;
   // Halos first, under the moves; then travel, then the cuts by feed.
-  Layer entry{{}, CosmeticPen(Colour(s.entry.colour, 128), s.entry.width)};
-  Layer straight{{}, CosmeticPen(Colour(s.arcAsStraight.colour, 128), s.arcAsStraight.width)};
-  Layer travel{{}, CosmeticPen(Colour(s.travel.colour), s.travel.width, s.travel.dashed)};
+  Layer entry(CosmeticPen(Colour(s.entry.colour, 128), s.entry.width));
+  Layer straight(CosmeticPen(Colour(s.arcAsStraight.colour, 128), s.arcAsStraight.width));
+  Layer travel(CosmeticPen(Colour(s.travel.colour), kLineWidth, s.travel.dashed));
   std::vector<Layer> feeds;
   for (const FeedColour& feed : picture.feedColours) {
-    feeds.push_back({{}, CosmeticPen(Colour(feed.colour), s.cut.width, s.cut.dashed)});
+    feeds.emplace_back(CosmeticPen(Colour(feed.colour), kLineWidth, s.cut.dashed));
   }
   for (const PicturePath& path : picture.paths) {
-    if (path.markedEntry) AddPath(entry.path, path);
-    if (path.markedArcAsStraight) AddPath(straight.path, path);
+    if (path.markedEntry) entry.Add(path);
+    if (path.markedArcAsStraight) straight.Add(path);
     if (!path.cut) {
-      AddPath(travel.path, path);
+      travel.Add(path);
     } else if (path.feedIndex >= 0 && static_cast<std::size_t>(path.feedIndex) < feeds.size()) {
-      AddPath(feeds[static_cast<std::size_t>(path.feedIndex)].path, path);
+      feeds[static_cast<std::size_t>(path.feedIndex)].Add(path);
     }
   }
   for (Layer* layer : {&entry, &straight, &travel}) {
-    if (!layer->path.isEmpty()) layers_.push_back(std::move(*layer));
+    if (!layer->pieces.empty()) layers_.push_back(std::move(*layer));
   }
   for (Layer& layer : feeds) {
-    if (!layer.path.isEmpty()) layers_.push_back(std::move(layer));
+    if (!layer.pieces.empty()) layers_.push_back(std::move(layer));
   }
+  for (Layer& layer : layers_) layer.Finish();
+}
+
+void DrawingView::Layer::Add(const PicturePath& path) {
+  if (pieces.empty() || pieces.back().elementCount() >= 2 * kPieceMoves) pieces.emplace_back();
+  AddPath(pieces.back(), path);
+}
+
+void DrawingView::Layer::Finish() {
+  bounds.clear();
+  for (const QPainterPath& piece : pieces) bounds.push_back(piece.controlPointRect());
 }
 
 void DrawingView::SetHighlight(std::vector<int> paths) {
   highlighted_ = std::move(paths);
-  highlightPath_ = QPainterPath();
-  if (picture_) {
+  highlightLayers_.clear();
+  if (picture_ && !highlighted_.empty()) {
+    // A wide band with the move's own line, thin and dark, along its middle.
+    Layer band(CosmeticPen(Colour(kSelectionColour), 7.0));
+    Layer line(CosmeticPen(Colour(0x000000), kLineWidth));
     const std::vector<PicturePath>& all = picture_->picture.paths;
     for (const int index : highlighted_) {
-      if (index >= 0 && static_cast<std::size_t>(index) < all.size()) AddPath(highlightPath_, all[static_cast<std::size_t>(index)]);
+      if (index < 0 || static_cast<std::size_t>(index) >= all.size()) continue;
+      band.Add(all[static_cast<std::size_t>(index)]);
+      line.Add(all[static_cast<std::size_t>(index)]);
     }
+    band.Finish();
+    line.Finish();
+    highlightLayers_.push_back(std::move(band));
+    highlightLayers_.push_back(std::move(line));
   }
-  update();
+  Invalidate();
 }
 
 void DrawingView::SetFocusProblem(int problem) {
+  if (focusProblem_ == problem) return;
   focusProblem_ = problem;
-  update();
+  Invalidate();
 }
 
 double DrawingView::fittedScale() const {
@@ -256,14 +283,43 @@ void DrawingView::DrawPicture(QPainter& painter) const {
   if (!picture_) return;
   painter.setRenderHint(QPainter::Antialiasing, true);
   const QTransform base = painter.transform();
+  // What the painter covers, in drawing coordinates, with room for the widest pen.
+  const QRectF device = base.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()) / painter.device()->devicePixelRatioF()));
+  const double room = 8.0 / scale_;
+  const PathPoint a = ToDrawing(device.topLeft());
+  const PathPoint b = ToDrawing(device.bottomRight());
+  const double left = std::min(a.x, b.x) - room;
+  const double right = std::max(a.x, b.x) + room;
+  const double bottom = std::min(a.y, b.y) - room;
+  const double top = std::max(a.y, b.y) + room;
   painter.setTransform(ViewTransform() * base);
   painter.setBrush(Qt::NoBrush);
-  for (const Layer& layer : layers_) {
-    painter.setPen(layer.pen);
-    painter.drawPath(layer.path);
+  for (const std::vector<Layer>* layers : {&layers_, &highlightLayers_}) {
+    for (const Layer& layer : *layers) {
+      painter.setPen(layer.pen);
+      for (std::size_t i = 0; i < layer.pieces.size(); ++i) {
+        // A straight piece has no height (or width): compared by hand, not by QRectF::intersects.
+        const QRectF& box = layer.bounds[i];
+        if (box.left() > right || box.right() < left || box.top() > top || box.bottom() < bottom) continue;
+        painter.drawPath(layer.pieces[i]);
+      }
+    }
   }
   painter.setTransform(base);
   DrawMarkers(painter);
+  DrawFocus(painter);
+}
+
+void DrawingView::DrawFocus(QPainter& painter) const {
+  if (focusProblem_ < 0) return;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(CosmeticPen(Colour(kSelectionColour), 3.0));
+  const double ring = MarkerPixels() + 4.0;
+  for (const PictureMarker& m : picture_->picture.markers) {
+    if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == focusProblem_) {
+      painter.drawEllipse(ToScreen(m.at), ring, ring);
+    }
+  }
 }
 
 void DrawingView::DrawMarkers(QPainter& painter) const {
@@ -340,27 +396,6 @@ void DrawingView::DrawMarkers(QPainter& painter) const {
 
 void DrawingView::DrawOverlay(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, true);
-  if (!highlightPath_.isEmpty()) {
-    const QTransform base = painter.transform();
-    painter.setTransform(ViewTransform() * base);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(CosmeticPen(Colour(kSelectionColour), 7.0));
-    painter.drawPath(highlightPath_);
-    painter.setPen(CosmeticPen(Colour(0x000000), 1.5));
-    painter.drawPath(highlightPath_);
-    painter.setTransform(base);
-  }
-  if (focusProblem_ >= 0) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(CosmeticPen(Colour(kSelectionColour), 3.0));
-    const double ring = MarkerPixels() + 4.0;
-    for (const PictureMarker& m : picture_->picture.markers) {
-      if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == focusProblem_) {
-        painter.drawEllipse(ToScreen(m.at), ring, ring);
-      }
-    }
-  }
-
   // The scale bar at the lower left: a round length about a fifth of the width.
   const Picture& picture = picture_->picture;
   QFont font = painter.font();

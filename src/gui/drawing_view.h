@@ -83,9 +83,16 @@ class DrawingView : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  // One stroke style and every path drawn with it, in drawing coordinates.
+  // One stroke style and every path drawn with it, in drawing coordinates,
+  // in pieces of neighbours in program order: Qt fills a wide line's outline
+  // at a cost that grows with the whole path, and pieces out of view are
+  // left out.
   struct Layer {
-    QPainterPath path;
+    explicit Layer(QPen strokePen) : pen(std::move(strokePen)) {}
+    void Add(const PicturePath& path);
+    void Finish();
+    std::vector<QPainterPath> pieces;
+    std::vector<QRectF> bounds;
     QPen pen;
   };
   void BuildLayers();
@@ -94,6 +101,7 @@ class DrawingView : public QWidget {
   bool CacheCovers() const;
   void RenderCache();
   void DrawPicture(QPainter& painter) const;  // in widget pixels, at the current transform
+  void DrawFocus(QPainter& painter) const;
   void DrawMarkers(QPainter& painter) const;
   void DrawOverlay(QPainter& painter) const;
   double MarkerPixels() const;
@@ -102,7 +110,7 @@ class DrawingView : public QWidget {
   std::shared_ptr<const ConversionPicture> picture_;
   std::function<QString(const std::string&)> decode_;
   std::vector<Layer> layers_;  // drawn in order
-  QPainterPath highlightPath_;
+  std::vector<Layer> highlightLayers_;  // drawn over the moves
   std::vector<int> highlighted_;
   int focusProblem_ = -1;
 
@@ -110,8 +118,8 @@ class DrawingView : public QWidget {
   QPointF origin_;      // widget pixel of the drawing's (0, 0)
   bool fitted_ = true;  // follows the widget's size until zoomed or panned
 
-  // The picture rendered once for the scale it was made at, larger than the
-  // widget, so that a pan only moves it.
+  // The picture with its highlight, rendered once for the scale it was made
+  // at, larger than the widget, so that a pan only moves it.
   QImage cache_;
   double cacheScale_ = 0.0;
   QPointF cacheOrigin_;   // origin_ when it was made

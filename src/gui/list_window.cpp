@@ -204,7 +204,11 @@ bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
   const ProfileResult found = FindProfile(choice, ProfileDirs());
   if (!found.profile) {
     std::string text;
-    for (const ProfileError& error : found.errors) text += (text.empty() ? "" : "\n") + ErrorText(error);
+    // Appended piece by piece: g++ 12 warns falsely on "\n" + std::string here (GCC bug 105651).
+    for (const ProfileError& error : found.errors) {
+      if (!text.empty()) text += '\n';
+      text += ErrorText(error);
+    }
     const auto show = [this, text] { platform_.MessageBox(text, "Profile not loaded", MB_ICONWARNING | MB_OK); };
     if (boxLater) {
       QTimer::singleShot(0, this, show);

@@ -1,0 +1,129 @@
+// The drawing view over the program of a long chain of 10^5 lines, arcs and
+// polylines, converted as the window converts it: taking the picture
+// (layers built), the first paint, a pan repaint (the cached picture moved)
+// and a zoom repaint (drawn anew), each into an offscreen QImage.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "app/commands.h"
+#include "app/conversion_picture.h"
+#include "drawing_gen.h"
+#include "gui/drawing_view.h"
+#include "log/ui.h"
+
+namespace dxfcut {
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 800;
+
+std::shared_ptr<const ConversionPicture> PictureOf(std::size_t entities) {
+  static std::map<std::size_t, std::shared_ptr<const ConversionPicture>> made;
+  auto& picture = made[entities];
+  if (picture) return picture;
+  const std::string path = "view_bench_chain.dxf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bench::ChainDxf(entities, 7);
+  }
+  ConversionState state;
+  NullUi screen;
+  NullLog log;
+  Converter converter(state, screen, log, "");
+  converter.RecordScreenTags(true);
+  (void)converter.OpenDrawing(path);
+  picture = std::make_shared<const ConversionPicture>(PictureOfConversion(converter));
+  std::remove(path.c_str());
+  return picture;
+}
+
+struct Scene {
+  DrawingView view;
+  QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+  explicit Scene(std::size_t entities) {
+    view.resize(kWidth, kHeight);
+    view.SetPicture(PictureOf(entities));
+  }
+  void Paint() {
+    QPainter painter(&image);
+    view.Render(painter);
+  }
+};
+
+void Counters(benchmark::State& state, const DrawingView& view) {
+  state.counters["paths"] = static_cast<double>(view.picture()->picture.paths.size());
+}
+
+void BM_ViewTakePicture(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)));
+  const auto picture = PictureOf(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) scene.view.SetPicture(picture);
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewTakePicture)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_ViewFirstPaint(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    scene.view.Fit();  // nothing cached at this scale and place
+    scene.Paint();
+  }
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewFirstPaint)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_ViewPanRepaint(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)));
+  scene.Paint();
+  // To and fro by a few pixels, as a drag moves between frames.
+  const QPointF steps[] = {{6, 4}, {-6, 4}, {6, -4}, {-6, -4}};
+  std::size_t step = 0;
+  for (auto _ : state) {
+    scene.view.PanBy(steps[step++ % 4]);
+    scene.Paint();
+  }
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewPanRepaint)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_ViewZoomRepaint(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)));
+  scene.Paint();
+  int step = 0;
+  for (auto _ : state) {
+    scene.view.ZoomAt(QPointF(kWidth / 2.0, kHeight / 2.0), (step++ % 2 == 0) ? 1.2 : 1.0 / 1.2);
+    scene.Paint();
+  }
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewZoomRepaint)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// What a click costs: the path under the pointer, searched through them all.
+void BM_ViewPathAt(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)));
+  int found = 0;
+  for (auto _ : state) found += scene.view.PathAt(QPointF(kWidth / 2.0, kHeight / 2.0)) >= 0 ? 1 : 0;
+  benchmark::DoNotOptimize(found);
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewPathAt)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace dxfcut
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
