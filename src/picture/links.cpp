@@ -9,8 +9,10 @@ namespace dxfcut {
 
 namespace {
 
-// The listing names an INSERT for every move of its block.
+// The listing names an INSERT for every move of its block; the travel
+// between contours, though it names the entity it goes to, is no line's.
 const Line* ListedEntity(const Move& move) {
+  if (move.reason == MoveReason::Travel) return nullptr;
   return move.insert != nullptr ? static_cast<const Line*>(move.insert) : move.entity;
 }
 
