@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <unordered_map>
+
+#include "geom/segment.h"
 
 namespace dxfcut {
 
@@ -14,15 +15,6 @@ namespace {
 const Line* ListedEntity(const Move& move) {
   if (move.reason == MoveReason::Travel) return nullptr;
   return move.insert != nullptr ? static_cast<const Line*>(move.insert) : move.entity;
-}
-
-double SegmentDistance(PathPoint a, PathPoint b, PathPoint p) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double length2 = dx * dx + dy * dy;
-  double t = length2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
 }  // namespace
@@ -84,19 +76,13 @@ PictureLinks LinkPicture(const std::vector<NumberedMove>& moves, const std::vect
 }
 
 double DistanceToPath(const PicturePath& path, PathPoint at) {
-  if (!path.arc) return SegmentDistance(path.from, path.to, at);
-  const ArcAngles arc = AnglesOf(path);
-  const double toEnds = std::min(std::hypot(at.x - path.from.x, at.y - path.from.y),
-                                 std::hypot(at.x - path.to.x, at.y - path.to.y));
-  const double dx = at.x - path.centre.x;
-  const double dy = at.y - path.centre.y;
-  // Within the sweep the nearest point is on the circle; elsewhere an end.
-  double offset = std::atan2(dy, dx) - arc.start;
-  if (arc.sweep < 0.0) offset = -offset;
-  offset = std::fmod(offset, 2.0 * std::numbers::pi);
-  if (offset < 0.0) offset += 2.0 * std::numbers::pi;
-  if (offset <= std::abs(arc.sweep)) return std::min(toEnds, std::abs(std::hypot(dx, dy) - arc.radius));
-  return toEnds;
+  const geom::Vec p{at.x, at.y};
+  const geom::Vec from{path.from.x, path.from.y};
+  if (!path.arc) return geom::DistanceToSegment(p, geom::LineSegment(from, {path.to.x, path.to.y}));
+  const geom::Vec centre{path.centre.x, path.centre.y};
+  // A whole circle is no segment: every angle is on it.
+  if (path.fullCircle) return std::abs(geom::Length(p - centre) - geom::Length(from - centre));
+  return geom::DistanceToSegment(p, geom::ArcSegment(from, {path.to.x, path.to.y}, centre, path.ccw));
 }
 
 int NearestPath(const Picture& picture, PathPoint at, double within) {
