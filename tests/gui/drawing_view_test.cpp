@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "gui/command_ids.h"
 #include "gui/drawing_view.h"
 #include "gui_support.h"
+#include "support/dxf_text.h"
 
 using namespace dxfcut;
 using namespace dxfcut::test;
@@ -211,6 +213,25 @@ class DrawingViewTest : public QObject {
     QCOMPARE(w.list->LogList->text(w.list->LogList->currentRow()), QStringLiteral("LINE 13/13 to 89/13"));
     Click(view, view->ToScreen({101.6, 30}));
     QCOMPARE(w.list->LogList->text(w.list->LogList->currentRow()), QStringLiteral("POLYLINE 102/25 to 38/76"));
+  }
+
+  // A long listing scrolls to the line of the move clicked.
+  void clickScrollsTheLogToItsLine() {
+    QTemporaryDir dir;
+    TestWindow w;
+    QVERIFY(Show(w));
+    w.list->OpenFile(WriteFile(dir, "chain.dxf", ChainDxf(300)));
+    QVERIFY(w.Idle());
+    QVERIFY(QTest::qWaitFor([&w] { return w.frame->drawing()->view()->isVisible(); }));
+    LogView* list = w.list->LogList;
+    const int first = RowStartingWith(w, "LINE 0/0 to 25/0");
+    QVERIFY(first >= 0);
+    const auto shown = [list](int row) { return list->viewport()->rect().intersects(list->visualRect(list->model()->index(row, 0))); };
+    QVERIFY(!shown(first));
+    DrawingView* view = w.frame->drawing()->view();
+    Click(view, view->ToScreen({12.7, 0}));
+    QCOMPARE(list->currentRow(), first);
+    QVERIFY(shown(first));
   }
 
   void problemListGoesToProblem() {
