@@ -17,6 +17,7 @@
 #include "drawing_gen.h"
 #include "gui/drawing_view.h"
 #include "log/ui.h"
+#include "profile/find.h"
 
 namespace dxfcut {
 namespace {
@@ -24,19 +25,28 @@ namespace {
 constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
 
-std::shared_ptr<const ConversionPicture> PictureOf(std::size_t entities) {
-  static std::map<std::size_t, std::shared_ptr<const ConversionPicture>> made;
-  auto& picture = made[entities];
+// The drawings: one long chain (classic), and short lines apart from each
+// other, every one after the first a discontinuity (classic) or a contour of
+// its own with its travel and entry (grbl).
+enum Drawing : int { kChain, kScatterClassic, kScatterGrbl };
+
+std::shared_ptr<const ConversionPicture> PictureOf(std::size_t entities, int drawing = kChain) {
+  static std::map<std::pair<std::size_t, int>, std::shared_ptr<const ConversionPicture>> made;
+  auto& picture = made[{entities, drawing}];
   if (picture) return picture;
-  const std::string path = "view_bench_chain.dxf";
+  const std::string path = "view_bench_drawing.dxf";
   {
     std::ofstream out(path, std::ios::binary);
-    out << bench::ChainDxf(entities, 7);
+    out << (drawing == kChain ? bench::ChainDxf(entities, 7) : bench::ScatterDxf(entities, 7));
   }
   ConversionState state;
   NullUi screen;
   NullLog log;
   Converter converter(state, screen, log, "");
+  if (drawing == kScatterGrbl) {
+    const ProfileResult found = FindProfile("grbl", {DXFCUT_PROFILES_DIR});
+    if (found.profile) converter.SetProfile(*found.profile);
+  }
   converter.RecordScreenTags(true);
   (void)converter.OpenDrawing(path);
   picture = std::make_shared<const ConversionPicture>(PictureOfConversion(converter));
@@ -47,9 +57,9 @@ std::shared_ptr<const ConversionPicture> PictureOf(std::size_t entities) {
 struct Scene {
   DrawingView view;
   QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
-  explicit Scene(std::size_t entities) {
+  explicit Scene(std::size_t entities, int drawing = kChain) {
     view.resize(kWidth, kHeight);
-    view.SetPicture(PictureOf(entities));
+    view.SetPicture(PictureOf(entities, drawing));
   }
   void Paint() {
     QPainter painter(&image);
@@ -59,6 +69,7 @@ struct Scene {
 
 void Counters(benchmark::State& state, const DrawingView& view) {
   state.counters["paths"] = static_cast<double>(view.picture()->picture.paths.size());
+  state.counters["problems"] = static_cast<double>(view.picture()->picture.problemCount);
 }
 
 void BM_ViewTakePicture(benchmark::State& state) {
@@ -70,14 +81,18 @@ void BM_ViewTakePicture(benchmark::State& state) {
 BENCHMARK(BM_ViewTakePicture)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_ViewFirstPaint(benchmark::State& state) {
-  Scene scene(static_cast<std::size_t>(state.range(0)));
+  Scene scene(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     scene.view.Fit();  // nothing cached at this scale and place
     scene.Paint();
   }
   Counters(state, scene.view);
 }
-BENCHMARK(BM_ViewFirstPaint)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewFirstPaint)
+    ->Args({100'000, kChain})
+    ->Args({100'000, kScatterClassic})
+    ->Args({100'000, kScatterGrbl})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ViewPanRepaint(benchmark::State& state) {
   Scene scene(static_cast<std::size_t>(state.range(0)));

@@ -35,6 +35,10 @@ constexpr double kMaxZoom = 1e5;
 constexpr double kLineWidth = 1.0;
 // Moves in one piece of a layer.
 constexpr int kPieceMoves = 200;
+// Wide pens follow arcs in chords of this angle (radians).
+constexpr double kChordAngle = std::numbers::pi / 36;
+// More problems than this in view go without their numbers.
+constexpr std::size_t kMaxLabels = 400;
 // Marker radii (pixels): the picture's size at the current zoom, within these.
 constexpr double kMinMarker = 4.0;
 constexpr double kMaxMarker = 10.0;
@@ -114,22 +118,49 @@ void DrawingView::BuildLayers() {
     }
   }
   for (Layer* layer : {&entry, &straight, &travel}) {
-    if (!layer->pieces.empty()) layers_.push_back(std::move(*layer));
+    if (!layer->pieces.empty() || !layer->lines.empty()) layers_.push_back(std::move(*layer));
   }
   for (Layer& layer : feeds) {
-    if (!layer.pieces.empty()) layers_.push_back(std::move(layer));
+    if (!layer.pieces.empty() || !layer.lines.empty()) layers_.push_back(std::move(layer));
   }
   for (Layer& layer : layers_) layer.Finish();
 }
 
+DrawingView::Layer::Layer(QPen strokePen) : wide(strokePen.widthF() > kLineWidth), pen(std::move(strokePen)) {
+  if (wide) pen.setCapStyle(Qt::FlatCap);
+}
+
 void DrawingView::Layer::Add(const PicturePath& path) {
-  if (pieces.empty() || pieces.back().elementCount() >= 2 * kPieceMoves) pieces.emplace_back();
-  AddPath(pieces.back(), path);
+  if (!wide) {
+    if (pieces.empty() || pieces.back().elementCount() >= 2 * kPieceMoves) pieces.emplace_back();
+    AddPath(pieces.back(), path);
+    return;
+  }
+  if (lines.empty() || lines.back().size() >= kPieceMoves) lines.emplace_back();
+  QVector<QLineF>& out = lines.back();
+  if (!path.arc) {
+    out.append(QLineF(path.from.x, path.from.y, path.to.x, path.to.y));
+    return;
+  }
+  const ArcAngles arc = AnglesOf(path);
+  const int chords = std::max(1, static_cast<int>(std::ceil(std::abs(arc.sweep) / kChordAngle)));
+  QPointF from(path.from.x, path.from.y);
+  for (int i = 1; i <= chords; ++i) {
+    const double a = arc.start + arc.sweep * i / chords;
+    const QPointF to(path.centre.x + arc.radius * std::cos(a), path.centre.y + arc.radius * std::sin(a));
+    out.append(QLineF(from, to));
+    from = to;
+  }
 }
 
 void DrawingView::Layer::Finish() {
   bounds.clear();
   for (const QPainterPath& piece : pieces) bounds.push_back(piece.controlPointRect());
+  for (const QVector<QLineF>& piece : lines) {
+    QRectF box;
+    for (const QLineF& line : piece) box |= QRectF(line.p1(), line.p2()).normalized();
+    bounds.push_back(box);
+  }
 }
 
 void DrawingView::SetHighlight(std::vector<int> paths) {
@@ -297,16 +328,20 @@ void DrawingView::DrawPicture(QPainter& painter) const {
   for (const std::vector<Layer>* layers : {&layers_, &highlightLayers_}) {
     for (const Layer& layer : *layers) {
       painter.setPen(layer.pen);
-      for (std::size_t i = 0; i < layer.pieces.size(); ++i) {
+      for (std::size_t i = 0; i < layer.bounds.size(); ++i) {
         // A straight piece has no height (or width): compared by hand, not by QRectF::intersects.
         const QRectF& box = layer.bounds[i];
         if (box.left() > right || box.right() < left || box.top() > top || box.bottom() < bottom) continue;
-        painter.drawPath(layer.pieces[i]);
+        if (layer.wide) {
+          painter.drawLines(layer.lines[i]);
+        } else {
+          painter.drawPath(layer.pieces[i]);
+        }
       }
     }
   }
   painter.setTransform(base);
-  DrawMarkers(painter);
+  DrawMarkers(painter, device);
   DrawFocus(painter);
 }
 
@@ -322,75 +357,126 @@ void DrawingView::DrawFocus(QPainter& painter) const {
   }
 }
 
-void DrawingView::DrawMarkers(QPainter& painter) const {
+DrawingView::Sprite DrawingView::MakeSprite(const QColor& colour, double radius, double ring, qreal ratio) {
+  const double half = radius + ring + 1.0;
+  const int pixels = static_cast<int>(std::ceil(2.0 * half * ratio));
+  Sprite sprite;
+  sprite.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  sprite.image.setDevicePixelRatio(ratio);
+  sprite.image.fill(Qt::transparent);
+  sprite.centre = QPointF(half, half);
+  QPainter painter(&sprite.image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  if (ring > 0.0) {
+    painter.setPen(QPen(colour, ring));
+    painter.setBrush(Qt::NoBrush);
+  } else {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+  }
+  painter.drawEllipse(sprite.centre, radius, radius);
+  return sprite;
+}
+
+void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
   const Picture& picture = picture_->picture;
   const PictureStyles& s = picture.styles;
   const double size = MarkerPixels();
+  // Markers out of the painted area are left out; a marker reaches this far.
+  const QRectF reach = visible.adjusted(-3 * kMaxMarker, -3 * kMaxMarker, 3 * kMaxMarker, 3 * kMaxMarker);
 
   // The arrows keep their size on screen, as the markers do.
   const double arrow = std::clamp(picture.arrowSize * scale_, 2.0 * kMinMarker, 2.0 * kMaxMarker);
   const double half = 0.5 * arrow;
   const double wing = 0.35 * arrow;
   QPainterPath arrows;
-  for (const PictureMarker& m : picture.markers) {
-    if (m.kind != MarkerKind::Direction) continue;
+  QPainterPath problemGaps;
+  QPainterPath noteGaps;
+  // Each kind of round marker is drawn once and stamped at every place:
+  // drawing 10^5 rings one by one takes seconds.
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  const Sprite start = MakeSprite(Colour(s.start.colour), 0.7 * size, 0.0, ratio);
+  const Sprite entry = MakeSprite(Colour(s.entry.colour), 0.6 * size, s.start.width, ratio);
+  const Sprite straight = MakeSprite(Colour(s.arcAsStraight.colour), 0.6 * size, s.start.width, ratio);
+  const Sprite problemRing = MakeSprite(Colour(s.problem.colour), size, s.problem.width, ratio);
+  const Sprite noteRing = MakeSprite(Colour(s.note.colour), size, s.note.width, ratio);
+  struct Stamp {
+    const Sprite* sprite;
+    QPointF at;
+  };
+  std::vector<Stamp> stamps;
+  struct Label {
+    QPointF at;
+    int number;
+    bool problem;
+  };
+  std::vector<Label> labels;
+  const std::vector<PictureMarker>& markers = picture.markers;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const PictureMarker& m = markers[i];
     const QPointF at = ToScreen(m.at);
-    // Y goes down on screen.
-    const double dx = std::cos(m.angle);
-    const double dy = -std::sin(m.angle);
-    arrows.moveTo(at.x() + half * dx, at.y() + half * dy);
-    arrows.lineTo(at.x() - half * dx - wing * dy, at.y() - half * dy + wing * dx);
-    arrows.lineTo(at.x() - half * dx + wing * dy, at.y() - half * dy - wing * dx);
-    arrows.closeSubpath();
+    const bool problem = m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note;
+    const bool second = problem && i > 0 && markers[i - 1].problemIndex == m.problemIndex && markers[i - 1].kind == m.kind;
+    if (second) {
+      // The gap between a problem's two places shows wherever it runs.
+      QPainterPath& gaps = m.kind == MarkerKind::Problem ? problemGaps : noteGaps;
+      const QPointF from = ToScreen(markers[i - 1].at);
+      if (reach.intersects(QRectF(from, at).normalized().adjusted(-1, -1, 1, 1))) {
+        gaps.moveTo(from);
+        gaps.lineTo(at);
+      }
+    }
+    if (!reach.contains(at)) continue;
+    switch (m.kind) {
+      case MarkerKind::Direction: {
+        // Y goes down on screen.
+        const double dx = std::cos(m.angle);
+        const double dy = -std::sin(m.angle);
+        arrows.moveTo(at.x() + half * dx, at.y() + half * dy);
+        arrows.lineTo(at.x() - half * dx - wing * dy, at.y() - half * dy + wing * dx);
+        arrows.lineTo(at.x() - half * dx + wing * dy, at.y() - half * dy - wing * dx);
+        arrows.closeSubpath();
+        break;
+      }
+      case MarkerKind::Start:
+        stamps.push_back({&start, at});
+        break;
+      case MarkerKind::Entry:
+        stamps.push_back({&entry, at});
+        break;
+      case MarkerKind::ArcAsStraight:
+        stamps.push_back({&straight, at});
+        break;
+      case MarkerKind::Problem:
+      case MarkerKind::Note:
+        stamps.push_back({m.kind == MarkerKind::Problem ? &problemRing : &noteRing, at});
+        if (!second) labels.push_back({at, m.problemIndex + 1, m.kind == MarkerKind::Problem});
+        break;
+    }
   }
   painter.setPen(Qt::NoPen);
   painter.setBrush(Colour(s.direction.colour));
   painter.drawPath(arrows);
-
-  for (const PictureMarker& m : picture.markers) {
-    const QPointF at = ToScreen(m.at);
-    switch (m.kind) {
-      case MarkerKind::Start:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Colour(s.start.colour));
-        painter.drawEllipse(at, 0.7 * size, 0.7 * size);
-        break;
-      case MarkerKind::Entry:
-      case MarkerKind::ArcAsStraight:
-        painter.setPen(CosmeticPen(Colour(m.kind == MarkerKind::Entry ? s.entry.colour : s.arcAsStraight.colour),
-                                   s.start.width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(at, 0.6 * size, 0.6 * size);
-        break;
-      case MarkerKind::Direction:
-      case MarkerKind::Problem:
-      case MarkerKind::Note:
-        break;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(CosmeticPen(Colour(s.note.colour), kLineWidth));
+  painter.drawPath(noteGaps);
+  painter.setPen(CosmeticPen(Colour(s.problem.colour), kLineWidth));
+  painter.drawPath(problemGaps);
+  // Problems last, on top of everything, with their numbers as the problem
+  // list counts them while they can be told apart.
+  for (const bool problems : {false, true}) {
+    for (const Stamp& stamp : stamps) {
+      const bool problemStamp = stamp.sprite == &problemRing || stamp.sprite == &noteRing;
+      if (problemStamp == problems) painter.drawImage(stamp.at - stamp.sprite->centre, stamp.sprite->image);
     }
   }
-
-  // Problems last, on top of everything: a ring at each place, the places of
-  // one problem joined, and its number as the problem list counts.
+  if (labels.size() > kMaxLabels) return;
   QFont font = painter.font();
   font.setPixelSize(11);
   painter.setFont(font);
-  const std::vector<PictureMarker>& markers = picture.markers;
-  for (std::size_t i = 0; i < markers.size(); ++i) {
-    const PictureMarker& m = markers[i];
-    if (m.kind != MarkerKind::Problem && m.kind != MarkerKind::Note) continue;
-    const PictureStyle& style = m.kind == MarkerKind::Problem ? s.problem : s.note;
-    const QPointF at = ToScreen(m.at);
-    painter.setBrush(Qt::NoBrush);
-    const bool second = i > 0 && markers[i - 1].problemIndex == m.problemIndex && markers[i - 1].kind == m.kind;
-    if (second) {
-      painter.setPen(CosmeticPen(Colour(style.colour), 1.0));
-      painter.drawLine(ToScreen(markers[i - 1].at), at);
-    }
-    painter.setPen(CosmeticPen(Colour(style.colour), style.width));
-    painter.drawEllipse(at, size, size);
-    if (!second) {
-      painter.drawText(at + QPointF(size + 1, -size - 1), QString::number(m.problemIndex + 1));
-    }
+  for (const Label& label : labels) {
+    painter.setPen(Colour(label.problem ? s.problem.colour : s.note.colour));
+    painter.drawText(label.at + QPointF(size + 1, -size - 1), QString::number(label.number));
   }
 }
 

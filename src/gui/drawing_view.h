@@ -84,15 +84,18 @@ class DrawingView : public QWidget {
 
  private:
   // One stroke style and every path drawn with it, in drawing coordinates,
-  // in pieces of neighbours in program order: Qt fills a wide line's outline
-  // at a cost that grows with the whole path, and pieces out of view are
-  // left out.
+  // in pieces of neighbours in program order, so that pieces out of view are
+  // left out. Wide pens draw straight lines (arcs in short chords) with flat
+  // ends, which Qt lays down directly; a wide pen along a path has its
+  // outline filled, at a cost that grows with the whole path.
   struct Layer {
-    explicit Layer(QPen strokePen) : pen(std::move(strokePen)) {}
+    explicit Layer(QPen strokePen);
     void Add(const PicturePath& path);
     void Finish();
-    std::vector<QPainterPath> pieces;
-    std::vector<QRectF> bounds;
+    bool wide = false;
+    std::vector<QPainterPath> pieces;  // pens a pixel wide
+    std::vector<QVector<QLineF>> lines;  // wide pens
+    std::vector<QRectF> bounds;  // of each piece or lines
     QPen pen;
   };
   void BuildLayers();
@@ -102,7 +105,14 @@ class DrawingView : public QWidget {
   void RenderCache();
   void DrawPicture(QPainter& painter) const;  // in widget pixels, at the current transform
   void DrawFocus(QPainter& painter) const;
-  void DrawMarkers(QPainter& painter) const;
+  // A round marker drawn once, to be stamped at each place.
+  struct Sprite {
+    QImage image;
+    QPointF centre;  // in the image, in widget pixels
+  };
+  static Sprite MakeSprite(const QColor& colour, double radius, double ring, qreal ratio);
+  // visible: the painted area in widget pixels.
+  void DrawMarkers(QPainter& painter, const QRectF& visible) const;
   void DrawOverlay(QPainter& painter) const;
   double MarkerPixels() const;
   void Invalidate();
