@@ -4,7 +4,8 @@ namespace dxfcut {
 
 ConversionPicture PictureOfConversion(Converter& converter) {
   ConversionPicture result;
-  const std::vector<NumberedMove> moves = converter.OverMoveLimit() ? std::vector<NumberedMove>() : converter.ProgramMoves();
+  const std::vector<NumberedMove> moves =
+      converter.OverMoveLimit() ? std::vector<NumberedMove>() : converter.ProgramMoves();
   result.picture = DrawPicture(moves, converter.problems());
   const ScreenTags& tags = converter.screenTags();
   result.links = LinkPicture(moves, tags.lines(), tags.problemLines(), converter.problems().size());

@@ -1,6 +1,5 @@
 #include "gui/drawing_view.h"
 
-#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -44,8 +43,8 @@ constexpr double kMinMarker = 4.0;
 constexpr double kMaxMarker = 10.0;
 
 QColor Colour(std::uint32_t rgb, int alpha = 255) {
-  return QColor(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
-                static_cast<int>(rgb & 0xff), alpha);
+  return QColor(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff), static_cast<int>(rgb & 0xff),
+                alpha);
 }
 
 QPen CosmeticPen(const QColor& colour, double width, bool dashed = false) {
@@ -80,7 +79,6 @@ void AddPath(QPainterPath& out, const PicturePath& path) {
 DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("drawingView"));
   setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(120, 120);
   decode_ = [](const std::string& text) { return DecodeWindows1252(text); };
@@ -240,9 +238,7 @@ void DrawingView::PanBy(QPointF pixels) {
   update();  // the cache stays valid while it covers the widget
 }
 
-QPointF DrawingView::ToScreen(PathPoint at) const {
-  return {origin_.x() + at.x * scale_, origin_.y() - at.y * scale_};
-}
+QPointF DrawingView::ToScreen(PathPoint at) const { return {origin_.x() + at.x * scale_, origin_.y() - at.y * scale_}; }
 
 PathPoint DrawingView::ToDrawing(QPointF pixel) const {
   return {(pixel.x() - origin_.x()) / scale_, (origin_.y() - pixel.y()) / scale_};
@@ -315,7 +311,9 @@ void DrawingView::DrawPicture(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, true);
   const QTransform base = painter.transform();
   // What the painter covers, in drawing coordinates, with room for the widest pen.
-  const QRectF device = base.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()) / painter.device()->devicePixelRatioF()));
+  const QRectF device =
+      base.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()) /
+                                                        painter.device()->devicePixelRatioF()));
   const double room = 8.0 / scale_;
   const PathPoint a = ToDrawing(device.topLeft());
   const PathPoint b = ToDrawing(device.bottomRight());
@@ -416,7 +414,8 @@ void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
     const PictureMarker& m = markers[i];
     const QPointF at = ToScreen(m.at);
     const bool problem = m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note;
-    const bool second = problem && i > 0 && markers[i - 1].problemIndex == m.problemIndex && markers[i - 1].kind == m.kind;
+    const bool second =
+        problem && i > 0 && markers[i - 1].problemIndex == m.problemIndex && markers[i - 1].kind == m.kind;
     if (second) {
       // The gap between a problem's two places shows wherever it runs.
       QPainterPath& gaps = m.kind == MarkerKind::Problem ? problemGaps : noteGaps;
@@ -671,7 +670,8 @@ void DrawingPanel::SetPicture(std::shared_ptr<const ConversionPicture> picture, 
     const Picture& p = picture->picture;
     std::vector<const PictureMarker*> placed(static_cast<std::size_t>(p.problemCount), nullptr);
     for (const PictureMarker& m : p.markers) {
-      if (m.problemIndex >= 0 && m.problemIndex < p.problemCount && placed[static_cast<std::size_t>(m.problemIndex)] == nullptr) {
+      if (m.problemIndex >= 0 && m.problemIndex < p.problemCount &&
+          placed[static_cast<std::size_t>(m.problemIndex)] == nullptr) {
         placed[static_cast<std::size_t>(m.problemIndex)] = &m;
       }
     }
@@ -679,14 +679,15 @@ void DrawingPanel::SetPicture(std::shared_ptr<const ConversionPicture> picture, 
       if (m == nullptr) continue;
       auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(m->problemIndex + 1).arg(decode(m->message)));
       item->setData(Qt::UserRole, m->problemIndex);
-      item->setToolTip(QStringLiteral("at %1/%2 mm")
-                           .arg(QString::fromStdString(MillimetreText(m->at.x)),
-                                QString::fromStdString(MillimetreText(m->at.y))));
+      item->setToolTip(
+          QStringLiteral("at %1/%2 mm")
+              .arg(QString::fromStdString(MillimetreText(m->at.x)), QString::fromStdString(MillimetreText(m->at.y))));
       item->setForeground(Colour(m->kind == MarkerKind::Problem ? p.styles.problem.colour : p.styles.note.colour));
       problems_->addItem(item);
     }
     for (const ListedProblem& listed : p.unplaced) {
-      auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(listed.problemIndex + 1).arg(decode(listed.message)));
+      auto* item =
+          new QListWidgetItem(QStringLiteral("%1. %2").arg(listed.problemIndex + 1).arg(decode(listed.message)));
       item->setData(Qt::UserRole, listed.problemIndex);
       item->setToolTip(tr("no place in the drawing"));
       problems_->addItem(item);

@@ -93,9 +93,9 @@ class DrawingView : public QWidget {
     void Add(const PicturePath& path);
     void Finish();
     bool wide = false;
-    std::vector<QPainterPath> pieces;  // pens a pixel wide
+    std::vector<QPainterPath> pieces;    // pens a pixel wide
     std::vector<QVector<QLineF>> lines;  // wide pens
-    std::vector<QRectF> bounds;  // of each piece or lines
+    std::vector<QRectF> bounds;          // of each piece or lines
     QPen pen;
   };
   void BuildLayers();
@@ -119,7 +119,7 @@ class DrawingView : public QWidget {
 
   std::shared_ptr<const ConversionPicture> picture_;
   std::function<QString(const std::string&)> decode_;
-  std::vector<Layer> layers_;  // drawn in order
+  std::vector<Layer> layers_;           // drawn in order
   std::vector<Layer> highlightLayers_;  // drawn over the moves
   std::vector<int> highlighted_;
   int focusProblem_ = -1;

@@ -65,7 +65,8 @@ PictureLinks LinkPicture(const std::vector<NumberedMove>& moves, const std::vect
   std::vector<int> next(links.lineStart.begin(), links.lineStart.end() - 1);
   for (std::size_t m = 0; m < moves.size(); ++m) {
     const int line = links.pathLine[m];
-    if (line >= 0) links.linePaths[static_cast<std::size_t>(next[static_cast<std::size_t>(line)]++)] = static_cast<int>(m);
+    if (line >= 0)
+      links.linePaths[static_cast<std::size_t>(next[static_cast<std::size_t>(line)]++)] = static_cast<int>(m);
   }
 
   links.problemLine.assign(problemCount, -1);

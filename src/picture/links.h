@@ -25,8 +25,7 @@ struct PictureLinks {
 
 // moves are the picture's, one path each; lines and problemLines as
 // ScreenTags recorded them for the same conversion.
-[[nodiscard]] PictureLinks LinkPicture(const std::vector<NumberedMove>& moves,
-                                       const std::vector<ScreenLineTag>& lines,
+[[nodiscard]] PictureLinks LinkPicture(const std::vector<NumberedMove>& moves, const std::vector<ScreenLineTag>& lines,
                                        const std::vector<long>& problemLines, std::size_t problemCount);
 
 // The path nearest to at, within the distance within (mm), or -1; cuts win

@@ -193,7 +193,8 @@ TEST(ConversionPicture, OverTheMoveLimitShowsTheProblemsAlone) {
   EXPECT_TRUE(picture.picture.paths.empty());
   EXPECT_TRUE(picture.links.pathLine.empty());
   ASSERT_EQ(picture.picture.unplaced.size(), 1u);
-  EXPECT_EQ(screen.lines[static_cast<std::size_t>(picture.links.LineOfProblem(0))], picture.picture.unplaced[0].message);
+  EXPECT_EQ(screen.lines[static_cast<std::size_t>(picture.links.LineOfProblem(0))],
+            picture.picture.unplaced[0].message);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The picture beside the dialog, checked by its pixels: what an Open draws,
 // the selection between log and picture both ways, the problem list, zoom,
 // pan and fit. The example drawings' geometry is known from their makers.
+#include "gui/drawing_view.h"
+
 #include <QDockWidget>
-#include <QLabel>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -12,7 +14,6 @@
 #include <functional>
 
 #include "gui/command_ids.h"
-#include "gui/drawing_view.h"
 #include "gui_support.h"
 #include "support/dxf_text.h"
 
@@ -98,9 +99,7 @@ void SelectRow(TestWindow& w, int row) {
   list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
 }
 
-void Click(DrawingView* view, QPointF at) {
-  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at.toPoint());
-}
+void Click(DrawingView* view, QPointF at) { QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at.toPoint()); }
 
 void Wheel(DrawingView* view, QPointF at, int delta) {
   QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -226,7 +225,9 @@ class DrawingViewTest : public QObject {
     LogView* list = w.list->LogList;
     const int first = RowStartingWith(w, "LINE 0/0 to 25/0");
     QVERIFY(first >= 0);
-    const auto shown = [list](int row) { return list->viewport()->rect().intersects(list->visualRect(list->model()->index(row, 0))); };
+    const auto shown = [list](int row) {
+      return list->viewport()->rect().intersects(list->visualRect(list->model()->index(row, 0)));
+    };
     QVERIFY(!shown(first));
     DrawingView* view = w.frame->drawing()->view();
     Click(view, view->ToScreen({12.7, 0}));
@@ -247,8 +248,7 @@ class DrawingViewTest : public QObject {
     }
     QVERIFY(logo != nullptr);
     const double fitted = view->scale();
-    QTest::mouseClick(problems->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      problems->visualItemRect(logo).center());
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, Qt::NoModifier, problems->visualItemRect(logo).center());
     QVERIFY(view->scale() > fitted);
     const QPointF place = view->ToScreen({60, 20});
     QVERIFY(std::abs(place.x() - 0.5 * view->width()) < 1.0 && std::abs(place.y() - 0.5 * view->height()) < 1.0);
@@ -289,8 +289,7 @@ class DrawingViewTest : public QObject {
 
     // Zoomed well in, then fitted by key and by double-click: the whole part in view.
     for (const std::function<void()>& fit : std::vector<std::function<void()>>{
-             [view] { QTest::keyClick(view, Qt::Key_F); },
-             [view] { QTest::keyClick(view, Qt::Key_Home); },
+             [view] { QTest::keyClick(view, Qt::Key_F); }, [view] { QTest::keyClick(view, Qt::Key_Home); },
              [view] { QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50)); }}) {
       for (int i = 0; i < 6; ++i) Wheel(view, view->ToScreen({60, 40}), 240);
       QVERIFY(!view->rect().contains(view->ToScreen({0, 0}).toPoint()));

@@ -74,18 +74,18 @@ TEST(ScreenTags, ProblemsFindTheLineShowingThemBeforeOrJustAfter) {
   ScreenTags tags(shown);
   tags.AddLogLine("before recording");
   tags.Start();
-  tags.AddLogLine("**ERROR** gap");        // 0
-  tags.AddLogLine("LINE 1/1 to 2/2");      // 1: the gap's line is two back
+  tags.AddLogLine("**ERROR** gap");    // 0
+  tags.AddLogLine("LINE 1/1 to 2/2");  // 1: the gap's line is two back
   tags.NoteProblem(0, "**ERROR** gap");
   tags.NoteProblem(1, "**ERROR** later");  // shown next
   tags.AddLogLine("**ERROR** later");      // 2
   tags.NoteProblem(2, "never shown");
-  tags.AddLogLine("something else");       // 3
-  tags.AddLogLine("never shown");          // 4: too late for problem 2
-  tags.AddLogLine("old");                  // 5
-  tags.AddLogLine("x");                    // 6
-  tags.AddLogLine("y");                    // 7
-  tags.NoteProblem(3, "old");              // three back: not matched
+  tags.AddLogLine("something else");  // 3
+  tags.AddLogLine("never shown");     // 4: too late for problem 2
+  tags.AddLogLine("old");             // 5
+  tags.AddLogLine("x");               // 6
+  tags.AddLogLine("y");               // 7
+  tags.NoteProblem(3, "old");         // three back: not matched
   EXPECT_EQ(tags.problemLines(), (std::vector<long>{0, 2, -1, -1}));
   EXPECT_EQ(tags.lines().size(), 8u);
   EXPECT_EQ(shown.lines.size(), 9u);  // everything passes on, recorded or not
