@@ -120,6 +120,19 @@ void BM_ViewZoomRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewZoomRepaint)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// Selecting a line that holds every move (a contour of the whole chain), drawn anew.
+void BM_ViewHighlightAll(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)));
+  std::vector<int> all(scene.view.picture()->picture.paths.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  for (auto _ : state) {
+    scene.view.SetHighlight(all);
+    scene.Paint();
+  }
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewHighlightAll)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 // What a click costs: the path under the pointer, searched through them all.
 void BM_ViewPathAt(benchmark::State& state) {
   Scene scene(static_cast<std::size_t>(state.range(0)));

@@ -35,7 +35,7 @@ constexpr double kLineWidth = 1.0;
 // Moves in one piece of a layer.
 constexpr int kPieceMoves = 200;
 // Wide pens follow arcs in chords of this angle (radians).
-constexpr double kChordAngle = std::numbers::pi / 36;
+constexpr double kChordAngle = std::numbers::pi / 12;
 // More problems than this in view go without their numbers.
 constexpr std::size_t kMaxLabels = 400;
 // Marker radii (pixels): the picture's size at the current zoom, within these.
@@ -326,6 +326,8 @@ void DrawingView::DrawPicture(QPainter& painter) const {
   for (const std::vector<Layer>* layers : {&layers_, &highlightLayers_}) {
     for (const Layer& layer : *layers) {
       painter.setPen(layer.pen);
+      // Bands and halos have soft edges of their own: unsmoothed, they take half the time.
+      painter.setRenderHint(QPainter::Antialiasing, !layer.wide);
       for (std::size_t i = 0; i < layer.bounds.size(); ++i) {
         // A straight piece has no height (or width): compared by hand, not by QRectF::intersects.
         const QRectF& box = layer.bounds[i];
@@ -338,6 +340,7 @@ void DrawingView::DrawPicture(QPainter& painter) const {
       }
     }
   }
+  painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setTransform(base);
   DrawMarkers(painter, device);
   DrawFocus(painter);
