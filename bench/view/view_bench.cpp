@@ -54,6 +54,28 @@ std::shared_ptr<const ConversionPicture> PictureOf(std::size_t entities, int dra
   return picture;
 }
 
+// What the worker adds to the end of an Open: the moves walked again, the
+// picture and its links to the listing.
+void BM_PictureOfConversion(benchmark::State& state) {
+  const std::string path = "view_bench_conversion.dxf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bench::ChainDxf(static_cast<std::size_t>(state.range(0)), 7);
+  }
+  ConversionState drawing;
+  NullUi screen;
+  NullLog log;
+  Converter converter(drawing, screen, log, "");
+  converter.RecordScreenTags(true);
+  (void)converter.OpenDrawing(path);
+  std::remove(path.c_str());
+  for (auto _ : state) {
+    ConversionPicture picture = PictureOfConversion(converter);
+    benchmark::DoNotOptimize(picture);
+  }
+}
+BENCHMARK(BM_PictureOfConversion)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 struct Scene {
   DrawingView view;
   QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
