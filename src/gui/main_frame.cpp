@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
@@ -115,7 +116,11 @@ void MainFrame::ShowPicture() {
   if (dock_->isFloating()) return;
   // The dialog keeps its size: the window grows by the dock, which takes the rest.
   const int dialog = client_->sizeHint().width();
-  const int wanted = dialog + drawing_->sizeHint().width();
+  int wanted = dialog + drawing_->sizeHint().width();
+  if (screen() != nullptr) {
+    const int decoration = frameGeometry().width() - width();
+    wanted = std::min(wanted, screen()->availableGeometry().width() - decoration);
+  }
   if (width() < wanted && !isMaximized() && !isFullScreen()) resize(wanted, height());
   resizeDocks({dock_}, {std::max(width() - dialog, drawing_->minimumSizeHint().width())}, Qt::Horizontal);
 }

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -127,6 +128,9 @@ class DrawingViewTest : public QObject {
     QVERIFY(OpenPlate(w));
     QVERIFY(w.frame->drawingDock()->isVisible());
     for (qsizetype i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
+    // Closed, it comes back from the frame's popup (a right click on the menu bar).
+    const std::unique_ptr<QMenu> popup(w.frame->createPopupMenu());
+    QVERIFY(popup != nullptr && popup->actions().contains(w.frame->drawingDock()->toggleViewAction()));
     QVERIFY(w.list->width() >= w.list->sizeHint().width());
 
     DrawingView* view = w.frame->drawing()->view();
