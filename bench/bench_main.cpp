@@ -1,14 +1,8 @@
 // Benchmarks of the cutting-line builder, the reader and the whole dxfcut
 // run, ending with a table of the ratios the project aims at.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,17 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "drawing_gen.h"
 #include "dxf/reader.h"
 #include "model/drawing.h"
 #include "path/builder.h"
+#include "table_reporter.h"
 
 #ifdef DXFCUT_HAVE_DXFLIB
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 #endif
-
-extern char** environ;
 
 namespace dxfcut::bench {
 namespace {
@@ -70,24 +64,8 @@ ConversionState& Drawing(Shape shape, std::size_t entities) {
   return *slot;
 }
 
-// A drawing as a file, written on first use by a child process, so that
-// this process's own peak memory stays small: a process it starts inherits
-// that peak into its ru_maxrss.
 fs::path DxfFile(const std::string& name, const std::function<std::string()>& make) {
-  const fs::path path = kDataDir / name;
-  if (fs::exists(path)) return path;
-  fs::create_directories(kDataDir);
-  const fs::path partial = kDataDir / (name + ".part");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::ofstream(partial, std::ios::binary) << make();
-    _exit(0);
-  }
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    fs::rename(partial, path);
-  }
-  return path;
+  return bench::DxfFile(kDataDir, name, make);
 }
 
 // A chain grown until it fills the size the reader is measured on.
@@ -220,38 +198,26 @@ void ReaderDxflib(benchmark::State& st) {
 void WholeRun(benchmark::State& st, std::size_t entities) {
   const fs::path input =
       DxfFile("chain_" + std::to_string(entities) + ".dxf", [entities] { return ChainDxf(entities, 11); });
-  const std::string output = (kDataDir / "run_out.txt").string();
-  const std::string log = (kDataDir / "run_log.txt").string();
-  const std::string program = DXFCUT_CLI;
-  const std::string inputName = input.string();
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--force"),
-                             const_cast<char*>("--log"),          const_cast<char*>(log.c_str()),
-                             const_cast<char*>("-o"),             const_cast<char*>(output.c_str()),
-                             const_cast<char*>(inputName.c_str()), nullptr};
+  const std::vector<std::string> argv = {DXFCUT_CLI,
+                                         "--force",
+                                         "--log",
+                                         (kDataDir / "run_log.txt").string(),
+                                         "-o",
+                                         (kDataDir / "run_out.txt").string(),
+                                         input.string()};
   long peakKb = 0;
   for (auto _ : st) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const ProcessRun run = RunProcess(argv);
+    if (!run.started) {
       st.SkipWithError("cannot start dxfcut");
       break;
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    st.SetIterationTime(elapsed.count());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) {
+    st.SetIterationTime(run.seconds);
+    if (run.exitStatus < 0 || run.exitStatus == 2) {
       st.SkipWithError("dxfcut failed");
       break;
     }
-    peakKb = std::max(peakKb, usage.ru_maxrss);
+    peakKb = std::max(peakKb, run.peakKb);
   }
   st.counters["entities"] = static_cast<double>(entities);
   st.counters["peak_RSS_B_per_entity"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(entities);
@@ -261,113 +227,81 @@ void WholeRun(benchmark::State& st, std::size_t entities) {
 
 // ---- the table --------------------------------------------------------------
 
-struct Result {
-  double seconds = 0;  // per iteration
-  std::map<std::string, double> counters;
-};
+std::string Ms(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+  return text;
+}
 
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  TableReporter() : ConsoleReporter(isatty(1) != 0 ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& run : reports) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      Result& result = results_[run.benchmark_name()];
-      result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    PrintTable();
-  }
+std::string Num(double value, const char* format) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
 
- private:
-  // The run of that name, whatever options the benchmark library appended.
-  const Result* Find(const std::string& name) const {
-    for (const auto& [key, result] : results_) {
-      if (key == name || key.rfind(name + "/", 0) == 0) return &result;
+void PrintTable(const TableReporter& runs) {
+  std::printf("\n| measure | value | yardstick | ratio | goal |\n|---|---|---|---|---|\n");
+  for (const char* shape : {"chain", "scatter"}) {
+    for (const char* n : {"1000", "10000", "100000"}) {
+      const Result* indexed = runs.Find(std::string("builder/indexed/") + shape + "/" + n);
+      const Result* scan = runs.Find(std::string("builder/scan/") + shape + "/" + n);
+      if (indexed == nullptr || scan == nullptr) continue;
+      const double ratio = scan->seconds / indexed->seconds;
+      const bool goal = std::string(n) == "100000";
+      std::printf("| builder %s %s: indexed vs scan | %s | %s | %s× faster | %s |\n", shape, n,
+                  Ms(indexed->seconds).c_str(), Ms(scan->seconds).c_str(), Num(ratio, "%.0f").c_str(),
+                  goal ? (std::string("≥ 100×: ") + Verdict(ratio >= 100)).c_str() : "");
     }
-    return nullptr;
   }
-  static std::string Ms(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
-    return text;
+  const Result* sort = runs.Find("yardstick/sort_x/1000000");
+  for (const char* shape : {"chain", "scatter"}) {
+    const Result* big = runs.Find(std::string("builder/indexed/") + shape + "/1000000");
+    if (big == nullptr || sort == nullptr) continue;
+    const double ratio = big->seconds / sort->seconds;
+    std::printf("| builder %s 10^6 vs std::sort of 2·10^6 x | %s | %s | %s× | ≤ 20×: %s |\n", shape,
+                Ms(big->seconds).c_str(), Ms(sort->seconds).c_str(), Num(ratio, "%.1f").c_str(),
+                Verdict(ratio <= 20));
+    const auto index = big->counters.find("index_B_per_entity");
+    const auto records = big->counters.find("records_B_per_entity");
+    if (index != big->counters.end() && records != big->counters.end()) {
+      std::printf("| builder %s 10^6: index memory vs records | %s B/entity | %s B/entity | %s | ≤ 1: %s |\n",
+                  shape, Num(index->second, "%.1f").c_str(), Num(records->second, "%.1f").c_str(),
+                  Num(index->second / records->second, "%.2f").c_str(),
+                  Verdict(index->second <= records->second));
+    }
   }
-  static std::string Num(double value, const char* format) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+  const Result* reader = runs.Find("reader/ReadDrawing");
+  const Result* getline = runs.Find("reader/getline");
+  const Result* dxflib = runs.Find("reader/dxflib");
+  auto mbps = [](const Result* r) { return r->counters.at("bytes_per_second") / 1e6; };
+  if (reader != nullptr && getline != nullptr) {
+    const double ratio = mbps(reader) / mbps(getline);
+    std::printf("| reader 100 MB: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.5×: %s |\n",
+                Num(mbps(reader), "%.0f").c_str(), Num(mbps(getline), "%.0f").c_str(),
+                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.5));
   }
-  static const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+  if (reader != nullptr && dxflib != nullptr) {
+    const double ratio = mbps(reader) / mbps(dxflib);
+    std::printf("| reader 100 MB: ReadDrawing vs dxflib | %s MB/s | %s MB/s | %s× | ≥ 1.5×: %s |\n",
+                Num(mbps(reader), "%.0f").c_str(), Num(mbps(dxflib), "%.0f").c_str(),
+                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 1.5));
+  }
+  const Result* small = runs.Find("run/dxfcut/100000");
+  const Result* large = runs.Find("run/dxfcut/1000000");
+  if (small != nullptr && large != nullptr) {
+    const double ratio = large->seconds / small->seconds;
+    std::printf("| whole run: 10^6 vs 10^5 entities | %s | %s | %s× | ≤ 15×: %s |\n", Ms(large->seconds).c_str(),
+                Ms(small->seconds).c_str(), Num(ratio, "%.1f").c_str(), Verdict(ratio <= 15));
+  }
+  for (const Result* run : {small, large}) {
+    if (run == nullptr) continue;
+    const double perEntity = run->counters.at("peak_RSS_B_per_entity");
+    std::printf("| whole run %s entities: peak memory | %s B/entity | | | < 300: %s |\n",
+                Num(run->counters.at("entities"), "%.0f").c_str(), Num(perEntity, "%.0f").c_str(),
+                Verdict(perEntity < 300));
+  }
+}
 
-  void PrintTable() const {
-    std::printf("\n| measure | value | yardstick | ratio | goal |\n|---|---|---|---|---|\n");
-    for (const char* shape : {"chain", "scatter"}) {
-      for (const char* n : {"1000", "10000", "100000"}) {
-        const Result* indexed = Find(std::string("builder/indexed/") + shape + "/" + n);
-        const Result* scan = Find(std::string("builder/scan/") + shape + "/" + n);
-        if (indexed == nullptr || scan == nullptr) continue;
-        const double ratio = scan->seconds / indexed->seconds;
-        const bool goal = std::string(n) == "100000";
-        std::printf("| builder %s %s: indexed vs scan | %s | %s | %s× faster | %s |\n", shape, n,
-                    Ms(indexed->seconds).c_str(), Ms(scan->seconds).c_str(), Num(ratio, "%.0f").c_str(),
-                    goal ? (std::string("≥ 100×: ") + Verdict(ratio >= 100)).c_str() : "");
-      }
-    }
-    const Result* sort = Find("yardstick/sort_x/1000000");
-    for (const char* shape : {"chain", "scatter"}) {
-      const Result* big = Find(std::string("builder/indexed/") + shape + "/1000000");
-      if (big == nullptr || sort == nullptr) continue;
-      const double ratio = big->seconds / sort->seconds;
-      std::printf("| builder %s 10^6 vs std::sort of 2·10^6 x | %s | %s | %s× | ≤ 20×: %s |\n", shape,
-                  Ms(big->seconds).c_str(), Ms(sort->seconds).c_str(), Num(ratio, "%.1f").c_str(),
-                  Verdict(ratio <= 20));
-      const auto index = big->counters.find("index_B_per_entity");
-      const auto records = big->counters.find("records_B_per_entity");
-      if (index != big->counters.end() && records != big->counters.end()) {
-        std::printf("| builder %s 10^6: index memory vs records | %s B/entity | %s B/entity | %s | ≤ 1: %s |\n",
-                    shape, Num(index->second, "%.1f").c_str(), Num(records->second, "%.1f").c_str(),
-                    Num(index->second / records->second, "%.2f").c_str(),
-                    Verdict(index->second <= records->second));
-      }
-    }
-    const Result* reader = Find("reader/ReadDrawing");
-    const Result* getline = Find("reader/getline");
-    const Result* dxflib = Find("reader/dxflib");
-    auto mbps = [](const Result* r) { return r->counters.at("bytes_per_second") / 1e6; };
-    if (reader != nullptr && getline != nullptr) {
-      const double ratio = mbps(reader) / mbps(getline);
-      std::printf("| reader 100 MB: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.5×: %s |\n",
-                  Num(mbps(reader), "%.0f").c_str(), Num(mbps(getline), "%.0f").c_str(),
-                  Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.5));
-    }
-    if (reader != nullptr && dxflib != nullptr) {
-      const double ratio = mbps(reader) / mbps(dxflib);
-      std::printf("| reader 100 MB: ReadDrawing vs dxflib | %s MB/s | %s MB/s | %s× | ≥ 1.5×: %s |\n",
-                  Num(mbps(reader), "%.0f").c_str(), Num(mbps(dxflib), "%.0f").c_str(),
-                  Num(ratio, "%.2f").c_str(), Verdict(ratio >= 1.5));
-    }
-    const Result* small = Find("run/dxfcut/100000");
-    const Result* large = Find("run/dxfcut/1000000");
-    if (small != nullptr && large != nullptr) {
-      const double ratio = large->seconds / small->seconds;
-      std::printf("| whole run: 10^6 vs 10^5 entities | %s | %s | %s× | ≤ 15×: %s |\n", Ms(large->seconds).c_str(),
-                  Ms(small->seconds).c_str(), Num(ratio, "%.1f").c_str(), Verdict(ratio <= 15));
-    }
-    for (const Result* run : {small, large}) {
-      if (run == nullptr) continue;
-      const double perEntity = run->counters.at("peak_RSS_B_per_entity");
-      std::printf("| whole run %s entities: peak memory | %s B/entity | | | < 300: %s |\n",
-                  Num(run->counters.at("entities"), "%.0f").c_str(), Num(perEntity, "%.0f").c_str(),
-                  Verdict(perEntity < 300));
-    }
-  }
-
-  std::map<std::string, Result> results_;
-};
 
 void Register() {
   // The whole runs go first, while this process is still small (see DxfFile).
@@ -410,8 +344,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   dxfcut::bench::Register();
-  dxfcut::bench::TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  dxfcut::bench::RunWithTable(dxfcut::bench::PrintTable);
   return 0;
 }

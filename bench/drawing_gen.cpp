@@ -117,9 +117,8 @@ std::string Write(std::vector<Piece>& pieces, Rng& rng, std::size_t bytesEach) {
   return text.Finish();
 }
 
-}  // namespace
-
-std::string ChainDxf(std::size_t entities, std::uint64_t seed) {
+// The serpentine chain; lines only, or a mix of lines, arcs and polylines.
+std::string Serpentine(std::size_t entities, std::uint64_t seed, bool linesOnly) {
   constexpr Cmm kStep = 600;    // 6 mm along a row
   constexpr Cmm kPitch = 1000;  // 10 mm between rows
   const auto perRow = static_cast<std::size_t>(std::max(4.0, std::sqrt(static_cast<double>(entities)) * 2));
@@ -139,7 +138,7 @@ std::string ChainDxf(std::size_t entities, std::uint64_t seed) {
       continue;
     }
     const std::uint64_t roll = rng.Below(10);
-    const Kind kind = roll < 6 ? Kind::Line : roll < 8 ? Kind::Arc : Kind::Polyline;
+    const Kind kind = linesOnly || roll < 6 ? Kind::Line : roll < 8 ? Kind::Arc : Kind::Polyline;
     const Cmm next = x + direction * kStep;
     pieces.push_back({kind, x, y, next, y, rng.Below(2) == 0 ? 1 : -1});
     x = next;
@@ -147,6 +146,12 @@ std::string ChainDxf(std::size_t entities, std::uint64_t seed) {
   }
   return Write(pieces, rng, 110);
 }
+
+}  // namespace
+
+std::string ChainDxf(std::size_t entities, std::uint64_t seed) { return Serpentine(entities, seed, false); }
+
+std::string LineChainDxf(std::size_t entities, std::uint64_t seed) { return Serpentine(entities, seed, true); }
 
 std::string ScatterDxf(std::size_t entities, std::uint64_t seed) {
   // About one segment of 2 mm per 10 mm square.

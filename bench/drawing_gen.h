@@ -10,6 +10,8 @@ namespace dxfcut::bench {
 // rows (serpentine) so that no junction has a second candidate near it, and
 // listed in shuffled order. Starts at the origin.
 std::string ChainDxf(std::size_t entities, std::uint64_t seed);
+// The same chain of LINEs alone.
+std::string LineChainDxf(std::size_t entities, std::uint64_t seed);
 
 // Short line segments scattered over a square, none touching another: every
 // placement after the first is a discontinuity.

@@ -1,17 +1,27 @@
 #include "conversion.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
 
+#include "app/commands.h"
 #include "dxf/reader.h"
 #include "gcode/writer.h"
 #include "log/text_out.h"
 #include "log/ui.h"
 #include "model/drawing.h"
 #include "path/builder.h"
+#include "picture/picture.h"
+#include "picture/svg.h"
+#include "profile/read.h"
 
 namespace dxfcut::fuzz {
 
@@ -61,6 +71,26 @@ class CappedTextOut : public std::ostream {
 
 constexpr std::size_t kOutputCap = std::size_t{1} << 20;
 
+// Enough for any drawing a few kilobytes describe without blocks, small
+// enough that block-multiplied ones end quickly as over the limit.
+constexpr std::uint64_t kMachineMoveLimit = 200'000;
+
+const Profile& Grbl() {
+  static const std::optional<Profile> profile = [] {
+    ProfileResult result = LoadProfileFile(PROFILES_DIR "/grbl.toml");
+    // A harness without its profile would fuzz nothing of what it names.
+    if (!result.profile) std::abort();
+    return result.profile;
+  }();
+  return *profile;
+}
+
+std::string ScratchPath() {
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("dxfcut-fuzz-" + std::to_string(getpid()) + ".dxf")).string();
+  return path;
+}
+
 }  // namespace
 
 void ReadOnly(std::string_view data) {
@@ -85,6 +115,35 @@ void ConvertInMemory(std::string_view data, bool withRunLog) {
   WriteGCode(state, state.pathStart, gcode, reports);
   gcode.flush();
   ResetDrawing(state);
+}
+
+void ConvertForMachine(std::string_view data, bool contours) {
+  const std::string path = ScratchPath();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  Profile profile = Grbl();
+  profile.contours = contours;
+  DiscardUi screen;
+  CappedTextOut log(kOutputCap);
+  ConversionState state;
+  {
+    Converter converter(state, screen, log, "");
+    converter.SetProfile(profile);
+    converter.SetMaxMoves(kMachineMoveLimit);
+    if (converter.OpenDrawing(path) != OpenResult::NotFound) {
+      CappedBuf gcode(kOutputCap);
+      (void)converter.SaveProgramTo(gcode, "fuzz.nc");
+      if (!converter.OverMoveLimit()) {
+        const std::string svg = PictureSvg(DrawPicture(converter.ProgramMoves(), converter.problems()));
+        if (svg.empty()) std::abort();
+      }
+    }
+  }
+  ResetDrawing(state);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 }  // namespace dxfcut::fuzz

@@ -13,4 +13,11 @@ void ReadOnly(std::string_view data);
 // with the run log in memory or off. Nothing reaches the terminal.
 void ConvertInMemory(std::string_view data, bool withRunLog);
 
+// The whole conversion for a machine of today, as the command-line converter
+// runs it with the bundled grbl profile (with contours, or without when
+// contours is false): today's reading, blocks placed, contours ordered, the
+// profile's program and the picture. data is written to a scratch file of
+// this process first, since a conversion opens its drawing by path.
+void ConvertForMachine(std::string_view data, bool contours);
+
 }  // namespace dxfcut::fuzz

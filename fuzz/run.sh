@@ -16,7 +16,7 @@ cxx=${FUZZ_CXX:-clang++}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDXFCUT_FUZZ=ON -DDXFCUT_BUILD_TESTS=OFF -DDXFCUT_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_read fuzz_convert
+cmake --build "$build" -j"$(nproc)" --target fuzz_read fuzz_convert fuzz_machine
 
 # Seeds are read, never written: new inputs go to a scratch corpus.
 seeds=(fuzz/corpus)
@@ -27,7 +27,7 @@ done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-for target in fuzz_read fuzz_convert; do
+for target in fuzz_read fuzz_convert fuzz_machine; do
   work="$build/fuzz/$target.corpus"
   findings="$build/fuzz/$target.findings"
   mkdir -p "$work" "$findings"

@@ -2,7 +2,6 @@
 // lines, and scattered small contours ordered nearest first against the
 // improved order; ends with a table of the figures against their goals.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "path/contours.h"
+#include "table_reporter.h"
 
 namespace dxfcut::bench {
 namespace {
@@ -142,70 +142,38 @@ void Plan(benchmark::State& st, const std::string& kind, std::size_t n, int budg
 
 // ---- the table --------------------------------------------------------------
 
-struct Result {
-  double seconds = 0;
-  std::map<std::string, double> counters;
-};
-
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  TableReporter() : ConsoleReporter(isatty(1) != 0 ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& run : reports) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      Result& result = results_[run.benchmark_name()];
-      result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(reports);
+void PrintTable(const TableReporter& runs) {
+  std::printf("\n| measure | value | yardstick | ratio | goal |\n|---|---|---|---|---|\n");
+  struct Limit {
+    const char* name;
+    const char* label;
+    double seconds;
+  };
+  for (const Limit& limit : {Limit{"contours/plates/100000", "10^5 pieces, 10^4 contours", 1.0},
+                             Limit{"contours/plates/1000000", "10^6 pieces, 10^5 contours", 3.0},
+                             Limit{"contours/lines/1000000", "10^6 pieces, 10^6 open contours", 3.0}}) {
+    const Result* r = runs.Find(limit.name);
+    if (r == nullptr) continue;
+    std::printf("| order %s | %.0f ms | | | < %.0f s: %s |\n", limit.label, r->seconds * 1e3, limit.seconds,
+                Verdict(r->seconds < limit.seconds));
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    PrintTable();
+  for (const char* n : {"100", "1000", "10000"}) {
+    const Result* nearest = runs.Find(std::string("contours/scatter/nearest/") + n);
+    const Result* improved = runs.Find(std::string("contours/scatter/improved/") + n);
+    if (nearest == nullptr || improved == nullptr) continue;
+    const double travel = improved->counters.at("travel_m") / nearest->counters.at("travel_m");
+    const double time = improved->seconds / nearest->seconds;
+    const bool travelGoal = std::string(n) != "100";
+    const bool timeGoal = std::string(n) == "10000";
+    std::printf("| scatter %s: travel improved vs nearest first | %.2f m | %.2f m | %.3f | %s |\n", n,
+                improved->counters.at("travel_m"), nearest->counters.at("travel_m"), travel,
+                travelGoal ? (std::string("≤ 0.9: ") + Verdict(travel <= 0.9)).c_str() : "");
+    std::printf("| scatter %s: time improved vs nearest first | %.2f ms | %.2f ms | %.2f× | %s |\n", n,
+                improved->seconds * 1e3, nearest->seconds * 1e3, time,
+                timeGoal ? (std::string("≤ 2×: ") + Verdict(time <= 2)).c_str() : "");
   }
+}
 
- private:
-  const Result* Find(const std::string& name) const {
-    for (const auto& [key, result] : results_)
-      if (key == name || key.rfind(name + "/", 0) == 0) return &result;
-    return nullptr;
-  }
-  static const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
-
-  void PrintTable() const {
-    std::printf("\n| measure | value | yardstick | ratio | goal |\n|---|---|---|---|---|\n");
-    struct Limit {
-      const char* name;
-      const char* label;
-      double seconds;
-    };
-    for (const Limit& limit : {Limit{"contours/plates/100000", "10^5 pieces, 10^4 contours", 1.0},
-                               Limit{"contours/plates/1000000", "10^6 pieces, 10^5 contours", 3.0},
-                               Limit{"contours/lines/1000000", "10^6 pieces, 10^6 open contours", 3.0}}) {
-      const Result* r = Find(limit.name);
-      if (r == nullptr) continue;
-      std::printf("| order %s | %.0f ms | | | < %.0f s: %s |\n", limit.label, r->seconds * 1e3, limit.seconds,
-                  Verdict(r->seconds < limit.seconds));
-    }
-    for (const char* n : {"100", "1000", "10000"}) {
-      const Result* nearest = Find(std::string("contours/scatter/nearest/") + n);
-      const Result* improved = Find(std::string("contours/scatter/improved/") + n);
-      if (nearest == nullptr || improved == nullptr) continue;
-      const double travel = improved->counters.at("travel_m") / nearest->counters.at("travel_m");
-      const double time = improved->seconds / nearest->seconds;
-      const bool travelGoal = std::string(n) != "100";
-      const bool timeGoal = std::string(n) == "10000";
-      std::printf("| scatter %s: travel improved vs nearest first | %.2f m | %.2f m | %.3f | %s |\n", n,
-                  improved->counters.at("travel_m"), nearest->counters.at("travel_m"), travel,
-                  travelGoal ? (std::string("≤ 0.9: ") + Verdict(travel <= 0.9)).c_str() : "");
-      std::printf("| scatter %s: time improved vs nearest first | %.2f ms | %.2f ms | %.2f× | %s |\n", n,
-                  improved->seconds * 1e3, nearest->seconds * 1e3, time,
-                  timeGoal ? (std::string("≤ 2×: ") + Verdict(time <= 2)).c_str() : "");
-    }
-  }
-
-  std::map<std::string, Result> results_;
-};
 
 void Register() {
   const int budget = ContourOptions{}.improveBudget;
@@ -233,8 +201,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   dxfcut::bench::Register();
-  dxfcut::bench::TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  dxfcut::bench::RunWithTable(dxfcut::bench::PrintTable);
   return 0;
 }

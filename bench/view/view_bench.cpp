@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include "gui/drawing_view.h"
 #include "log/ui.h"
 #include "profile/find.h"
+#include "table_reporter.h"
 
 namespace dxfcut {
 namespace {
@@ -168,12 +170,41 @@ BENCHMARK(BM_ViewPathAt)->Arg(100'000)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace dxfcut
 
+namespace dxfcut::bench {
+namespace {
+
+// The figures against what keeps the window smooth: a pan within a frame at
+// 60 Hz, a new zoom or a first picture within a tenth of a second.
+void PrintTable(const TableReporter& runs) {
+  struct Goal {
+    const char* name;
+    const char* what;
+    double limit;  // seconds
+  };
+  const Goal goals[] = {
+      {"BM_PictureOfConversion/100000", "picture and links made on the worker", 0.5},
+      {"BM_ViewFirstPaint/100000/0", "first paint, chain", 0.1},
+      {"BM_ViewFirstPaint/100000/2", "first paint, 10^5 contours (grbl)", 0.1},
+      {"BM_ViewPanRepaint/100000", "pan repaint", 1.0 / 60},
+      {"BM_ViewZoomRepaint/100000", "zoom repaint", 0.1},
+  };
+  std::printf("\n| 10^5 entities | time | goal | |\n|---|---|---|---|\n");
+  for (const Goal& goal : goals) {
+    const Result* run = runs.Find(goal.name);
+    if (run == nullptr) continue;
+    std::printf("| %s | %.2f ms | <= %.1f ms | %s |\n", goal.what, run->seconds * 1e3, goal.limit * 1e3,
+                Verdict(run->seconds <= goal.limit));
+  }
+}
+
+}  // namespace
+}  // namespace dxfcut::bench
+
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  dxfcut::bench::RunWithTable(dxfcut::bench::PrintTable);
   return 0;
 }

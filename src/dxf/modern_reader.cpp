@@ -476,7 +476,9 @@ class ModernReader {
                     false});
       return;
     }
-    if (!(std::isfinite(length) && length < 1e15)) {
+    const bool inRange = std::all_of(world.begin(), world.end(),
+                                     [](const Segment& segment) { return geom::InCoordinateRange(segment); });
+    if (!(std::isfinite(length) && length < 1e15) || !inRange) {
       Error("**ERROR** Line " + std::to_string(recordLine_) + ": the " + keyword_ +
             " is out of range; it is left out");
       return;

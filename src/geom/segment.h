@@ -27,6 +27,14 @@ inline double Length(Vec p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 inline Vec Perp(Vec p) { return {-p.y, p.x}; }
 inline bool IsFinite(Vec p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// mm: the farthest a point of a cutting path may lie from the origin on
+// either axis, as the classic reading's whole millimetres in 32 bits allow.
+// Beyond it the numbers of a program stop meaning what the drawing meant.
+inline constexpr double kCoordinateLimit = 2147483647.0;
+inline bool InCoordinateRange(Vec p) {
+  return std::abs(p.x) <= kCoordinateLimit && std::abs(p.y) <= kCoordinateLimit;
+}
+
 // A straight line, or a circular arc from start to end about centre, turning
 // counter-clockwise (ccw) or clockwise. An arc never has start == end: whole
 // circles are written as two halves.
@@ -37,6 +45,13 @@ struct Segment {
   Vec centre;
   bool ccw = true;
 };
+
+// Every point that a program of segment would name (ends, centre) is within
+// kCoordinateLimit; false for NaN.
+inline bool InCoordinateRange(const Segment& segment) {
+  return InCoordinateRange(segment.start) && InCoordinateRange(segment.end) &&
+         (!segment.arc || InCoordinateRange(segment.centre));
+}
 
 inline Segment LineSegment(Vec start, Vec end) { return {false, start, end, {}, true}; }
 inline Segment ArcSegment(Vec start, Vec end, Vec centre, bool ccw) {

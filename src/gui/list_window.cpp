@@ -204,7 +204,6 @@ bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
   const ProfileResult found = FindProfile(choice, ProfileDirs());
   if (!found.profile) {
     std::string text;
-    // Appended piece by piece: g++ 12 warns falsely on "\n" + std::string here (GCC bug 105651).
     for (const ProfileError& error : found.errors) {
       if (!text.empty()) text += '\n';
       text += ErrorText(error);

@@ -25,8 +25,9 @@ double LengthOf(const Move& move) {
 }
 
 std::string Fixed1(double v) {
-  char buffer[64];
+  char buffer[400];  // the integer digits of any double (309)
   const auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, 1);
+  if (result.ec != std::errc()) return "?";
   return std::string(buffer, result.ptr);
 }
 

@@ -271,9 +271,12 @@ std::vector<std::uint8_t> AloneAndShort(const std::vector<Piece>& runPieces, dou
 }
 
 std::string Mm(double v) {
-  char buffer[64];
+  // Room for the integer digits of any double (309): a drawing may place
+  // a contour that far out, and a short buffer would hand back its garbage.
+  char buffer[400];
   const auto result = std::to_chars(buffer, buffer + sizeof(buffer), std::floor(v * 10.0 + 0.5) / 10.0,
                                     std::chars_format::fixed, 1);
+  if (result.ec != std::errc()) return "?";
   return std::string(buffer, result.ptr);
 }
 

@@ -58,7 +58,7 @@ class Flattener {
         if (entity->kind == kKindInsert) {
           Push(stack, open, static_cast<const Insert&>(*entity), level.toWorld, entityLayer, open.size());
         } else if (entity->kind == kKindPath) {
-          Copy(static_cast<const PathEntity&>(*entity), level.toWorld, entityLayer);
+          Copy(static_cast<const PathEntity&>(*entity), level.toWorld, entityLayer, outer);
         }
       }
     }
@@ -92,12 +92,30 @@ class Flattener {
     }
   }
 
-  void Copy(const PathEntity& original, const Transform& toWorld, std::uint32_t layer) {
+  void Copy(const PathEntity& original, const Transform& toWorld, std::uint32_t layer, const Insert& outer) {
     auto* copy = new PathEntity;
     copy->sourceKind = original.sourceKind;
     copy->closed = original.closed;
+    bool inRange = true;
     for (const geom::Segment& segment : original.segments) {
-      (void)geom::TransformSegment(toWorld, segment, tolerance_, copy->segments);
+      if (geom::TransformSegment(toWorld, segment, tolerance_, copy->segments) == geom::Outcome::NotFinite) {
+        inRange = false;
+      }
+    }
+    for (const geom::Segment& segment : copy->segments) inRange = inRange && geom::InCoordinateRange(segment);
+    if (!inRange) {
+      // A scale or offset that throws the block past the numbers a program
+      // can hold: reported once per outermost INSERT, like a missing block.
+      if (outOfRange_.insert(&outer).second) {
+        const std::string text = "**ERROR** Block " + outer.blockName.value_or(std::string()) +
+                                 " is placed out of range; it is left out";
+        reports_.screen.AddLogLine(text);
+        reports_.log << text << std::endl;
+        reports_.Add({ProblemKind::LeftOut, text, true, outer.x0, outer.y0});
+        errors_ = true;
+      }
+      delete copy;
+      return;
     }
     if (copy->segments.empty()) {
       delete copy;
@@ -146,6 +164,7 @@ class Flattener {
   const Reports& reports_;
   std::unordered_map<std::string_view, const Block*> blocks_;
   std::unordered_set<std::string> selfReferring_;
+  std::unordered_set<const Insert*> outOfRange_;
   bool errors_ = false;
 };
 

@@ -315,6 +315,16 @@ class CommandsTest : public QObject {
                         48}));
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
       QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      // Several errors: one line each in the one box, in file order.
+      const std::string worse = WriteFile(*dir_, "worse.toml", "[output]\ndecimals = 5\nextension = 3\n");
+      w.platform.profileAnswers = {worse};
+      w.frame->Action(CM_FILEPROFILE)->trigger();
+      QCOMPARE(w.platform.screen.boxes.size(), std::size_t{2});
+      QCOMPARE(w.platform.screen.boxes[1],
+               (Box{worse + ":2:12: [output] decimals must be an integer from 2 to 4, not 5\n" + worse +
+                        ":3:13: [output] extension must be \".\" and a name without \"/\" or \"\\\", as \".nc\", not 3",
+                    "Profile not loaded", 48}));
+      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
 
       // Cancel changes nothing.
       w.platform.profileAnswers = {std::nullopt};

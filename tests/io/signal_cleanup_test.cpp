@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #include <gtest/gtest.h>
 
 #include "io/atomic_file.h"
@@ -176,6 +179,9 @@ TEST_F(SaveInChild, FileSizeSignalRemovesTheTemporary) {
 TEST_F(SaveInChild, OutOfMemoryRemovesTheTemporary) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reports a failed allocation before any new handler runs";
+#endif
+#if __has_include(<valgrind/valgrind.h>)
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck's operator new aborts where it should throw";
 #endif
   Child child([&](int report, int) {
     if (::dup2(report, STDERR_FILENO) < 0) _exit(11);

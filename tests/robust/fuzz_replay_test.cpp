@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> Inputs() {
   std::vector<std::string> paths;
-  for (const std::string dir : {FUZZ_DIR "/corpus", FUZZ_DIR "/regressions", EXAMPLES_DIR}) {
+  for (const std::string dir : {FUZZ_DIR "/corpus", FUZZ_DIR "/regressions", EXAMPLES_DIR, CHECK_DIR}) {
     std::error_code missing;
     for (const auto& entry : std::filesystem::directory_iterator(dir, missing)) {
       if (entry.is_regular_file()) paths.push_back(entry.path().string());
@@ -35,6 +35,8 @@ TEST(FuzzReplay, EverySavedInputConvertsToTheEnd) {
     fuzz::ReadOnly(bytes);
     fuzz::ConvertInMemory(bytes, false);
     fuzz::ConvertInMemory(bytes, true);
+    fuzz::ConvertForMachine(bytes, true);
+    fuzz::ConvertForMachine(bytes, false);
   }
 }
 

@@ -7,7 +7,9 @@
 #   VALGRIND_JOBS  executables checked at once (default: number of cores)
 #   VALGRIND_SKIP  test executables left out (default gui_dialogs_test: its
 #                  scripted dialogs time out at memcheck's speed, and Qt's file
-#                  dialog reports from inside libraries without symbols)
+#                  dialog reports from inside libraries without symbols; and
+#                  gui_live_test, which measures whether the window paints
+#                  while it converts: at memcheck's speed it need not)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
@@ -37,7 +39,7 @@ check() {  # name, command...
 export -f check
 export logs memcheck
 
-skip=" test_robust ${VALGRIND_SKIP-gui_dialogs_test} "
+skip=" test_robust ${VALGRIND_SKIP-gui_dialogs_test gui_live_test} "
 status=0
 # The end-to-end tests run natively; dxfcut runs under memcheck below.
 find "$build/tests" -maxdepth 2 -type f -executable \( -name 'test_*' -o -name '*_test' \) | sort |
