@@ -515,9 +515,11 @@ void DrawingView::DrawOverlay(QPainter& painter) const {
     }
   }
   if (!picture.unplaced.empty()) {
+    const std::size_t count = picture.unplaced.size();
     painter.setPen(Colour(picture.styles.problem.colour));
     painter.drawText(QRectF(0, 4, width() - 8.0, 16), Qt::AlignRight | Qt::AlignTop,
-                     tr("%n problem(s) without a place", nullptr, static_cast<int>(picture.unplaced.size())));
+                     count == 1 ? QStringLiteral("1 problem without a place, listed below")
+                                : QStringLiteral("%1 problems without a place, listed below").arg(count));
   }
 }
 
@@ -526,7 +528,8 @@ void DrawingView::Render(QPainter& painter) {
   painter.fillRect(QRectF(0, 0, width(), height()), background);
   if (!picture_) {
     painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, tr("Open a drawing to see its program here"));
+    painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter,
+                     QStringLiteral("Open a drawing to see its program here"));
     return;
   }
   if (!CacheCovers()) RenderCache();
@@ -692,7 +695,7 @@ void DrawingPanel::SetPicture(std::shared_ptr<const ConversionPicture> picture, 
       auto* item =
           new QListWidgetItem(QStringLiteral("%1. %2").arg(listed.problemIndex + 1).arg(decode(listed.message)));
       item->setData(Qt::UserRole, listed.problemIndex);
-      item->setToolTip(tr("no place in the drawing"));
+      item->setToolTip(QStringLiteral("no place in the drawing"));
       problems_->addItem(item);
     }
   }

@@ -239,6 +239,27 @@ class DrawingViewTest : public QObject {
     QVERIFY(shown(first));
   }
 
+  // A runaway program: its problems alone, listed, the line still found.
+  void overTheMoveLimitListsTheProblemsAlone() {
+    QTemporaryDir dir;
+    TestWindow w;
+    QVERIFY(Show(w));
+    w.list->commands().converter().SetMaxMoves(20);
+    w.list->OpenFile(WriteFile(dir, "chain.dxf", ChainDxf(50)));
+    QVERIFY(w.Idle());
+    QVERIFY(QTest::qWaitFor([&w] { return w.frame->drawing()->view()->isVisible(); }));
+    const ConversionPicture* picture = w.frame->drawing()->view()->picture();
+    QVERIFY(picture != nullptr);
+    QVERIFY(picture->picture.paths.empty());
+    QListWidget* problems = w.frame->drawing()->problemList();
+    QCOMPARE(problems->count(), 1);
+    QVERIFY(problems->item(0)->text().contains(QStringLiteral("move lines, more than the limit of 20")));
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      problems->visualItemRect(problems->item(0)).center());
+    QVERIFY(w.list->LogList->text(w.list->LogList->currentRow())
+                .startsWith(QStringLiteral("**ERROR** The program would have")));
+  }
+
   void problemListGoesToProblem() {
     TestWindow w;
     QVERIFY(Show(w));
