@@ -135,12 +135,15 @@ class DrawingViewTest : public QObject {
 
     DrawingView* view = w.frame->drawing()->view();
     const QImage image = Grab(view);
-    // The outline (120 x 80, corner radius 8), the slot's long side, a hole (r 3.25 at 10/10).
-    for (const PathPoint at : {PathPoint{40, 0}, PathPoint{120, 40}, PathPoint{50, 45}, PathPoint{13.25, 10}}) {
+    // The outline (120 x 80, corner radius 8, the upper right corner at 60
+    // degrees: 116/78.93), the slot's long side, a hole (r 3.25 at 10/10).
+    for (const PathPoint at :
+         {PathPoint{40, 0}, PathPoint{120, 40}, PathPoint{116, 78.928}, PathPoint{50, 45}, PathPoint{13.25, 10}}) {
       QVERIFY2(Shows(image, view->ToScreen(at), kGrblCut), qPrintable(QString("%1/%2").arg(at.x).arg(at.y)));
     }
-    // Inside the plate where nothing is cut, and outside it.
-    for (const PathPoint at : {PathPoint{30, 55}, PathPoint{60, 40}, PathPoint{-5, -5}}) {
+    // Inside the plate where nothing is cut (the corner arc bent the other way
+    // would pass 116/65.07), and outside it.
+    for (const PathPoint at : {PathPoint{30, 55}, PathPoint{60, 40}, PathPoint{116, 65.072}, PathPoint{-5, -5}}) {
       QVERIFY2(AllOf(image, view->ToScreen(at), kWhite, 3), qPrintable(QString("%1/%2").arg(at.x).arg(at.y)));
     }
     // The missing logo's INSERT at 60/20: a red ring, its place itself left clear.
@@ -206,7 +209,11 @@ class DrawingViewTest : public QObject {
     QVERIFY(insert >= 0);
     // The block's arc, a true one: its top is at 25.4/101.6.
     const PathPoint top{25.4, 101.6};
-    QVERIFY(!Shows(Grab(view), view->ToScreen(top), kSelectionColour, 4, 12));
+    const QImage before = Grab(view);
+    QVERIFY(!Shows(before, view->ToScreen(top), kSelectionColour, 4, 12));
+    QVERIFY(!AllOf(before, view->ToScreen(top), kWhite, 1));
+    // Where it would pass turned the other way.
+    QVERIFY(AllOf(before, view->ToScreen({25.4, 76.2}), kWhite, 3));
     SelectRow(w, insert);
     const QImage image = Grab(view);
     QVERIFY(Shows(image, view->ToScreen(top), kSelectionColour, 4, 12));
