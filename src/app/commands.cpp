@@ -149,7 +149,7 @@ std::string OutputNameFor(std::string_view inputPath, std::string_view extension
 }
 
 Converter::Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName)
-    : state_(state), screen_(screen), log_(log), runLogName_(std::move(runLogName)) {}
+    : state_(state), tagged_(screen), screen_(tagged_), log_(log), runLogName_(std::move(runLogName)) {}
 
 void Converter::SetProfile(Profile profile) { profile_ = std::move(profile); }
 
@@ -160,6 +160,12 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     return OpenResult::NotFound;
   }
   log_ << "Parsing file: " << path << std::flush;
+  struct Recording {
+    ScreenTags& tags;
+    ~Recording() { tags.Stop(); }
+  } recording{tagged_};
+  if (recordTags_) tagged_.Start();
+  ++conversions_;
   ResetDrawing(state_);
   problems_.clear();
   // The drawing on screen is no longer the one a save would have written.
@@ -172,7 +178,8 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   std::istream trackedInput(&trackedBuf);
   ProgressLog trackedLog(log_, ticket, false);  // after "Parsing file: PATH"
   ProgressScreen trackedScreen(screen_, ticket);
-  const Reports sinks = tracking ? Reports{trackedLog, trackedScreen, &problems_} : reports();
+  const Reports sinks =
+      tracking ? Reports{trackedLog, trackedScreen, &problems_, recordTags_ ? &tagged_ : nullptr} : reports();
 
   Findings found = ReadDrawing(state_, tracking ? trackedInput : input, sinks, ReadOptionsFor(profile_));
   input.close();

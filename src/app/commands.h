@@ -58,6 +58,13 @@ class Converter {
   std::vector<NumberedMove> ProgramMoves();
   // The problems of the last conversion, with their places.
   const std::vector<Problem>& problems() const { return problems_; }
+  // Whether later Opens record which entity each of their screen lines is
+  // about (off by default); the lines are counted from the first that the
+  // Open shows after its drawing opened.
+  void RecordScreenTags(bool on) { recordTags_ = on; }
+  const ScreenTags& screenTags() const { return tagged_; }
+  // How many Opens have read a drawing (each replaced the one before).
+  std::uint64_t conversions() const { return conversions_; }
 
   // The machine profile of the next conversions (classic until set); its
   // move limit unless SetMaxMoves overrides it.
@@ -75,7 +82,7 @@ class Converter {
 
   ConversionState& state() { return state_; }
   const ConversionState& state() const { return state_; }
-  Reports reports() { return {log_, screen_, &problems_}; }
+  Reports reports() { return {log_, screen_, &problems_, recordTags_ ? &tagged_ : nullptr}; }
 
  private:
   SaveResult Write(class GCodeOut& out, const std::string& shownName);
@@ -85,6 +92,7 @@ class Converter {
   OpenResult CancelOpen(const std::string& path, ProgressLog& trackedLog);
 
   ConversionState& state_;
+  ScreenTags tagged_;  // passes every line on to the caller's screen
   Ui& screen_;
   std::ostream& log_;
   std::string runLogName_;
@@ -92,6 +100,8 @@ class Converter {
   std::vector<Problem> problems_;
   std::optional<std::uint64_t> maxMovesOverride_;
   bool overMoveLimit_ = false;
+  bool recordTags_ = false;
+  std::uint64_t conversions_ = 0;
   Progress progress_;
 };
 

@@ -122,6 +122,7 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
            text == state_.outputName;
   });
   commands_.converter().SetProgress(runner_->ProgressCallback());
+  commands_.converter().RecordScreenTags(true);
 
   const auto idle = [this] { return !Busy(); };
   const auto save = [this] { return !Busy() && CeSave(); };
@@ -159,7 +160,7 @@ ListWindow::~ListWindow() {
 }
 
 void ListWindow::CmOpen() {
-  Run([this] { commands_.CmOpen(); }, true);
+  Run([this] { OpenAndDraw([this] { commands_.CmOpen(); }); }, true);
 }
 void ListWindow::CmSave() {
   Run([this] { commands_.CmSave(); }, false);
@@ -168,8 +169,20 @@ void ListWindow::CmSaveAs() {
   Run([this] { commands_.CmSaveAs(); }, false);
 }
 void ListWindow::OpenFile(const std::string& path) {
-  Run([this, path] { commands_.CmOpenFile(path); }, true);
+  Run([this, path] { OpenAndDraw([this, &path] { commands_.CmOpenFile(path); }); }, true);
 }
+void ListWindow::OpenAndDraw(const std::function<void()>& open) {
+  Converter& converter = commands_.converter();
+  const std::uint64_t before = converter.conversions();
+  open();
+  drawn_ = converter.conversions() != before;
+  built_.reset();
+  // A cancelled conversion leaves no drawing, and so no picture.
+  if (drawn_ && commands_.lastOpen != OpenOutcome::Cancelled) {
+    built_ = std::make_shared<const ConversionPicture>(PictureOfConversion(converter));
+  }
+}
+
 void ListWindow::CmAbout() { commands_.CmAbout(); }
 bool ListWindow::CeSave() const { return commands_.CeSave(); }
 
@@ -220,6 +233,9 @@ void ListWindow::ShowProfile() {
 void ListWindow::Run(std::function<void()> work, bool opens) {
   if (Busy()) return;
   opening_ = opens;
+  drawn_ = false;
+  // An Open's lines follow the ones already listed.
+  runFirstRow_ = LogList->count();
   commands_.lastOpen = OpenOutcome::None;
   runner_->Start(std::move(work));
   SetBusy(true);
@@ -255,6 +271,11 @@ void ListWindow::Finish() {
     }
   }
   SetBusy(false);
+  if (opening_ && drawn_) {
+    picture_ = std::move(built_);
+    pictureFirstRow_ = runFirstRow_;
+    emit PictureChanged();
+  }
   emit CommandFinished();
 }
 

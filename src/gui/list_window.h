@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/conversion_picture.h"
 #include "gui/command_runner.h"
 #include "gui/log_view.h"
 #include "gui/qt_platform.h"
@@ -58,6 +59,13 @@ class ListWindow : public QWidget {
   // The drawings of the recent list, newest first.
   const QStringList& RecentFiles() const { return recent_; }
   Commands& commands() { return commands_; }
+  // The picture of the last conversion, made on the worker as each Open
+  // ends; null before the first and after a cancelled one.
+  const std::shared_ptr<const ConversionPicture>& picture() const { return picture_; }
+  // The log row of that conversion's first line: its links count from there.
+  int pictureFirstRow() const { return pictureFirstRow_; }
+  // A text of the core as the log shows it.
+  QString Shown(const std::string& text) const { return platform_.Display(text); }
 
   QSize sizeHint() const override;
 
@@ -77,6 +85,8 @@ class ListWindow : public QWidget {
   void CommandStarted();
   void CommandFinished();
   void RecentChanged();
+  // An Open has ended with a new picture (or none).
+  void PictureChanged();
 
  private:
   // The response table: every menu command and button, its handler and,
@@ -90,6 +100,8 @@ class ListWindow : public QWidget {
 
   // Starts work on the worker unless a command runs; opens: it may open a drawing.
   void Run(std::function<void()> work, bool opens);
+  // Worker: runs an Open and, when it read a drawing, makes its picture.
+  void OpenAndDraw(const std::function<void()>& open);
   void Poll();
   void Finish();
   void SetBusy(bool busy);
@@ -107,6 +119,12 @@ class ListWindow : public QWidget {
   QSize templateSize_;
   QTimer poll_;
   bool opening_ = false;
+  int runFirstRow_ = 0;
+  std::shared_ptr<const ConversionPicture> picture_;
+  int pictureFirstRow_ = 0;
+  // Worker: what its Open made, handed over when the command has ended.
+  std::shared_ptr<const ConversionPicture> built_;
+  bool drawn_ = false;
   QStringList recent_;
   std::string profileChoice_ = "classic";
 };

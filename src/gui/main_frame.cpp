@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -10,11 +11,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
 
 #include "gui/command_ids.h"
+#include "gui/drawing_view.h"
 #include "gui/list_window.h"
 #include "gui/settings.h"
 #include "gui/text_codec.h"
@@ -82,11 +85,52 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
     enableOpen();
   });
 
+  // The dock stays away until there is something to show: until then the
+  // window is the dialog alone.
+  drawing_ = new DrawingPanel;
+  dock_ = new QDockWidget(QStringLiteral("Drawing"), this);
+  dock_->setObjectName(QStringLiteral("drawingDock"));
+  dock_->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+  dock_->setWidget(drawing_);
+  addDockWidget(Qt::RightDockWidgetArea, dock_);
+  dock_->hide();
+  connect(client_, &ListWindow::PictureChanged, this, &MainFrame::ShowPicture);
+  connect(drawing_, &DrawingPanel::RowChosen, this, &MainFrame::SelectRow);
+  connect(client_->LogList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndexList rows = client_->LogList->selectionModel()->selectedRows();
+    drawing_->SelectRow(rows.isEmpty() ? -1 : rows.first().row());
+  });
+
   // The states hold from start-up, before a popup has ever opened.
   EnableItems(fileMenu_);
   EnableItems(helpMenu_);
   // Large enough for the whole dialog; Qt would otherwise cap it to a part of the screen.
   resize(sizeHint());
+}
+
+void MainFrame::ShowPicture() {
+  drawing_->SetPicture(client_->picture(), client_->pictureFirstRow(),
+                       [this](const std::string& text) { return client_->Shown(text); });
+  if (!dock_->isHidden()) return;
+  dock_->show();
+  if (dock_->isFloating()) return;
+  // The dialog keeps its size: the window grows by the dock, which takes the rest.
+  const int dialog = client_->sizeHint().width();
+  int wanted = dialog + drawing_->sizeHint().width();
+  if (screen() != nullptr) {
+    const int decoration = frameGeometry().width() - width();
+    wanted = std::min(wanted, screen()->availableGeometry().width() - decoration);
+  }
+  if (width() < wanted && !isMaximized() && !isFullScreen()) resize(wanted, height());
+  resizeDocks({dock_}, {std::max(width() - dialog, drawing_->minimumSizeHint().width())}, Qt::Horizontal);
+}
+
+void MainFrame::SelectRow(int row) {
+  QListView* list = client_->LogList;
+  const QModelIndex index = list->model()->index(row, 0);
+  if (!index.isValid()) return;
+  list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  list->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 QAction* MainFrame::AddItem(QMenu* menu, QAction* before, const QString& text, int id) {

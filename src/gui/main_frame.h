@@ -7,10 +7,12 @@
 #include <vector>
 
 class QAction;
+class QDockWidget;
 class QMenu;
 
 namespace dxfcut {
 
+class DrawingPanel;
 class ListWindow;
 
 class MainFrame : public QMainWindow {
@@ -25,6 +27,10 @@ class MainFrame : public QMainWindow {
   QAction* Action(int id) const;
   QMenu* fileMenu() const { return fileMenu_; }
   QMenu* helpMenu() const { return helpMenu_; }
+  // The picture of the last conversion, docked beside the dialog once an
+  // Open has drawn one.
+  DrawingPanel* drawing() const { return drawing_; }
+  QDockWidget* drawingDock() const { return dock_; }
 
  protected:
   // Closing while a command runs cancels it and closes when it has ended.
@@ -39,6 +45,9 @@ class MainFrame : public QMainWindow {
   void RunCommand(int id);
   void EnableItems(QMenu* menu);
   void ShowRecent();
+  void ShowPicture();
+  // Selects the log row and brings it into view.
+  void SelectRow(int row);
 
   ListWindow* client_;
   QMenu* fileMenu_ = nullptr;
@@ -47,6 +56,8 @@ class MainFrame : public QMainWindow {
   std::vector<QAction*> recent_;
   QAction* recentEnd_ = nullptr;  // the separator after the recent list
   bool closeWhenIdle_ = false;
+  DrawingPanel* drawing_ = nullptr;
+  QDockWidget* dock_ = nullptr;
 };
 
 }  // namespace dxfcut

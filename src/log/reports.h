@@ -8,6 +8,7 @@
 
 #include "log/ui.h"
 #include "log/problem.h"
+#include "log/screen_tags.h"
 
 namespace dxfcut {
 
@@ -17,9 +18,17 @@ struct Reports {
   // Every problem also goes here, with its place in the drawing, for a
   // picture; null: nobody draws one.
   std::vector<Problem>* problems = nullptr;
+  // Told which entity the screen's lines are about; null: nobody asks.
+  ScreenTags* tags = nullptr;
 
   void Add(Problem problem) const {
-    if (problems != nullptr) problems->push_back(std::move(problem));
+    if (problems == nullptr) return;
+    if (tags != nullptr) tags->NoteProblem(problems->size(), problem.message);
+    problems->push_back(std::move(problem));
+  }
+  // The line just shown is about entity (or the contour it starts).
+  void Tag(const Line& entity, bool contour = false) const {
+    if (tags != nullptr) tags->TagLast(entity, contour);
   }
 };
 

@@ -103,6 +103,7 @@ Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) 
   const std::string listing = line.str();
   log << listing;
   reports.screen.AddLogLine(listing);
+  reports.Tag(entity);
   log << std::endl;
   return found;
 }

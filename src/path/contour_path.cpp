@@ -323,6 +323,7 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
     ++number;
     bool first = true;
     ContourPoint from;
+    const Line* opening = nullptr;
     std::size_t cut = 0;
     for (const ContourStep& step : contour.steps) {
       const std::size_t begin = runs.first[step.piece];
@@ -334,7 +335,10 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
         entity.reversed = member.reversed != step.reversed;
         entity.startsContour = first;
         entity.pathNext = nullptr;
-        if (first) from = entity.reversed ? ContourPoint{entity.x1, entity.y1} : ContourPoint{entity.x0, entity.y0};
+        if (first) {
+          from = entity.reversed ? ContourPoint{entity.x1, entity.y1} : ContourPoint{entity.x0, entity.y0};
+          opening = &entity;
+        }
         if (state.pathTail != nullptr) {
           state.pathTail->pathNext = &entity;
         } else {
@@ -350,6 +354,7 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
                              (contour.closed ? (contour.depth % 2 == 1 ? "closed, inside" : "closed") : "open") +
                              ", from " + Place(from);
     reports.screen.AddLogLine(line);
+    if (opening != nullptr) reports.Tag(*opening, true);
     reports.log << line << std::endl;
   }
 

@@ -1,0 +1,752 @@
+#include "gui/drawing_view.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "gui/text_codec.h"
+
+namespace dxfcut {
+
+namespace {
+
+// Blank pixels kept around the fitted drawing, for the scale bar and the extents.
+constexpr double kFitMargin = 28.0;
+// A press that moves the pointer less than this is a click, not a pan.
+constexpr double kClickSlop = 3.0;
+// How near the pointer a path or problem is hit (pixels).
+constexpr double kReach = 5.0;
+// Zoom limits, as multiples of the fitted scale.
+constexpr double kMinZoom = 0.05;
+constexpr double kMaxZoom = 1e5;
+// The moves are a pixel wide whatever the picture's widths: Qt draws such
+// lines directly and far faster (25 times at 10^5 moves) than wider ones,
+// whose outlines it fills.
+constexpr double kLineWidth = 1.0;
+// Moves in one piece of a layer.
+constexpr int kPieceMoves = 200;
+// Wide pens follow arcs in chords of this angle (radians).
+constexpr double kChordAngle = std::numbers::pi / 12;
+// More problems than this in view go without their numbers.
+constexpr std::size_t kMaxLabels = 400;
+// Marker radii (pixels): the picture's size at the current zoom, within these.
+constexpr double kMinMarker = 4.0;
+constexpr double kMaxMarker = 10.0;
+
+QColor Colour(std::uint32_t rgb, int alpha = 255) {
+  return QColor(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff), static_cast<int>(rgb & 0xff),
+                alpha);
+}
+
+QPen CosmeticPen(const QColor& colour, double width, bool dashed = false) {
+  QPen pen(colour, width);
+  pen.setCosmetic(true);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  if (dashed) {
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern({6.0, 4.0});
+  }
+  return pen;
+}
+
+constexpr double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+// The path in drawing coordinates; Qt's arcs turn the other way in Y-up
+// coordinates, hence the negated angles.
+void AddPath(QPainterPath& out, const PicturePath& path) {
+  out.moveTo(path.from.x, path.from.y);
+  if (!path.arc) {
+    out.lineTo(path.to.x, path.to.y);
+    return;
+  }
+  const ArcAngles arc = AnglesOf(path);
+  const QRectF box(path.centre.x - arc.radius, path.centre.y - arc.radius, 2 * arc.radius, 2 * arc.radius);
+  out.arcTo(box, -Degrees(arc.start), -Degrees(arc.sweep));
+}
+
+}  // namespace
+
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("drawingView"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(120, 120);
+  decode_ = [](const std::string& text) { return DecodeWindows1252(text); };
+}
+
+void DrawingView::SetPicture(std::shared_ptr<const ConversionPicture> picture) {
+  picture_ = std::move(picture);
+  highlighted_.clear();
+  highlightLayers_.clear();
+  focusProblem_ = -1;
+  BuildLayers();
+  Fit();
+}
+
+void DrawingView::BuildLayers() {
+  layers_.clear();
+  if (!picture_) return;
+  const Picture& picture = picture_->picture;
+  const PictureStyles& s = picture.styles;
+  // Halos first, under the moves; then travel, then the cuts by feed.
+  Layer entry(CosmeticPen(Colour(s.entry.colour, 128), s.entry.width));
+  Layer straight(CosmeticPen(Colour(s.arcAsStraight.colour, 128), s.arcAsStraight.width));
+  Layer travel(CosmeticPen(Colour(s.travel.colour), kLineWidth, s.travel.dashed));
+  std::vector<Layer> feeds;
+  for (const FeedColour& feed : picture.feedColours) {
+    feeds.emplace_back(CosmeticPen(Colour(feed.colour), kLineWidth, s.cut.dashed));
+  }
+  for (const PicturePath& path : picture.paths) {
+    if (path.markedEntry) entry.Add(path);
+    if (path.markedArcAsStraight) straight.Add(path);
+    if (!path.cut) {
+      travel.Add(path);
+    } else if (path.feedIndex >= 0 && static_cast<std::size_t>(path.feedIndex) < feeds.size()) {
+      feeds[static_cast<std::size_t>(path.feedIndex)].Add(path);
+    }
+  }
+  for (Layer* layer : {&entry, &straight, &travel}) {
+    if (!layer->pieces.empty() || !layer->lines.empty()) layers_.push_back(std::move(*layer));
+  }
+  for (Layer& layer : feeds) {
+    if (!layer.pieces.empty() || !layer.lines.empty()) layers_.push_back(std::move(layer));
+  }
+  for (Layer& layer : layers_) layer.Finish();
+}
+
+DrawingView::Layer::Layer(QPen strokePen) : wide(strokePen.widthF() > kLineWidth), pen(std::move(strokePen)) {
+  if (wide) pen.setCapStyle(Qt::FlatCap);
+}
+
+void DrawingView::Layer::Add(const PicturePath& path) {
+  if (!wide) {
+    if (pieces.empty() || pieces.back().elementCount() >= 2 * kPieceMoves) pieces.emplace_back();
+    AddPath(pieces.back(), path);
+    return;
+  }
+  if (lines.empty() || lines.back().size() >= kPieceMoves) lines.emplace_back();
+  QVector<QLineF>& out = lines.back();
+  if (!path.arc) {
+    out.append(QLineF(path.from.x, path.from.y, path.to.x, path.to.y));
+    return;
+  }
+  const ArcAngles arc = AnglesOf(path);
+  const int chords = std::max(1, static_cast<int>(std::ceil(std::abs(arc.sweep) / kChordAngle)));
+  QPointF from(path.from.x, path.from.y);
+  for (int i = 1; i <= chords; ++i) {
+    const double a = arc.start + arc.sweep * i / chords;
+    const QPointF to(path.centre.x + arc.radius * std::cos(a), path.centre.y + arc.radius * std::sin(a));
+    out.append(QLineF(from, to));
+    from = to;
+  }
+}
+
+void DrawingView::Layer::Finish() {
+  bounds.clear();
+  for (const QPainterPath& piece : pieces) bounds.push_back(piece.controlPointRect());
+  for (const QVector<QLineF>& piece : lines) {
+    QRectF box;
+    for (const QLineF& line : piece) box |= QRectF(line.p1(), line.p2()).normalized();
+    bounds.push_back(box);
+  }
+}
+
+void DrawingView::SetHighlight(std::vector<int> paths) {
+  highlighted_ = std::move(paths);
+  highlightLayers_.clear();
+  if (picture_ && !highlighted_.empty()) {
+    // A wide band with the move's own line, thin and dark, along its middle.
+    Layer band(CosmeticPen(Colour(kSelectionColour), 7.0));
+    Layer line(CosmeticPen(Colour(0x000000), kLineWidth));
+    const std::vector<PicturePath>& all = picture_->picture.paths;
+    for (const int index : highlighted_) {
+      if (index < 0 || static_cast<std::size_t>(index) >= all.size()) continue;
+      band.Add(all[static_cast<std::size_t>(index)]);
+      line.Add(all[static_cast<std::size_t>(index)]);
+    }
+    band.Finish();
+    line.Finish();
+    highlightLayers_.push_back(std::move(band));
+    highlightLayers_.push_back(std::move(line));
+  }
+  Invalidate();
+}
+
+void DrawingView::SetFocusProblem(int problem) {
+  if (focusProblem_ == problem) return;
+  focusProblem_ = problem;
+  Invalidate();
+}
+
+double DrawingView::fittedScale() const {
+  if (!picture_ || picture_->picture.extents.empty) return 1.0;
+  const PictureBox& box = picture_->picture.extents;
+  const double span = PictureSpan(box);
+  // A drawing with no width (or height) fits by its other side.
+  const double w = std::max(box.maxX - box.minX, span * 1e-3);
+  const double h = std::max(box.maxY - box.minY, span * 1e-3);
+  const double sx = std::max(1.0, width() - 2 * kFitMargin) / w;
+  const double sy = std::max(1.0, height() - 2 * kFitMargin) / h;
+  return std::min(sx, sy);
+}
+
+void DrawingView::Fit() {
+  fitted_ = true;
+  scale_ = fittedScale();
+  if (picture_ && !picture_->picture.extents.empty) {
+    const PictureBox& box = picture_->picture.extents;
+    const double cx = 0.5 * (box.minX + box.maxX);
+    const double cy = 0.5 * (box.minY + box.maxY);
+    origin_ = QPointF(0.5 * width() - cx * scale_, 0.5 * height() + cy * scale_);
+  } else {
+    origin_ = QPointF(0.5 * width(), 0.5 * height());
+  }
+  Invalidate();
+}
+
+void DrawingView::CentreOn(PathPoint at, double zoom) {
+  fitted_ = false;
+  scale_ = std::max(scale_, zoom * fittedScale());
+  origin_ = QPointF(0.5 * width() - at.x * scale_, 0.5 * height() + at.y * scale_);
+  Invalidate();
+}
+
+void DrawingView::ZoomAt(QPointF pixel, double factor) {
+  const double fitted = fittedScale();
+  const double scale = std::clamp(scale_ * factor, kMinZoom * fitted, kMaxZoom * fitted);
+  if (scale == scale_) return;
+  const PathPoint at = ToDrawing(pixel);
+  fitted_ = false;
+  scale_ = scale;
+  origin_ = QPointF(pixel.x() - at.x * scale_, pixel.y() + at.y * scale_);
+  Invalidate();
+}
+
+void DrawingView::PanBy(QPointF pixels) {
+  fitted_ = false;
+  origin_ += pixels;
+  update();  // the cache stays valid while it covers the widget
+}
+
+QPointF DrawingView::ToScreen(PathPoint at) const { return {origin_.x() + at.x * scale_, origin_.y() - at.y * scale_}; }
+
+PathPoint DrawingView::ToDrawing(QPointF pixel) const {
+  return {(pixel.x() - origin_.x()) / scale_, (origin_.y() - pixel.y()) / scale_};
+}
+
+QTransform DrawingView::ViewTransform() const {
+  return QTransform(scale_, 0.0, 0.0, -scale_, origin_.x(), origin_.y());
+}
+
+double DrawingView::MarkerPixels() const {
+  const double size = picture_ ? picture_->picture.markerSize * scale_ : kMinMarker;
+  return std::clamp(size, kMinMarker, kMaxMarker);
+}
+
+int DrawingView::ProblemAt(QPointF pixel) const {
+  if (!picture_) return -1;
+  const double reach = MarkerPixels() + kReach;
+  int best = -1;
+  double bestDistance = reach;
+  for (const PictureMarker& m : picture_->picture.markers) {
+    if (m.kind != MarkerKind::Problem && m.kind != MarkerKind::Note) continue;
+    const QPointF at = ToScreen(m.at);
+    const double distance = std::hypot(at.x() - pixel.x(), at.y() - pixel.y());
+    if (distance <= bestDistance) {
+      best = m.problemIndex;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+int DrawingView::PathAt(QPointF pixel) const {
+  if (!picture_) return -1;
+  return NearestPath(picture_->picture, ToDrawing(pixel), kReach / scale_);
+}
+
+void DrawingView::Invalidate() {
+  cacheValid_ = false;
+  update();
+}
+
+bool DrawingView::CacheCovers() const {
+  if (!cacheValid_ || cacheScale_ != scale_) return false;
+  const QPointF at = cacheTopLeft_ + (origin_ - cacheOrigin_);
+  const QSizeF size = QSizeF(cache_.size()) / cache_.devicePixelRatio();
+  return at.x() <= 0.0 && at.y() <= 0.0 && at.x() + size.width() >= width() && at.y() + size.height() >= height();
+}
+
+void DrawingView::RenderCache() {
+  // A quarter of the widget beyond each side: most pans stay within it.
+  const double marginX = std::ceil(0.25 * width());
+  const double marginY = std::ceil(0.25 * height());
+  const qreal ratio = devicePixelRatioF();
+  const QSize size(static_cast<int>(std::ceil((width() + 2 * marginX) * ratio)),
+                   static_cast<int>(std::ceil((height() + 2 * marginY) * ratio)));
+  if (cache_.size() != size) cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  cache_.setDevicePixelRatio(ratio);
+  cache_.fill(Colour(picture_ ? picture_->picture.styles.background : 0xffffff));
+  cacheTopLeft_ = QPointF(-marginX, -marginY);
+  cacheOrigin_ = origin_;
+  cacheScale_ = scale_;
+  QPainter painter(&cache_);
+  painter.translate(-cacheTopLeft_);
+  DrawPicture(painter);
+  cacheValid_ = true;
+}
+
+void DrawingView::DrawPicture(QPainter& painter) const {
+  if (!picture_) return;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QTransform base = painter.transform();
+  // What the painter covers, in drawing coordinates, with room for the widest pen.
+  const QRectF device =
+      base.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()) /
+                                                        painter.device()->devicePixelRatioF()));
+  const double room = 8.0 / scale_;
+  const PathPoint a = ToDrawing(device.topLeft());
+  const PathPoint b = ToDrawing(device.bottomRight());
+  const double left = std::min(a.x, b.x) - room;
+  const double right = std::max(a.x, b.x) + room;
+  const double bottom = std::min(a.y, b.y) - room;
+  const double top = std::max(a.y, b.y) + room;
+  painter.setTransform(ViewTransform() * base);
+  painter.setBrush(Qt::NoBrush);
+  for (const std::vector<Layer>* layers : {&layers_, &highlightLayers_}) {
+    for (const Layer& layer : *layers) {
+      painter.setPen(layer.pen);
+      // Bands and halos have soft edges of their own: unsmoothed, they take half the time.
+      painter.setRenderHint(QPainter::Antialiasing, !layer.wide);
+      for (std::size_t i = 0; i < layer.bounds.size(); ++i) {
+        // A straight piece has no height (or width): compared by hand, not by QRectF::intersects.
+        const QRectF& box = layer.bounds[i];
+        if (box.left() > right || box.right() < left || box.top() > top || box.bottom() < bottom) continue;
+        if (layer.wide) {
+          painter.drawLines(layer.lines[i]);
+        } else {
+          painter.drawPath(layer.pieces[i]);
+        }
+      }
+    }
+  }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setTransform(base);
+  DrawMarkers(painter, device);
+  DrawFocus(painter);
+}
+
+void DrawingView::DrawFocus(QPainter& painter) const {
+  if (focusProblem_ < 0) return;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(CosmeticPen(Colour(kSelectionColour), 3.0));
+  const double ring = MarkerPixels() + 4.0;
+  for (const PictureMarker& m : picture_->picture.markers) {
+    if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == focusProblem_) {
+      painter.drawEllipse(ToScreen(m.at), ring, ring);
+    }
+  }
+}
+
+DrawingView::Sprite DrawingView::MakeSprite(const QColor& colour, double radius, double ring, qreal ratio) {
+  const double half = radius + ring + 1.0;
+  const int pixels = static_cast<int>(std::ceil(2.0 * half * ratio));
+  Sprite sprite;
+  sprite.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  sprite.image.setDevicePixelRatio(ratio);
+  sprite.image.fill(Qt::transparent);
+  sprite.centre = QPointF(half, half);
+  QPainter painter(&sprite.image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  if (ring > 0.0) {
+    painter.setPen(QPen(colour, ring));
+    painter.setBrush(Qt::NoBrush);
+  } else {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+  }
+  painter.drawEllipse(sprite.centre, radius, radius);
+  return sprite;
+}
+
+void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
+  const Picture& picture = picture_->picture;
+  const PictureStyles& s = picture.styles;
+  const double size = MarkerPixels();
+  // Markers out of the painted area are left out; a marker reaches this far.
+  const QRectF reach = visible.adjusted(-3 * kMaxMarker, -3 * kMaxMarker, 3 * kMaxMarker, 3 * kMaxMarker);
+
+  // The arrows keep their size on screen, as the markers do.
+  const double arrow = std::clamp(picture.arrowSize * scale_, 2.0 * kMinMarker, 2.0 * kMaxMarker);
+  const double half = 0.5 * arrow;
+  const double wing = 0.35 * arrow;
+  QPainterPath arrows;
+  QPainterPath problemGaps;
+  QPainterPath noteGaps;
+  // Each kind of round marker is drawn once and stamped at every place:
+  // drawing 10^5 rings one by one takes seconds.
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  const Sprite start = MakeSprite(Colour(s.start.colour), 0.7 * size, 0.0, ratio);
+  const Sprite entry = MakeSprite(Colour(s.entry.colour), 0.6 * size, s.start.width, ratio);
+  const Sprite straight = MakeSprite(Colour(s.arcAsStraight.colour), 0.6 * size, s.start.width, ratio);
+  const Sprite problemRing = MakeSprite(Colour(s.problem.colour), size, s.problem.width, ratio);
+  const Sprite noteRing = MakeSprite(Colour(s.note.colour), size, s.note.width, ratio);
+  struct Stamp {
+    const Sprite* sprite;
+    QPointF at;
+  };
+  std::vector<Stamp> stamps;
+  struct Label {
+    QPointF at;
+    int number;
+    bool problem;
+  };
+  std::vector<Label> labels;
+  const std::vector<PictureMarker>& markers = picture.markers;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const PictureMarker& m = markers[i];
+    const QPointF at = ToScreen(m.at);
+    const bool problem = m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note;
+    const bool second =
+        problem && i > 0 && markers[i - 1].problemIndex == m.problemIndex && markers[i - 1].kind == m.kind;
+    if (second) {
+      // The gap between a problem's two places shows wherever it runs.
+      QPainterPath& gaps = m.kind == MarkerKind::Problem ? problemGaps : noteGaps;
+      const QPointF from = ToScreen(markers[i - 1].at);
+      if (reach.intersects(QRectF(from, at).normalized().adjusted(-1, -1, 1, 1))) {
+        gaps.moveTo(from);
+        gaps.lineTo(at);
+      }
+    }
+    if (!reach.contains(at)) continue;
+    switch (m.kind) {
+      case MarkerKind::Direction: {
+        // Y goes down on screen.
+        const double dx = std::cos(m.angle);
+        const double dy = -std::sin(m.angle);
+        arrows.moveTo(at.x() + half * dx, at.y() + half * dy);
+        arrows.lineTo(at.x() - half * dx - wing * dy, at.y() - half * dy + wing * dx);
+        arrows.lineTo(at.x() - half * dx + wing * dy, at.y() - half * dy - wing * dx);
+        arrows.closeSubpath();
+        break;
+      }
+      case MarkerKind::Start:
+        stamps.push_back({&start, at});
+        break;
+      case MarkerKind::Entry:
+        stamps.push_back({&entry, at});
+        break;
+      case MarkerKind::ArcAsStraight:
+        stamps.push_back({&straight, at});
+        break;
+      case MarkerKind::Problem:
+      case MarkerKind::Note:
+        stamps.push_back({m.kind == MarkerKind::Problem ? &problemRing : &noteRing, at});
+        if (!second) labels.push_back({at, m.problemIndex + 1, m.kind == MarkerKind::Problem});
+        break;
+    }
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Colour(s.direction.colour));
+  painter.drawPath(arrows);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(CosmeticPen(Colour(s.note.colour), kLineWidth));
+  painter.drawPath(noteGaps);
+  painter.setPen(CosmeticPen(Colour(s.problem.colour), kLineWidth));
+  painter.drawPath(problemGaps);
+  // Problems last, on top of everything, with their numbers as the problem
+  // list counts them while they can be told apart.
+  for (const bool problems : {false, true}) {
+    for (const Stamp& stamp : stamps) {
+      const bool problemStamp = stamp.sprite == &problemRing || stamp.sprite == &noteRing;
+      if (problemStamp == problems) painter.drawImage(stamp.at - stamp.sprite->centre, stamp.sprite->image);
+    }
+  }
+  if (labels.size() > kMaxLabels) return;
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  painter.setFont(font);
+  for (const Label& label : labels) {
+    painter.setPen(Colour(label.problem ? s.problem.colour : s.note.colour));
+    painter.drawText(label.at + QPointF(size + 1, -size - 1), QString::number(label.number));
+  }
+}
+
+void DrawingView::DrawOverlay(QPainter& painter) const {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  // The scale bar at the lower left: a round length about a fifth of the width.
+  const Picture& picture = picture_->picture;
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  painter.setFont(font);
+  const QColor ink(0x30, 0x30, 0x30);
+  const double length = RoundScaleLength(0.2 * width() / scale_);
+  const double pixels = length * scale_;
+  const double y = height() - 10.0;
+  painter.setPen(CosmeticPen(ink, 1.5));
+  painter.drawLine(QPointF(10, y), QPointF(10 + pixels, y));
+  painter.drawLine(QPointF(10, y - 4), QPointF(10, y));
+  painter.drawLine(QPointF(10 + pixels, y - 4), QPointF(10 + pixels, y));
+  painter.drawText(QPointF(14 + pixels, y), QString::fromStdString(MillimetreText(length) + " mm"));
+  if (!picture.extentsText.empty()) {
+    const QString extents = QString::fromStdString(picture.extentsText);
+    const QRectF box(0, height() - 24.0, width() - 10.0, 20.0);
+    painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, extents);
+  }
+  // The feed legend, when the feeds differ.
+  if (picture.feedColours.size() > 1) {
+    double top = 8.0;
+    for (const FeedColour& feed : picture.feedColours) {
+      painter.setPen(CosmeticPen(Colour(feed.colour), 3.0));
+      painter.drawLine(QPointF(8, top + 6), QPointF(24, top + 6));
+      painter.setPen(ink);
+      painter.drawText(QPointF(28, top + 10), QString::fromStdString(feed.label));
+      top += 14.0;
+    }
+  }
+  if (!picture.unplaced.empty()) {
+    const std::size_t count = picture.unplaced.size();
+    painter.setPen(Colour(picture.styles.problem.colour));
+    painter.drawText(QRectF(0, 4, width() - 8.0, 16), Qt::AlignRight | Qt::AlignTop,
+                     count == 1 ? QStringLiteral("1 problem without a place, listed below")
+                                : QStringLiteral("%1 problems without a place, listed below").arg(count));
+  }
+}
+
+void DrawingView::Render(QPainter& painter) {
+  const QColor background = Colour(picture_ ? picture_->picture.styles.background : 0xffffff);
+  painter.fillRect(QRectF(0, 0, width(), height()), background);
+  if (!picture_) {
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter,
+                     QStringLiteral("Open a drawing to see its program here"));
+    return;
+  }
+  if (!CacheCovers()) RenderCache();
+  painter.drawImage(cacheTopLeft_ + (origin_ - cacheOrigin_), cache_);
+  DrawOverlay(painter);
+}
+
+void DrawingView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  Render(painter);
+}
+
+void DrawingView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (fitted_) {
+    Fit();
+  } else {
+    Invalidate();
+  }
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0 || !picture_) return;
+  // One notch (120) zooms by a fifth.
+  ZoomAt(event->position(), std::pow(1.2, delta / 120.0));
+  event->accept();
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  panning_ = false;
+  pressAt_ = lastAt_ = event->position();
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) return;
+  const QPointF at = event->position();
+  if (!panning_ && std::hypot(at.x() - pressAt_.x(), at.y() - pressAt_.y()) < kClickSlop) return;
+  if (!panning_) setCursor(Qt::ClosedHandCursor);
+  panning_ = true;
+  PanBy(at - lastAt_);
+  lastAt_ = at;
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  if (panning_) {
+    panning_ = false;
+    unsetCursor();
+    return;
+  }
+  const int problem = ProblemAt(event->position());
+  if (problem >= 0) {
+    emit ProblemClicked(problem);
+    return;
+  }
+  const int path = PathAt(event->position());
+  if (path >= 0) emit PathClicked(path);
+}
+
+void DrawingView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Fit();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event) {
+  const QPointF centre(0.5 * width(), 0.5 * height());
+  switch (event->key()) {
+    case Qt::Key_F:
+    case Qt::Key_Home:
+      Fit();
+      return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomAt(centre, 1.2);
+      return;
+    case Qt::Key_Minus:
+      ZoomAt(centre, 1.0 / 1.2);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+bool DrawingView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int problem = ProblemAt(help->pos());
+    if (problem < 0) {
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    for (const PictureMarker& m : picture_->picture.markers) {
+      if (m.problemIndex == problem) {
+        QToolTip::showText(help->globalPos(), decode_(m.message), this);
+        break;
+      }
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  view_ = new DrawingView(splitter_);
+  problems_ = new QListWidget(splitter_);
+  problems_->setObjectName(QStringLiteral("problemList"));
+  problems_->setSelectionMode(QAbstractItemView::SingleSelection);
+  splitter_->addWidget(view_);
+  splitter_->addWidget(problems_);
+  splitter_->setStretchFactor(0, 4);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setCollapsible(0, false);
+  layout->addWidget(splitter_);
+  problems_->hide();
+
+  connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
+  connect(problems_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
+  connect(view_, &DrawingView::PathClicked, this, &DrawingPanel::ChoosePath);
+  connect(view_, &DrawingView::ProblemClicked, this, [this](int problem) {
+    for (int row = 0; row < problems_->count(); ++row) {
+      QListWidgetItem* item = problems_->item(row);
+      if (item->data(Qt::UserRole).toInt() != problem) continue;
+      problems_->setCurrentItem(item);
+      ChooseProblem(item, false);
+      return;
+    }
+  });
+}
+
+void DrawingPanel::SetPicture(std::shared_ptr<const ConversionPicture> picture, int firstRow,
+                              const std::function<QString(const std::string&)>& decode) {
+  firstRow_ = firstRow;
+  view_->SetDecoder(decode);
+  problems_->clear();
+  if (picture) {
+    // Numbered as the picture numbers them; each once, though a gap has two places.
+    const Picture& p = picture->picture;
+    std::vector<const PictureMarker*> placed(static_cast<std::size_t>(p.problemCount), nullptr);
+    for (const PictureMarker& m : p.markers) {
+      if (m.problemIndex >= 0 && m.problemIndex < p.problemCount &&
+          placed[static_cast<std::size_t>(m.problemIndex)] == nullptr) {
+        placed[static_cast<std::size_t>(m.problemIndex)] = &m;
+      }
+    }
+    for (const PictureMarker* m : placed) {
+      if (m == nullptr) continue;
+      auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(m->problemIndex + 1).arg(decode(m->message)));
+      item->setData(Qt::UserRole, m->problemIndex);
+      item->setToolTip(
+          QStringLiteral("at %1/%2 mm")
+              .arg(QString::fromStdString(MillimetreText(m->at.x)), QString::fromStdString(MillimetreText(m->at.y))));
+      item->setForeground(Colour(m->kind == MarkerKind::Problem ? p.styles.problem.colour : p.styles.note.colour));
+      problems_->addItem(item);
+    }
+    for (const ListedProblem& listed : p.unplaced) {
+      auto* item =
+          new QListWidgetItem(QStringLiteral("%1. %2").arg(listed.problemIndex + 1).arg(decode(listed.message)));
+      item->setData(Qt::UserRole, listed.problemIndex);
+      item->setToolTip(QStringLiteral("no place in the drawing"));
+      problems_->addItem(item);
+    }
+  }
+  problems_->setVisible(problems_->count() > 0);
+  view_->SetPicture(std::move(picture));
+}
+
+void DrawingPanel::SelectRow(int row) {
+  const ConversionPicture* picture = view_->picture();
+  if (picture == nullptr) return;
+  const std::span<const int> paths = picture->links.PathsOf(row - firstRow_);
+  view_->SetHighlight(std::vector<int>(paths.begin(), paths.end()));
+  // A problem's line rings its place too.
+  int problem = -1;
+  for (std::size_t i = 0; i < picture->links.problemLine.size() && row >= firstRow_; ++i) {
+    if (picture->links.problemLine[i] == row - firstRow_) {
+      problem = static_cast<int>(i);
+      break;
+    }
+  }
+  view_->SetFocusProblem(problem);
+}
+
+void DrawingPanel::ChooseProblem(QListWidgetItem* item, bool centre) {
+  const ConversionPicture* picture = view_->picture();
+  if (item == nullptr || picture == nullptr) return;
+  const int problem = item->data(Qt::UserRole).toInt();
+  for (const PictureMarker& m : picture->picture.markers) {
+    if (!centre) break;
+    if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == problem) {
+      view_->CentreOn(m.at, 4.0);
+      break;
+    }
+  }
+  view_->SetFocusProblem(problem);
+  const int line = picture->links.LineOfProblem(problem);
+  if (line >= 0) emit RowChosen(firstRow_ + line);
+}
+
+void DrawingPanel::ChoosePath(int path) {
+  const ConversionPicture* picture = view_->picture();
+  if (picture == nullptr || path < 0 || static_cast<std::size_t>(path) >= picture->links.pathLine.size()) return;
+  const int line = picture->links.pathLine[static_cast<std::size_t>(path)];
+  if (line < 0) {
+    // A move no line lists (travel): it alone lights up.
+    view_->SetHighlight({path});
+    return;
+  }
+  ChooseLine(line);
+}
+
+void DrawingPanel::ChooseLine(int line) { emit RowChosen(firstRow_ + line); }
+
+}  // namespace dxfcut

@@ -1,0 +1,201 @@
+// What joins the picture of a conversion to its on-screen lines: recording
+// it shows and writes nothing else; each listing line holds its entity's
+// moves, each contour line its contour's; each problem finds its line.
+#include "app/conversion_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "profile/find.h"
+#include "support/dxf_text.h"
+#include "support/fixture.h"
+
+namespace dxfcut::test {
+namespace {
+
+Profile Bundled(const char* name) {
+  ProfileResult found = FindProfile(name, {PROFILES_DIR});
+  EXPECT_TRUE(found.profile.has_value()) << name;
+  return found.profile ? *found.profile : ClassicProfile();
+}
+
+std::string Example(const char* name) { return std::string(EXAMPLES_DIR) + "/" + name; }
+
+// One conversion, and its program saved, with or without the tags recorded.
+struct Conversion {
+  // Saved to out, when given.
+  Conversion(const std::string& path, const Profile& profile, bool tags, const std::string& out = "") {
+    converter.SetProfile(profile);
+    converter.RecordScreenTags(tags);
+    result = converter.OpenDrawing(path);
+    if (out.empty()) return;
+    (void)converter.SaveProgram(out);
+    program = ReadFileBytes(out);
+  }
+  CapturedRunLog log;
+  RecordingUi screen;
+  ConversionState state;
+  Converter converter{state, screen, log.stream()};
+  OpenResult result = OpenResult::NotFound;
+  std::string program;
+};
+
+int LineOf(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+TEST(ConversionPicture, RecordingTheTagsChangesNothingShownOrWritten) {
+  ScratchDir dir;
+  struct Case {
+    std::string name;
+    std::string path;
+    const char* profile;
+  };
+  const std::vector<Case> cases = {
+      {"gap", WriteBytes(dir / "gap.dxf", GapDxf()), "classic"},
+      {"missing block", WriteBytes(dir / "missing.dxf", MissingBlockDxf("LOGO")), "classic"},
+      {"chain", WriteBytes(dir / "chain.dxf", ChainDxf(40)), "classic"},
+      {"bracket", Example("bracket.dxf"), "classic"},
+      {"bracket grbl", Example("bracket.dxf"), "grbl"},
+      {"plate grbl", Example("plate.dxf"), "grbl"},
+      {"plate linuxcnc", Example("plate.dxf"), "linuxcnc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Profile profile = Bundled(c.profile);
+    Conversion plain(c.path, profile, false, dir / "out.nc");
+    Conversion tagged(c.path, profile, true, dir / "out.nc");
+    EXPECT_EQ(tagged.result, plain.result);
+    EXPECT_EQ(tagged.screen.events, plain.screen.events);
+    EXPECT_EQ(tagged.log.text(), plain.log.text());
+    EXPECT_EQ(tagged.program, plain.program);
+    EXPECT_TRUE(plain.converter.screenTags().lines().empty());
+    // Counted from the Open's first line; the Save's two lines are not the Open's.
+    EXPECT_EQ(tagged.converter.screenTags().lines().size() + 2, tagged.screen.lines.size());
+  }
+}
+
+TEST(ConversionPicture, ClassicListingLinesHoldTheirEntitysMoves) {
+  ScratchDir dir;
+  Conversion run(WriteBytes(dir / "gap.dxf", GapDxf()), ClassicProfile(), true);
+  const std::vector<std::string>& lines = run.screen.lines;
+  const ConversionPicture picture = PictureOfConversion(run.converter);
+  const int first = LineOf(lines, "LINE 0/0 to 25/0");
+  const int second = LineOf(lines, "LINE 28/0 to 51/0");
+  const int gap = LineOf(lines, "**ERROR** Discontinuity 2.5mm");
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_GE(gap, 0);
+
+  // The first line's cut; the entry move bridging the gap and the second line's cut.
+  ASSERT_EQ(picture.picture.paths.size(), 3u);
+  EXPECT_EQ(std::vector<int>(picture.links.PathsOf(first).begin(), picture.links.PathsOf(first).end()),
+            std::vector<int>({0}));
+  EXPECT_EQ(std::vector<int>(picture.links.PathsOf(second).begin(), picture.links.PathsOf(second).end()),
+            std::vector<int>({1, 2}));
+  EXPECT_TRUE(picture.picture.paths[1].markedEntry);
+  EXPECT_EQ(picture.links.pathLine, std::vector<int>({first, second, second}));
+  for (const int other : {0, 1, gap}) EXPECT_TRUE(picture.links.PathsOf(other).empty());
+  // Lines past the Open's and before none.
+  EXPECT_TRUE(picture.links.PathsOf(-1).empty());
+  EXPECT_TRUE(picture.links.PathsOf(static_cast<int>(lines.size()) + 5).empty());
+
+  ASSERT_EQ(run.converter.problems().size(), 1u);
+  EXPECT_EQ(picture.links.LineOfProblem(0), gap);
+  EXPECT_EQ(picture.links.LineOfProblem(1), -1);
+}
+
+TEST(ConversionPicture, AnInsertsLineHoldsItsBlocksMoves) {
+  Conversion run(Example("bracket.dxf"), ClassicProfile(), true);
+  const ConversionPicture picture = PictureOfConversion(run.converter);
+  const int insert = LineOf(run.screen.lines, "INSERT 38/76 to 13/89");
+  ASSERT_GE(insert, 0);
+  // The block's straight and its half circle over the top.
+  const std::span<const int> paths = picture.links.PathsOf(insert);
+  ASSERT_EQ(paths.size(), 2u);
+  const PicturePath& arc = picture.picture.paths[static_cast<std::size_t>(paths[1])];
+  EXPECT_TRUE(arc.arc);
+  EXPECT_NEAR(arc.centre.x, 25.4, 1e-9);
+  EXPECT_NEAR(arc.centre.y, 88.9, 1e-9);
+  // Every move of the program is some line's, the travel from the origin too.
+  for (std::size_t i = 0; i < picture.picture.paths.size(); ++i) EXPECT_GE(picture.links.pathLine[i], 0) << i;
+}
+
+TEST(ConversionPicture, ContourLinesHoldTheirContoursMoves) {
+  Conversion run(Example("plate.dxf"), Bundled("grbl"), true);
+  ASSERT_EQ(run.result, OpenResult::ConvertedWithErrors);
+  const std::vector<std::string>& lines = run.screen.lines;
+  const ConversionPicture picture = PictureOfConversion(run.converter);
+  const std::vector<PicturePath>& paths = picture.picture.paths;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const int line = picture.links.pathLine[i];
+    if (!paths[i].cut && !paths[i].markedEntry) {
+      EXPECT_EQ(line, -1) << i;  // travel between contours belongs to none
+      continue;
+    }
+    ASSERT_GE(line, 0) << i;
+    EXPECT_EQ(lines[static_cast<std::size_t>(line)].rfind("Contour ", 0), 0u) << lines[static_cast<std::size_t>(line)];
+  }
+  // Each contour's moves lie where it was drawn: outline, slot, a hole (r 3.25).
+  struct Place {
+    const char* line;
+    double minX, minY, maxX, maxY;
+  };
+  const Place places[] = {
+      {"Contour 6: 8 pieces, closed, from 112.0/0.0", 0, 0, 120, 80},
+      {"Contour 2: 4 pieces, closed, inside, from 40.0/35.0", 35, 35, 85, 45},
+      {"Contour 1: 2 pieces, closed, inside, from 6.8/10.0", 6.75, 6.75, 13.25, 13.25},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.line);
+    const int line = LineOf(lines, place.line);
+    ASSERT_GE(line, 0);
+    const std::span<const int> mine = picture.links.PathsOf(line);
+    ASSERT_FALSE(mine.empty());
+    for (const int p : mine) {
+      // The first contour's entry comes from the origin.
+      if (!paths[static_cast<std::size_t>(p)].cut) continue;
+      for (const PathPoint at : {paths[static_cast<std::size_t>(p)].from, paths[static_cast<std::size_t>(p)].to}) {
+        EXPECT_GE(at.x, place.minX - 0.5);
+        EXPECT_LE(at.x, place.maxX + 0.01);
+        EXPECT_GE(at.y, place.minY - 0.5);
+        EXPECT_LE(at.y, place.maxY + 0.01);
+      }
+    }
+  }
+  // The missing block's line, shown after its problem was added.
+  const int missing = LineOf(lines, "**ERROR** Block not found: MISSING_LOGO");
+  ASSERT_GE(missing, 0);
+  bool found = false;
+  for (std::size_t i = 0; i < run.converter.problems().size(); ++i) {
+    if (run.converter.problems()[i].kind != ProblemKind::BlockNotFound) continue;
+    EXPECT_EQ(picture.links.LineOfProblem(static_cast<int>(i)), missing);
+    found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(ConversionPicture, OverTheMoveLimitShowsTheProblemsAlone) {
+  ScratchDir dir;
+  ConversionState state;
+  RecordingUi screen;
+  CapturedRunLog log;
+  Converter converter(state, screen, log.stream());
+  converter.RecordScreenTags(true);
+  converter.SetMaxMoves(10);
+  ASSERT_EQ(converter.OpenDrawing(WriteBytes(dir / "chain.dxf", ChainDxf(40))), OpenResult::ConvertedWithErrors);
+  ASSERT_TRUE(converter.OverMoveLimit());
+  const ConversionPicture picture = PictureOfConversion(converter);
+  EXPECT_TRUE(picture.picture.paths.empty());
+  EXPECT_TRUE(picture.links.pathLine.empty());
+  ASSERT_EQ(picture.picture.unplaced.size(), 1u);
+  EXPECT_EQ(screen.lines[static_cast<std::size_t>(picture.links.LineOfProblem(0))],
+            picture.picture.unplaced[0].message);
+}
+
+}  // namespace
+}  // namespace dxfcut::test
