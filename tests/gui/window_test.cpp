@@ -436,6 +436,19 @@ class WindowTest : public QObject {
     const QString path = QStringLiteral(GUI_TEST_OUT_DIR "/window.png");
     QVERIFY(picture.save(path, "PNG"));
     qInfo("window picture: %s", qPrintable(path));
+
+    // A drawing of today with a problem, under the grbl profile.
+    const std::string plate = ReadFileBytes(EXAMPLES_DIR "/plate.dxf");
+    if (plate.empty()) return;
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "plate.dxf", plate)};
+    w.list->openButton->click();
+    QVERIFY(w.Idle());
+    QCoreApplication::processEvents();
+    const QString platePath = QStringLiteral(GUI_TEST_OUT_DIR "/window-plate.png");
+    QVERIFY(w.frame->grab().save(platePath, "PNG"));
+    qInfo("window picture: %s", qPrintable(platePath));
   }
 
  private:
