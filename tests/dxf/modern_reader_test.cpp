@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,8 @@ struct UnitsCase {
   double mm;  // one drawing unit
   const char* summary;
 };
+// Named in test output by its name alone: the bytes of a case hold padding.
+void PrintTo(const UnitsCase& c, std::ostream* os) { *os << c.name; }
 
 class Units : public testing::TestWithParam<UnitsCase> {};
 
@@ -274,6 +277,7 @@ struct KindCase {
   bool closed;
   std::vector<Segment> segments;
 };
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class Kinds : public testing::TestWithParam<KindCase> {};
 
@@ -447,6 +451,7 @@ struct CurveCase {
   Vec off;                   // a point of the whole curve that this part leaves out
   std::vector<Vec> (*curve)();
 };
+void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
 
 // x^2/100 + y^2/25 = 1 and its turned and mirrored forms, as parameters t.
 std::vector<Vec> EllipseXMajor() {
@@ -603,6 +608,7 @@ struct LeftOutCase {
   std::vector<std::string> problems;
   std::size_t paths = 0;
 };
+void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
 
 class LeftOut : public testing::TestWithParam<LeftOutCase> {};
 
@@ -740,6 +746,7 @@ struct SeqendCase {
   std::vector<Segment> segments;  // every path's, in order
   std::vector<std::string> errors;
 };
+void PrintTo(const SeqendCase& c, std::ostream* os) { *os << c.name; }
 
 class WithoutSeqend : public testing::TestWithParam<SeqendCase> {};
 
@@ -805,6 +812,7 @@ struct PlaceCase {
   std::string inserts;
   std::vector<Segment> segments;  // of every path of the main program, in order
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class Placing : public testing::TestWithParam<PlaceCase> {};
 
@@ -939,6 +947,7 @@ struct FeedCase {
   std::vector<std::string> errors;
   std::string placedOn;
 };
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
 
 class FeedLayers : public testing::TestWithParam<FeedCase> {};
 
@@ -995,6 +1004,7 @@ struct BlockErrorCase {
   std::string error;  // on screen, in the log and among the problems
   std::size_t paths;  // what is still placed
 };
+void PrintTo(const BlockErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class BlockErrors : public testing::TestWithParam<BlockErrorCase> {};
 
@@ -1069,6 +1079,7 @@ struct CountCase {
   std::uint64_t lines;
   bool place;  // small enough to place and count again
 };
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class CopiesCounted : public testing::TestWithParam<CountCase> {};
 
@@ -1122,6 +1133,7 @@ struct TextCase {
   std::string layer;     // as the file holds it
   std::string expected;  // UTF-8, as the records and logs hold it
 };
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class Names : public testing::TestWithParam<TextCase> {};
 
