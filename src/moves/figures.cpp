@@ -37,7 +37,8 @@ void FiguresSink::Moved(const Move& move) {
   const double length = LengthOf(move);
   if (move.entity != last_) {
     last_ = move.entity;
-    if (last_ != nullptr && last_->startsContour) ++figures_.contours;
+    // A program of one cutting line marks no contour starts: it is one.
+    if (last_ != nullptr && (last_->startsContour || figures_.contours == 0)) ++figures_.contours;
   }
   if (move.kind == MoveKind::Rapid) {
     figures_.travelLength += length;

@@ -76,9 +76,10 @@ DxfText& Circle(DxfText& text, const char* x, const char* y, const char* r) {
 
 class ContourProgram : public ::testing::Test {
  protected:
-  void Convert(const std::string& dxf, OpenResult expected) {
+  void Convert(const std::string& dxf, OpenResult expected, bool contours = true) {
     ProfileResult grbl = LoadProfileFile(PROFILES_DIR "/grbl.toml");
     ASSERT_TRUE(grbl.profile.has_value());
+    grbl.profile->contours = contours;
     converter.SetProfile(*grbl.profile);
     ASSERT_EQ(converter.OpenDrawing(WriteBytes(dir / "part.dxf", dxf)), expected);
     std::stringbuf out;
@@ -196,6 +197,18 @@ TEST_F(ContourProgram, ThreeEndsAtOnePointAreANoteAndEveryLineIsCut) {
     placed = placed || (p.kind == ProblemKind::Junction && p.placed && p.x == 10 && p.y == 0 && !p.error);
   }
   EXPECT_TRUE(placed);
+}
+
+// Without contours the drawing is one cutting line, and the summary counts it
+// as one: 20 mm at F1000 from the origin.
+TEST_F(ContourProgram, OneCuttingLineIsOneInTheSummary) {
+  Convert(DxfText().Raw(Header()).Section("ENTITIES").Line("0", "0", "0", "10", "0").Line("0", "10", "0", "10", "10")
+              .EndSec()
+              .Eof(),
+          OpenResult::Converted, false);
+  EXPECT_TRUE(Shown("Contours: 1; cutting 20.0 mm, travel 0.0 mm; about 1 s")) << program;
+  EXPECT_EQ(Count(0), 0);
+  EXPECT_EQ(Count(1), 2);
 }
 
 }  // namespace
