@@ -65,6 +65,9 @@ class PointTree {
 
   std::uint32_t Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent,
                       bool cell);
+  // Lowers best (squared) and bestId to the nearest point switched on below
+  // root that beats them; ties go to the smaller id.
+  void Descend(std::uint32_t root, ContourPoint to, double& best, std::uint32_t& bestId) const;
 
   std::vector<Slot> slots_;
   std::vector<std::uint8_t> on_;     // by slot

@@ -175,13 +175,10 @@ void PointTree::SetOn(std::size_t point, bool on) {
   }
 }
 
-bool PointTree::Nearest(ContourPoint to, std::size_t& found) const {
-  if (nodes_.empty() || nodes_[0].on == 0) return false;
-  double best = std::numeric_limits<double>::infinity();
-  std::uint32_t bestId = kNone;
+void PointTree::Descend(std::uint32_t root, ContourPoint to, double& best, std::uint32_t& bestId) const {
   std::uint32_t stack[256];
   std::size_t depth = 0;
-  stack[depth++] = 0;
+  stack[depth++] = root;
   while (depth > 0) {
     const std::uint32_t index = stack[--depth];
     const Node& node = nodes_[index];
@@ -203,6 +200,13 @@ bool PointTree::Nearest(ContourPoint to, std::size_t& found) const {
     stack[depth++] = leftFirst ? right : left;
     stack[depth++] = leftFirst ? left : right;
   }
+}
+
+bool PointTree::Nearest(ContourPoint to, std::size_t& found) const {
+  if (nodes_.empty() || nodes_[0].on == 0) return false;
+  double best = std::numeric_limits<double>::infinity();
+  std::uint32_t bestId = kNone;
+  Descend(0, to, best, bestId);
   found = bestId;
   return bestId != kNone;
 }
@@ -213,39 +217,13 @@ bool PointTree::NearestFrom(std::size_t point, std::size_t& found) const {
   const ContourPoint to = slots_[from].p;
   double best = std::numeric_limits<double>::infinity();
   std::uint32_t bestId = kNone;
-  const auto scan = [&](const Node& leaf) {
-    for (std::uint32_t s = leaf.a; s < leaf.b; ++s) {
-      if (on_[s] == 0) continue;
-      const double d = Distance2(slots_[s].p, to);
-      if (d < best || (d == best && slots_[s].id < bestId)) {
-        best = d;
-        bestId = slots_[s].id;
-      }
-    }
-  };
   // Upwards from the point's leaf, as in NeighboursOf; the tool is mostly
   // near what it cut last, so the search mostly ends a few levels up.
-  std::uint32_t stack[256];
   std::uint32_t below = leaf_[from];
-  scan(nodes_[below]);
+  Descend(below, to, best, bestId);
   for (std::uint32_t up = nodes_[below].parent; up != kNone; below = up, up = nodes_[up].parent) {
     if (nodes_[below].cell != 0 && bestId != kNone && BallInside(nodes_[below], to, best)) break;
-    std::size_t depth = 0;
-    stack[depth++] = below == up + 1 ? nodes_[up].a : up + 1;
-    while (depth > 0) {
-      const std::uint32_t index = stack[--depth];
-      const Node& node = nodes_[index];
-      if (node.on == 0 || BoxDistance2(node, to) > best) continue;
-      if (node.b != kNone) {
-        scan(node);
-        continue;
-      }
-      const std::uint32_t left = index + 1;
-      const std::uint32_t right = node.a;
-      const bool leftFirst = BoxDistance2(nodes_[left], to) <= BoxDistance2(nodes_[right], to);
-      stack[depth++] = leftFirst ? right : left;
-      stack[depth++] = leftFirst ? left : right;
-    }
+    Descend(below == up + 1 ? nodes_[up].a : up + 1, to, best, bestId);
   }
   found = bestId;
   return bestId != kNone;

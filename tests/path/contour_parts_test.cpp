@@ -10,20 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/split_mix.h"
+
 namespace dxfcut::contours {
 namespace {
 
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double Uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1p-53; }
-  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-};
+using Rng = test::SplitMix;
 
 double Distance2(ContourPoint a, ContourPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
 

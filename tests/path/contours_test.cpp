@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/split_mix.h"
+
 namespace dxfcut {
 namespace {
 
@@ -550,18 +552,7 @@ TEST(ContourFigures, EmptyAndAllLeftOut) {
 
 // ---- randomized ------------------------------------------------------------
 
-// splitmix64: the same drawings on every platform.
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double Uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1p-53; }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
+using Rng = test::SplitMix;
 
 // Plates with holes and islands, loose lines, T junctions, copies and dots,
 // pieces shuffled and some reversed, joints off by up to 0.004 mm.

@@ -16,24 +16,14 @@
 #include "path_drawing.h"
 #include "support/fixture.h"
 #include "support/recording_ui.h"
+#include "support/split_mix.h"
 
 namespace dxfcut {
 namespace {
 
 using test::Ent;
 
-// splitmix64: the same drawings on every platform.
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-  bool Chance(int percent) { return Below(100) < percent; }
-};
+using Rng = test::SplitMix;
 
 struct Pt {
   double x, y;
