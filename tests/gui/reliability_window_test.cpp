@@ -105,8 +105,16 @@ class ReliabilityWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { dir_ = std::make_unique<QTemporaryDir>(); }
-  void cleanup() { dir_.reset(); }
+  // The recent list and dialog folders of these windows stay out of the
+  // user's own settings.
+  void init() {
+    settings_ = std::make_unique<ScratchSettings>();
+    dir_ = std::make_unique<QTemporaryDir>();
+  }
+  void cleanup() {
+    dir_.reset();
+    settings_.reset();
+  }
 
   // Once a failed save left a cut-off program that looked complete.
   void failedSaveLeavesTheOldFile() {
@@ -215,6 +223,7 @@ class ReliabilityWindowTest : public QObject {
   }
 
  private:
+  std::unique_ptr<ScratchSettings> settings_;
   std::unique_ptr<QTemporaryDir> dir_;
 };
 
