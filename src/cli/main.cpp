@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     case cli::Parsed::Run:
       break;
   }
-  const ProfileResult profile = FindProfile(options.profile, BundledProfileDirs(argv[0]));
+  const ProfileResult profile = FindProfile(options.profile, BundledProfileDirs(RunningProgram(argv[0])));
   if (!profile.profile) {
     for (const ProfileError& error : profile.errors) std::cerr << "dxfcut: " << ErrorText(error) << '\n';
     return kFailed;

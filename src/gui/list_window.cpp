@@ -48,7 +48,7 @@ QString PhaseText(Phase phase) {
 }
 
 std::vector<std::string> ProfileDirs() {
-  return BundledProfileDirs(EncodePath(QCoreApplication::applicationFilePath()).c_str());
+  return BundledProfileDirs(EncodePath(QCoreApplication::applicationFilePath()));
 }
 
 }  // namespace

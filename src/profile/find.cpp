@@ -70,19 +70,33 @@ std::vector<std::string> BundledProfileNames(const std::vector<std::string>& sea
   return names;
 }
 
-std::vector<std::string> BundledProfileDirs(const char* argv0) {
+std::vector<std::string> BundledProfileDirs(const std::string& program) {
   std::vector<std::string> dirs;
-  // /usr/bin/dxfcut would give the installed folder twice.
   auto add = [&dirs](std::string dir) {
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
   };
-  if (const char* chosen = std::getenv("DXFCUT_PROFILE_DIR"); chosen != nullptr && *chosen != '\0') add(chosen);
-  if (argv0 != nullptr && std::string_view(argv0).find('/') != std::string_view::npos) {
-    add((fs::path(argv0).parent_path() / DXFCUT_PROFILE_DIR_FROM_BIN).lexically_normal().string());
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+  };
+  if (const char* chosen = set("DXFCUT_PROFILE_DIR")) add(chosen);
+  if (const char* config = set("XDG_CONFIG_HOME")) {
+    add((fs::path(config) / "dxfcut/profiles").string());
+  } else if (const char* home = set("HOME")) {
+    add((fs::path(home) / ".config/dxfcut/profiles").string());
   }
-  add(DXFCUT_INSTALLED_PROFILE_DIR);
-  add(DXFCUT_SOURCE_PROFILE_DIR);
+  // A bare name (no folder) says nothing of where the program lies.
+  if (program.find('/') != std::string::npos) {
+    add((fs::path(program).parent_path() / DXFCUT_PROFILE_DIR_FROM_BIN).lexically_normal().string());
+  }
   return dirs;
+}
+
+std::string RunningProgram(const char* argv0) {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (!error && program.is_absolute()) return program.string();
+  return argv0 != nullptr ? argv0 : "";
 }
 
 }  // namespace dxfcut

@@ -19,10 +19,14 @@ namespace dxfcut {
 // classic, sorted.
 std::vector<std::string> BundledProfileNames(const std::vector<std::string>& searchDirs);
 
-// Where the bundled profiles are, first first: $DXFCUT_PROFILE_DIR when set;
-// share/dxfcut/profiles beside the folder of argv0 (an installation moved
-// elsewhere; skipped when argv0 is null or has no '/'); the folder the build
-// installs them to; the source tree's profiles folder.
-std::vector<std::string> BundledProfileDirs(const char* argv0);
+// Where the profiles named by --profile NAME are, first first:
+// $DXFCUT_PROFILE_DIR when set; the user's own, $XDG_CONFIG_HOME/dxfcut/profiles
+// (~/.config when unset); share/dxfcut/profiles beside the folder of program,
+// wherever the installation was put (a build tree holds a copy there too).
+std::vector<std::string> BundledProfileDirs(const std::string& program);
+
+// The path of the running program (/proc/self/exe); argv0 where that cannot
+// be read.
+std::string RunningProgram(const char* argv0);
 
 }  // namespace dxfcut

@@ -136,34 +136,51 @@ class Environment {
   std::optional<std::string> old_;
 };
 
-TEST(BundledProfileDirs, ChosenFolderThenBesideTheProgramThenInstalledThenSourceTree) {
-  {
-    const Environment chosen("DXFCUT_PROFILE_DIR", "/srv/profiles");
-    const std::vector<std::string> dirs = BundledProfileDirs("/opt/dxfcut/bin/dxfcut");
-    ASSERT_EQ(dirs.size(), 4u);
-    EXPECT_EQ(dirs[0], "/srv/profiles");
-    EXPECT_EQ(dirs[1], "/opt/dxfcut/share/dxfcut/profiles");
-    EXPECT_TRUE(dirs[2].ends_with("/dxfcut/profiles")) << dirs[2];
-    EXPECT_EQ(dirs[3], PROFILES_DIR);
-  }
-  {
-    const Environment none("DXFCUT_PROFILE_DIR", nullptr);
-    const std::vector<std::string> dirs = BundledProfileDirs("dxfcut");
-    ASSERT_EQ(dirs.size(), 2u);
-    EXPECT_EQ(dirs[1], PROFILES_DIR);
-    EXPECT_EQ(BundledProfileDirs(nullptr), dirs);
-  }
-  {
-    const Environment empty("DXFCUT_PROFILE_DIR", "");
-    EXPECT_EQ(BundledProfileDirs("dxfcut").size(), 2u);
+struct DirsCase {
+  const char* name;
+  const char* chosen;  // DXFCUT_PROFILE_DIR; nullptr: unset
+  const char* config;  // XDG_CONFIG_HOME
+  const char* home;
+  std::string program;
+  std::vector<std::string> dirs;
+};
+
+TEST(BundledProfileDirs, ChosenFolderThenTheUsersThenBesideTheProgram) {
+  const DirsCase cases[] = {
+      {"all three", "/srv/profiles", "/home/ann/.cfg", "/home/ann", "/opt/dxfcut/bin/dxfcut",
+       {"/srv/profiles", "/home/ann/.cfg/dxfcut/profiles", "/opt/dxfcut/share/dxfcut/profiles"}},
+      {"config home unset", nullptr, nullptr, "/home/ann", "/usr/bin/dxfcut",
+       {"/home/ann/.config/dxfcut/profiles", "/usr/share/dxfcut/profiles"}},
+      {"empty values count as unset", "", "", "/home/ann", "/usr/bin/dxfcut",
+       {"/home/ann/.config/dxfcut/profiles", "/usr/share/dxfcut/profiles"}},
+      {"no home at all", nullptr, nullptr, nullptr, "/usr/bin/dxfcut", {"/usr/share/dxfcut/profiles"}},
+      {"a bare program name", "/srv/profiles", nullptr, nullptr, "dxfcut", {"/srv/profiles"}},
+      {"one folder named twice", "/usr/share/dxfcut/profiles", nullptr, nullptr, "/usr/bin/dxfcut",
+       {"/usr/share/dxfcut/profiles"}},
+  };
+  for (const DirsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Environment chosen("DXFCUT_PROFILE_DIR", c.chosen);
+    const Environment config("XDG_CONFIG_HOME", c.config);
+    const Environment home("HOME", c.home);
+    EXPECT_EQ(BundledProfileDirs(c.program), c.dirs);
   }
 }
 
-TEST(BundledProfileDirs, TheSourceTreeFolderFindsTheBundledProfiles) {
+// The build tree keeps a copy where an installation has them, so the built
+// programs find the bundled profiles without a source path compiled in.
+TEST(BundledProfileDirs, TheBuiltProgramFindsTheBundledProfiles) {
   const Environment none("DXFCUT_PROFILE_DIR", nullptr);
-  const ProfileResult result = FindProfile("linuxcnc", BundledProfileDirs("dxfcut"));
+  const Environment config("XDG_CONFIG_HOME", "/nonexistent");
+  const ProfileResult result = FindProfile("linuxcnc", BundledProfileDirs(DXFCUT_BINARY));
   ASSERT_TRUE(result.profile.has_value()) << testing::PrintToString(Texts(result));
   EXPECT_EQ(result.profile->programEnd, "M2");
+}
+
+TEST(RunningProgram, IsThisProcessesExecutable) {
+  const std::string program = RunningProgram("ignored");
+  EXPECT_TRUE(fs::path(program).is_absolute()) << program;
+  EXPECT_TRUE(fs::equivalent(program, "/proc/self/exe")) << program;
 }
 
 }  // namespace
