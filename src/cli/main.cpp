@@ -4,13 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstddef>
 #include <iostream>
+#include <locale>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/commands.h"
 #include "cli/options.h"
 #include "cli/run_plan.h"
+#include "io/atomic_file.h"
 #include "io/descriptors.h"
 #include "io/live_temporaries.h"
 #include "io/system_reason.h"
@@ -42,32 +51,68 @@ std::string ReadFailure(const std::string& path) {
   return SystemReason(EISDIR);
 }
 
+// Why path cannot be created, found by trying again as the save did.
+std::string CreateFailure(const std::string& path) {
+  AtomicFile probe;
+  const OutputOpenResult opened = probe.Open(path);
+  if (opened.status == OutputOpenStatus::TargetNotRegular) {
+    // A device or FIFO is written as it is, not beside its name.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return SystemReason(errno);
+    ::close(fd);
+    return "it could not be opened then";
+  }
+  if (!opened.ok()) return opened.reason;
+  probe.Abort();
+  return "it could not be created then";
+}
+
+// Why a save that was under way failed: errno of the write that stopped it.
+std::string WriteFailure(int error) {
+  return error != 0 ? SystemReason(error) : std::string("the writing failed");
+}
+
+// The screen line of a failed save, after the box that names the file.
+void SaveFailure(std::ostream& err, SaveResult result, const std::string& path, int error) {
+  if (result == SaveResult::CreateFailed) {
+    err << "dxfcut: cannot create " << path << ": " << CreateFailure(path) << '\n';
+  } else if (result == SaveResult::WriteFailed) {
+    err << "dxfcut: cannot write " << path << ": " << WriteFailure(error) << '\n';
+  }
+}
+
 // The picture, also of a drawing with errors: that is where it helps most.
-int SavePicture(Converter& converter, const cli::PlannedInput& planned, int status) {
+int SavePicture(Converter& converter, const cli::PlannedInput& planned, int status, std::ostream& err) {
   if (planned.svg.empty()) return status;
-  if (converter.SavePicture(planned.svg, planned.input) != SaveResult::Saved) return kFailed;
-  std::cerr << "dxfcut: picture written to " << planned.svg << '\n';
+  errno = 0;
+  const SaveResult saved = converter.SavePicture(planned.svg, planned.input);
+  if (saved != SaveResult::Saved) {
+    SaveFailure(err, saved, planned.svg, errno);
+    return kFailed;
+  }
+  err << "dxfcut: picture written to " << planned.svg << '\n';
   return status;
 }
 
-// Converts and saves one drawing; the exit status it calls for.
-int Convert(Converter& converter, const Options& options, const cli::PlannedInput& planned) {
+// Converts and saves one drawing; the exit status it calls for. err takes
+// the messages, in turn with the screen's lines.
+int Convert(Converter& converter, const Options& options, const cli::PlannedInput& planned, std::ostream& err) {
   const std::string& input = planned.input;
   int status = kClean;
   switch (converter.OpenDrawing(input)) {
     case OpenResult::NotFound:
-      std::cerr << "dxfcut: cannot read " << input << ": " << ReadFailure(input) << '\n';
+      err << "dxfcut: cannot read " << input << ": " << ReadFailure(input) << '\n';
       return kFailed;
     case OpenResult::ConvertedWithErrors:
       status = kDrawingErrors;
       if (converter.OverMoveLimit()) {
-        std::cerr << "dxfcut: no G-code written for " << input
-                  << ": its program is over the move limit, which --force does not lift (--max-moves N does)\n";
+        err << "dxfcut: no G-code written for " << input
+            << ": its program is over the move limit, which --force does not lift (--max-moves N does)\n";
         return status;
       }
       if (!options.force) {
-        std::cerr << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
-        return SavePicture(converter, planned, status);
+        err << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
+        return SavePicture(converter, planned, status, err);
       }
       break;
     case OpenResult::Converted:
@@ -76,13 +121,138 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
       return kFailed;
   }
   SaveResult saved = SaveResult::WriteFailed;
-  if (options.output && *options.output == "-") {
+  errno = 0;
+  const bool toStandardOutput = options.output && *options.output == "-";
+  if (toStandardOutput) {
     saved = converter.SaveProgramTo(*std::cout.rdbuf(), "/dev/stdout");
   } else {
     saved = converter.SaveProgram(planned.output);
   }
-  if (saved != SaveResult::Saved) return kFailed;
-  return SavePicture(converter, planned, status);
+  if (saved != SaveResult::Saved) {
+    SaveFailure(err, saved, toStandardOutput ? std::string("/dev/stdout") : planned.output, errno);
+    return kFailed;
+  }
+  return SavePicture(converter, planned, status, err);
+}
+
+// --quiet: the boxes still say what went wrong; the on-screen log is left out.
+class QuietUi final : public Ui {
+ public:
+  explicit QuietUi(Ui& boxes) : boxes_(boxes) {}
+  void AddLogLine(const std::string&) override {}
+  void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+    boxes_.MessageBox(text, caption, type);
+  }
+
+ private:
+  Ui& boxes_;
+};
+
+// What one run needs to convert an input, the same for every input.
+struct RunSetting {
+  const Options& options;
+  const Profile& profile;
+  bool escape;              // standard error is a terminal
+  std::string runLogName;   // "" without a run log
+};
+
+void SetUp(Converter& converter, const RunSetting& setting) {
+  converter.SetProfile(setting.profile);
+  if (setting.options.maxMoves) converter.SetMaxMoves(*setting.options.maxMoves);
+}
+
+std::string Skipped(const cli::PlannedInput& planned) {
+  return "dxfcut: " + planned.refused + "; " + planned.input + " is skipped\n";
+}
+
+// One input at a time, through one converter, straight to the screen and the log.
+int ConvertInTurn(const RunSetting& setting, const std::vector<cli::PlannedInput>& inputs, std::ostream& log) {
+  int status = kClean;
+  ConversionState state;
+  ConsoleUi console(std::cerr, setting.escape);
+  QuietUi quiet(console);
+  Ui& screen = setting.options.quiet ? static_cast<Ui&>(quiet) : console;
+  Converter converter(state, screen, log, setting.runLogName);
+  SetUp(converter, setting);
+  for (const cli::PlannedInput& planned : inputs) {
+    if (!planned.refused.empty()) {
+      std::cerr << Skipped(planned);
+      status = std::max(status, kFailed);
+      continue;
+    }
+    status = std::max(status, Convert(converter, setting.options, planned, std::cerr));
+  }
+  ResetDrawing(state);
+  return status;
+}
+
+// What one input made of the screen and the run log, held for its turn.
+struct Outcome {
+  std::string screen;
+  std::string log;
+  int status = kClean;
+};
+
+Outcome ConvertApart(const RunSetting& setting, const cli::PlannedInput& planned) {
+  Outcome outcome;
+  if (!planned.refused.empty()) {
+    outcome.screen = Skipped(planned);
+    outcome.status = kFailed;
+    return outcome;
+  }
+  std::ostringstream screenText;
+  std::ostringstream logText;
+  screenText.imbue(std::locale::classic());
+  logText.imbue(std::locale::classic());
+  ConversionState state;
+  ConsoleUi console(screenText, setting.escape);
+  QuietUi quiet(console);
+  Ui& screen = setting.options.quiet ? static_cast<Ui&>(quiet) : console;
+  Converter converter(state, screen, logText, setting.runLogName);
+  SetUp(converter, setting);
+  outcome.status = Convert(converter, setting.options, planned, screenText);
+  ResetDrawing(state);
+  outcome.screen = std::move(screenText).str();
+  outcome.log = std::move(logText).str();
+  return outcome;
+}
+
+// -j N: N threads take the inputs in turn, each with a converter and a
+// drawing of its own; each input's screen lines and run log are written
+// whole, in input order, as soon as those before it are.
+int ConvertAtOnce(const RunSetting& setting, const std::vector<cli::PlannedInput>& inputs, std::ostream& log) {
+  std::vector<Outcome> outcomes(inputs.size());
+  std::vector<bool> done(inputs.size(), false);
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < inputs.size(); i = next++) {
+      Outcome outcome = ConvertApart(setting, inputs[i]);
+      const std::lock_guard lock(mutex);
+      outcomes[i] = std::move(outcome);
+      done[i] = true;
+      finished.notify_one();
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>(setting.options.jobs, inputs.size());
+  std::vector<std::jthread> workers;
+  workers.reserve(threads);
+  for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+
+  int status = kClean;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    Outcome outcome;
+    {
+      std::unique_lock lock(mutex);
+      finished.wait(lock, [&] { return done[i]; });
+      outcome = std::move(outcomes[i]);
+    }
+    std::cerr << outcome.screen << std::flush;
+    log << outcome.log << std::flush;
+    status = std::max(status, outcome.status);
+  }
+  return status;
 }
 
 int Run(const Options& options, const Profile& profile) {
@@ -97,9 +267,7 @@ int Run(const Options& options, const Profile& profile) {
   const bool anyRuns = std::any_of(plan.inputs.begin(), plan.inputs.end(),
                                    [](const cli::PlannedInput& planned) { return planned.refused.empty(); });
   if (!anyRuns) {
-    for (const cli::PlannedInput& planned : plan.inputs) {
-      std::cerr << "dxfcut: " << planned.refused << "; " << planned.input << " is skipped\n";
-    }
+    for (const cli::PlannedInput& planned : plan.inputs) std::cerr << Skipped(planned);
     return kFailed;
   }
 
@@ -118,22 +286,12 @@ int Run(const Options& options, const Profile& profile) {
                 << "); going on without it\n";
       break;
   }
-  int status = kClean;
-  ConversionState state;
-  ConsoleUi screen(std::cerr, IsTerminal(STDERR_FILENO));
   // The warning of a conversion with errors points to the log only when there is one.
-  Converter converter(state, screen, runLog.stream(), runLog.is_open() ? options.log : std::string());
-  converter.SetProfile(profile);
-  if (options.maxMoves) converter.SetMaxMoves(*options.maxMoves);
-  for (const cli::PlannedInput& planned : plan.inputs) {
-    if (!planned.refused.empty()) {
-      std::cerr << "dxfcut: " << planned.refused << "; " << planned.input << " is skipped\n";
-      status = std::max(status, kFailed);
-      continue;
-    }
-    status = std::max(status, Convert(converter, options, planned));
-  }
-  ResetDrawing(state);
+  const RunSetting setting{options, profile, IsTerminal(STDERR_FILENO),
+                           runLog.is_open() ? options.log : std::string()};
+  const int status = options.jobs > 1 && plan.inputs.size() > 1
+                         ? ConvertAtOnce(setting, plan.inputs, runLog.stream())
+                         : ConvertInTurn(setting, plan.inputs, runLog.stream());
   runLog.Close();
   return status;
 }

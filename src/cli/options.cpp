@@ -2,29 +2,70 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace dxfcut::cli {
 
 namespace {
 
-constexpr const char* kDescription =
-    "Converts each DXF drawing INPUT into a G-code program for the machine of a profile\n"
-    "(classic, the default: drawings in inches, layers 0 to 7).";
-
-constexpr const char* kFooter =
-    "Without -o, the G-code of INPUT goes to INPUT up to the last \".\" of its file\n"
-    "name, then the profile's extension (\".TXT\" for classic): parts/PART.DXF gives\n"
-    "parts/PART.TXT. Every file is written beside its name and put in place only\n"
-    "when complete. The on-screen log and the messages go to standard error.\n"
+// Written by hand, within 79 columns; help2man makes the manual page of it.
+constexpr const char* kHelp =
     "\n"
-    "Exit status: 0 every drawing converted cleanly; 1 some drawing has errors;\n"
-    "2 a usage error, a bad profile, an INPUT that cannot be read, input, output\n"
-    "and run log naming one file, or an output that cannot be created or written.";
+    "Converts each DXF drawing INPUT into a G-code program for the machine of a\n"
+    "profile (classic, the default: drawings in inches, layers 0 to 7).\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE      write the G-code to FILE instead of the name derived\n"
+    "                         from INPUT; \"-\" writes it to standard output; one\n"
+    "                         INPUT only\n"
+    "      --log FILE         write the run log to FILE (default: quon.txt)\n"
+    "      --force            write the G-code also when the drawing has errors,\n"
+    "                         but never a program over the move limit\n"
+    "      --quiet            show no on-screen log; messages and errors stay\n"
+    "  -j, --jobs N           convert N INPUTs at once; files, run log and screen\n"
+    "                         are those of one at a time (default: 1)\n"
+    "      --profile NAME|FILE\n"
+    "                         the machine: a bundled profile (classic, grbl,\n"
+    "                         linuxcnc), one of the user's own by name, or a\n"
+    "                         profile file (a value with a \"/\" or ending in .toml)\n"
+    "      --max-moves N      a program of more move lines is an error (default:\n"
+    "                         the profile's)\n"
+    "      --svg FILE|DIR/    also write a picture of the program as SVG to FILE,\n"
+    "                         or to DIR/ one per INPUT\n"
+    "      --help             print this help and exit\n"
+    "      --version          print the version and exit\n"
+    "\n"
+    "An INPUT of \"-\" reads the drawing from standard input and, without -o,\n"
+    "writes the G-code to standard output.\n"
+    "\n"
+    "Without -o, the G-code of INPUT goes to INPUT up to the last \".\" of its file\n"
+    "name, then the profile's extension (\".TXT\" for classic): parts/PART.DXF\n"
+    "gives parts/PART.TXT. Every file is written beside its name and put in place\n"
+    "only when complete. The on-screen log and the messages go to standard error.\n"
+    "\n"
+    "Profiles named by NAME are looked for in $DXFCUT_PROFILE_DIR, then in\n"
+    "$XDG_CONFIG_HOME/dxfcut/profiles (~/.config/dxfcut/profiles), then in\n"
+    "share/dxfcut/profiles of the installation.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every drawing converted cleanly\n"
+    "  1  some drawing has errors\n"
+    "  2  a usage error, a bad profile, an INPUT that cannot be read, input,\n"
+    "     output and run log naming one file, or an output that cannot be\n"
+    "     created or written\n"
+    "\n"
+    "Examples:\n"
+    "  dxfcut part.dxf                       # -> part.TXT, for the classic machine\n"
+    "  dxfcut --profile grbl part.dxf        # -> part.nc\n"
+    "  dxfcut --profile grbl - < a.dxf > a.nc\n"
+    "  dxfcut -j 4 --profile linuxcnc --svg pictures/ *.dxf\n";
 
 // The usage line is ours: CLI11's would read "[OPTIONS]".
 class Formatter : public CLI::Formatter {
  public:
-  std::string make_usage(const CLI::App*, std::string) const override {
-    return std::string(kUsage) + "\n" + kDescription + "\n";
+  std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+  std::string make_help(const CLI::App*, std::string, CLI::AppFormatMode) const override {
+    return std::string(kUsage) + kHelp;
   }
 };
 
@@ -44,9 +85,7 @@ const auto kPositive = CLI::Validator(
 ParseResult ParseArguments(int argc, const char* const* argv, Options& options) {
   CLI::App app("", "dxfcut");
   app.formatter(std::make_shared<Formatter>());
-  app.footer(kFooter);
   app.set_version_flag("--version", "dxfcut " DXFCUT_VERSION, "print the version");
-  app.get_formatter()->column_width(24);
 
   std::string output;
   app.add_option("-o,--output", output,
@@ -61,6 +100,11 @@ ParseResult ParseArguments(int argc, const char* const* argv, Options& options) 
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_flag("--force", options.force,
                "write the G-code also when the drawing has errors, but never a program over the move limit");
+  app.add_flag("--quiet", options.quiet, "show no on-screen log");
+  app.add_option("-j,--jobs", options.jobs, "convert N INPUTs at once")
+      ->type_name("N")
+      ->check(kPositive)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--profile", options.profile,
                  "the machine: a bundled profile (classic, grbl, linuxcnc) or a profile file")
       ->type_name("NAME|FILE")
@@ -90,6 +134,15 @@ ParseResult ParseArguments(int argc, const char* const* argv, Options& options) 
   if (outputOption->count() > 0) options.output = output;
   if (maxMovesOption->count() > 0) options.maxMoves = maxMoves;
   if (svgOption->count() > 0) options.svg = svg;
+  const bool standardInput =
+      std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end();
+  if (standardInput && options.inputs.size() > 1) {
+    return {Parsed::UsageError, "\"-\" (standard input) takes no other INPUT"};
+  }
+  if (standardInput) {
+    options.inputs.front() = kStandardInput;
+    if (!options.output) options.output = "-";
+  }
   if (options.output && options.inputs.size() > 1) return {Parsed::UsageError, "-o FILE takes a single INPUT"};
   if (options.svg && options.inputs.size() > 1 && !options.svg->ends_with('/')) {
     return {Parsed::UsageError, "--svg FILE takes a single INPUT; give --svg DIR/ for several"};

@@ -12,10 +12,12 @@ struct Options {
   std::optional<std::string> output;  // "-": standard output
   std::string log = "quon.txt";
   bool force = false;
+  bool quiet = false;  // no on-screen log; boxes and messages stay
+  unsigned jobs = 1;   // inputs converted at once
   std::string profile = "classic";
   std::optional<std::uint64_t> maxMoves;
   std::optional<std::string> svg;  // a file, or a folder when it ends in '/'
-  std::vector<std::string> inputs;
+  std::vector<std::string> inputs;  // "-" has become /dev/stdin
 };
 
 enum class Parsed { Run, Help, Version, UsageError };
@@ -28,7 +30,10 @@ struct ParseResult {
 ParseResult ParseArguments(int argc, const char* const* argv, Options& options);
 
 inline constexpr const char* kUsage =
-    "Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
-    "[--svg FILE|DIR/] INPUT...\n";
+    "Usage: dxfcut [-o FILE] [--log FILE] [--force] [--quiet] [-j N]\n"
+    "              [--profile NAME|FILE] [--max-moves N] [--svg FILE|DIR/] INPUT...\n";
+
+// Where standard input is read from, for an INPUT of "-".
+inline constexpr const char* kStandardInput = "/dev/stdin";
 
 }  // namespace dxfcut::cli

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ class CliTest : public ::testing::Test {
 };
 
 const std::string kUsage =
-    "Usage: dxfcut [-o FILE | --output FILE] [--log FILE] [--force] [--profile NAME|FILE] [--max-moves N] "
-    "[--svg FILE|DIR/] INPUT...\n";
+    "Usage: dxfcut [-o FILE] [--log FILE] [--force] [--quiet] [-j N]\n"
+    "              [--profile NAME|FILE] [--max-moves N] [--svg FILE|DIR/] INPUT...\n";
 const std::string kLineScreen =
     "1 Primary drawing objects in file.\n"
     "Sorted cutting line follows:\n"
@@ -135,6 +136,9 @@ TEST_F(CliTest, UsageErrors) {
       {"line.dxf", "-o"},
       {"line.dxf", "--log"},
       {"--output=", "line.dxf"},
+      {"-", "line.dxf"},
+      {"-j", "0", "line.dxf"},
+      {"--jobs", "two", "line.dxf"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -156,6 +160,12 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_TRUE(result.out.starts_with(kUsage));
   EXPECT_EQ(result.err, "");
+  // A terminal of 80 columns shows every line whole.
+  std::istringstream help(result.out);
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 79u) << line;
+  for (const std::string option : {"--quiet", "--jobs", "--profile", "Exit status:", "Examples:"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
 
   result = Run({"--version"});
   EXPECT_EQ(result.exitStatus, 0);
@@ -175,6 +185,42 @@ TEST_F(CliTest, InputThatCannotBeReadShowsFileNotFound) {
     EXPECT_TRUE(Exists("quon.txt")) << input;
     EXPECT_FALSE(Exists("nothing.TXT") || Exists("folder.TXT")) << input;
   }
+}
+
+TEST_F(CliTest, DashReadsStandardInput) {
+  Fixture("line.dxf");
+  // Without -o the program goes to standard output; with it, to the file.
+  CliRun result = Run({"-"}, RunOptions{.stdoutPath = {}, .appendStdout = false, .fileSizeLimit = 0, .stdinPath = At("line.dxf")});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, Expected("line.TXT"));
+  EXPECT_EQ(result.err, kLineScreen + "Saved to:\n/dev/stdout\n");
+  EXPECT_EQ(File("quon.txt"), Replaced(Replaced(Expected("line.quon.txt"), "Parsing file: line.dxf",
+                                                "Parsing file: /dev/stdin"),
+                                       "Save to line.TXT", "Save to /dev/stdout"));
+
+  result = Run({"--profile", "grbl", "-o", "part.nc", "-"}, RunOptions{.stdoutPath = {}, .appendStdout = false, .fileSizeLimit = 0, .stdinPath = At("line.dxf")});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(File("part.nc").starts_with("G21\r\nG17 G90 G94\r\n")) << File("part.nc");
+}
+
+TEST_F(CliTest, QuietLeavesOutTheScreenLogButNotWhatWentWrong) {
+  Fixture("line.dxf");
+  Fixture("gap.dxf");
+  CliRun result = Run({"--quiet", "line.dxf"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
+  EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt"));
+
+  result = Run({"--quiet", "gap.dxf", "nothing.dxf"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err,
+            "DXF Convert: File has errors. See quon.txt for details.\n"
+            "dxfcut: no G-code written for gap.dxf (--force writes it)\n"
+            "File not found: nothing.dxf\n"
+            "dxfcut: cannot read nothing.dxf: No such file or directory\n");
+  EXPECT_EQ(File("quon.txt"), Expected("gap.quon.txt"));
 }
 
 TEST_F(CliTest, InputAfterDoubleDashMayStartWithADash) {
@@ -209,12 +255,14 @@ TEST_F(CliTest, OutputThatCannotBeCreated) {
   Fixture("line.dxf");
   CliRun result = Run({"-o", "no such folder/x.TXT", "line.dxf"});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, kLineScreen + "Can't create file: no such folder/x.TXT\n");
+  EXPECT_EQ(result.err, kLineScreen +
+                            "Can't create file: no such folder/x.TXT\n"
+                            "dxfcut: cannot create no such folder/x.TXT: No such file or directory\n");
 
   fs::create_directory(At("line.TXT"));  // the derived name is taken by a folder
   result = Run({"line.dxf"});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, kLineScreen + "Can't create file: line.TXT\n");
+  EXPECT_EQ(result.err, kLineScreen + "Can't create file: line.TXT\ndxfcut: cannot create line.TXT: Is a directory\n");
 }
 
 TEST_F(CliTest, OutputThatCannotBeWritten) {
@@ -222,11 +270,13 @@ TEST_F(CliTest, OutputThatCannotBeWritten) {
   Fixture("line.dxf");
   CliRun result = Run({"-o", "/dev/full", "line.dxf"});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, kLineScreen + "Can't write file: /dev/full\n");
+  EXPECT_EQ(result.err,
+            kLineScreen + "Can't write file: /dev/full\ndxfcut: cannot write /dev/full: No space left on device\n");
 
   result = Run({"-o", "-", "line.dxf"}, {.stdoutPath = "/dev/full"});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, kLineScreen + "Can't write file: /dev/stdout\n");
+  EXPECT_EQ(result.err, kLineScreen + "Can't write file: /dev/stdout\n" +
+                            "dxfcut: cannot write /dev/stdout: No space left on device\n");
 }
 
 TEST_F(CliTest, RunLogGoesWhereLogSays) {
