@@ -1,32 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks use.
+# Installs the Debian packages a need calls for, those missing only:
+#   bash scripts/install-deps.sh            # build (tests included) and run
+#   bash scripts/install-deps.sh tests      # and what the whole test suite uses
+#   bash scripts/install-deps.sh package    # and what builds and checks the .deb
+#   bash scripts/install-deps.sh ci         # everything .ci/run does
+# Tests whose tools are missing are skipped and say which package they need.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
-packages=(
-  build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev fonts-dejavu-core
-  locales
-  libdxflib-dev
-  linuxcnc-uspace
-  python3-ezdxf python3-numpy librecad-data
-  clang libclang-rt-14-dev
-  valgrind
-  libtomlplusplus-dev libcli11-dev
-  python3 python3-ezdxf librecad-data librsvg2-bin libxml2-utils libpng-dev
-  xvfb xauth
-)
+
+build=(build-essential cmake pkg-config qt6-base-dev libtomlplusplus-dev libcli11-dev
+       libgtest-dev libgmock-dev libpng-dev fonts-dejavu-core)
+# The reference checks (ezdxf), picture pixels (rsvg-convert), LinuxCNC's
+# interpreter, LibreCAD's drawings, the comma-decimal locale.
+tests=(python3 python3-ezdxf python3-numpy librsvg2-bin linuxcnc-uspace librecad-data locales)
+package=(dpkg-dev fakeroot file help2man lintian desktop-file-utils appstream man-db)
+# Fuzzing (clang), memcheck, the benchmarks and their dxflib yardstick, a real X server.
+ci=(clang libclang-rt-14-dev valgrind libbenchmark-dev libdxflib-dev xvfb xauth)
+
+wanted=("${build[@]}")
+for need in "$@"; do
+  case $need in
+    tests) wanted+=("${tests[@]}") ;;
+    package) wanted+=("${package[@]}") ;;
+    ci) wanted+=("${tests[@]}" "${package[@]}" "${ci[@]}") ;;
+    *) echo "install-deps.sh: unknown need \"$need\" (tests, package or ci)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-# One test converts under a comma-decimal locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
-  $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  $SUDO locale-gen
 fi

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds (if needed) and runs the whole test suite.
-# BUILD_DIR and CMAKE_ARGS choose another build, e.g. the sanitizer one.
+# Installs what the tests use (apt-get), builds (if needed) and runs the whole
+# test suite. BUILD_DIR and CMAKE_ARGS choose another build, e.g. the
+# sanitizer one; DXFCUT_NO_INSTALL=1 installs nothing (tests whose tools are
+# missing are skipped and name the package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${DXFCUT_NO_INSTALL:-}" != 1 ]; then
+  bash scripts/install-deps.sh tests
+  bash scripts/test-locale.sh
+fi
 build_dir=${BUILD_DIR:-build}
 # shellcheck disable=SC2086
 cmake -S . -B "$build_dir" ${CMAKE_ARGS:-} >/dev/null

@@ -55,10 +55,10 @@ constexpr const char* kHelp =
     "     created or written\n"
     "\n"
     "Examples:\n"
-    "  dxfcut part.dxf                       # -> part.TXT, for the classic machine\n"
-    "  dxfcut --profile grbl part.dxf        # -> part.nc\n"
-    "  dxfcut --profile grbl - < a.dxf > a.nc\n"
-    "  dxfcut -j 4 --profile linuxcnc --svg pictures/ *.dxf\n";
+    "  dxfcut part.dxf                   # -> part.TXT, for the classic machine\n"
+    "  dxfcut --profile grbl part.dxf    # -> part.nc\n"
+    "  dxfcut --profile grbl - <a.dxf    # the program to standard output\n"
+    "  dxfcut -j 4 --svg pics/ *.dxf     # four at once, and a picture of each\n";
 
 // The usage line is ours: CLI11's would read "[OPTIONS]".
 class Formatter : public CLI::Formatter {

@@ -30,8 +30,7 @@ struct ParseResult {
 ParseResult ParseArguments(int argc, const char* const* argv, Options& options);
 
 inline constexpr const char* kUsage =
-    "Usage: dxfcut [-o FILE] [--log FILE] [--force] [--quiet] [-j N]\n"
-    "              [--profile NAME|FILE] [--max-moves N] [--svg FILE|DIR/] INPUT...\n";
+    "Usage: dxfcut [OPTION]... INPUT...\n";
 
 // Where standard input is read from, for an INPUT of "-".
 inline constexpr const char* kStandardInput = "/dev/stdin";

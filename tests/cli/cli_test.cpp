@@ -43,8 +43,7 @@ class CliTest : public ::testing::Test {
 };
 
 const std::string kUsage =
-    "Usage: dxfcut [-o FILE] [--log FILE] [--force] [--quiet] [-j N]\n"
-    "              [--profile NAME|FILE] [--max-moves N] [--svg FILE|DIR/] INPUT...\n";
+    "Usage: dxfcut [OPTION]... INPUT...\n";
 const std::string kLineScreen =
     "1 Primary drawing objects in file.\n"
     "Sorted cutting line follows:\n"

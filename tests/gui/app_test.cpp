@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <clocale>
+#include <locale.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,10 @@ using dxfcut::test::PathExists;
 using dxfcut::test::ReadFileBytes;
 
 TEST(RunGui, RunLogWindowAndExit) {
+  // Probed without touching this process's locale.
+  const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{});
+  if (german == locale_t{}) GTEST_SKIP() << "locale de_DE.UTF-8 not installed (bash scripts/test-locale.sh makes it)";
+  freelocale(german);
   dxfcut::test::ScratchSettings settings;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -11,13 +11,18 @@ foreach(path
     bin/dxfcut-gui
     share/applications/dxfcut-gui.desktop
     share/icons/hicolor/32x32/apps/dxfcut-gui.png
-    share/icons/hicolor/scalable/apps/dxfcut-gui.svg)
+    share/icons/hicolor/scalable/apps/dxfcut-gui.svg
+    share/metainfo/org.dxfcut.dxfcut_gui.metainfo.xml
+    share/dxfcut/profiles/grbl.toml
+    share/doc/dxfcut/copyright
+    share/doc/dxfcut/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
 file(STRINGS "${PREFIX}/share/applications/dxfcut-gui.desktop" desktop)
-foreach(line "[Desktop Entry]" "Type=Application" "Exec=dxfcut-gui %f" "Icon=dxfcut-gui" "MimeType=image/vnd.dxf;")
+foreach(line "[Desktop Entry]" "Type=Application" "Exec=dxfcut-gui %f" "Icon=dxfcut-gui" "MimeType=image/vnd.dxf;"
+    "Keywords=DXF;G-code;GCode;CNC;CAM;GRBL;LinuxCNC;plasma;laser;router;")
   list(FIND desktop "${line}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "desktop file lacks ${line}")
