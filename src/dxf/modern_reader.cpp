@@ -1,7 +1,6 @@
 // The reading of today's drawings: R2000 and later as well as R12, every
 // entity kind with a cutting path turned into lines and arcs in world
 // millimetres, blocks by their group 2 name with base point and placements.
-#include <iconv.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include "geom/ellipse.h"
 #include "geom/spline.h"
 #include "geom/transform.h"
+#include "io/text_decoding.h"
 
 namespace dxfcut {
 
@@ -152,9 +152,6 @@ void AppendUtf8(std::string& out, char32_t c) {
 // escapes stand for one character in either.
 class TextDecoder {
  public:
-  ~TextDecoder() {
-    if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
-  }
   void SetVersion(std::string_view version) { utf8_ = version >= "AC1021"; }
   void SetCodePage(std::string_view page) {
     // "ANSI_1252" -> "CP1252", "DOS437" -> "CP437".
@@ -204,28 +201,12 @@ class TextDecoder {
     return out;
   }
 
-  std::string Converted(const std::string& bytes) {
-    if (converter_ == reinterpret_cast<iconv_t>(-1) || convertedPage_ != codePage_) {
-      if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
-      converter_ = iconv_open("UTF-8", codePage_.c_str());
-      convertedPage_ = codePage_;
-    }
-    if (converter_ == reinterpret_cast<iconv_t>(-1)) return bytes;
-    std::string out(bytes.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* to = out.data();
-    std::size_t toLeft = out.size();
-    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter_, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) return bytes;
-    out.resize(out.size() - toLeft);
-    return out;
+  std::string Converted(const std::string& bytes) const {
+    return Utf8FromCodePage(bytes, codePage_.c_str()).value_or(bytes);
   }
 
   bool utf8_ = false;
   std::string codePage_ = "CP1252";
-  std::string convertedPage_;
-  iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
 };
 
 enum class Section { None, Header, Blocks, Entities, Other };

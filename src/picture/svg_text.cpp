@@ -1,33 +1,11 @@
 #include "picture/svg_text.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 
+#include "io/text_decoding.h"
+
 namespace dxfcut::svg {
-
-namespace {
-
-// Unicode code points of Windows-1252 0x80..0x9F; 0 where the code page has none.
-constexpr std::array<std::uint16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-}  // namespace
 
 void AppendNumber(std::string& out, double value) {
   if (!std::isfinite(value)) {
@@ -104,9 +82,10 @@ void ColourAttribute(std::string& out, const char* name, std::uint32_t colour) {
   out += '"';
 }
 
-void AppendXmlText(std::string& out, std::string_view cp1252) {
-  for (const char ch : cp1252) {
-    const auto byte = static_cast<unsigned char>(ch);
+void AppendXmlText(std::string& out, std::string_view text) {
+  const std::string utf8 = Utf8Text(text);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
     switch (byte) {
       case '&': out += "&amp;"; continue;
       case '<': out += "&lt;"; continue;
@@ -117,14 +96,12 @@ void AppendXmlText(std::string& out, std::string_view cp1252) {
       default: break;
     }
     if (byte < 0x20 || byte == 0x7F) continue;
-    if (byte < 0x80) {
-      out += ch;
-    } else if (byte < 0xA0) {
-      const std::uint16_t code = kCp1252High[byte - 0x80];
-      if (code != 0) AppendUtf8(out, code);
-    } else {
-      AppendUtf8(out, byte);
+    // C1 controls (U+0080 to U+009F, what undefined code page bytes become) say nothing in a picture.
+    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      ++i;
+      continue;
     }
+    out += utf8[i];
   }
 }
 

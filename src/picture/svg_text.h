@@ -26,8 +26,9 @@ void Attribute(std::string& out, const char* name, double value);
 void LengthAttribute(std::string& out, const char* name, double value);
 void ColourAttribute(std::string& out, const char* name, std::uint32_t colour);
 
-// Windows-1252 text as UTF-8 XML character data: markup characters escaped,
-// control bytes and bytes the code page leaves undefined dropped.
-void AppendXmlText(std::string& out, std::string_view cp1252);
+// A drawing's text as UTF-8 XML character data: UTF-8 where it is well-formed
+// (today's reading), else Windows-1252 (the classic reading's bytes); markup
+// characters escaped, control characters dropped.
+void AppendXmlText(std::string& out, std::string_view text);
 
 }  // namespace dxfcut::svg

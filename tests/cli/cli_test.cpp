@@ -222,6 +222,37 @@ TEST_F(CliTest, QuietLeavesOutTheScreenLogButNotWhatWentWrong) {
   EXPECT_EQ(File("quon.txt"), Expected("gap.quon.txt"));
 }
 
+// A block named LOGO_\u00DC that the drawing lacks, as each kind of drawing
+// writes its name; the picture names it in UTF-8 all the same.
+TEST_F(CliTest, PictureShowsNonAsciiNamesOfEveryEncoding) {
+  const auto drawing = [](const std::string& header, const std::string& name) {
+    return header + "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n1\n2\n" + name +
+           "\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+  };
+  const std::string r2010 = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n0\nENDSEC\n";
+  const std::string r2000 =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n";
+  struct Case {
+    const char* name;
+    std::string profile;
+    std::string dxf;
+  };
+  const Case cases[] = {
+      {"R2010, UTF-8", "grbl", drawing(r2010, "LOGO_\xC3\x9C")},
+      {"R2000, Windows-1252", "grbl", drawing(r2000, "LOGO_\xDC")},
+      {"R12 read by the classic profile, Windows-1252", "classic", drawing("", "LOGO_\xDC")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(At("logo.dxf"), c.dxf);
+    const CliRun result = Run({"--profile", c.profile, "--svg", "logo.svg", "logo.dxf"});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    const std::string svg = File("logo.svg");
+    EXPECT_NE(svg.find("LOGO_\xC3\x9C"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("\xC3\x83"), std::string::npos) << "read twice: " << svg;
+  }
+}
+
 TEST_F(CliTest, InputAfterDoubleDashMayStartWithADash) {
   Fixture("line.dxf");
   fs::rename(At("line.dxf"), At("-line.dxf"));
