@@ -123,7 +123,7 @@ std::string CrashReport(const CliRun& run) {
   if (run.exitStatus == 126 || run.exitStatus == 127) return "could not start " DXFCUT_BINARY;
   // The status valgrind.sh has memcheck give on an error or a leak.
   if (run.exitStatus == 99) return "memcheck reported an error or a leak";
-  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
+  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "ThreadSanitizer",
                            "runtime error:", "Invalid read", "Invalid write", "uninitialised",
                            "definitely lost"}) {
     if (run.err.find(mark) != std::string::npos) return std::string("report on stderr: ") + mark;
