@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,6 @@
 #include "io/atomic_file.h"
 #include "io/descriptors.h"
 #include "io/live_temporaries.h"
-#include "io/system_reason.h"
 #include "io/terminal.h"
 #include "log/run_log.h"
 #include "model/drawing.h"
@@ -46,9 +46,9 @@ int UsageError(const std::string& message) {
 // Why path cannot be read, as the system says it.
 std::string ReadFailure(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return SystemReason(errno);
+  if (fd < 0) return std::system_category().message(errno);
   ::close(fd);
-  return SystemReason(EISDIR);
+  return std::system_category().message(EISDIR);
 }
 
 // Why path cannot be created, found by trying again as the save did.
@@ -58,7 +58,7 @@ std::string CreateFailure(const std::string& path) {
   if (opened.status == OutputOpenStatus::TargetNotRegular) {
     // A device or FIFO is written as it is, not beside its name.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return SystemReason(errno);
+    if (fd < 0) return std::system_category().message(errno);
     ::close(fd);
     return "it could not be opened then";
   }
@@ -69,7 +69,7 @@ std::string CreateFailure(const std::string& path) {
 
 // Why a save that was under way failed: errno of the write that stopped it.
 std::string WriteFailure(int error) {
-  return error != 0 ? SystemReason(error) : std::string("the writing failed");
+  return error != 0 ? std::system_category().message(error) : std::string("the writing failed");
 }
 
 // The screen line of a failed save, after the box that names the file.

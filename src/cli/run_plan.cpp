@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
-
-#include "io/path_text.h"
 
 namespace dxfcut::cli {
 
@@ -30,14 +30,15 @@ constexpr int kMaxLinkHops = 40;
 // Only the last name's links are followed: "/dev/stdin" is a link to
 // "/proc/self/fd/0", which leads to whatever file standard input is.
 bool IsDeviceName(const std::string& path) {
-  std::string name = LexicallyNormal(AbsolutePath(path));
-  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-    if (name.starts_with("/dev/") || name.starts_with("/proc/")) return true;
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
-    std::string target;
-    if (ReadLinkTarget(name, target) != 0) return false;
-    name = LexicallyNormal(target);
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path name = fs::absolute(path, error).lexically_normal();
+  for (int hops = 0; !error && hops <= kMaxLinkHops; ++hops) {
+    const std::string text = name.string();
+    if (text.starts_with("/dev/") || text.starts_with("/proc/")) return true;
+    if (!fs::is_symlink(fs::symlink_status(name, error))) return false;
+    // A relative target starts from the link's folder.
+    name = (name.parent_path() / fs::read_symlink(name, error)).lexically_normal();
   }
   return false;
 }

@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "io/live_temporaries.h"
-#include "io/path_text.h"
-#include "io/system_reason.h"
 
 namespace dxfcut {
 
@@ -44,12 +44,15 @@ FinalTarget FollowLinks(std::string path) {
       target.path = path;
       return target;
     }
-    std::string next;
-    if (const int error = ReadLinkTarget(path, next); error != 0) {
-      target.error_number = error;
+    // A relative target starts from the link's folder.
+    std::error_code error;
+    const std::filesystem::path link(path);
+    const std::filesystem::path next = std::filesystem::read_symlink(link, error);
+    if (error) {
+      target.error_number = error.value();
       return target;
     }
-    path = next;
+    path = (link.parent_path() / next).string();
   }
   target.error_number = ELOOP;
   return target;
@@ -71,7 +74,7 @@ OutputOpenStatus StatusOf(int error_number) {
 }
 
 OutputOpenResult OpenFailure(int error_number) {
-  return {StatusOf(error_number), error_number, SystemReason(error_number)};
+  return {StatusOf(error_number), error_number, std::system_category().message(error_number)};
 }
 
 std::uint64_t SplitMix(std::uint64_t& state) {
@@ -101,10 +104,12 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// target is a file's absolute path, so it ends in a name.
 std::string TemporaryPathFor(const std::string& target) {
-  std::string name = BaseName(target);
+  const std::filesystem::path path(target);
+  std::string name = path.filename().string();
   if (name.size() + kTemporaryNameExtra > NAME_MAX) name.resize(NAME_MAX - kTemporaryNameExtra);
-  return JoinPath(DirName(target), "." + name + "." + RandomSuffix() + ".tmp");
+  return (path.parent_path() / ("." + name + "." + RandomSuffix() + ".tmp")).string();
 }
 
 }  // namespace
@@ -116,7 +121,9 @@ OutputOpenResult AtomicFile::Open(const std::string& target_path) {
   if (target_path.empty()) return OpenFailure(ENOENT);
   if (target_path.back() == '/') return OpenFailure(EISDIR);
 
-  const FinalTarget target = FollowLinks(AbsolutePath(target_path));
+  std::error_code noFolder;  // the working directory is gone: the path as given
+  const std::filesystem::path absolute = std::filesystem::absolute(target_path, noFolder);
+  const FinalTarget target = FollowLinks(noFolder ? target_path : absolute.string());
   if (target.error_number != 0) return OpenFailure(target.error_number);
   if (target.exists) {
     if (S_ISDIR(target.status.st_mode)) return OpenFailure(EISDIR);
@@ -169,7 +176,7 @@ CommitResult AtomicFile::Commit() {
   if (!IsOpen()) return {CommitStatus::NotOpen, 0, "", false};
   const auto fail = [this](CommitStatus status, int error_number) {
     Discard();
-    return CommitResult{status, error_number, SystemReason(error_number), false};
+    return CommitResult{status, error_number, std::system_category().message(error_number), false};
   };
   if (!buffer_.Flush()) return fail(CommitStatus::WriteFailed, buffer_.Error());
   int sync_result;
@@ -191,7 +198,8 @@ CommitResult AtomicFile::Commit() {
   }
 
   CommitResult result{CommitStatus::Committed, 0, "", false};
-  const int directory = ::open(DirName(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory =
+      ::open(std::filesystem::path(target_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     result.directory_synced = ::fsync(directory) == 0;
     ::close(directory);

@@ -4,17 +4,26 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-
-#include "io/path_text.h"
+#include <filesystem>
+#include <system_error>
 
 namespace dxfcut {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kMaxLinkHops = 40;
 
+// Without ".", ".." or repeated slashes, by text alone; no slash at the end.
+std::string Normal(const fs::path& absolute_path) {
+  fs::path normal = absolute_path.lexically_normal();
+  while (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal.string();
+}
+
 FileIdentity Unresolved(const std::string& absolute_path) {
-  return {IdentityKind::Unresolved, 0, 0, LexicallyNormal(absolute_path)};
+  return {IdentityKind::Unresolved, 0, 0, Normal(absolute_path)};
 }
 
 FileIdentity Resolve(const std::string& absolute_path, int& hops) {
@@ -25,7 +34,7 @@ FileIdentity Resolve(const std::string& absolute_path, int& hops) {
       identity.path = real;
       ::free(real);
     } else {
-      identity.path = LexicallyNormal(absolute_path);
+      identity.path = Normal(absolute_path);
     }
     return identity;
   }
@@ -33,24 +42,26 @@ FileIdentity Resolve(const std::string& absolute_path, int& hops) {
 
   // A dangling symlink: writing to it creates its target.
   if (::lstat(absolute_path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    std::string target;
-    if (++hops > kMaxLinkHops || ReadLinkTarget(absolute_path, target) != 0) {
-      return Unresolved(absolute_path);
-    }
-    return Resolve(target, hops);
+    std::error_code error;
+    const fs::path link(absolute_path);
+    const fs::path target = fs::read_symlink(link, error);
+    if (++hops > kMaxLinkHops || error) return Unresolved(absolute_path);
+    return Resolve((link.parent_path() / target).string(), hops);
   }
 
   // Not there: where its directory really is, then the name.
-  const std::string name = BaseName(absolute_path);
-  const FileIdentity parent = Resolve(DirName(absolute_path), hops);
+  fs::path named(absolute_path);
+  while (!named.has_filename() && named.has_relative_path()) named = named.parent_path();  // "/a/b/" names b
+  const fs::path name = named.filename();
+  const FileIdentity parent = Resolve(named.parent_path().string(), hops);
   if (parent.kind == IdentityKind::Unresolved) return Unresolved(absolute_path);
-  std::string path = parent.path;
+  fs::path path = parent.path;
   if (name == "..") {
-    path = DirName(path);
+    path = path.parent_path();
   } else if (name != "." && !name.empty()) {
-    path = JoinPath(path, name);
+    path /= name;
   }
-  return {IdentityKind::NotExisting, 0, 0, path};
+  return {IdentityKind::NotExisting, 0, 0, path.string()};
 }
 
 }  // namespace
@@ -58,7 +69,9 @@ FileIdentity Resolve(const std::string& absolute_path, int& hops) {
 FileIdentity IdentityOf(const std::string& path) {
   if (path.empty()) return {IdentityKind::Unresolved, 0, 0, ""};
   int hops = 0;
-  return Resolve(AbsolutePath(path), hops);
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return Resolve(error ? path : absolute.string(), hops);
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {

@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "io/system_reason.h"
+#include <system_error>
 
 namespace dxfcut {
 
 namespace {
 
 LogOpenResult Failure(LogOpenStatus status, int error_number) {
-  return {status, nullptr, error_number, SystemReason(error_number)};
+  return {status, nullptr, error_number, std::system_category().message(error_number)};
 }
 
 LogOpenResult NotRegular() { return {LogOpenStatus::NotRegular, nullptr, 0, "Not a regular file"}; }
