@@ -408,6 +408,41 @@ class WindowTest : public QObject {
     QCOMPARE(shown, QString::fromUtf16(u"<b>x</b>\u00D8"));
   }
 
+  // A block LOGO_\u00DC that the drawing lacks, as each kind of drawing writes
+  // its name: the log shows it as such; a modern profile's run log holds UTF-8.
+  void nonAsciiNamesOfEveryEncoding_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("logged");
+    const QByteArray r2010("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n0\nENDSEC\n");
+    const QByteArray r2000(
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n");
+    QTest::newRow("R2010, UTF-8") << QStringLiteral("grbl") << r2010 << QByteArray("LOGO_\xC3\x9C")
+                                  << QByteArray("LOGO_\xC3\x9C");
+    QTest::newRow("R2000, Windows-1252") << QStringLiteral("grbl") << r2000 << QByteArray("LOGO_\xDC")
+                                         << QByteArray("LOGO_\xC3\x9C");
+    QTest::newRow("classic, Windows-1252") << QStringLiteral("classic") << QByteArray() << QByteArray("LOGO_\xDC")
+                                           << QByteArray("LOGO_\xDC");
+  }
+  void nonAsciiNamesOfEveryEncoding() {
+    QFETCH(QString, profile);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, logged);
+    TestWindow w;
+    w.platform.profileAnswers = {profile.toStdString()};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    const std::string dxf = header.toStdString() + "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n1\n2\n" +
+                            name.toStdString() + "\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "logo.dxf", dxf)};
+    w.list->openButton->click();
+    QVERIFY(w.Idle());
+    QVERIFY2(w.LogLines().contains(QString::fromUtf16(u"**ERROR** Block not found: LOGO_\u00DC")),
+             qPrintable(w.LogLines().join(QLatin1Char('|'))));
+    QVERIFY(w.runLog.str().find(logged.toStdString()) != std::string::npos);
+  }
+
   void destructorResetsDrawing() {
     auto w = std::make_unique<TestWindow>();
     w->platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
