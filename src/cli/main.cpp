@@ -82,7 +82,8 @@ void SaveFailure(std::ostream& err, SaveResult result, const std::string& path, 
 }
 
 // The picture, also of a drawing with errors: that is where it helps most.
-int SavePicture(Converter& converter, const cli::PlannedInput& planned, int status, std::ostream& err) {
+int SavePicture(Converter& converter, const Options& options, const cli::PlannedInput& planned, int status,
+                std::ostream& err) {
   if (planned.svg.empty()) return status;
   errno = 0;
   const SaveResult saved = converter.SavePicture(planned.svg, planned.input);
@@ -90,7 +91,7 @@ int SavePicture(Converter& converter, const cli::PlannedInput& planned, int stat
     SaveFailure(err, saved, planned.svg, errno);
     return kFailed;
   }
-  err << "dxfcut: picture written to " << planned.svg << '\n';
+  if (!options.quiet) err << "dxfcut: picture written to " << planned.svg << '\n';
   return status;
 }
 
@@ -112,7 +113,7 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
       }
       if (!options.force) {
         err << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
-        return SavePicture(converter, planned, status, err);
+        return SavePicture(converter, options, planned, status, err);
       }
       break;
     case OpenResult::Converted:
@@ -132,7 +133,7 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
     SaveFailure(err, saved, toStandardOutput ? std::string("/dev/stdout") : planned.output, errno);
     return kFailed;
   }
-  return SavePicture(converter, planned, status, err);
+  return SavePicture(converter, options, planned, status, err);
 }
 
 // --quiet: the boxes still say what went wrong; the on-screen log is left out.

@@ -212,6 +212,12 @@ TEST_F(CliTest, QuietLeavesOutTheScreenLogButNotWhatWentWrong) {
   EXPECT_EQ(File("line.TXT"), Expected("line.TXT"));
   EXPECT_EQ(File("quon.txt"), Expected("line.quon.txt"));
 
+  // What went right needs no word, a picture written neither.
+  result = Run({"--quiet", "--svg", "line.svg", "line.dxf"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(Exists("line.svg"));
+
   result = Run({"--quiet", "gap.dxf", "nothing.dxf"});
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err,
