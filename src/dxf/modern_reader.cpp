@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -201,12 +202,18 @@ class TextDecoder {
     return out;
   }
 
-  std::string Converted(const std::string& bytes) const {
-    return Utf8FromCodePage(bytes, codePage_.c_str()).value_or(bytes);
+  std::string Converted(const std::string& bytes) {
+    if (!converter_ || convertedPage_ != codePage_) {
+      converter_.emplace(codePage_.c_str());
+      convertedPage_ = codePage_;
+    }
+    return converter_->Decode(bytes).value_or(bytes);
   }
 
   bool utf8_ = false;
   std::string codePage_ = "CP1252";
+  std::string convertedPage_;
+  std::optional<CodePageDecoder> converter_;
 };
 
 enum class Section { None, Header, Blocks, Entities, Other };
