@@ -51,7 +51,7 @@ if [ "$(id -u)" = 0 ] && unshare --mount true 2>/dev/null; then
   ROOT=$root SRC=$src unshare --mount bash -c "mount -t tmpfs none '$src' && $convert" \
     || fail "the unpacked dxfcut did not convert with the source tree hidden"
 else
-  echo "check-package: not root: the source tree stays in sight" >&2
+  echo "check-package: no mount namespace here (not root, or in a chroot): the source tree stays in sight" >&2
   ROOT=$root SRC=/nonexistent bash -c "$convert" || fail "the unpacked dxfcut did not convert"
 fi
 echo "check-package: $(basename "$deb") works without the source tree"
