@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing files and command-line runs shared by the benchmark executables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the cutting-line builder, the reader and the whole dxfcut
 // run, ending with a table of the ratios the project aims at.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drawing_gen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large drawings as DXF text (lengths in inches), for the benchmarks.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds dxfcut, the window and the benchmarks in Release and runs the
 # benchmarks; each ends with a table of the ratios against their goals.
 #   bash bench/run.sh [build-dir] [extra Google Benchmark options]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console output of Google Benchmark, then a table of figures against
 // their goals that each benchmark executable prints from the runs' results.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every target of the project gets the same warning set, so no block is copied.
 function(dxfcut_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)

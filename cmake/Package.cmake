@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What an installation holds besides the programs and profiles (manual pages,
 # AppStream metadata, copyright, changelog), and the Debian package of it:
 #   cpack -G DEB (in the build folder; scripts/package.sh does all of it)

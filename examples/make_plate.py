@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes examples/plate.dxf: a mounting plate as a CAD program of today draws
 # it (R2000, millimetres): rounded outline, four holes from one block, a slot,
 # a label that is not cut, and an INSERT of a logo block the drawing lacks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions of raw bytes in memory, shared by the fuzz targets and the test
 // that replays the corpus and the saved findings under the normal build.
 #pragma once

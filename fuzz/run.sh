@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang in their own build directory and
 # runs each for a fixed time. Exits non-zero when a target finds a crash, a
 # leak, a sanitizer report or a hang; the input is kept in the findings folder.

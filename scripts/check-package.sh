@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks a built .deb as a user would meet it: unpacked into a scratch root,
 # with this source tree and every build folder out of sight (an empty tmpfs
 # over it), the unpacked dxfcut converts with --profile grbl, both programs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a need calls for, those missing only:
 #   bash scripts/install-deps.sh            # build (tests included) and run
 #   bash scripts/install-deps.sh tests      # and what the whole test suite uses

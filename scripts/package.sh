@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of this tree and checks it with lintian:
 #   bash scripts/package.sh [BUILD_DIR]     # -> BUILD_DIR/dxfcut_VERSION_ARCH.deb
 # A Release build with Debian's hardening flags, without tests, stripped by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Puts the licence's SPDX line at the top of every source file that lacks it
 # (after a "#!" line); with --check, lists those files and fails instead.
 #   bash scripts/spdx.sh [--check]

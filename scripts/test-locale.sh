@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Generates de_DE.UTF-8, the comma-decimal locale some tests convert under;
 # they are skipped, saying so, where it is missing. Needs root (or sudo).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the tests use (apt-get), builds (if needed) and runs the whole
 # test suite. BUILD_DIR and CMAKE_ARGS choose another build, e.g. the
 # sanitizer one; DXFCUT_NO_INSTALL=1 installs nothing (tests whose tools are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of PlanContours: plates with holes up to 10^6 pieces, scattered
 // lines, and scattered small contours ordered nearest first against the
 // improved order; ends with a table of the figures against their goals.

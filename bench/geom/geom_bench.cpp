@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fast curves turn into cutting segments: 10^5 ellipses, splines and
 // stretched arcs per run, and one long spline at two lengths to show the
 // time grows with the length only.

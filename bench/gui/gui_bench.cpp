@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the window's File, Open on drawings of 10^3 to 10^5
 // entities, offscreen, against a dxfcut process converting the same file;
 // ends with a table of the window's time against the goal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DrawPicture and PictureSvg on programs of many small rounded contours, as
 // a drawing of many parts gives them: each contour is a travel, an entry
 // move, four straights and four quarter arcs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading speed of today's drawings: 10^6 entities written as a CAD program
 // of today writes them (handles, subclass markers, Z, LWPOLYLINE with bulges,
 // CIRCLE, $INSUNITS), read with the modern reading, against the classic

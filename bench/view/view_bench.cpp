@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing view over the program of a long chain of 10^5 lines, arcs and
 // polylines, converted as the window converts it: taking the picture
 // (layers built), the first paint, a pan repaint (the cached picture moved)

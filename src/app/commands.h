@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Open, Save and Save As commands. The path core (Converter) opens,
 // converts and saves given paths and says what happened; the window's
 // commands are dialog loops around it, and the command-line converter calls

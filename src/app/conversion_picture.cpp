@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/conversion_picture.h"
 
 namespace dxfcut {

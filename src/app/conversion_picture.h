@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture of the last conversion with what joins it to the conversion's
 // on-screen lines, made in one go at the end of an Open (off the GUI thread
 // in the window).

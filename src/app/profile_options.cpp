@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/profile_options.h"
 
 namespace dxfcut {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a machine profile asks of each stage: the reader's, the walk's and the
 // dialect's options, made from the profile record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress reports and cancelling of a command. They travel through the seams
 // a conversion already has (the input stream, the screen, the output stream),
 // so no stage of the core needs to know of them, and a run without a progress

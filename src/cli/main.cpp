@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dxfcut: converts DXF drawings into G-code from the command line, through
 // the same path core as the window's Open, Save and Save As.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/run_plan.h"
 
 #include <sys/stat.h>

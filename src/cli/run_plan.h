@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which files one run of dxfcut reads and writes, checked before anything is
 // opened: no file may be both read and written, or written twice.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input of the DXF reader as lines, read from the stream buffer in large
 // chunks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reading of today's drawings: R2000 and later as well as R12, every
 // entity kind with a cutting path turned into lines and arcs in world
 // millimetres, blocks by their group 2 name with base point and placements.

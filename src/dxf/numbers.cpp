@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dxf/numbers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers as the DXF reader reads them: whatever the process locale, and
 // never undefined, whatever the text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a DXF drawing (text form) into the drawing model.
 #pragma once
 

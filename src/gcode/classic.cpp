@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gcode/classic.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The classic G-code dialect: "G21", then one line per move with two
 // decimals at most, F words only where the walk says the feed changed.
 // Copy this consumer to write another dialect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gcode/dialect.h"
 
 #include <cmath>

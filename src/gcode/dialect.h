@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The G-code of a machine profile: "G21", the profile's header, moves with
 // its decimals, its tool lines or Z moves at every change between travel and
 // cutting, its footer and program end. The decisions (where, at what feed)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gcode/number_text.h"
 
 #include <charconv>

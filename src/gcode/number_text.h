@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers as a controller reads them: fixed-point, never an exponent.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a cutting line as a G-code program: the walk over the cutting line
 // feeding the classic dialect or a machine profile's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ellipses and elliptic arcs as arcs and lines within a tolerance (mm).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "geom/fit.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the geometry library: arcs and lines fitted to a smooth parametric
 // curve within a tolerance (biarcs, each piece checked against the curve).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cutting segments (straight lines and circular arcs) and the small vector
 // arithmetic every curve of the geometry library is built from. Lengths are mm.
 #pragma once

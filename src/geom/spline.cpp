@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "geom/spline.h"
 
 #include <algorithm>

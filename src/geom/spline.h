@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SPLINE: rational B-splines of any degree, and splines given only by fit
 // points, as arcs and lines within a tolerance (mm).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placements: INSERT (block base point, scale, rotation, arrays), nesting,
 // extrusion direction, and the images of segments under them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command and control identifiers of the window's menu and main dialog.
 #pragma once
 

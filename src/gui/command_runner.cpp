@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/command_runner.h"
 
 #include <QMetaObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the window's commands on a worker thread, one at a time, so that the
 // event loop goes on while a drawing is read, converted or saved. The
 // command sees this object as its platform: log lines are queued for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/conv_app.h"
 
 #include <clocale>

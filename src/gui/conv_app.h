@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object and the program's start-up and shut-down.
 #pragma once
 

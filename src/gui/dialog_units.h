@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units, the way Windows maps a dialog template onto pixels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/drawing_view.h"
 
 #include <QHelpEvent>

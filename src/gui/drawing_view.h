@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture of the last conversion beside the dialog: the view that draws
 // it (zoom, pan, fit, selection) and the panel that adds the list of its
 // problems. Both draw from the core's Picture and nothing else.

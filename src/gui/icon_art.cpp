@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/icon_art.h"
 
 namespace dxfcut {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window icon as a 32 x 32 picture in the 16 standard colours: a
 // computer screen, an arrow down to the right, and a gantry cutting machine
 // over its work table. The SVG and PNG under resources/ are made from it.

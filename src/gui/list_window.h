@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog: the on-screen log, its label and the two buttons, laid out
 // from the dialog template in dialog units; and the commands behind them,
 // which run off the GUI thread while a progress panel shows how far they are.

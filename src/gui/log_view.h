@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-screen log: the lines as a list model and the list box over it.
 // Lines come in batches; the caret goes to the last line, and the last line
 // into view, once a batch is in, so that listing N lines costs O(N).

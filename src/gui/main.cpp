@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dxfcut-gui [FILE]: the converter as a desktop window, converting FILE at start.
 #include <cstring>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top-level frame: title, menu bar, icon, the main dialog as client, and
 // a status bar with the profile in use and the progress of a long command.
 #pragma once

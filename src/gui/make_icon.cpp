@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the icon's SVG and 32 x 32 PNG: make_icon OUT.svg OUT.png
 #include <QFile>
 #include <cstdio>

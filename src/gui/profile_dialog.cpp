@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/profile_dialog.h"
 
 #include <QDialogButtonBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine profile chooser behind File, Profile...: the bundled profiles
 // by name, or a TOML file picked with a file dialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer served by Qt Widgets: message boxes, file dialogs, the
 // profile chooser and the on-screen log list box. Used on the GUI thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window keeps between runs, in QSettings under the organisation
 // "dxfcut" and the application "dxfcut-gui".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the window turns the core's byte strings into Qt text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output file that appears complete or not at all: written to a temporary
 // file beside the target, renamed over it only when flushed and synced.
 #pragma once

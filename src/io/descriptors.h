@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard descriptors that are closed at start would be taken by the first
 // files opened, and a program meant for standard output would go into them.
 #pragma once

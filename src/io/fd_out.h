@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered output to a file descriptor the caller owns.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether two names are one file: input, output and run log must not be.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/live_temporaries.h"
 
 #include <limits.h>

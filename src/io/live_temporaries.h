@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary output files that must not outlive the process: removed when it
 // is ended by a signal or runs out of memory, so no half-written file stays.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/run_log_file.h"
 
 #include <fcntl.h>

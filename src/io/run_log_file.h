@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the run log so that it never blocks, never truncates another run's
 // log, and never writes into something that is not a plain file.
 #pragma once

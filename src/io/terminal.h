@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from a drawing shown on a terminal: its bytes must not drive the terminal.
 #pragma once
 

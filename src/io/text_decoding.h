@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text of a drawing as UTF-8, decoded by the system's iconv: the one table
 // of every code page, for the reader, the picture and the window alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A problem of one conversion, with its place in the drawing, so that a
 // picture can show it where it is.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the stages of a conversion report: the run-log stream and the
 // operator's screen. Passed to every stage, so no stage reaches for a global.
 #pragma once

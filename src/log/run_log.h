@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run log file: the detailed record of a run, written as a CR LF text
 // file. Its stream discards everything while no file is open.
 #pragma once

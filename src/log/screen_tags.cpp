@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/screen_tags.h"
 
 namespace dxfcut {

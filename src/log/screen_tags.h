@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which entity each line of the on-screen log is about, and which line shows
 // each problem, as the stages say while they list: the window joins its log
 // and its picture through these. Recording changes no line and no box.

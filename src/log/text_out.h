@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text output as the converter's files need it: every '\n' reaches the target
 // as CR LF, numbers use the classic "C" formatting whatever the process
 // locale is, and a flush pushes the text through to the target.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the core shows the operator: lines of the on-screen log and message
 // boxes. Each front end has its own; tests record them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory drawing of one conversion: entity records, blocks and the
 // shared conversion state. Records are plain data linked through their own
 // prev/next fields; behaviour lives in free functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feed of each layer, shared by the reader (which layers have one) and
 // the G-code writer (what F word a layer gets).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a stage that checks the drawing found. Ignoring it would lose an
 // error, hence [[nodiscard]].
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DXF keywords the reader knows. A keyword's index in KeywordTable is the
 // kind of the entity record it creates.
 #pragma once

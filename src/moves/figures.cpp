@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "moves/figures.h"
 
 #include <charconv>

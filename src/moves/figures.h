@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program will take: its lengths and an estimate of its time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One move of the program, as data. The walk over the cutting line (block
 // expansion, entry moves, modal feed, degenerate arcs) makes these once; the
 // G-code dialects, the picture and tests consume them.

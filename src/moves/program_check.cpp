@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "moves/program_check.h"
 
 #include <limits>

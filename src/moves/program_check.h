@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a save would do, found before anything is written: INSERTs whose
 // block is missing, and how many move lines the program would have.
 #pragma once

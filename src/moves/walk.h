@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one walk over a cutting line that decides every move of the program:
 // block expansion, entry moves, modal feed and degenerate arcs. Its consumers
 // only format what it hands them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Orders the main-program entities into one cutting line.
 #pragma once
 

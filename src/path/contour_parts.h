@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal parts of PlanContours: a point tree, the nesting search and the
 // tour, each testable and timeable on its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "path/contour_path.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cutting line as separate contours (profiles with [path] contours):
 // the main program's entities chained by their ends into contours, ordered
 // holes first and with short travel, linked along pathNext.

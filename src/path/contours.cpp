@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "path/contours.h"
 
 #include <algorithm>

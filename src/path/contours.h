@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Separate contours: chains cuttable pieces into open and closed contours by
 // their endpoints and orders them for cutting (inner contours before the
 // contours around them, short travel between them).

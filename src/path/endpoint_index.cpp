@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "path/endpoint_index.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static k-d tree over the endpoints of the unplaced main-program entities,
 // from which placed entities are removed. It answers the two questions the
 // cutting-line scan asks at every place, with the scan's own distance

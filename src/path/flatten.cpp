@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "path/flatten.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocks placed where their INSERTs put them, for profiles that read today's
 // drawings: every INSERT of the main program becomes the copies of its
 // block's entities in world coordinates, so that ordering sees only paths.

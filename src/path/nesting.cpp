@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which closed contour lies around which contour: bounding boxes in a grid
 // of several cell sizes, then point-in-polygon tests from the smallest
 // candidate up, with an index of edges by height for large outlines.

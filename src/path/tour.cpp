@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cutting order: nearest contour first among those whose inner contours
 // are done, then 2-opt and Or-opt moves over neighbour lists that keep every
 // contour after the contours inside it.

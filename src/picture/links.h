@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the paths of a picture and the on-screen lines of the conversion it
 // shows refer to each other, and which path lies at a place: what a window
 // needs to select one from the other. Plain data over the picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture of one program: what the G-code will do, as plain drawing
 // primitives in program coordinates (mm, Y up). The SVG writer and the
 // window both draw from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "picture/recorder.h"
 
 namespace dxfcut {

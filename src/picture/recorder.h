@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Collects the moves of a program with the numbers of their G-code lines,
 // for the picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture as a standalone SVG 1.1 document.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "picture/svg_text.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces of SVG text: numbers without a locale, colours, character data.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/console_ui.h"
 
 #include "io/terminal.h"

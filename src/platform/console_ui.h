@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen of the command-line converter: the on-screen log and the
 // message boxes become lines on a text stream (standard error).
 #pragma once

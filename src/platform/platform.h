@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations the commands need from the GUI platform, served by Qt in
 // the window and by the console in the command-line converter.
 #pragma once

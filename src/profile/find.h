@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds a profile by the name or path a user gives (--profile NAME|FILE).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine profile: the feed of each layer and the G-code dialect of one
 // machine, as a plain record. Every field's default is the value of the
 // built-in classic profile, so an empty profile file reads as classic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "profile/read.h"
 
 // Header-only and without exceptions: Debian's shared toml++ is built with

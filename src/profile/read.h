@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a machine profile from TOML text. Unknown tables and keys, wrong
 // types and values out of range are errors, each with its place in the file,
 // so that a typo never passes silently.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Separate contours end to end: drawings as CAD programs of today write them,
 // converted with the bundled grbl profile, and the program read back as a
 // controller would run it (tool state, position, every move).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What joins the picture of a conversion to its on-screen lines: recording
 // it shows and writes nothing else; each listing line holds its entity's
 // moves, each contour line its contour's; each problem finds its line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every arc of the grbl profile's programs passes GRBL 1.1's own check of an
 // arc in centre-offset form (gcode.c, "error:33"), over
 // thousands of random arcs from 0.5 mm to 2 m radius up to 3 m from the origin.

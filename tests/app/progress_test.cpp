@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress reports and cancelling of Open and Save: what a run with a
 // callback reports, that it changes nothing else, and what a cancel in each
 // phase leaves behind.

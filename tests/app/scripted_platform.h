@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform whose file dialogs answer from a script and which records what
 // the operator would have seen.
 #pragma once

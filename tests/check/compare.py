@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Compares a G-code program with the drawing it was made from, both ways.
 
 (a) every sample of the drawing's cuttable geometry (as ezdxf reads it) lies

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Cuttable geometry of a DXF drawing as ezdxf reads it, in millimetres.
 
 Every curve is flattened by ezdxf's own evaluation of the true curve (arcs,

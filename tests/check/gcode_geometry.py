@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Moves of a G-code program, read from its text alone.
 
 Reads the subset of RS274/NGC that cutting programs use: G0/G1/G2/G3 (modal),

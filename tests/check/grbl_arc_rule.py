@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Checks every G2/G3 of G-code programs with GRBL 1.1's arc rule.
 
 GRBL (gcode.c, centre-offset arcs) rejects an arc with error 33 (invalid

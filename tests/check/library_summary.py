@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Summary of a run_library.sh run, per folder and per DXF version.
 
 Reads the rows run_library.sh writes (group, drawing, dxfcut exit status,

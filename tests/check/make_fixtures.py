@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes the DXF fixtures of tests/data/check/ with ezdxf.
 
 Each function draws one fixture; its docstring gives the geometry in mm as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Distance from many points to a set of segments, on a uniform grid (numpy).
 
 Distances up to 2.5 cells are exact (point to segment). Larger ones, which

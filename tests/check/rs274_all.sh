@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs G-code programs through LinuxCNC's interpreter and fails on any message.
 # rs274 -g prints "executing" as it starts, then, for the first error, the
 # message and the offending line on stderr. A program passes when stderr holds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Converts every drawing of LibreCAD's library and the fixtures of
 # tests/data/check with dxfcut, compares each program with the drawing as
 # ezdxf reads it (compare.py), checks their arcs with GRBL's rule

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """compare.py on the fixtures against programs written by hand."""
 
 import contextlib

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The fixtures as dxf_geometry reads them, against geometry worked out by
 hand (see the docstrings in make_fixtures.py)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """run_library.sh and rs274_all.sh end to end, dxfcut played by a script."""
 
 import os

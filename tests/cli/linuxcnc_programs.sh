@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes, with dxfcut, the programs rs274_check.sh hands to LinuxCNC's
 # interpreter: the examples and the profile fixtures under the bundled
 # linuxcnc profile, and the fixtures' own profiles on their drawings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end through dxfcut: the bundled profiles and a shop's own profiles,
 // with every program written out by hand from the drawing and the profile.
 #include <gtest/gtest.h>

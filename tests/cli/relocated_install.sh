@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a prefix, moves the prefix elsewhere and converts
 # with the moved dxfcut through PATH: the bundled profiles are found beside
 # it, and a user's own by name, with no source tree to fall back on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs that name one file in two roles (input, output, run log), end to end
 // through dxfcut: refused before anything is opened, with a message naming
 // both roles, and nothing written. Each of these once overwrote a drawing, a

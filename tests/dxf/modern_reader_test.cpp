@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reading of today's drawings (ReadOptions::modern) and the placing of
 // their blocks, checked against coordinates worked out by hand.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dxf/reader.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs LinuxCNC's interpreter over every program a writer makes. A program
 # passes when the interpreter reads it to the end: rs274 -g stops at the
 # first error, prints it on stderr followed by the offending line, and exits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the G-code programs that rs274_check.sh hands to LinuxCNC's
 // interpreter: drawings that once gave programs a controller rejects or cuts
 // wrongly, and the example drawings converted by the core.

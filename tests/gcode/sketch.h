@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds small drawings for the writer's tests straight through the model,
 // chained as the builder would leave them.
 #pragma once

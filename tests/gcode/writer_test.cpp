@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gcode/writer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far a path of segments strays from a curve, measured apart from the
 // library: its own arc arithmetic, dense samples of the curve and a search
 // on the curve's parameter for each point of the path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs at the edges of what doubles hold, and random garbage: every call
 // returns, says why when it refuses, and what it does give is a clean chain.
 #include <gtest/gtest.h>

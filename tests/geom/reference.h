@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ezdxf's own geometry, read from tests/data/geom/ezdxf_reference.txt (written
 // by make_reference.py beside it): what the library is checked against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program run: run log lifetime, window, exit status, locale.
 #include <gtest/gtest.h>
 

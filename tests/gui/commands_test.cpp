@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's commands off the GUI thread: progress, cancel by Esc, the
 // Cancel button and closing; what is disabled meanwhile; drops; the recent
 // list and the profile item, both kept between runs.

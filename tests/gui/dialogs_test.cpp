@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real file dialogs and message boxes of the Qt platform, driven the way
 // an operator would: Open with a file that will not open and a retry, then
 // Save As to a new name and over it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture beside the dialog, checked by its pixels: what an Open draws,
 // the selection between log and picture both ways, the problem list, zoom,
 // pan and fit. The example drawings' geometry is known from their makers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the window tests: a platform whose file dialogs are scripted,
 // a window built over it, files in a temporary folder, small drawings, a
 // driver for real modal dialogs, and settings kept in a scratch folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large drawings in a shown window: every line listed with the caret on the
 // last, and a window that goes on painting while it converts. Runs offscreen
 // and, in CI, under a real X server (Xvfb).

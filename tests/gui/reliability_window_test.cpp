@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window when a save or a drawing goes wrong: a write that fails half-way,
 // missing and self-referring blocks, a program over the move limit.
 #include <signal.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # dxfcut-gui --version and --help answer on standard output and exit, with
 # no display to open a window on and no run log left behind.
 #   version_check.sh DXFCUT_GUI VERSION

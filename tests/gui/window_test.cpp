@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window over a scripted platform: menu, enabling, routing, layout and
 // the on-screen log.
 #include <QAbstractButton>

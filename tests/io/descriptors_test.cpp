@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/descriptors.h"
 
 #include <fcntl.h>

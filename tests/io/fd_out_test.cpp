@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/fd_out.h"
 
 #include <fcntl.h>

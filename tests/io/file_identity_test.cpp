@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/file_identity.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes and file modes for tests that go through the file system
 // and signals for real; the scratch folder and file helpers are the shared
 // ones of support/fixture.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A save in a child process ended from outside (signal, size limit, memory)
 // or racing another save: the target holds an old or a new complete program.
 #include <sched.h>

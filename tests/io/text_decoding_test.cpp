@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/text_decoding.h"
 
 #include <gtest/gtest.h>

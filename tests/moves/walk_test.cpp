@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "moves/walk.h"
 
 #include <gtest/gtest.h>

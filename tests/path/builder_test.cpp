@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "path/builder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The point tree of the contour order against a plain scan: nearest point,
 // nearest from a point's own place, and neighbour lists, while points are
 // switched off and on, on clouds made to be hard (ties, clusters, lines).

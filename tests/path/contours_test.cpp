@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Separate contours: chaining by endpoints, notes, nesting order, start
 // vertices, directions and the figures, with expectations worked out by hand,
 // and randomized drawings checked against a brute-force containment test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The indexed builder against the plain scan on randomized drawings made to
 // be hard: coarse grids full of exact ties, endpoints a few tenths apart
 // around the 0.2 mm ambiguity limit, closed entities, duplicates, entities

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small main-program drawings built straight through the model, and a
 // readable form of the cutting line a builder left behind.
 #pragma once

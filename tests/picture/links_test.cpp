@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which path lies at a place, and how screen tags match problems to their
 // lines, on small hand-made cases.
 #include "picture/links.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Move lists built by hand, as the walk over a cutting line would give them,
 // for the picture's tests and benchmark.
 #pragma once

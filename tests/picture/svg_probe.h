@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs svg_probe.py over an SVG text and reads its answer.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads a picture's SVG back, independently of the code that wrote it.
 
   svg_probe.py report FILE.svg

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "profile/find.h"
 
 #include <gtest/gtest.h>

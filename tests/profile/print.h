@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profiles printed in full, so that a failed comparison shows which field differs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "profile/read.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged, hostile and oversized drawings, run end to end through dxfcut:
 // each ends with its own exit status and messages, never with a crash, a
 // hang or a sanitizer report.

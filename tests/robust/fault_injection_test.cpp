@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outputs, inputs and run logs that the system refuses, run end to end
 // through dxfcut: the right box, the right exit status, and no G-code file
 // that passes for complete.

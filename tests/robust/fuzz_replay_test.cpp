@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the fuzz seed corpus, the saved fuzz findings and the examples
 // through the same in-memory conversions the fuzz targets run, so the normal
 // and the sanitizer builds check them on every test run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nothing half-written and nothing claimed that did not happen, end to end
 // through dxfcut: saves cut off by signals and full disks, symlinked and
 // shared outputs, run logs that block or are in use, closed descriptors,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the test suite once under valgrind's memcheck and fails on any error
 # or leak: every test executable of the build in process, then the end-to-end
 # table with dxfcut itself under memcheck (its oversized inputs shrunk), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/dialog_script.h"
 
 namespace dxfcut::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File dialogs that answer from a script, for the scripted platforms of the
 // command and window tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/dxf_text.h"
 
 namespace dxfcut::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DXF text for the tests, LF line ends: whole drawings, or pieces for a case
 // to cut off, damage or join. Values are text, as a file holds them.
 #pragma once

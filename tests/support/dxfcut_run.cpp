@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/dxfcut_run.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the dxfcut binary as a child process with an argument vector (no
 // shell), and tells a clean exit from a crash, a hang or a sanitizer report.
 #pragma once

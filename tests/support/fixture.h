@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the suites: recorded reports, line ends, files and scratch folders.
 #pragma once
 

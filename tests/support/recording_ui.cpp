@@ -1,1 +1,2 @@
+// SPDX-License-Identifier: MIT
 #include "support/recording_ui.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Ui that records what the operator would have seen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // splitmix64: random test drawings that are the same on every platform and
 // library (the standard distributions are not).
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes ezdxf_reference.txt: ezdxf's own geometry for the geometry tests.
 
 Run with Debian's python3-ezdxf: /usr/bin/python3 make_reference.py
