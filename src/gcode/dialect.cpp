@@ -49,21 +49,21 @@ void ProfileGCode::Line(const std::string& text) {
 void ProfileGCode::ProgramStart() {
   Line("G21");
   for (const std::string& line : options_.header) Line(line);
-  if (options_.tool == ToolLines::ZHeights) Line("G0 Z" + Number(options_.safeZ));
+  if (options_.tool == ToolMode::ZHeights) Line("G0 Z" + Number(options_.safeZ));
 }
 
 void ProfileGCode::ToolChange(bool cutting) {
-  if (options_.tool == ToolLines::None) return;
+  if (options_.tool == ToolMode::None) return;
   if (cutting) {
     for (const std::string& line : options_.toolOn) Line(line);
-    if (options_.tool == ToolLines::ZHeights) {
+    if (options_.tool == ToolMode::ZHeights) {
       Line("G1 Z" + Number(options_.cutZ) + " F" + FixedNumber(options_.plungeFeed, 3));
       feedAfterPlunge_ = true;
     }
     return;
   }
   // Out of the material before the tool stops.
-  if (options_.tool == ToolLines::ZHeights) Line("G0 Z" + Number(options_.safeZ));
+  if (options_.tool == ToolMode::ZHeights) Line("G0 Z" + Number(options_.safeZ));
   for (const std::string& line : options_.toolOff) Line(line);
 }
 

@@ -197,9 +197,9 @@ void Reverse(Contour& contour) {
 
 // Whether the closed contour, of signed area `area` as walked, turns the
 // other way than the setting wants.
-bool WantsReversal(const Contour& contour, double area, ContourDirection direction, const std::vector<double>& length) {
+bool WantsReversal(const Contour& contour, double area, Direction direction, const std::vector<double>& length) {
   switch (direction) {
-    case ContourDirection::AsDrawn: {
+    case Direction::AsDrawn: {
       double against = 0, total = 0;
       for (const ContourStep& step : contour.steps) {
         total += length[step.piece];
@@ -207,13 +207,13 @@ bool WantsReversal(const Contour& contour, double area, ContourDirection directi
       }
       return against > total / 2;
     }
-    case ContourDirection::Cw:
+    case Direction::Cw:
       return area > 0;
-    case ContourDirection::Ccw:
+    case Direction::Ccw:
       return area < 0;
-    case ContourDirection::Climb:
+    case Direction::Climb:
       return contour.depth % 2 == 0 ? area > 0 : area < 0;
-    case ContourDirection::Conventional:
+    case Direction::Conventional:
       return contour.depth % 2 == 0 ? area < 0 : area > 0;
   }
   return false;
