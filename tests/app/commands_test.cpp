@@ -303,6 +303,24 @@ TEST_F(CommandsTest, AboutBox) {
             (std::vector<Box>{{"Convert AutoDesk .DXF file into\nG-Code command sequence", "File Converter", 0}}));
 }
 
+TEST(ResetDrawing, DropsDrawingAndPlanKeepsConvertedAndOutputName) {
+  ConversionState state;
+  const EntityId line = AddLine(state.drawing, {.x1 = 1});
+  state.drawing.main.push_back(line);
+  state.plan = LinePlan(state.drawing, {{line, false}});
+  state.converted = true;
+  state.outputName = "out.TXT";
+  for (int round = 0; round < 2; ++round) {
+    ResetDrawing(state);
+    EXPECT_TRUE(state.drawing.entities.empty());
+    EXPECT_TRUE(state.drawing.main.empty());
+    EXPECT_TRUE(state.plan.empty());
+    EXPECT_TRUE(state.plan.contours.empty());
+    EXPECT_TRUE(state.converted);
+    EXPECT_EQ(state.outputName, "out.TXT");
+  }
+}
+
 TEST(OutputName, StemEndsAtTheLastDotOfTheFileName) {
   const std::string longFolder(300, 'd');
   const struct {
