@@ -20,7 +20,6 @@ constexpr double kFarLimit = 99999.0;
 // A displaced candidate nearer than this makes the junction ambiguous (mm).
 constexpr double kAmbiguous = 0.2;
 
-
 // One on-screen line, composed in place. std::to_chars writes what a default
 // stream writes (decimal integers; doubles like %g with 6 digits) without a
 // locale, and much faster than a stream per line, which dominated the build
