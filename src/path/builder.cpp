@@ -189,7 +189,7 @@ Planned PlaceAll(const Drawing& drawing, const Reports& reports, Find&& find) {
 }  // namespace
 
 Planned BuildCuttingLineByScan(const Drawing& drawing, const Reports& reports) {
-  return PlaceAll(drawing, reports, [&drawing](bool, double toolX, double toolY, const std::vector<std::uint8_t>& used) {
+  const auto nearest = [&drawing](bool, double toolX, double toolY, const std::vector<std::uint8_t>& used) {
     double best = kFarLimit;
     double runnerUp = kFarLimit;
     Choice choice;
@@ -214,7 +214,8 @@ Planned BuildCuttingLineByScan(const Drawing& drawing, const Reports& reports) {
     choice.distance = best;
     choice.ambiguous = runnerUp < kAmbiguous;
     return choice;
-  });
+  };
+  return PlaceAll(drawing, reports, nearest);
 }
 
 Planned BuildCuttingLine(const Drawing& drawing, const Reports& reports) {
