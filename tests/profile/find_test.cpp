@@ -181,7 +181,8 @@ TEST(BundledProfileDirs, TheBuiltProgramFindsTheBundledProfiles) {
 TEST(RunningProgram, IsThisProcessesExecutable) {
   const std::string program = RunningProgram("ignored");
   EXPECT_TRUE(fs::path(program).is_absolute()) << program;
-  EXPECT_TRUE(fs::equivalent(program, "/proc/self/exe")) << program;
+  // The file itself, not /proc/self/exe: under valgrind that is valgrind's.
+  EXPECT_TRUE(fs::equivalent(program, TEST_PROFILE_BINARY)) << program;
 }
 
 }  // namespace
