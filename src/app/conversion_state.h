@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one window or command-line run keeps between its commands: the
 // drawing of the last Open, its cutting plan, and where a Save writes.
 #pragma once

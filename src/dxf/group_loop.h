@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one loop over the group codes of a DXF text, shared by the classic and
 // the modern reading: each reads its records from what this hands it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The G-code words every dialect writes the same way.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing of one conversion as values: entity records in one vector,
 // what only some kinds hold in a table per kind, and every container (the
 // main program, each block, each polyline's vertices) a list of indices.

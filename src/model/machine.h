@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choices a machine profile makes that the stages act on, one enum each:
 // the profile reads them from its file, the stages take them as they are.
 #pragma once

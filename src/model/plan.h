@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cutting plan: what the path stage decided and learnt, as a value that
 // the walk, the window and later stages (kerf, leads, tabs) read. The classic
 // single cutting line is a plan of one open contour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole millimetres as the listings and run logs print them: halves up,
 // saturating at the limits of the integer type (NaN is 0), so that no
 // conversion is undefined whatever the coordinate.

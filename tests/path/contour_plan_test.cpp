@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the plan of separate contours keeps: for every contour its pieces,
 // closed or open, depth, parent, side and sense, checked on drawings whose
 // nesting is plain to see.
