@@ -107,10 +107,8 @@ struct ConversionState {
   bool inEntitiesSection = false;
   Line* pathStart = nullptr;
   Line* pathTail = nullptr;
-  bool converted = false;
   double toolX = 0.0;
   double toolY = 0.0;
-  std::string outputName;
   // The drawing's units as read: millimetres per drawing unit, and how the
   // summary names them ("inch", "mm ($INSUNITS 4)").
   double mmPerUnit = 25.4;
@@ -146,8 +144,8 @@ Line* AppendEntity(ConversionState& state, Line* record);
 // Names the block unless it already has a name.
 void NameBlockOnce(Block* block, std::string_view text);
 
-// Releases the whole drawing and clears the reading state; keeps converted,
-// the tool position and outputName.
+// Releases the whole drawing and clears the reading state; keeps the tool
+// position.
 void ResetDrawing(ConversionState& state);
 
 }  // namespace dxfcut

@@ -77,7 +77,7 @@ TEST_F(CommandsTest, CleanConversionThenSave) {
   Open(path);
   EXPECT_EQ(commands.lastOpen, OpenOutcome::Clean);
   EXPECT_TRUE(commands.CeSave());
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
   EXPECT_EQ(platform.screen.lines, kLineLines);
   EXPECT_TRUE(platform.screen.boxes.empty());
   EXPECT_EQ(Lf(log.text()), LineRunLog(path));
@@ -106,7 +106,7 @@ TEST_F(CommandsTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(platform.screen.events.size(), eventsBefore);
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
   ASSERT_NE(state.pathStart, nullptr);
 
   commands.CmSave();  // still the drawing read before the Cancel
@@ -133,7 +133,7 @@ TEST_F(CommandsTest, FileNotFoundThenCancel) {
   EXPECT_TRUE(platform.screen.lines.empty());
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
 }
 
 TEST_F(CommandsTest, FileNotFoundThenAFileThatOpens) {
@@ -174,7 +174,7 @@ TEST_F(CommandsTest, ErrorsWarnNamingTheRunLogAfterAllLines) {
       EXPECT_EQ(other.screen.boxes[0].type, kWarning) << c.what;
       EXPECT_EQ(named.lastOpen, OpenOutcome::Errors) << c.what;
       EXPECT_FALSE(named.CeSave()) << c.what;
-      EXPECT_EQ(fresh.outputName, dir / "bad.TXT") << c.what;
+      EXPECT_EQ(named.converter().outputName(), dir / "bad.TXT") << c.what;
     }
   }
 }
@@ -228,7 +228,7 @@ TEST_F(CommandsTest, SaveAsThenSaveWriteTheSameFile) {
   fs::create_directory(dir / "out");
   SaveAs(target);
   EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
-  EXPECT_EQ(state.outputName, target);
+  EXPECT_EQ(commands.converter().outputName(), target);
   EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), std::vector<std::string>{""});
   EXPECT_EQ(ReadFileBytes(target), kLineGCode);
 
@@ -247,13 +247,13 @@ TEST_F(CommandsTest, OpenAfterSaveAsDerivesTheNameAgainButTheSaveDialogKeepsItsP
   Open(Drawing("part.dxf", kLineDxf));
   SaveAs(dir / "chosen.TXT");
   Open(Drawing("other.dxf", kLineDxf));
-  EXPECT_EQ(state.outputName, dir / "other.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "other.TXT");
   commands.CmSave();
   EXPECT_EQ(ReadFileBytes(dir / "other.TXT"), kLineGCode);
   commands.CmSaveAs();  // nothing scripted: Cancel
   EXPECT_EQ(commands.lastSave, SaveOutcome::Cancelled);
   EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), (std::vector<std::string>{"", dir / "chosen.TXT"}));
-  EXPECT_EQ(state.outputName, dir / "other.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "other.TXT");
 }
 
 TEST_F(CommandsTest, SaveAsThatCannotCreateAsksAgainThenCancelChangesNothing) {
@@ -267,7 +267,7 @@ TEST_F(CommandsTest, SaveAsThatCannotCreateAsksAgainThenCancelChangesNothing) {
   EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), (std::vector<std::string>{"", bad}));
   EXPECT_EQ(platform.screen.lines.size(), linesBefore);
   EXPECT_EQ(log.text(), logBefore);
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
 }
 
 TEST_F(CommandsTest, TwoConversionsAppendToBothLogs) {
@@ -325,7 +325,7 @@ TEST(OutputName, StemEndsAtTheLastDotOfTheFileName) {
 TEST_F(CommandsTest, OpenDerivesTheNameInTheInputsOwnFolder) {
   const std::string path = Drawing("v1.2/PART.DXF", kLineDxf);
   Open(path);
-  EXPECT_EQ(state.outputName, dir / "v1.2/PART.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "v1.2/PART.TXT");
   commands.CmSave();
   EXPECT_EQ(ReadFileBytes(dir / "v1.2/PART.TXT"), kLineGCode);
   EXPECT_FALSE(fs::exists(dir / "v1.TXT"));
@@ -339,14 +339,14 @@ TEST_F(CommandsTest, OutputNameHoldsAPathOfAnyLength) {
   const std::string target = WriteBytes(folder + "long.TXT", "");
   ASSERT_GT(target.size(), 480u);
   SaveAs(target);
-  EXPECT_EQ(state.outputName, target);
+  EXPECT_EQ(commands.converter().outputName(), target);
   fs::remove(target);
   commands.CmSave();
   EXPECT_EQ(ReadFileBytes(target), kLineGCode);
 
   const std::string input = Drawing(folder.substr(dir.path().size() + 1) + "in.dxf", kLineDxf);
   Open(input);
-  EXPECT_EQ(state.outputName, folder + "in.TXT");
+  EXPECT_EQ(commands.converter().outputName(), folder + "in.TXT");
 }
 
 TEST_F(CommandsTest, WriteFailureIsReportedNotSaved) {
@@ -362,10 +362,10 @@ TEST_F(CommandsTest, WriteFailureIsReportedNotSaved) {
     EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
     EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
     EXPECT_TRUE(platform.screen.lines.empty());
-    EXPECT_EQ(state.outputName, dir / "part.TXT");  // not taken from a failed save
+    EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");  // not taken from a failed save
 
     platform.screen.boxes.clear();
-    state.outputName = "/dev/full";
+    commands.converter().SetOutputName("/dev/full");
     commands.CmSave();
     EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
     EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));

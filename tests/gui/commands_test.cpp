@@ -81,7 +81,7 @@ class CommandsTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "small.dxf", CleanDxf())};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     const qsizetype linesBefore = w.LogLines().size();
 
     const std::string big = WriteFile(*dir_, "big.dxf", ChainDxf(kBigDrawing, "0"));
@@ -101,10 +101,10 @@ class CommandsTest : public QObject {
     }
     QVERIFY(!w.list->progressPanel->isVisible());
     QCOMPARE(w.LogLines().mid(linesBefore), QStringList{QStringLiteral("Cancelled: ") + DecodePath(big)});
-    QVERIFY(!w.state.converted);
+    QVERIFY(!w.list->CeSave());
     QVERIFY(w.state.mainFirst == nullptr);
     QCOMPARE(w.state.primaryCount, 0);
-    QCOMPARE(w.state.outputName, std::string());
+    QCOMPARE(w.list->commands().converter().outputName(), std::string());
     QVERIFY(w.platform.screen.boxes.empty());
     QVERIFY(w.runLog.str().ends_with("\nCancelled: " + big + "\n"));
     w.PrepareMenu(w.frame->fileMenu());
@@ -122,7 +122,7 @@ class CommandsTest : public QObject {
     w.platform.dialogs.openAnswers = {big};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     const qsizetype linesBefore = w.LogLines().size();
 
     const std::string target = EncodePath(dir_->filePath("big.TXT"));
@@ -145,8 +145,8 @@ class CommandsTest : public QObject {
     QCOMPARE(w.LogLines().mid(linesBefore), QStringList{QStringLiteral("Cancelled: ") + DecodePath(target)});
     QVERIFY(w.runLog.str().ends_with("\nCancelled: " + target + "\n"));
     QVERIFY(w.platform.screen.boxes.empty());
-    QVERIFY(w.state.converted);
-    QCOMPARE(w.state.outputName, EncodePath(drawings.filePath("big.TXT")));
+    QVERIFY(w.list->CeSave());
+    QCOMPARE(w.list->commands().converter().outputName(), EncodePath(drawings.filePath("big.TXT")));
 
     w.list->saveButton->click();  // and the drawing still saves
     QVERIFY(w.Idle());
@@ -178,7 +178,7 @@ class CommandsTest : public QObject {
       gate.Release();
       QVERIFY(w.Idle());
     }
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     w.PrepareMenu(w.frame->fileMenu());
     for (int id : {CM_FILEOPEN, CM_FILESAVE, CM_FILESAVEAS, CM_FILEPROFILE, CM_FILERECENT1}) QVERIFY(enabled(id));
     QVERIFY(w.list->openButton->isEnabled());
@@ -202,7 +202,7 @@ class CommandsTest : public QObject {
     }
     QTRY_VERIFY(!w.frame->isVisible());
     QCOMPARE(w.LogLines().last(), QStringLiteral("Cancelled: ") + DecodePath(big));
-    QVERIFY(!w.state.converted);
+    QVERIFY(!w.list->CeSave());
   }
 
   void droppedDrawingOpens() {
@@ -223,7 +223,7 @@ class CommandsTest : public QObject {
     QVERIFY(w.platform.dialogs.runs.empty());  // no dialog
     QCOMPARE(w.LogLines(), (QStringList{"1 Primary drawing objects in file.", "Sorted cutting line follows:",
                                         "LINE 0/0 to 25/0", "Cutting line complete, no errors."}));
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     QCOMPARE(w.list->commands().openData.fileName, path);
     QCOMPARE(w.list->RecentFiles(), QStringList{DecodePath(path)});
   }
@@ -280,7 +280,7 @@ class CommandsTest : public QObject {
       w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
       w.list->openButton->click();
       QVERIFY(w.Idle());
-      QVERIFY(w.state.converted);
+      QVERIFY(w.list->CeSave());
 
       // A bundled profile by name.
       w.platform.profileAnswers = {"grbl"};
@@ -293,9 +293,9 @@ class CommandsTest : public QObject {
         QVERIFY2(std::find(bundled.begin(), bundled.end(), name) != bundled.end(), name);
       QCOMPARE(w.platform.profileOffers[0].current, std::string("classic"));
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
       // The drawing on screen was converted for the other profile.
-      QVERIFY(!w.state.converted);
+      QVERIFY(!w.list->CeSave());
       QCOMPARE(w.LogLines().last(),
                QStringLiteral("Profile grbl: open the drawing again to convert it for this profile."));
 
@@ -303,7 +303,7 @@ class CommandsTest : public QObject {
       w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
       w.list->openButton->click();
       QVERIFY(w.Idle());
-      QCOMPARE(w.state.outputName, EncodePath(dir_->filePath("part.nc")));
+      QCOMPARE(w.list->commands().converter().outputName(), EncodePath(dir_->filePath("part.nc")));
 
       // A bad file: its errors in a box, and grbl stays.
       const std::string bad = WriteFile(*dir_, "bad.toml", "[output]\ndecimals = 5\n");
@@ -314,7 +314,7 @@ class CommandsTest : public QObject {
                (Box{bad + ":2:12: [output] decimals must be an integer from 2 to 4, not 5", "Profile not loaded",
                         48}));
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
       // Several errors: one line each in the one box, in file order.
       const std::string worse = WriteFile(*dir_, "worse.toml", "[output]\ndecimals = 5\nextension = 3\n");
       w.platform.profileAnswers = {worse};
@@ -324,7 +324,7 @@ class CommandsTest : public QObject {
                (Box{worse + ":2:12: [output] decimals must be an integer from 2 to 4, not 5\n" + worse +
                         ":3:13: [output] extension must be \".\" and a name without \"/\" or \"\\\", as \".nc\", not 3",
                     "Profile not loaded", 48}));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
 
       // Cancel changes nothing.
       w.platform.profileAnswers = {std::nullopt};
@@ -336,7 +336,7 @@ class CommandsTest : public QObject {
       // The next run starts with it.
       TestWindow w;
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
 
       const std::string shop = WriteFile(*dir_, "shop.toml", "[output]\nextension = \".ngc\"\n");
       w.platform.profileAnswers = {shop};
@@ -347,7 +347,7 @@ class CommandsTest : public QObject {
       w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
       w.list->openButton->click();
       QVERIFY(w.Idle());
-      QCOMPARE(w.state.outputName, EncodePath(dir_->filePath("part.ngc")));
+      QCOMPARE(w.list->commands().converter().outputName(), EncodePath(dir_->filePath("part.ngc")));
       // Now broken on disk.
       WriteFile(*dir_, "shop.toml", "[output\n");
     }

@@ -85,9 +85,7 @@ TEST(ResetDrawing, ReleasesEverythingAndKeepsConvertedAndTool) {
   AppendEntity(state, NewArc(state));
   state.inBlock = false;
   AppendEntity(state, NewLine(state));  // joins no list
-  state.converted = true;
   state.toolX = 3.0;
-  state.outputName = "out.TXT";
 
   ResetDrawing(state);
   for (int round = 0; round < 2; ++round) {
@@ -99,9 +97,7 @@ TEST(ResetDrawing, ReleasesEverythingAndKeepsConvertedAndTool) {
     EXPECT_EQ(state.blocks, nullptr);
     EXPECT_EQ(state.primaryCount, 0);
     EXPECT_FALSE(state.recordOpen || state.inBlock || state.inBlocksSection || state.inEntitiesSection);
-    EXPECT_TRUE(state.converted);
     EXPECT_EQ(state.toolX, 3.0);
-    EXPECT_EQ(state.outputName, "out.TXT");
     ResetDrawing(state);
   }
 }
