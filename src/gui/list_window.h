@@ -62,7 +62,8 @@ class ListWindow : public QWidget {
   // The profile of the next conversions, as the last choice left it.
   const Profile& profile() const { return profile_; }
   // The worker's commands, with its converter and state: the window uses
-  // them only inside the work a command runs (tests, while none runs).
+  // them only inside the work a command runs, and About's fixed box (tests,
+  // while none runs).
   Commands& commands() { return commands_; }
   // The picture of the last conversion, made on the worker as each Open
   // ends; null before the first and after a cancelled one.
