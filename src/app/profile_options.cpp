@@ -52,7 +52,7 @@ ContourOptions ContourOptionsFor(const Profile& profile) {
   return options;
 }
 
-ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& state) {
+ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing) {
   ProgramOptions options;
   options.classic = WritesClassicProgram(profile);
   if (options.classic) return options;
@@ -64,8 +64,8 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& 
   walk.toolEvents = profile.toolMode != ToolMode::None;
   const double unlisted = SlowestFeed(profile);
   if (!ReadsClassicLayers(profile)) {
-    walk.layers.reserve(state.layerNames.size());
-    for (const std::string& name : state.layerNames) {
+    walk.layers.reserve(drawing.layerNames.size());
+    for (const std::string& name : drawing.layerNames) {
       const std::optional<LayerRule> rule = RuleForLayer(profile, name);
       // A layer without a feed is an error of the conversion; forced out,
       // it is cut at the slowest feed, as the classic table does.

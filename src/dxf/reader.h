@@ -37,23 +37,21 @@ struct ReadOptions {
   int decimals = 2;
 };
 
-// Reads the whole input into state, which ResetDrawing has just emptied.
-// Echoes every accepted record to the run log. Errors: an unsupported entity,
-// reading stopped by a line that is not a group code, a layer without a feed
-// rate, or a length (coordinate, radius, arc endpoint) that is not finite or
-// does not round to a whole millimetre within 32 bits. A record with such a
-// length is left out of every list (state.unlisted still owns it), so no
-// later stage converts it.
-Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports,
-                     const ReadOptions& options = {});
+// Replaces drawing with the whole input as read. Echoes every accepted
+// record to the run log. Errors: an unsupported entity, reading stopped by a
+// line that is not a group code, a layer without a feed rate, or a length
+// (coordinate, radius, arc endpoint) that is not finite or does not round to
+// a whole millimetre within 32 bits. A record with such a length is in no
+// container (it stays in drawing.entities), so no later stage converts it.
+Findings ReadDrawing(Drawing& drawing, std::istream& input, const Reports& reports, const ReadOptions& options = {});
 
-// The modern reading (options.modern).
-Findings ReadModernDrawing(ConversionState& state, std::istream& input, const Reports& reports,
+// The modern reading (options.modern), into an empty drawing.
+Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports& reports,
                            const ReadOptions& options);
 
-// Completes an ARC whose record has ended: the centre moves to cx/cy and
-// x0/y0, x1/y1 become the points at the start and end angles; the ends go to
-// the run log.
-void FinishArc(Arc& arc, std::ostream& log);
+// Completes an ARC whose record has ended: head's x0/y0 held the centre,
+// which moves to cx/cy; x0/y0, x1/y1 become the points at the start and end
+// angles; the ends go to the run log.
+void FinishArc(Entity& head, Arc& arc, std::ostream& log);
 
 }  // namespace dxfcut

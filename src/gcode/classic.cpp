@@ -73,7 +73,7 @@ void ClassicGCode::Moved(const Move& move) {
   ++lines_;
 
   std::ostringstream& note = Compose();
-  const bool vertex = move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline;
+  const bool vertex = move.reason == MoveReason::Entity && move.entityKind == kKindPolyline;
   if (IsArc(move.kind)) {
     note << "Arc to " << move.to.x << '/' << move.to.y;
   } else if (vertex) {

@@ -90,7 +90,7 @@ void ProfileGCode::Moved(const Move& move) {
 
   if (IsArc(move.kind)) {
     log_ << "Arc to " << move.to.x << '/' << move.to.y << std::endl;
-  } else if (move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline) {
+  } else if (move.reason == MoveReason::Entity && move.entityKind == kKindPolyline) {
     log_ << "Vertex at " << move.to.x << '/' << move.to.y << std::endl;
   } else {
     log_ << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y) << std::endl;

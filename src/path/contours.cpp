@@ -420,7 +420,11 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   }
   for (std::size_t c = 0; c < found.size(); ++c) {
     found[c].depth = depth[c];
-    if (found[c].closed && WantsReversal(found[c], outlines.area[c], options.direction, length)) Reverse(found[c]);
+    found[c].area = outlines.area[c];
+    if (found[c].closed && WantsReversal(found[c], outlines.area[c], options.direction, length)) {
+      Reverse(found[c]);
+      found[c].area = -found[c].area;
+    }
   }
 
   // Where each may start: any vertex of a closed contour, either end of an open one.
@@ -440,6 +444,8 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
 
   ContourPoint tool = options.start;
   plan.contours.reserve(visits.size());
+  std::vector<int> planIndex(found.size(), -1);
+  for (std::size_t v = 0; v < visits.size(); ++v) planIndex[visits[v].contour] = static_cast<int>(v);
   for (const contours::Visit& visit : visits) {
     Contour& contour = found[visit.contour];
     if (contour.closed) {
@@ -454,6 +460,8 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
       plan.cutLength += length[step.piece];
       step.piece = pieceOf[step.piece];
     }
+    const int around = parent[visit.contour];
+    contour.parent = around < 0 ? -1 : planIndex[static_cast<std::size_t>(around)];
     plan.contours.push_back(std::move(contour));
   }
   std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {

@@ -33,6 +33,8 @@ struct Contour {
   std::vector<ContourStep> steps;
   bool closed = false;
   int depth = 0;  // closed contours around it: 0 outermost
+  int parent = -1;  // the innermost closed contour around it, by plan index; -1: none
+  double area = 0;  // signed as cut, counter-clockwise positive; 0 for an open one
 };
 
 struct ContourNote {

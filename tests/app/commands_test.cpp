@@ -107,7 +107,7 @@ TEST_F(CommandsTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
   EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
-  ASSERT_NE(state.pathStart, nullptr);
+  ASSERT_FALSE(state.plan.empty());
 
   commands.CmSave();  // still the drawing read before the Cancel
   EXPECT_EQ(ReadFileBytes(dir / "part.TXT"), kLineGCode);
