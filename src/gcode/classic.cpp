@@ -41,7 +41,7 @@ int GNumber(MoveKind kind) {
 
 }  // namespace
 
-ClassicGCode::ClassicGCode(std::ostream& out, std::ostream& log) : out_(out), log_(log) {
+ClassicGCode::ClassicGCode(std::ostream& out, const Reports& reports) : out_(out), reports_(reports) {
   UseClassicNumbers(line_);
 }
 
@@ -81,7 +81,7 @@ void ClassicGCode::Moved(const Move& move) {
   } else {
     note << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y);
   }
-  log_ << note.str() << std::endl;
+  reports_.LogLine(note.str());
 }
 
 }  // namespace dxfcut
