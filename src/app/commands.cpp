@@ -193,7 +193,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   std::ostringstream count;
   UseClassicNumbers(count);
   count << state_.drawing.main.size() << " Primary drawing objects in file.";
-  sinks.screen.AddLogLine(count.str());
+  sinks.ScreenLine(count.str());
 
   // About one listing line for each entity placed.
   trackedScreen.CountLines(Phase::Building, static_cast<std::uint64_t>(state_.drawing.main.size()));
@@ -240,9 +240,7 @@ void Converter::Figures(const Reports& sinks) {
   NullUi noScreen;
   WalkMoves(state_.drawing, state_.plan, sink, {sinks.log, noScreen},
             ProgramOptionsFor(profile_, state_.drawing).walk);
-  const std::string text = FiguresText(sink.figures());
-  sinks.screen.AddLogLine(text);
-  sinks.log << text << std::endl;
+  sinks.Line(FiguresText(sink.figures()));
 }
 
 OpenResult Converter::CancelOpen(const std::string& path, ProgressLog& trackedLog) {

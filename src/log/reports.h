@@ -77,6 +77,11 @@ struct Reports {
     (log << ... << parts) << std::endl;
   }
 
+  // A message box (a stage's, as the window shows them while it converts).
+  void Box(const std::string& text, const std::string& caption, unsigned type) const {
+    screen.MessageBox(text, caption, type);
+  }
+
   // The line just shown is about entity (or the contour it starts).
   void Tag(std::uint32_t entity, bool contour = false) const {
     if (tags != nullptr) tags->TagLast(entity, contour);
