@@ -16,11 +16,8 @@ bool WritesClassicProgram(const Profile& profile) {
 ReadOptions ReadOptionsFor(const Profile& profile) {
   ReadOptions options;
   options.modern = profile.entities == EntitySet::All;
-  const auto units = [](Units u) {
-    return u == Units::Inch ? DrawingUnits::Inch : u == Units::Mm ? DrawingUnits::Mm : DrawingUnits::Auto;
-  };
-  options.units = units(profile.units);
-  options.defaultUnits = units(profile.defaultUnits);
+  options.units = profile.units;
+  options.defaultUnits = profile.defaultUnits;
   options.tolerance = profile.tolerance;
   options.decimals = profile.decimals;
   if (!ReadsClassicLayers(profile)) {
@@ -32,23 +29,7 @@ ReadOptions ReadOptionsFor(const Profile& profile) {
 ContourOptions ContourOptionsFor(const Profile& profile) {
   ContourOptions options;
   options.joinTolerance = profile.joinTolerance;
-  switch (profile.direction) {
-    case Direction::AsDrawn:
-      options.direction = ContourDirection::AsDrawn;
-      break;
-    case Direction::Cw:
-      options.direction = ContourDirection::Cw;
-      break;
-    case Direction::Ccw:
-      options.direction = ContourDirection::Ccw;
-      break;
-    case Direction::Climb:
-      options.direction = ContourDirection::Climb;
-      break;
-    case Direction::Conventional:
-      options.direction = ContourDirection::Conventional;
-      break;
-  }
+  options.direction = profile.direction;
   return options;
 }
 
@@ -78,17 +59,7 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing)
   dialect.header = profile.header;
   dialect.footer = profile.footer;
   dialect.programEnd = profile.programEnd;
-  switch (profile.toolMode) {
-    case ToolMode::None:
-      dialect.tool = ToolLines::None;
-      break;
-    case ToolMode::Lines:
-      dialect.tool = ToolLines::OnOff;
-      break;
-    case ToolMode::ZHeights:
-      dialect.tool = ToolLines::ZHeights;
-      break;
-  }
+  dialect.tool = profile.toolMode;
   dialect.toolOn = profile.toolOn;
   dialect.toolOff = profile.toolOff;
   dialect.safeZ = profile.safeZ;

@@ -738,20 +738,20 @@ class ModernReader {
     const UnitCode* unit = nullptr;
     std::string why;
     switch (options_.units) {
-      case DrawingUnits::Inch:
+      case Units::Inch:
         unit = FindUnit(1);
         why = "as the profile says";
         break;
-      case DrawingUnits::Mm:
+      case Units::Mm:
         unit = FindUnit(4);
         why = "as the profile says";
         break;
-      case DrawingUnits::Auto:
+      case Units::Auto:
         unit = FindUnit(insunits_);
         if (unit != nullptr) {
           why = "$INSUNITS " + std::to_string(insunits_);
         } else {
-          unit = FindUnit(options_.defaultUnits == DrawingUnits::Inch ? 1 : 4);
+          unit = FindUnit(options_.defaultUnits == Units::Inch ? 1 : 4);
           why = insunits_ == 0 ? "the drawing names none" : "$INSUNITS " + std::to_string(insunits_) + " unknown";
         }
         break;

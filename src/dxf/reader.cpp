@@ -222,7 +222,8 @@ class DrawingReader {
     (void)reports_.Error(ProblemKind::Unsupported, {}, text, text, LineEnd::Newline);
   }
 
-  // SEQEND: closes the open polyline, if any.
+  // Closes the open polyline, if any, at SEQEND, ENDBLK, ENDSEC and EOF; the
+  // run log gets a blank line either way.
   void EndPolyline() {
     if (polyline_ != kNoEntity) {
       const Entity& p = drawing_[polyline_];

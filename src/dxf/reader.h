@@ -10,6 +10,7 @@
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "model/findings.h"
+#include "model/machine.h"
 
 namespace dxfcut {
 
@@ -17,7 +18,6 @@ namespace dxfcut {
 // can never pass for a layer with a feed rate.
 inline constexpr std::uint32_t kOutOfRangeLayer = 0xFFFFFFFFu;
 
-enum class DrawingUnits { Inch, Mm, Auto };
 
 // How a drawing is read: what a machine profile asks for.
 struct ReadOptions {
@@ -29,8 +29,8 @@ struct ReadOptions {
   // drawing declares, blocks by their group 2 name with their placements.
   // Off: the classic reading (R12 entities, inches, blocks named by group 5).
   bool modern = false;
-  DrawingUnits units = DrawingUnits::Auto;
-  DrawingUnits defaultUnits = DrawingUnits::Mm;  // for Auto without $INSUNITS
+  Units units = Units::Auto;
+  Units defaultUnits = Units::Mm;  // for Auto without $INSUNITS
   double tolerance = 0.01;  // mm: curves become arcs and lines no further than this
   // Lengths are rounded to 10^-decimals mm as read (2 to 4): the program's
   // grid, so that a profile's extra decimals are not lost here.

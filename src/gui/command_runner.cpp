@@ -24,10 +24,7 @@ CommandRunner::~CommandRunner() {
     abandoned_ = true;
   }
   called_.notify_all();
-  if (thread_ != nullptr) {
-    thread_->wait();
-    delete thread_;
-  }
+  if (thread_ != nullptr) thread_->wait();
 }
 
 void CommandRunner::SetWorkerTexts(std::function<bool(const std::string&)> isPath, std::function<bool()> utf8) {
@@ -41,15 +38,15 @@ bool CommandRunner::Start(std::function<CommandResult()> work) {
   phase_ = -1;
   fraction_ = 0.0;
   sinceGuiCall_.restart();
-  thread_ = QThread::create([this, work = std::move(work)] {
+  thread_.reset(QThread::create([this, work = std::move(work)] {
     CommandResult result = work();
     // The result reaches the GUI thread through mutex_ (see TakeResult), a
     // hand-over that the race checker sees as well.
     std::lock_guard<std::mutex> lock(mutex_);
     result_ = std::move(result);
     ended_ = true;
-  });
-  connect(thread_, &QThread::finished, this, &CommandRunner::End);
+  }));
+  connect(thread_.get(), &QThread::finished, this, &CommandRunner::End);
   thread_->start();
   return true;
 }
@@ -60,8 +57,7 @@ void CommandRunner::End() {
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = false;
   }
-  delete thread_;
-  thread_ = nullptr;
+  thread_.reset();
   DeliverLines();
   emit Finished();
 }

@@ -100,7 +100,7 @@ class CommandRunner final : public QObject, public Platform {
   QtPlatform& gui_;
   std::function<bool(const std::string&)> workerIsPath_;
   std::function<bool()> workerUtf8_;
-  QThread* thread_ = nullptr;
+  std::unique_ptr<QThread> thread_;
 
   std::mutex mutex_;
   std::condition_variable called_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/whole_mm.h"
 #include "path/endpoint_index.h"
 
 namespace dxfcut {
@@ -19,17 +20,6 @@ constexpr double kFarLimit = 99999.0;
 // A displaced candidate nearer than this makes the junction ambiguous (mm).
 constexpr double kAmbiguous = 0.2;
 
-// Whole-number value as an int; values that do not fit are clamped (NaN is 0)
-// so that no conversion is undefined.
-int ClampToInt(double whole) {
-  if (std::isnan(whole)) return 0;
-  if (whole <= static_cast<double>(INT_MIN)) return INT_MIN;
-  if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(whole);
-}
-
-// Listing coordinate: whole millimetres, halves up.
-int WholeMm(double v) { return ClampToInt(std::floor(v + 0.5)); }
 
 // One on-screen line, composed in place. std::to_chars writes what a default
 // stream writes (decimal integers; doubles like %g with 6 digits) without a
@@ -59,6 +49,15 @@ class LineText {
   char buffer_[128];
   std::size_t size_ = 0;
 };
+
+// Whole-number value as an int; values that do not fit are clamped (NaN is 0)
+// so that no conversion is undefined.
+int ClampToInt(double whole) {
+  if (std::isnan(whole)) return 0;
+  if (whole <= static_cast<double>(INT_MIN)) return INT_MIN;
+  if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(whole);
+}
 
 int GapTenths(double gap) { return ClampToInt(std::trunc(gap * 10)); }
 
@@ -90,10 +89,10 @@ Findings ListPathEntity(const Drawing& drawing, EntityId id, bool reversed, doub
   // The longest line (clamped coordinates) stays well inside the 68
   // characters the on-screen listing allows.
   const Entity& entity = drawing[id];
-  const int x0 = WholeMm(entity.x0);
-  const int y0 = WholeMm(entity.y0);
-  const int x1 = WholeMm(entity.x1);
-  const int y1 = WholeMm(entity.y1);
+  const int x0 = WholeMm<int>(entity.x0);
+  const int y0 = WholeMm<int>(entity.y0);
+  const int x1 = WholeMm<int>(entity.x1);
+  const int y1 = WholeMm<int>(entity.y1);
   LineText line;
   line << EntityName(drawing, entity) << ' ';
   if (reversed) {

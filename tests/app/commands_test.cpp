@@ -303,6 +303,21 @@ TEST_F(CommandsTest, AboutBox) {
             (std::vector<Box>{{"Convert AutoDesk .DXF file into\nG-Code command sequence", "File Converter", 0}}));
 }
 
+// The converted flag and the output name are the converter's, not the state's.
+TEST(ResetDrawing, DropsDrawingAndPlan) {
+  ConversionState state;
+  const EntityId line = AddLine(state.drawing, {.x1 = 1});
+  state.drawing.main.push_back(line);
+  state.plan = LinePlan(state.drawing, {{line, false}});
+  for (int round = 0; round < 2; ++round) {
+    ResetDrawing(state);
+    EXPECT_TRUE(state.drawing.entities.empty());
+    EXPECT_TRUE(state.drawing.main.empty());
+    EXPECT_TRUE(state.plan.empty());
+    EXPECT_TRUE(state.plan.contours.empty());
+  }
+}
+
 TEST(OutputName, StemEndsAtTheLastDotOfTheFileName) {
   const std::string longFolder(300, 'd');
   const struct {

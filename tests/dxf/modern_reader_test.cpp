@@ -217,8 +217,8 @@ std::string CaseName(const testing::TestParamInfo<Case>& param) {
 struct UnitsCase {
   const char* name;
   std::optional<std::string> insunits;  // nothing: no HEADER at all
-  DrawingUnits units;
-  DrawingUnits defaultUnits;
+  Units units;
+  Units defaultUnits;
   double mm;  // one drawing unit
   const char* summary;
 };
@@ -253,7 +253,7 @@ TEST_P(Units, OneUnitInMillimetres) {
   EXPECT_TRUE(read->HasLogLine(c.summary)) << read->log;
 }
 
-using DU = DrawingUnits;
+using DU = dxfcut::Units;
 INSTANTIATE_TEST_SUITE_P(
     ModernReader, Units,
     testing::Values(
