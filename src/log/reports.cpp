@@ -18,9 +18,7 @@ Findings Reports::Warning(ProblemKind kind, const ProblemPlace& place, const std
   return Findings::Clean;
 }
 
-Findings Reports::Note(ProblemKind kind, const ProblemPlace& place, const std::string& text,
-                       const std::string* logText) const {
-  if (logText != nullptr) log << *logText << std::endl;
+Findings Reports::Note(ProblemKind kind, const ProblemPlace& place, const std::string& text) const {
   Add(kind, place, text, false, false);
   return Findings::Clean;
 }

@@ -54,10 +54,14 @@ struct Reports {
   // A problem that is no error, shown as an error is. Returns Clean.
   Findings Warning(ProblemKind kind, const ProblemPlace& place, const std::string& text) const;
   // A note that is no error: in the problem list only, where lines would be
-  // too many (a summary line counts them), with logText as its run-log line
-  // when it has one. Returns Clean.
+  // too many (a summary line counts them). Returns Clean.
+  Findings Note(ProblemKind kind, const ProblemPlace& place, const std::string& text) const;
+  // The same with logText as its run-log line.
   Findings Note(ProblemKind kind, const ProblemPlace& place, const std::string& text,
-                const std::string* logText = nullptr) const;
+                const std::string& logText) const {
+    log << logText << std::endl;
+    return Note(kind, place, text);
+  }
 
   // A line that is no problem, on screen and in the run log.
   void Line(const std::string& text) const {

@@ -403,8 +403,7 @@ void NoteContours(const Drawing& drawing, const Gathered& gathered, const Contou
                Place(note.at) + ": not cut";
         break;
     }
-    const std::string logText = "Note: " + text;
-    (void)reports.Note(kind, ProblemPlace::At(note.at.x, note.at.y), text, &logText);
+    (void)reports.Note(kind, ProblemPlace::At(note.at.x, note.at.y), text, "Note: " + text);
   }
   // The screen gets the counts: a drawing of symbols has junctions by the thousand.
   if (junctions > 0) {

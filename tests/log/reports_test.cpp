@@ -105,9 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A note has no screen line: a later line of its very text is not its.
         ReportCase{"NoteJoinsNoLine",
                    [](const Reports& r) {
-                     const std::string logText = "Note: 3 ends meet at 1.0/1.0";
-                     const Findings found =
-                         r.Note(ProblemKind::Junction, ProblemPlace::At(1, 1), "3 ends meet at 1.0/1.0", &logText);
+                     const Findings found = r.Note(ProblemKind::Junction, ProblemPlace::At(1, 1),
+                                                   "3 ends meet at 1.0/1.0", "Note: 3 ends meet at 1.0/1.0");
                      r.ScreenLine("3 ends meet at 1.0/1.0");
                      return found;
                    },
