@@ -435,6 +435,23 @@ TEST_P(ClosedDescriptor, IsNeverTakenByAFile) {
   }
 }
 
+// Standard input and output closed, and no descriptor above 0 to be had: the
+// output cannot be filled, so the run opens nothing at all.
+TEST(ClosedDescriptor, ThatCannotBeFilledStopsTheRun) {
+  if (std::getenv("DXFCUT_TEST_RUNNER") != nullptr) GTEST_SKIP() << "the runner needs descriptors of its own";
+  const ScratchDir dir;
+  fs::copy_file(TEST_DATA_DIR "/cli/line.dxf", dir / "line.dxf");
+  RunOptions options;
+  options.closedDescriptors = {0, 1};
+  options.descriptorLimit = 1;
+  const CliRun run = RunDxfcut({"line.dxf"}, dir.path(), options);
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "dxfcut: a standard descriptor is closed and /dev/null cannot be opened in its place\n");
+  EXPECT_FALSE(PathExists(dir / "quon.txt"));
+  EXPECT_FALSE(PathExists(dir / "line.TXT"));
+}
+
 const std::string kLineLog = ReadFileBytes(TEST_DATA_DIR "/cli/line.quon.txt");
 const std::string kLineGcode = ReadFileBytes(TEST_DATA_DIR "/cli/line.TXT");
 
