@@ -12,6 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -439,6 +442,12 @@ TEST_P(ClosedDescriptor, IsNeverTakenByAFile) {
 // output cannot be filled, so the run opens nothing at all.
 TEST(ClosedDescriptor, ThatCannotBeFilledStopsTheRun) {
   if (std::getenv("DXFCUT_TEST_RUNNER") != nullptr) GTEST_SKIP() << "the runner needs descriptors of its own";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's start-up wants descriptors of its own";
+#endif
+#if __has_include(<valgrind/valgrind.h>)
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck keeps the descriptor limit from the child it starts";
+#endif
   const ScratchDir dir;
   fs::copy_file(TEST_DATA_DIR "/cli/line.dxf", dir / "line.dxf");
   RunOptions options;
