@@ -133,7 +133,12 @@ class Walker {
       feed = options_.layers[entity.layerName].feed;
       rapid = options_.layers[entity.layerName].rapid;
     }
-    Motion motion{frame, id, entity, feed, feed != frame.lastFeed, rapid ? MoveKind::Rapid : MoveKind::Straight};
+    Motion motion{.frame = frame,
+                  .id = id,
+                  .entity = entity,
+                  .feed = feed,
+                  .feedChanged = feed != frame.lastFeed,
+                  .straight = rapid ? MoveKind::Rapid : MoveKind::Straight};
 
     switch (entity.kind) {
       case kKindLine:
@@ -262,7 +267,7 @@ class Walker {
     sink_.BlockStart(insert);
     writing_[blockIndex] = 1;
     const EntityId outermost = frame.insert != kNoEntity ? frame.insert : id;
-    frames_.push_back(Frame{&block->entities, 0, blockIndex, outermost, 0, false});
+    frames_.push_back(Frame{.block = &block->entities, .blockIndex = blockIndex, .insert = outermost});
   }
 
   // sendsFeed false: a move that leaves the feed state alone (the first

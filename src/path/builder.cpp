@@ -20,7 +20,6 @@ constexpr double kFarLimit = 99999.0;
 // A displaced candidate nearer than this makes the junction ambiguous (mm).
 constexpr double kAmbiguous = 0.2;
 
-
 // One on-screen line, composed in place. std::to_chars writes what a default
 // stream writes (decimal integers; doubles like %g with 6 digits) without a
 // locale, and much faster than a stream per line, which dominated the build
@@ -184,7 +183,7 @@ Planned PlaceAll(const Drawing& drawing, const Reports& reports, Find&& find) {
 }  // namespace
 
 Planned BuildCuttingLineByScan(const Drawing& drawing, const Reports& reports) {
-  return PlaceAll(drawing, reports, [&drawing](bool, double toolX, double toolY, const std::vector<std::uint8_t>& used) {
+  const auto nearest = [&drawing](bool, double toolX, double toolY, const std::vector<std::uint8_t>& used) {
     double best = kFarLimit;
     double runnerUp = kFarLimit;
     Choice choice;
@@ -209,7 +208,8 @@ Planned BuildCuttingLineByScan(const Drawing& drawing, const Reports& reports) {
     choice.distance = best;
     choice.ambiguous = runnerUp < kAmbiguous;
     return choice;
-  });
+  };
+  return PlaceAll(drawing, reports, nearest);
 }
 
 Planned BuildCuttingLine(const Drawing& drawing, const Reports& reports) {

@@ -25,7 +25,7 @@ void SplitPaths(Drawing& drawing) {
     if (drawing[id].kind != kKindPath) continue;
     const std::size_t count = drawing.PathOf(drawing[id]).segments.size();
     for (std::size_t i = 1; i < count; ++i) {
-      // By value: AddPath may move the records.
+      // Read before AddPath, which may move the records.
       const Entity& whole = drawing[id];
       const PathShape& shape = drawing.PathOf(whole);
       const geom::Segment segment = shape.segments[i];

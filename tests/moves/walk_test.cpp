@@ -130,6 +130,35 @@ TEST(WalkMoves, EntryMoveArcWrittenStraightAndInsert) {
   });
 }
 
+// Moves name their records by index: a block's moves the INSERT that placed
+// them, every move the one contour of the classic line.
+TEST(WalkMoves, MovesNameEntityInsertAndContourByIndex) {
+  test::RecordedReports sinks;
+  std::ifstream input(TEST_DATA_DIR "/moves/entry_sliver_insert.dxf", std::ios::binary);
+  Drawing drawing;
+  (void)ReadDrawing(drawing, input, sinks.reports());
+  const CuttingPlan plan = BuildCuttingLine(drawing, sinks.reports()).plan;
+  ASSERT_EQ(plan.contours.size(), 1u);
+  EntityId insert = kNoEntity;
+  for (const EntityId id : drawing.main)
+    if (drawing[id].kind == kKindInsert) insert = id;
+  ASSERT_NE(insert, kNoEntity);
+  RecordingSink sink;
+  WalkMoves(drawing, plan, sink, sinks.reports());
+  bool inBlock = false;
+  std::size_t blockMoves = 0;
+  for (const Event& event : sink.events) {
+    if (event.what == "block") inBlock = true;
+    if (event.what == "end block") inBlock = false;
+    if (event.what != "move") continue;
+    EXPECT_EQ(event.move.contour, 0u);
+    EXPECT_EQ(event.move.entityKind, drawing[event.move.entity].kind);
+    EXPECT_EQ(event.move.insert, inBlock ? insert : kNoEntity);
+    if (inBlock) ++blockMoves;
+  }
+  EXPECT_EQ(blockMoves, 1u);
+}
+
 TEST(WalkMoves, StoppedSinkGetsNoFurtherEntity) {
   Drawing drawing;
   CuttingPlan plan;
