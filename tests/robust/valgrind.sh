@@ -6,7 +6,9 @@
 #   BUILD_DIR   build directory (default build), configured with CMAKE_ARGS
 #   VALGRIND_JOBS  executables checked at once (default: number of cores)
 #   VALGRIND_TIMEOUT  seconds each check may take before it is killed and
-#                  fails (default 3600): a test that hangs fails the run
+#                  fails (default 3600): a test that hangs fails the run; the
+#                  end-to-end table, dxfcut under memcheck once per case, gets
+#                  four times as long
 #   VALGRIND_SKIP  test executables left out (default gui_dialogs_test: its
 #                  scripted dialogs time out at memcheck's speed, and Qt's file
 #                  dialog reports from inside libraries without symbols; and
@@ -55,7 +57,7 @@ find "$build/tests" -maxdepth 2 -type f -executable \( -name 'test_*' -o -name '
   xargs -P "$jobs" -I{} bash -c 'cd "$(dirname "{}")" && check "$(basename "{}")" $memcheck "{}"' || status=1
 
 if [ -x "$build/tests/robust/test_robust" ]; then
-  DXFCUT_TEST_RUNNER="$memcheck" DXFCUT_ROBUST_SMALL=1 DXFCUT_TEST_TIMEOUT=900 \
+  limit=$((limit * 4)) DXFCUT_TEST_RUNNER="$memcheck" DXFCUT_ROBUST_SMALL=1 DXFCUT_TEST_TIMEOUT=900 \
     check test_robust-dxfcut "$build/tests/robust/test_robust" || status=1
 fi
 
