@@ -152,7 +152,10 @@ std::string OutputNameFor(std::string_view inputPath, std::string_view extension
 Converter::Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName)
     : state_(state), tagged_(screen), screen_(tagged_), log_(log), runLogName_(std::move(runLogName)) {}
 
-void Converter::SetProfile(Profile profile) { profile_ = std::move(profile); }
+void Converter::SetProfile(Profile profile) {
+  profile_ = std::move(profile);
+  converted_ = false;
+}
 
 OpenResult Converter::OpenDrawing(const std::string& path) {
   std::ifstream input;
@@ -170,7 +173,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   ResetDrawing(state_);
   problems_.clear();
   // The drawing on screen is no longer the one a save would have written.
-  state_.converted = false;
+  converted_ = false;
 
   // Without a progress callback the stages see the sinks and input themselves.
   ProgressTicket ticket(progress_);
@@ -186,12 +189,12 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   input.close();
   if (ticket.cancelled()) return CancelOpen(path, trackedLog);
 
-  state_.outputName = OutputNameFor(path, profile_.extension);
+  outputName_ = OutputNameFor(path, profile_.extension);
 
   std::ostringstream count;
   UseClassicNumbers(count);
   count << state_.drawing.main.size() << " Primary drawing objects in file.";
-  sinks.screen.AddLogLine(count.str());
+  sinks.ScreenLine(count.str());
 
   // About one listing line for each entity placed.
   trackedScreen.CountLines(Phase::Building, static_cast<std::uint64_t>(state_.drawing.main.size()));
@@ -229,7 +232,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     return OpenResult::ConvertedWithErrors;
   }
   screen_.AddLogLine("Cutting line complete, no errors.");
-  state_.converted = true;
+  converted_ = true;
   return OpenResult::Converted;
 }
 
@@ -238,18 +241,16 @@ void Converter::Figures(const Reports& sinks) {
   NullUi noScreen;
   WalkMoves(state_.drawing, state_.plan, sink, {sinks.log, noScreen},
             ProgramOptionsFor(profile_, state_.drawing).walk);
-  const std::string text = FiguresText(sink.figures());
-  sinks.screen.AddLogLine(text);
-  sinks.log << text << std::endl;
+  sinks.Line(FiguresText(sink.figures()));
 }
 
 OpenResult Converter::CancelOpen(const std::string& path, ProgressLog& trackedLog) {
   ResetDrawing(state_);
   problems_.clear();
   overMoveLimit_ = false;
-  state_.converted = false;
+  converted_ = false;
   // As before any Open: a Save has nothing of this drawing to write over.
-  state_.outputName.clear();
+  outputName_.clear();
   if (!trackedLog.FlushAtLineStart()) log_ << '\n';
   log_ << "Cancelled: " << path << std::endl;
   screen_.AddLogLine("Cancelled: " + path);
@@ -303,7 +304,7 @@ SaveResult Converter::SaveProgram(const std::string& path) {
   }
   // Only a file written whole becomes the target of later Saves.
   const SaveResult result = Write(out, path);
-  if (result == SaveResult::Saved) state_.outputName = path;
+  if (result == SaveResult::Saved) outputName_ = path;
   return result;
 }
 
@@ -376,7 +377,7 @@ void Commands::CmOpenFile(const std::string& path) {
   lastOpen = OutcomeOf(converter_.OpenDrawing(path));
 }
 
-void Commands::CmSave() { lastSave = OutcomeOf(converter_.SaveProgram(converter_.state().outputName)); }
+void Commands::CmSave() { lastSave = OutcomeOf(converter_.SaveProgram(converter_.outputName())); }
 
 void Commands::CmSaveAs() {
   for (;;) {

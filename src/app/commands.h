@@ -67,9 +67,17 @@ class Converter {
   const ScreenTags& screenTags() const { return tagged_; }
   // How many Opens have read a drawing (each replaced the one before).
   std::uint64_t conversions() const { return conversions_; }
+  // The last Open converted its drawing without errors, for this profile.
+  bool converted() const { return converted_; }
+  // Where Save writes: the name the last Open derived, or the path of the
+  // last save written whole; empty before any Open and after a cancelled one.
+  const std::string& outputName() const { return outputName_; }
+  // As if a save to path had been written whole.
+  void SetOutputName(std::string path) { outputName_ = std::move(path); }
 
   // The machine profile of the next conversions (classic until set); its
-  // move limit unless SetMaxMoves overrides it.
+  // move limit unless SetMaxMoves overrides it. The last conversion's
+  // program was made for the profile before: it is no longer converted.
   void SetProfile(Profile profile);
   const Profile& profile() const { return profile_; }
   // Programs of more move lines than this are conversion errors.
@@ -101,6 +109,8 @@ class Converter {
   Profile profile_ = ClassicProfile();
   std::vector<Problem> problems_;
   std::optional<std::uint64_t> maxMovesOverride_;
+  std::string outputName_;
+  bool converted_ = false;
   bool overMoveLimit_ = false;
   bool recordTags_ = false;
   std::uint64_t conversions_ = 0;
@@ -123,7 +133,7 @@ class Commands {
   void CmSaveAs();
   void CmAbout();
   // Save and Save As are enabled exactly while this is true.
-  bool CeSave() const { return converter_.state().converted; }
+  bool CeSave() const { return converter_.converted(); }
 
   Converter& converter() { return converter_; }
 

@@ -301,8 +301,12 @@ int Run(const Options& options, const Profile& profile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything is opened: a file must never get descriptor 1 or 2.
-  EnsureStandardDescriptors();
+  // Before anything is opened: a file must never get descriptor 1 or 2, so a
+  // run that cannot fill a closed one opens nothing.
+  if (!EnsureStandardDescriptors()) {
+    std::cerr << "dxfcut: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+    return kFailed;
+  }
   InstallCleanupOnSignals();
   InstallOutOfMemoryHandler("dxfcut");
 

@@ -221,7 +221,7 @@ class ModernReader {
       : drawing_(drawing), input_(input), reports_(reports), options_(options), source_(input.rdbuf()) {}
 
   Findings Run() {
-    reports_.log << std::endl;  // ends the "Parsing file: " line
+    reports_.LogLine();  // ends the "Parsing file: " line
     const GroupsEnd end =
         ReadGroups(source_, input_, [this](std::int32_t code, std::string_view value, std::int64_t line) {
           if (code != 0) {
@@ -302,11 +302,8 @@ class ModernReader {
       return;
     }
     if (unknownReported_.insert(keyword_).second) {
-      const std::string text = keyword_ + " not  implemented";
-      reports_.screen.AddLogLine(text);
-      reports_.log << text << std::endl;
-      reports_.Add({ProblemKind::Unsupported, text});
       errors_ = true;
+      (void)reports_.Error(ProblemKind::Unsupported, {}, keyword_ + " not  implemented");
     }
   }
 
@@ -446,8 +443,8 @@ class ModernReader {
       ++zeroLength_;
       const bool placed = !world.empty();
       const Vec at = placed ? world.front().start : Vec{};
-      reports_.Add({ProblemKind::LeftOut, keyword_ + " of zero length left out", placed, at.x, at.y, false, 0, 0,
-                    false});
+      (void)reports_.Note(ProblemKind::LeftOut, placed ? ProblemPlace::At(at.x, at.y) : ProblemPlace{},
+                          keyword_ + " of zero length left out");
       return;
     }
     const bool inRange = std::all_of(world.begin(), world.end(),
@@ -692,17 +689,12 @@ class ModernReader {
 
   // ---- reports -------------------------------------------------------------
 
-  void Error(std::string text, ProblemKind kind = ProblemKind::LeftOut) {
+  void Error(const std::string& text, ProblemKind kind = ProblemKind::LeftOut) {
     errors_ = true;
-    reports_.screen.AddLogLine(text);
-    reports_.log << text << std::endl;
-    reports_.Add({kind, std::move(text)});
+    (void)reports_.Error(kind, {}, text);
   }
 
-  void Note(const std::string& text) {
-    reports_.screen.AddLogLine(text);
-    reports_.log << text << std::endl;
-  }
+  void Note(const std::string& text) { reports_.Line(text); }
 
   void Summary() {
     if (!unitsChosen_) ChooseUnits();
@@ -726,7 +718,7 @@ class ModernReader {
       }
       Note(text);
     }
-    reports_.log << "End of file.  " << drawing_.main.size() << " Primary drawing entities found\n\n";
+    reports_.Log("End of file.  ", drawing_.main.size(), " Primary drawing entities found\n\n");
   }
 
  public:

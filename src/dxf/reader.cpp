@@ -50,10 +50,8 @@ class DrawingReader {
         options_(options),
         input_(input),
         source_(input.rdbuf()),
-        log_(reports.log),
-        screen_(reports.screen),
-        problems_(reports.problems),
-        echo_(!log_.fail()) {}
+        reports_(reports),
+        echo_(!reports.log.fail()) {}
 
   Findings Run() {
     const GroupsEnd end = ReadGroups(source_, input_, [this](std::int32_t code, std::string_view value,
@@ -68,32 +66,29 @@ class DrawingReader {
     });
     CheckLayer();
     if (const auto error = GroupsEndError(end, source_)) Report(*error);
-    if (!reports_.empty() && recordOpen_ && echo_) log_ << std::endl;
+    if (!held_.empty() && recordOpen_ && echo_) reports_.LogLine();
     FlushReports();
-    if (echo_) log_ << "End of file.  " << drawing_.main.size() << " Primary drawing entities found\n\n";
+    if (echo_) reports_.Log("End of file.  ", drawing_.main.size(), " Primary drawing entities found\n\n");
     return errorFound_ ? Findings::Errors : Findings::Clean;
   }
 
  private:
-  // An error line for both logs, held until the run log is at a line start.
+  // An error for both logs, held until the run log is at a line start.
   void Report(std::string text, ProblemKind kind = ProblemKind::LeftOut) {
     errorFound_ = true;
-    if (problems_ != nullptr) problems_->push_back({kind, text});
-    reports_.push_back(std::move(text));
+    held_.push_back({kind, std::move(text), true});
   }
-  void Warn(std::string text) {
-    if (problems_ != nullptr) {
-      problems_->push_back({.kind = ProblemKind::LayerWithoutFeed, .message = text, .error = false});
-    }
-    reports_.push_back(std::move(text));
-  }
+  void Warn(std::string text) { held_.push_back({ProblemKind::LayerWithoutFeed, std::move(text), false}); }
 
   void FlushReports() {
-    for (const std::string& text : reports_) {
-      screen_.AddLogLine(text);
-      if (echo_) log_ << text << std::endl;
+    for (const Held& held : held_) {
+      if (held.error) {
+        (void)reports_.Error(held.kind, {}, held.text);
+      } else {
+        (void)reports_.Warning(held.kind, {}, held.text);
+      }
     }
-    reports_.clear();
+    held_.clear();
   }
 
   Entity& Current() { return drawing_[current_]; }
@@ -102,7 +97,7 @@ class DrawingReader {
     if (recordOpen_) {
       if (recordKeyword_ == Keyword::Arc) {
         Entity& arc = Current();
-        FinishArc(arc, drawing_.ArcOf(arc), log_);
+        FinishArc(arc, drawing_.ArcOf(arc), reports_);
         if (!dropped_ && !(LengthFits(arc.x0) && LengthFits(arc.y0) && LengthFits(arc.x1) && LengthFits(arc.y1))) {
           LeaveOut("**ERROR** Line " + std::to_string(recordLine_) +
                    ": the ARC's endpoints are out of range; the ARC is left out");
@@ -118,7 +113,7 @@ class DrawingReader {
         polyline.y1 = vertex.y0;
       }
       recordOpen_ = false;
-      if (echo_) log_ << std::endl;
+      if (echo_) reports_.LogLine();
     }
     CheckLayer();
     FlushReports();
@@ -147,8 +142,8 @@ class DrawingReader {
   // Ends the sections (ENDSEC, EOF): the design's own words for them, which
   // the golden run logs keep, "progam" spelling included.
   void EndSection() {
-    if (inEntitiesSection_ && echo_) log_ << "End of main progam\n";
-    if (inBlocksSection_ && echo_) log_ << "End of sub-progam blocks\n";
+    if (inEntitiesSection_ && echo_) reports_.Log("End of main progam\n");
+    if (inBlocksSection_ && echo_) reports_.Log("End of sub-progam blocks\n");
     inEntitiesSection_ = false;
     inBlocksSection_ = false;
     EndPolyline();
@@ -181,19 +176,19 @@ class DrawingReader {
           block_ = AddBlock(drawing_);
           inBlock_ = true;
           recordOpen_ = true;
-          if (echo_) log_ << "\nBlock: ";
+          if (echo_) reports_.Log("\nBlock: ");
         }
         break;
       case Keyword::Line:
-        if (echo_) log_ << "Line:";
+        if (echo_) reports_.Log("Line:");
         Append(AddLine(drawing_));
         break;
       case Keyword::Arc:
-        if (echo_) log_ << "Arc:";
+        if (echo_) reports_.Log("Arc:");
         Append(AddArc(drawing_));
         break;
       case Keyword::Polyline: {
-        if (echo_) log_ << "Polyline:";
+        if (echo_) reports_.Log("Polyline:");
         const EntityId polyline = AddPolyline(drawing_);
         Append(polyline);
         polyline_ = polyline;
@@ -201,12 +196,12 @@ class DrawingReader {
       }
       case Keyword::Vertex:
         if (polyline_ != kNoEntity) {
-          if (echo_) log_ << "Vertex:";
+          if (echo_) reports_.Log("Vertex:");
           Append(AddLine(drawing_));
         }
         break;
       case Keyword::Insert:
-        if (echo_) log_ << "Cycle:";
+        if (echo_) reports_.Log("Cycle:");
         Append(AddInsert(drawing_));
         break;
       case Keyword::Lwpolyline:
@@ -224,10 +219,8 @@ class DrawingReader {
   void Unsupported(std::string_view keyword) {
     std::string text(keyword);
     text += "not  implemented";
-    if (echo_) log_ << text << '\n';
-    screen_.AddLogLine(text);
-    if (problems_ != nullptr) problems_->push_back({ProblemKind::Unsupported, text});
     errorFound_ = true;
+    (void)reports_.Error(ProblemKind::Unsupported, {}, text, text, LineEnd::Newline);
   }
 
   // Closes the open polyline, if any, at SEQEND, ENDBLK, ENDSEC and EOF; the
@@ -235,10 +228,10 @@ class DrawingReader {
   void EndPolyline() {
     if (polyline_ != kNoEntity) {
       const Entity& p = drawing_[polyline_];
-      if (echo_) log_ << "End Polyline " << p.x0 << "/" << p.y0 << " to " << p.x1 << "/" << p.y1 << '\n';
+      if (echo_) reports_.Log("End Polyline ", p.x0, "/", p.y0, " to ", p.x1, "/", p.y1, '\n');
       polyline_ = kNoEntity;
     }
-    if (echo_) log_ << std::endl;
+    if (echo_) reports_.LogLine();
   }
 
   // The container a new record joins: the open polyline, the main program
@@ -306,8 +299,8 @@ class DrawingReader {
         recordOpen_ = false;
         const bool blocks = value == "BLOCKS";
         const bool entities = value == "ENTITIES";
-        if (blocks && echo_) log_ << value << " section\n";
-        if (entities && echo_) log_ << "Main Program\n";
+        if (blocks && echo_) reports_.Log(value, " section\n");
+        if (entities && echo_) reports_.Log("Main Program\n");
         inBlocksSection_ = blocks;
         inEntitiesSection_ = entities;
       } else if (recordKeyword_ == Keyword::Insert) {
@@ -319,7 +312,7 @@ class DrawingReader {
       if (inBlock_) {
         recordOpen_ = false;
         NameBlockOnce(drawing_, block_, value);
-        if (echo_) log_ << value << std::endl;
+        if (echo_) reports_.LogLine(value);
       }
       return;
     }
@@ -330,7 +323,7 @@ class DrawingReader {
     switch (code) {
       case 8:
         SetLayer(Current(), value);
-        if (echo_) log_ << " Layer=" << value;
+        if (echo_) reports_.Log(" Layer=", value);
         break;
       case 10:
         SetLength(&Entity::x0, value, " X0=", "X0");
@@ -350,19 +343,13 @@ class DrawingReader {
       case 50:
         if (recordKeyword_ == Keyword::Arc) {
           drawing_.ArcOf(Current()).startAngle = ReadReal(value);
-          if (echo_)
-            log_ << " \xD8"
-                    "0="
-                 << value;
+          if (echo_) reports_.Log(" \xD8" "0=", value);
         }
         break;
       case 51:
         if (recordKeyword_ == Keyword::Arc) {
           drawing_.ArcOf(Current()).endAngle = ReadReal(value);
-          if (echo_)
-            log_ << " \xD8"
-                    "1="
-                 << value;
+          if (echo_) reports_.Log(" \xD8" "1=", value);
         }
         break;
       default:
@@ -411,7 +398,7 @@ class DrawingReader {
       }
     }();
     stored = InchesToMm(value, options_.decimals);
-    if (echo_) log_ << label << stored;
+    if (echo_) reports_.Log(label, stored);
     if (!dropped_ && !LengthFits(stored)) {
       const char* keyword = KindName(KindOf(recordKeyword_));
       LeaveOut("**ERROR** Line " + std::to_string(valueLine_) + ": " + name + " of " + Quoted(value) +
@@ -423,13 +410,17 @@ class DrawingReader {
   const ReadOptions& options_;
   std::istream& input_;
   LineSource source_;
-  std::ostream& log_;
-  Ui& screen_;
-  std::vector<Problem>* problems_;
+  const Reports& reports_;
   const bool echo_;  // writes to a failed log are dropped anyway; skip formatting them
   Keyword recordKeyword_ = Keyword::NotKeyword;
   bool errorFound_ = false;
-  std::vector<std::string> reports_;
+  // Problems found in a record, reported once its run-log line has ended.
+  struct Held {
+    ProblemKind kind;
+    std::string text;
+    bool error;
+  };
+  std::vector<Held> held_;
 
   bool recordOpen_ = false;  // a record whose value groups are read
   bool inBlocksSection_ = false;
@@ -464,14 +455,14 @@ Findings ReadDrawing(Drawing& drawing, std::istream& input, const Reports& repor
   return reader.Run();
 }
 
-void FinishArc(Entity& head, Arc& curve, std::ostream& log) {
+void FinishArc(Entity& head, Arc& curve, const Reports& reports) {
   curve.cx = head.x0;
   curve.cy = head.y0;
   head.x0 = curve.cx + curve.radius * std::cos(curve.startAngle / kDegreesPerRadian);
   head.y0 = curve.cy + curve.radius * std::sin(curve.startAngle / kDegreesPerRadian);
   head.x1 = curve.cx + curve.radius * std::cos(curve.endAngle / kDegreesPerRadian);
   head.y1 = curve.cy + curve.radius * std::sin(curve.endAngle / kDegreesPerRadian);
-  if (!log.fail()) log << " -->> " << head.x0 << "/" << head.y0 << " to " << head.x1 << "/" << head.y1 << '\n';
+  if (!reports.log.fail()) reports.Log(" -->> ", head.x0, "/", head.y0, " to ", head.x1, "/", head.y1, '\n');
 }
 
 }  // namespace dxfcut

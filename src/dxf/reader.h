@@ -53,6 +53,6 @@ Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports&
 // Completes an ARC whose record has ended: head's x0/y0 held the centre,
 // which moves to cx/cy; x0/y0, x1/y1 become the points at the start and end
 // angles; the ends go to the run log.
-void FinishArc(Entity& head, Arc& arc, std::ostream& log);
+void FinishArc(Entity& head, Arc& arc, const Reports& reports);
 
 }  // namespace dxfcut

@@ -14,7 +14,7 @@
 
 namespace dxfcut {
 
-ClassicGCode::ClassicGCode(std::ostream& out, std::ostream& log) : out_(out), log_(log) {
+ClassicGCode::ClassicGCode(std::ostream& out, const Reports& reports) : out_(out), reports_(reports) {
   UseClassicNumbers(line_);
 }
 
@@ -54,7 +54,7 @@ void ClassicGCode::Moved(const Move& move) {
     // The reader keeps non-finite and huge coordinates out; WholeMm saturates all the same.
     note << "Line to " << WholeMm<std::int64_t>(move.to.x) << '/' << WholeMm<std::int64_t>(move.to.y);
   }
-  log_ << note.str() << std::endl;
+  reports_.LogLine(note.str());
 }
 
 }  // namespace dxfcut

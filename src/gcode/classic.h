@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "log/reports.h"
 #include "moves/move.h"
 
 namespace dxfcut {
@@ -15,7 +16,7 @@ namespace dxfcut {
 class ClassicGCode final : public MoveSink {
  public:
   // Program lines go to out, one run-log line per move to log.
-  ClassicGCode(std::ostream& out, std::ostream& log);
+  ClassicGCode(std::ostream& out, const Reports& reports);
 
   void ProgramStart() override { Header(); }
   void BlockStart(const Insert&) override { Header(); }
@@ -40,7 +41,7 @@ class ClassicGCode final : public MoveSink {
   static constexpr int kDecimals = 2;
 
   std::ostream& out_;
-  std::ostream& log_;
+  const Reports& reports_;
   std::ostringstream line_;
   std::string words_;
   long long lines_ = 0;

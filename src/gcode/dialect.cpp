@@ -12,8 +12,8 @@
 
 namespace dxfcut {
 
-ProfileGCode::ProfileGCode(std::ostream& out, std::ostream& log, DialectOptions options)
-    : out_(out), log_(log), options_(std::move(options)) {}
+ProfileGCode::ProfileGCode(std::ostream& out, const Reports& reports, DialectOptions options)
+    : out_(out), reports_(reports), options_(std::move(options)) {}
 
 std::string ProfileGCode::Number(double v) const { return FixedNumber(v, options_.decimals); }
 
@@ -65,11 +65,11 @@ void ProfileGCode::Moved(const Move& move) {
   Line(text);
 
   if (IsArc(move.kind)) {
-    log_ << "Arc to " << move.to.x << '/' << move.to.y << std::endl;
+    reports_.LogLine("Arc to ", move.to.x, '/', move.to.y);
   } else if (move.reason == MoveReason::Entity && move.entityKind == kKindPolyline) {
-    log_ << "Vertex at " << move.to.x << '/' << move.to.y << std::endl;
+    reports_.LogLine("Vertex at ", move.to.x, '/', move.to.y);
   } else {
-    log_ << "Line to " << WholeMm<std::int64_t>(move.to.x) << '/' << WholeMm<std::int64_t>(move.to.y) << std::endl;
+    reports_.LogLine("Line to ", WholeMm<std::int64_t>(move.to.x), '/', WholeMm<std::int64_t>(move.to.y));
   }
 }
 

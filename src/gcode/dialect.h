@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/machine.h"
+#include "log/reports.h"
 #include "moves/move.h"
 
 namespace dxfcut {
@@ -30,8 +31,8 @@ struct DialectOptions {
 
 class ProfileGCode final : public MoveSink {
  public:
-  // Program lines go to out, one run-log line per move to log.
-  ProfileGCode(std::ostream& out, std::ostream& log, DialectOptions options);
+  // Program lines go to out, one run-log line per move to the reports.
+  ProfileGCode(std::ostream& out, const Reports& reports, DialectOptions options);
 
   void ProgramStart() override;
   void ToolChange(bool cutting) override;
@@ -47,7 +48,7 @@ class ProfileGCode final : public MoveSink {
   std::string Number(double v) const;
 
   std::ostream& out_;
-  std::ostream& log_;
+  const Reports& reports_;
   DialectOptions options_;
   std::string words_;
   bool feedAfterPlunge_ = false;  // the plunge's F is in force: the next cut names its own

@@ -50,10 +50,10 @@ void Walk(Dialect& dialect, const Drawing& drawing, const CuttingPlan& plan, con
 void WriteGCode(const Drawing& drawing, const CuttingPlan& plan, std::ostream& out, const Reports& reports,
                 const ProgramOptions& options, const MoveObserver& observer) {
   if (options.classic) {
-    ClassicGCode dialect(out, reports.log);
+    ClassicGCode dialect(out, reports);
     Walk(dialect, drawing, plan, reports, options, observer);
   } else {
-    ProfileGCode dialect(out, reports.log, options.dialect);
+    ProfileGCode dialect(out, reports, options.dialect);
     Walk(dialect, drawing, plan, reports, options, observer);
   }
 }

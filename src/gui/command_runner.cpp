@@ -3,6 +3,9 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace dxfcut {
 
@@ -25,17 +28,23 @@ CommandRunner::~CommandRunner() {
   if (thread_ != nullptr) thread_->wait();
 }
 
-bool CommandRunner::Start(std::function<void()> work) {
+void CommandRunner::SetWorkerTexts(std::function<bool(const std::string&)> isPath, std::function<bool()> utf8) {
+  workerIsPath_ = std::move(isPath);
+  workerUtf8_ = std::move(utf8);
+}
+
+bool CommandRunner::Start(std::function<CommandResult()> work) {
   if (thread_ != nullptr) return false;
   cancel_ = false;
   phase_ = -1;
   fraction_ = 0.0;
   sinceGuiCall_.restart();
   thread_.reset(QThread::create([this, work = std::move(work)] {
-    work();
-    // What the command wrote reaches the GUI thread through mutex_ (see End),
-    // a hand-over that the race checker sees as well.
+    CommandResult result = work();
+    // The result reaches the GUI thread through mutex_ (see TakeResult), a
+    // hand-over that the race checker sees as well.
     std::lock_guard<std::mutex> lock(mutex_);
+    result_ = std::move(result);
     ended_ = true;
   }));
   connect(thread_.get(), &QThread::finished, this, &CommandRunner::End);
@@ -52,6 +61,20 @@ void CommandRunner::End() {
   thread_.reset();
   DeliverLines();
   emit Finished();
+}
+
+CommandResult CommandRunner::TakeResult() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(result_, CommandResult());
+}
+
+TextKinds CommandRunner::WorkerKinds(std::initializer_list<const std::string*> texts) const {
+  TextKinds kinds;
+  kinds.utf8 = workerUtf8_ && workerUtf8_();
+  for (const std::string* text : texts) {
+    if (!text->empty() && workerIsPath_ && workerIsPath_(*text)) kinds.paths.push_back(*text);
+  }
+  return kinds;
 }
 
 Progress CommandRunner::ProgressCallback() {
@@ -78,29 +101,45 @@ void CommandRunner::DeliverLines() {
 }
 
 void CommandRunner::AddLogLine(const std::string& text) {
-  // Made into display text here, by the thread that owns the paths it is told apart from.
-  QString shown = gui_.Display(text);
   if (QThread::currentThread() == thread()) {
     DeliverLines();
-    gui_.AddLogLines({shown});
+    gui_.AddLogLines({gui_.Display(text)});
     return;
   }
+  // Made into display text here, by the thread that owns the paths it is told apart from.
+  const bool isPath = !text.empty() && workerIsPath_ && workerIsPath_(text);
+  QString shown = DisplayText(text, TextKinds{isPath ? std::vector<std::string>{text} : std::vector<std::string>{},
+                                              workerUtf8_ && workerUtf8_()});
   std::lock_guard<std::mutex> lock(mutex_);
   queued_.append(std::move(shown));
 }
 
 void CommandRunner::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  OnGui([&] { gui_.MessageBox(text, caption, type); });
+  if (QThread::currentThread() == thread()) {
+    gui_.MessageBox(text, caption, type);
+    return;
+  }
+  // The box gets copies: the worker's texts may go when it goes on.
+  OnGui([&gui = gui_, text, caption, type, kinds = WorkerKinds({&text, &caption})] {
+    gui.WithTextKinds(kinds, [&] { gui.MessageBox(text, caption, type); });
+  });
 }
 
 bool CommandRunner::RunFileOpenDialog(DialogData& data) {
-  bool chosen = false;
-  return OnGui([&] { chosen = gui_.RunFileOpenDialog(data); }) && chosen;
+  // The dialog works on a copy, and the worker takes back what it chose.
+  auto asked = std::make_shared<DialogData>(data);
+  auto chosen = std::make_shared<bool>(false);
+  if (!OnGui([&gui = gui_, asked, chosen] { *chosen = gui.RunFileOpenDialog(*asked); }) || !*chosen) return false;
+  data = *asked;
+  return true;
 }
 
 bool CommandRunner::RunFileSaveDialog(DialogData& data) {
-  bool chosen = false;
-  return OnGui([&] { chosen = gui_.RunFileSaveDialog(data); }) && chosen;
+  auto asked = std::make_shared<DialogData>(data);
+  auto chosen = std::make_shared<bool>(false);
+  if (!OnGui([&gui = gui_, asked, chosen] { *chosen = gui.RunFileSaveDialog(*asked); }) || !*chosen) return false;
+  data = *asked;
+  return true;
 }
 
 bool CommandRunner::OnGui(std::function<void()> call) {

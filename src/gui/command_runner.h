@@ -3,7 +3,9 @@
 // event loop goes on while a drawing is read, converted or saved. The
 // command sees this object as its platform: log lines are queued for the
 // list, and boxes and dialogs run on the GUI thread while the worker waits,
-// so lines and boxes keep their order.
+// so lines and boxes keep their order. What the GUI thread gets of a command
+// are values made on the worker: display text, a box's texts and kinds, a
+// copy of a dialog's data, and the command's result.
 #pragma once
 
 #include <QElapsedTimer>
@@ -13,12 +15,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "app/commands.h"
+#include "app/conversion_picture.h"
 #include "app/progress.h"
 #include "gui/qt_platform.h"
 #include "platform/platform.h"
@@ -26,6 +32,16 @@
 class QThread;
 
 namespace dxfcut {
+
+// What a command hands to the GUI thread as it ends.
+struct CommandResult {
+  OpenOutcome open = OpenOutcome::None;  // None: the command was no Open
+  std::string openedPath;                // the drawing the last Open asked for
+  bool canSave = false;
+  TextKinds texts;  // the command's file names, and its profile's reading
+  bool drawn = false;  // an Open read a drawing: picture replaces the one shown
+  std::shared_ptr<const ConversionPicture> picture;  // none when cancelled
+};
 
 class CommandRunner final : public QObject, public Platform {
   Q_OBJECT
@@ -37,7 +53,12 @@ class CommandRunner final : public QObject, public Platform {
   ~CommandRunner() override;
 
   // GUI thread: starts work on the worker; false while one runs.
-  bool Start(std::function<void()> work);
+  bool Start(std::function<CommandResult()> work);
+  // GUI thread, once Finished: the result of the command that ended.
+  CommandResult TakeResult();
+  // Which of the worker's texts are paths, and whether its drawing text is
+  // UTF-8: asked on the worker only, so they may read the command's state.
+  void SetWorkerTexts(std::function<bool(const std::string&)> isPath, std::function<bool()> utf8);
   bool Busy() const { return thread_ != nullptr; }
   // Asks the running command to stop at its next progress report.
   void Cancel() { cancel_ = true; }
@@ -74,8 +95,12 @@ class CommandRunner final : public QObject, public Platform {
   // that the call itself passes only through mutex_.
   Q_INVOKABLE void RunGuiCall();
   void End();
+  // Worker: the kinds of the given texts, as a value for the GUI thread.
+  TextKinds WorkerKinds(std::initializer_list<const std::string*> texts) const;
 
   QtPlatform& gui_;
+  std::function<bool(const std::string&)> workerIsPath_;
+  std::function<bool()> workerUtf8_;
   std::unique_ptr<QThread> thread_;
 
   std::mutex mutex_;
@@ -84,6 +109,7 @@ class CommandRunner final : public QObject, public Platform {
   std::shared_ptr<Call> call_;  // under mutex_: the one the worker waits for
   bool abandoned_ = false;      // under mutex_
   bool ended_ = false;          // under mutex_: the command has returned
+  CommandResult result_;        // under mutex_: what it returned
 
   std::atomic<bool> cancel_ = false;
   std::atomic<int> phase_ = -1;  // a Phase; -1: no report yet

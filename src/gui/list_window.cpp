@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <utility>
 
 #include "gui/command_ids.h"
 #include "gui/dialog_units.h"
@@ -57,7 +58,6 @@ std::vector<std::string> ProfileDirs() {
 // Long on purpose: the whole window is put together here, in the order it shows.
 ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostream& log, QWidget* parent)
     : QWidget(parent),
-      state_(state),
       platform_(platform),
       log_(log),
       runner_(std::make_unique<CommandRunner>(platform)),
@@ -117,12 +117,14 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   connect(&poll_, &QTimer::timeout, this, &ListWindow::Poll);
 
   platform_.Attach(this, LogList);
-  // Read on the worker while a command runs, which alone changes these then.
-  platform_.SetUtf8Test([this] { return commands_.converter().profile().entities == EntitySet::All; });
-  platform_.SetPathTest([this](const std::string& text) {
-    return text == commands_.openData.fileName || text == commands_.saveData.fileName ||
-           text == state_.outputName;
-  });
+  platform_.SetTextKinds({{}, profile_.entities == EntitySet::All});
+  // Asked by the worker only, about the command it runs.
+  runner_->SetWorkerTexts(
+      [this](const std::string& text) {
+        return text == commands_.openData.fileName || text == commands_.saveData.fileName ||
+               text == commands_.converter().outputName();
+      },
+      [this] { return commands_.converter().profile().entities == EntitySet::All; });
   commands_.converter().SetProgress(runner_->ProgressCallback());
   commands_.converter().RecordScreenTags(true);
 
@@ -155,38 +157,47 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
 ListWindow::~ListWindow() {
   // The worker goes first: it uses everything below.
   runner_.reset();
-  ResetDrawing(state_);
-  platform_.SetPathTest({});
-  platform_.SetUtf8Test({});
+  ResetDrawing(commands_.converter().state());
+  platform_.SetTextKinds({});
   platform_.Attach(nullptr, nullptr);
 }
 
 void ListWindow::CmOpen() {
-  Run([this] { OpenAndDraw([this] { commands_.CmOpen(); }); }, true);
+  Run([](Commands& commands) { commands.CmOpen(); }, true);
 }
 void ListWindow::CmSave() {
-  Run([this] { commands_.CmSave(); }, false);
+  Run([](Commands& commands) { commands.CmSave(); }, false);
 }
 void ListWindow::CmSaveAs() {
-  Run([this] { commands_.CmSaveAs(); }, false);
+  Run([](Commands& commands) { commands.CmSaveAs(); }, false);
 }
 void ListWindow::OpenFile(const std::string& path) {
-  Run([this, path] { OpenAndDraw([this, &path] { commands_.CmOpenFile(path); }); }, true);
+  Run([path](Commands& commands) { commands.CmOpenFile(path); }, true);
 }
-void ListWindow::OpenAndDraw(const std::function<void()>& open) {
+
+CommandResult ListWindow::Perform(const std::function<void(Commands&)>& work, bool opens,
+                                  std::optional<Profile> chosen) {
   Converter& converter = commands_.converter();
+  if (chosen) converter.SetProfile(std::move(*chosen));
+  commands_.lastOpen = OpenOutcome::None;
   const std::uint64_t before = converter.conversions();
-  open();
-  drawn_ = converter.conversions() != before;
-  built_.reset();
+  work(commands_);
+  CommandResult result;
+  result.open = commands_.lastOpen;
+  result.openedPath = commands_.openData.fileName;
+  result.canSave = commands_.CeSave();
+  result.texts = {{commands_.openData.fileName, commands_.saveData.fileName, converter.outputName()},
+                  converter.profile().entities == EntitySet::All};
+  result.drawn = opens && converter.conversions() != before;
   // A cancelled conversion leaves no drawing, and so no picture.
-  if (drawn_ && commands_.lastOpen != OpenOutcome::Cancelled) {
-    built_ = std::make_shared<const ConversionPicture>(PictureOfConversion(converter));
+  if (result.drawn && commands_.lastOpen != OpenOutcome::Cancelled) {
+    result.picture = std::make_shared<const ConversionPicture>(PictureOfConversion(converter));
   }
+  return result;
 }
 
 void ListWindow::CmAbout() { commands_.CmAbout(); }
-bool ListWindow::CeSave() const { return commands_.CeSave(); }
+bool ListWindow::CeSave() const { return canSave_; }
 
 void ListWindow::CmProfile() {
   if (Busy()) return;
@@ -194,11 +205,10 @@ void ListWindow::CmProfile() {
   if (!chosen || !UseProfile(*chosen, false)) return;
   RememberProfile(QString::fromStdString(profileChoice_));
   ShowProfile();
-  if (state_.converted) {
+  if (canSave_) {
     // The program of the last conversion was made for the other profile.
-    state_.converted = false;
-    platform_.AddLogLine("Profile " + commands_.converter().profile().name +
-                         ": open the drawing again to convert it for this profile.");
+    canSave_ = false;
+    platform_.AddLogLine("Profile " + profile_.name + ": open the drawing again to convert it for this profile.");
   }
 }
 
@@ -218,13 +228,17 @@ bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
     }
     return false;
   }
-  commands_.converter().SetProfile(*found.profile);
+  profile_ = *found.profile;
+  chosenProfile_ = profile_;
   profileChoice_ = choice;
+  TextKinds kinds = platform_.textKinds();
+  kinds.utf8 = profile_.entities == EntitySet::All;
+  platform_.SetTextKinds(std::move(kinds));
   return true;
 }
 
 void ListWindow::ShowProfile() {
-  const Profile& profile = commands_.converter().profile();
+  const Profile& profile = profile_;
   // A profile from a file is named by its path; the file name is enough here.
   const bool fromFile = profile.name.find('/') != std::string::npos;
   const QString name = fromFile ? QFileInfo(DecodePath(profile.name)).fileName() : QString::fromStdString(profile.name);
@@ -232,14 +246,14 @@ void ListWindow::ShowProfile() {
   profileLabel->setToolTip(profile.source.empty() ? QStringLiteral("built in") : DecodePath(profile.source));
 }
 
-void ListWindow::Run(std::function<void()> work, bool opens) {
+void ListWindow::Run(std::function<void(Commands&)> work, bool opens) {
   if (Busy()) return;
   opening_ = opens;
-  drawn_ = false;
   // An Open's lines follow the ones already listed.
   runFirstRow_ = LogList->count();
-  commands_.lastOpen = OpenOutcome::None;
-  runner_->Start(std::move(work));
+  runner_->Start([this, work = std::move(work), opens, chosen = std::exchange(chosenProfile_, std::nullopt)] {
+    return Perform(work, opens, chosen);
+  });
   SetBusy(true);
 }
 
@@ -258,12 +272,15 @@ void ListWindow::Poll() {
 }
 
 void ListWindow::Finish() {
+  CommandResult result = runner_->TakeResult();
+  canSave_ = result.canSave;
+  platform_.SetTextKinds(std::move(result.texts));
   LogList->SettleCaret();
   if (opening_) {
-    const QString path = DecodePath(commands_.openData.fileName);
-    if (commands_.lastOpen == OpenOutcome::Clean || commands_.lastOpen == OpenOutcome::Errors) {
+    const QString path = DecodePath(result.openedPath);
+    if (result.open == OpenOutcome::Clean || result.open == OpenOutcome::Errors) {
       RememberDrawing(path);
-    } else if (commands_.lastOpen == OpenOutcome::NotFound) {
+    } else if (result.open == OpenOutcome::NotFound) {
       ForgetDrawing(path);
     }
     const QStringList recent = RecentDrawings();
@@ -273,8 +290,8 @@ void ListWindow::Finish() {
     }
   }
   SetBusy(false);
-  if (opening_ && drawn_) {
-    picture_ = std::move(built_);
+  if (opening_ && result.drawn) {
+    picture_ = std::move(result.picture);
     pictureFirstRow_ = runFirstRow_;
     emit PictureChanged();
   }

@@ -21,6 +21,7 @@
 #include "gui/log_view.h"
 #include "gui/qt_platform.h"
 #include "model/drawing.h"
+#include "profile/profile.h"
 
 class QLabel;
 class QProgressBar;
@@ -59,6 +60,11 @@ class ListWindow : public QWidget {
   void CancelCommand();
   // The drawings of the recent list, newest first.
   const QStringList& RecentFiles() const { return recent_; }
+  // The profile of the next conversions, as the last choice left it.
+  const Profile& profile() const { return profile_; }
+  // The worker's commands, with its converter and state: the window uses
+  // them only inside the work a command runs, and About's fixed box (tests,
+  // while none runs).
   Commands& commands() { return commands_; }
   // The picture of the last conversion, made on the worker as each Open
   // ends; null before the first and after a cancelled one.
@@ -100,9 +106,10 @@ class ListWindow : public QWidget {
   const CommandEntry* Find(int id) const;
 
   // Starts work on the worker unless a command runs; opens: it may open a drawing.
-  void Run(std::function<void()> work, bool opens);
-  // Worker: runs an Open and, when it read a drawing, makes its picture.
-  void OpenAndDraw(const std::function<void()>& open);
+  void Run(std::function<void(Commands&)> work, bool opens);
+  // Worker: takes a newly chosen profile, runs work and, when it opened a
+  // drawing, makes its picture; returns what the GUI thread is to know.
+  CommandResult Perform(const std::function<void(Commands&)>& work, bool opens, std::optional<Profile> chosen);
   void Poll();
   void Finish();
   void SetBusy(bool busy);
@@ -111,7 +118,6 @@ class ListWindow : public QWidget {
   bool UseProfile(const std::string& choice, bool boxLater);
   void ShowProfile();
 
-  ConversionState& state_;
   QtPlatform& platform_;
   std::ostream& log_;
   std::unique_ptr<CommandRunner> runner_;
@@ -123,9 +129,11 @@ class ListWindow : public QWidget {
   int runFirstRow_ = 0;
   std::shared_ptr<const ConversionPicture> picture_;
   int pictureFirstRow_ = 0;
-  // Worker: what its Open made, handed over when the command has ended.
-  std::shared_ptr<const ConversionPicture> built_;
-  bool drawn_ = false;
+  // The GUI thread's own: Save's state as the last command left it, and the
+  // profile, handed to the worker with the next command once chosen.
+  bool canSave_ = false;
+  Profile profile_ = ClassicProfile();
+  std::optional<Profile> chosenProfile_;
   QStringList recent_;
   std::string profileChoice_ = "classic";
 };

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <algorithm>
 #include <utility>
 
 #include "gui/log_view.h"
@@ -38,16 +39,18 @@ void QtPlatform::Attach(QWidget* owner, LogView* logList) {
   logList_ = logList;
 }
 
-void QtPlatform::SetPathTest(std::function<bool(const std::string&)> isPath) {
-  isPath_ = std::move(isPath);
+QString DisplayText(const std::string& text, const TextKinds& kinds) {
+  if (!text.empty() && std::find(kinds.paths.begin(), kinds.paths.end(), text) != kinds.paths.end()) {
+    return DecodePath(text);
+  }
+  if (kinds.utf8) return DecodeUtf8Text(text);
+  return DecodeWindows1252(text);
 }
 
-void QtPlatform::SetUtf8Test(std::function<bool()> utf8) { utf8_ = std::move(utf8); }
-
-QString QtPlatform::Display(const std::string& text) const {
-  if (isPath_ && !text.empty() && isPath_(text)) return DecodePath(text);
-  if (utf8_ && utf8_()) return DecodeUtf8Text(text);
-  return DecodeWindows1252(text);
+void QtPlatform::WithTextKinds(TextKinds kinds, const std::function<void()>& call) {
+  std::swap(kinds_, kinds);
+  call();
+  std::swap(kinds_, kinds);
 }
 
 void QtPlatform::AddLogLine(const std::string& text) { AddLogLines({Display(text)}); }

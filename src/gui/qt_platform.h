@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,28 @@ namespace dxfcut {
 
 class LogView;
 
+// Which texts of the core are paths, shown in the file system's encoding;
+// every other text is drawing text, UTF-8 under today's reading and
+// Windows-1252 under the classic one. A value, so that each thread decides
+// by its own copy.
+struct TextKinds {
+  std::vector<std::string> paths;
+  bool utf8 = false;
+};
+
+// How a text of the core is shown.
+QString DisplayText(const std::string& text, const TextKinds& kinds);
+
 class QtPlatform : public Platform {
  public:
   // owner parents the dialogs and boxes; logList receives AddLogLine.
   void Attach(QWidget* owner, LogView* logList);
-  // Says which texts are paths; every other text is drawing text.
-  void SetPathTest(std::function<bool(const std::string&)> isPath);
-  // Says whether drawing text is UTF-8 (today's reading) rather than
-  // Windows-1252 (the classic one).
-  void SetUtf8Test(std::function<bool()> utf8);
+  // How the texts shown from now on are told apart.
+  void SetTextKinds(TextKinds kinds) { kinds_ = std::move(kinds); }
+  const TextKinds& textKinds() const { return kinds_; }
+  // Runs call with kinds in place of the platform's own, which then return:
+  // a box of the worker shows its texts as the worker tells them apart.
+  void WithTextKinds(TextKinds kinds, const std::function<void()>& call);
 
   void AddLogLine(const std::string& text) override;
   // Lines already made into display text, as one batch.
@@ -39,9 +53,8 @@ class QtPlatform : public Platform {
   virtual std::optional<std::string> RunProfileDialog(const std::vector<std::string>& bundled,
                                                       const std::string& current);
 
-  // How a text of the core is shown: paths in the file system's encoding,
-  // everything else as Windows-1252.
-  QString Display(const std::string& text) const;
+  // How a text of the core is shown, by the kinds in place.
+  QString Display(const std::string& text) const { return DisplayText(text, kinds_); }
 
  protected:
   QWidget* owner() const { return owner_; }
@@ -51,8 +64,7 @@ class QtPlatform : public Platform {
 
   QWidget* owner_ = nullptr;
   LogView* logList_ = nullptr;
-  std::function<bool(const std::string&)> isPath_;
-  std::function<bool()> utf8_;
+  TextKinds kinds_;
 };
 
 // "Description|pattern|..." as Qt name filters, each "Description (patterns)".

@@ -9,6 +9,6 @@ namespace dxfcut {
 // before anything else is opened. Standard input is opened write-only and the
 // outputs read-only, so using one fails (EBADF) instead of passing silently.
 // False when one could not be opened.
-bool EnsureStandardDescriptors();
+[[nodiscard]] bool EnsureStandardDescriptors();
 
 }  // namespace dxfcut

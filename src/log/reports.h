@@ -1,17 +1,38 @@
 // SPDX-License-Identifier: MIT
 // Where the stages of a conversion report: the run-log stream and the
-// operator's screen. Passed to every stage, so no stage reaches for a global.
+// operator's screen. Passed to every stage, so no stage reaches for a global;
+// and every line a stage reports goes through these calls, so that a problem
+// is written once: its screen line, its run-log line and its place together.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
-#include <utility>
+#include <string>
 #include <vector>
 
-#include "log/ui.h"
 #include "log/problem.h"
 #include "log/screen_tags.h"
+#include "log/ui.h"
+#include "model/findings.h"
 
 namespace dxfcut {
+
+// Where a problem is in the drawing: nowhere, at a point, or between two (a gap).
+struct ProblemPlace {
+  bool placed = false;
+  double x = 0.0;
+  double y = 0.0;
+  bool placedTwice = false;
+  double x2 = 0.0;
+  double y2 = 0.0;
+
+  static ProblemPlace At(double x, double y) { return {true, x, y}; }
+  static ProblemPlace Between(double x, double y, double x2, double y2) { return {true, x, y, true, x2, y2}; }
+};
+
+// How a run-log line of a problem ends: as std::endl does, or with a bare
+// newline where lines come in bulk and the log need not be current after each.
+enum class LineEnd : bool { Flush, Newline };
 
 struct Reports {
   std::ostream& log;  // a failed stream discards: the run goes on without a log
@@ -19,18 +40,61 @@ struct Reports {
   // Every problem also goes here, with its place in the drawing, for a
   // picture; null: nobody draws one.
   std::vector<Problem>* problems = nullptr;
-  // Told which entity the screen's lines are about; null: nobody asks.
+  // Told which entity the screen's lines are about and which line shows each
+  // problem; null: nobody asks.
   ScreenTags* tags = nullptr;
 
-  void Add(Problem problem) const {
-    if (problems == nullptr) return;
-    if (tags != nullptr) tags->NoteProblem(problems->size(), problem.message);
-    problems->push_back(std::move(problem));
+  // An error: text as a line on screen and in the run log, and the problem
+  // with its place, joined to that screen line. Returns Errors.
+  Findings Error(ProblemKind kind, const ProblemPlace& place, const std::string& text) const {
+    return Error(kind, place, text, text);
   }
+  // The same where the run log words its line otherwise (logText).
+  Findings Error(ProblemKind kind, const ProblemPlace& place, const std::string& text, const std::string& logText,
+                 LineEnd end = LineEnd::Flush) const;
+  // A problem that is no error, shown as an error is. Returns Clean.
+  Findings Warning(ProblemKind kind, const ProblemPlace& place, const std::string& text) const;
+  // A note that is no error: in the problem list only, where lines would be
+  // too many (a summary line counts them). Returns Clean.
+  Findings Note(ProblemKind kind, const ProblemPlace& place, const std::string& text) const;
+  // The same with logText as its run-log line.
+  Findings Note(ProblemKind kind, const ProblemPlace& place, const std::string& text,
+                const std::string& logText) const {
+    log << logText << std::endl;
+    return Note(kind, place, text);
+  }
+
+  // A line that is no problem, on screen and in the run log.
+  void Line(const std::string& text) const {
+    screen.AddLogLine(text);
+    log << text << std::endl;
+  }
+  // A line for the screen alone (the run log words it otherwise, or not at all).
+  void ScreenLine(const std::string& text) const { screen.AddLogLine(text); }
+  // Run-log text that is no problem (a listing, a reading's echo), as given;
+  // LogLine then ends its line as std::endl does.
+  template <typename... Parts>
+  void Log(const Parts&... parts) const {
+    (log << ... << parts);
+  }
+  template <typename... Parts>
+  void LogLine(const Parts&... parts) const {
+    (log << ... << parts) << std::endl;
+  }
+
+  // A message box (a stage's, as the window shows them while it converts).
+  void Box(const std::string& text, const std::string& caption, unsigned type) const {
+    screen.MessageBox(text, caption, type);
+  }
+
   // The line just shown is about entity (or the contour it starts).
   void Tag(std::uint32_t entity, bool contour = false) const {
     if (tags != nullptr) tags->TagLast(entity, contour);
   }
+
+ private:
+  // The problem, joined to the screen line just shown when shown is set.
+  void Add(ProblemKind kind, const ProblemPlace& place, const std::string& text, bool error, bool shown) const;
 };
 
 // A run-log stream that discards everything written to it.

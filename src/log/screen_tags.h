@@ -4,7 +4,6 @@
 // and its picture through these. Recording changes no line and no box.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,9 +42,8 @@ class ScreenTags final : public Ui {
 
   // The last line is about entity.
   void TagLast(std::uint32_t entity, bool contour);
-  // Problem index is added with message: its line is one of the last two
-  // lines or the next one showing that text, when any does.
-  void NoteProblem(std::size_t index, const std::string& message);
+  // The last line shows problem index (Reports says so as it adds one).
+  void LinkLast(std::size_t problem);
 
   const std::vector<ScreenLineTag>& lines() const { return lines_; }
   // By problem index: the line showing it, or -1.
@@ -56,10 +54,6 @@ class ScreenTags final : public Ui {
   bool recording_ = false;
   std::vector<ScreenLineTag> lines_;
   std::vector<long> problemLines_;
-  // The texts of the last two lines, newest at recent_[lines_.size() % 2].
-  std::array<std::string, 2> recent_;
-  long pending_ = -1;  // a problem whose line may come next
-  std::string pendingText_;
 };
 
 }  // namespace dxfcut

@@ -176,20 +176,14 @@ ProgramCheck Check(const Drawing& drawing, std::uint64_t lines, const std::vecto
     const Insert& insert = drawing.InsertOf(at);
     const std::string_view name = insert.blockName ? std::string_view(*insert.blockName) : "";
     if (!reported.insert(name).second) continue;
-    const std::string text = "**ERROR** Block not found: " + std::string(name);
-    reports.Add({ProblemKind::BlockNotFound, text, true, at.x0, at.y0});
-    reports.screen.AddLogLine(text);
-    reports.log << text << std::endl;
-    found = Findings::Errors;
+    found |= reports.Error(ProblemKind::BlockNotFound, ProblemPlace::At(at.x0, at.y0),
+                           "**ERROR** Block not found: " + std::string(name));
   }
   if (lines > maxMoves) {
     const std::string count = lines == kSaturated ? "more than " + std::to_string(kSaturated) : std::to_string(lines);
     const std::string text = "**ERROR** The program would have " + count + " move lines, more than the limit of " +
                              std::to_string(maxMoves);
-    reports.Add({ProblemKind::NotCut, text});
-    reports.screen.AddLogLine(text);
-    reports.log << text << std::endl;
-    found = Findings::Errors;
+    found |= reports.Error(ProblemKind::NotCut, {}, text);
   }
   return {found, lines, lines > maxMoves};
 }

@@ -255,13 +255,13 @@ class Walker {
     // One box per name and save: a thousand INSERTs of one missing block
     // must not mean a thousand boxes to click away.
     if (block == nullptr) {
-      if (notFound_.insert(name).second) reports_.screen.MessageBox(std::string(name), "Block not found", MB_OK);
+      if (notFound_.insert(name).second) reports_.Box(std::string(name), "Block not found", MB_OK);
       return;
     }
     const auto blockIndex = static_cast<std::size_t>(block - drawing_.blocks.data());
     if (writing_[blockIndex] != 0) {
       if (selfReferring_.insert(name).second) {
-        reports_.screen.MessageBox(std::string(name), "Block refers to itself", MB_OK);
+        reports_.Box(std::string(name), "Block refers to itself", MB_OK);
       }
       return;
     }

@@ -69,22 +69,22 @@ std::string DiscontinuityText(int tenths) {
 
 }  // namespace
 
-Findings ListPathEntity(const Drawing& drawing, EntityId id, bool reversed, double gap, const Reports& reports) {
+Findings ListPathEntity(const Drawing& drawing, EntityId id, bool reversed, double gap, const Reports& reports,
+                        const ProblemPlace& gapEnds) {
   const int tenths = GapTenths(gap);
 
   // With neither screen nor run log taking them, nothing written below would
   // show anywhere: skip composing the lines, which costs more than the whole
   // search on drawings with a gap at every place.
-  std::ostream& log = reports.log;
-  if (!reports.screen.Shows() && log.fail()) return tenths > 1 ? Findings::Errors : Findings::Clean;
+  const bool listed = reports.screen.Shows() || !reports.log.fail();
+  if (!listed && reports.problems == nullptr) return tenths > 1 ? Findings::Errors : Findings::Clean;
 
   Findings found = Findings::Clean;
   if (tenths > 1) {
     const std::string report = DiscontinuityText(tenths);
-    reports.screen.AddLogLine(report);
-    log << ' ' << report << std::endl;
-    found = Findings::Errors;
+    found = reports.Error(ProblemKind::Discontinuity, gapEnds, report, ' ' + report);
   }
+  if (!listed) return found;
 
   // The longest line (clamped coordinates) stays well inside the 68
   // characters the on-screen listing allows.
@@ -101,10 +101,10 @@ Findings ListPathEntity(const Drawing& drawing, EntityId id, bool reversed, doub
     line << x0 << '/' << y0 << " to " << x1 << '/' << y1;
   }
   const std::string listing = line.str();
-  log << listing;
-  reports.screen.AddLogLine(listing);
+  reports.Log(listing);
+  reports.ScreenLine(listing);
   reports.Tag(id);
-  log << std::endl;
+  reports.LogLine();
   return found;
 }
 
@@ -122,15 +122,16 @@ struct Choice {
 // Reports that the line cannot be completed, at the first entity not placed.
 void ReportNotReached(const Drawing& drawing, const std::vector<std::uint8_t>& used, std::int32_t j,
                       const Reports& reports) {
-  reports.log << "Drawing entity " << j << " not found\n";
-  reports.screen.AddLogLine("**ERROR** Unable to complete cutting line");
-  for (std::size_t i = 0; i < used.size() && reports.problems != nullptr; ++i) {
+  ProblemPlace place;
+  for (std::size_t i = 0; i < used.size(); ++i) {
     if (used[i] == 0) {
       const Entity& e = drawing[drawing.main[i]];
-      reports.Add({ProblemKind::NotReached, "**ERROR** Unable to complete cutting line", true, e.x0, e.y0});
+      place = ProblemPlace::At(e.x0, e.y0);
       break;
     }
   }
+  (void)reports.Error(ProblemKind::NotReached, place, "**ERROR** Unable to complete cutting line",
+                      "Drawing entity " + std::to_string(j) + " not found", LineEnd::Newline);
 }
 
 // The placement loop shared by every search: find(first, tool) gives the
@@ -138,7 +139,7 @@ void ReportNotReached(const Drawing& drawing, const std::vector<std::uint8_t>& u
 // open contour.
 template <typename Find>
 Planned PlaceAll(const Drawing& drawing, const Reports& reports, Find&& find) {
-  reports.screen.AddLogLine("Sorted cutting line follows:");
+  reports.ScreenLine("Sorted cutting line follows:");
   Planned planned;
   CuttingPlan& plan = planned.plan;  // its steps; the rest at the end
   std::vector<std::uint8_t> used(drawing.main.size(), 0);
@@ -160,9 +161,8 @@ Planned PlaceAll(const Drawing& drawing, const Reports& reports, Find&& find) {
     if (!first) {
       if (choice.ambiguous) {
         error = true;
-        reports.screen.AddLogLine("**ERROR** Ambiguous vertex");
-        reports.log << "Juction is too close to another: cutting line is ambiguous\n";
-        reports.Add({ProblemKind::AmbiguousJunction, "**ERROR** Ambiguous vertex", true, toolX, toolY});
+        (void)reports.Error(ProblemKind::AmbiguousJunction, ProblemPlace::At(toolX, toolY), "**ERROR** Ambiguous vertex",
+                            "Juction is too close to another: cutting line is ambiguous", LineEnd::Newline);
       }
     } else {
       choice.distance = 0.0;
@@ -170,15 +170,9 @@ Planned PlaceAll(const Drawing& drawing, const Reports& reports, Find&& find) {
     used[choice.place] = 1;
     const bool reversed = choice.atEnd;
     plan.steps.push_back({id, reversed});
-    if (HasErrors(ListPathEntity(drawing, id, reversed, choice.distance, reports))) {
-      error = true;
-      if (reports.problems != nullptr) {
-        const double nearX = reversed ? chosen.x1 : chosen.x0;
-        const double nearY = reversed ? chosen.y1 : chosen.y0;
-        reports.Add({ProblemKind::Discontinuity, DiscontinuityText(GapTenths(choice.distance)), true, toolX, toolY,
-                     true, nearX, nearY});
-      }
-    }
+    const ProblemPlace gapEnds = reversed ? ProblemPlace::Between(toolX, toolY, chosen.x1, chosen.y1)
+                                          : ProblemPlace::Between(toolX, toolY, chosen.x0, chosen.y0);
+    if (HasErrors(ListPathEntity(drawing, id, reversed, choice.distance, reports, gapEnds))) error = true;
     toolX = reversed ? chosen.x0 : chosen.x1;
     toolY = reversed ? chosen.y0 : chosen.y1;
   }

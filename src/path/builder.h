@@ -25,8 +25,10 @@ namespace dxfcut {
 [[nodiscard]] Planned BuildCuttingLineByScan(const Drawing& drawing, const Reports& reports);
 
 // Writes the listing line of one placed entity, preceded by a discontinuity
-// report when gap (mm) is two tenths or more, which is an error.
-Findings ListPathEntity(const Drawing& drawing, EntityId entity, bool reversed, double gap, const Reports& reports);
+// report when gap (mm) is two tenths or more, which is an error; the gap's
+// problem is between gapEnds.
+Findings ListPathEntity(const Drawing& drawing, EntityId entity, bool reversed, double gap, const Reports& reports,
+                        const ProblemPlace& gapEnds = {});
 
 // Memory the index of BuildCuttingLine takes for the drawing's main program.
 std::size_t CuttingLineIndexBytes(const Drawing& drawing);

@@ -325,7 +325,7 @@ ContourSide SideOf(const Contour& contour) {
 // lists each.
 CuttingPlan PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
                    const Reports& reports) {
-  reports.screen.AddLogLine("Contours follow:");
+  reports.ScreenLine("Contours follow:");
   CuttingPlan plan;
   std::size_t number = 0;
   for (const Contour& contour : contours.contours) {
@@ -366,9 +366,9 @@ CuttingPlan PlanOf(const Drawing& drawing, const Gathered& gathered, const Conto
                              (cut == 1 ? " piece" : " pieces") + ", " +
                              (contour.closed ? (contour.depth % 2 == 1 ? "closed, inside" : "closed") : "open") +
                              ", from " + Place(from);
-    reports.screen.AddLogLine(line);
+    reports.ScreenLine(line);
     if (cut > 0) reports.Tag(plan.steps[planned.firstStep].entity, true);
-    reports.log << line << std::endl;
+    reports.LogLine(line);
   }
   return plan;
 }
@@ -404,19 +404,18 @@ void NoteContours(const Drawing& drawing, const Gathered& gathered, const Contou
                Place(note.at) + ": not cut";
         break;
     }
-    reports.log << "Note: " << text << std::endl;
-    reports.Add({kind, text, true, note.at.x, note.at.y, false, 0, 0, false});
+    (void)reports.Note(kind, ProblemPlace::At(note.at.x, note.at.y), text, "Note: " + text);
   }
   // The screen gets the counts: a drawing of symbols has junctions by the thousand.
   if (junctions > 0) {
-    reports.screen.AddLogLine("Note: " + Count(junctions, "junction", "junctions") +
-                              " of three or more ends (contours end and begin there)");
+    reports.ScreenLine("Note: " + Count(junctions, "junction", "junctions") +
+                       " of three or more ends (contours end and begin there)");
   }
   if (duplicates > 0) {
-    reports.screen.AddLogLine("Note: " + Count(duplicates, "entity", "entities") + " drawn twice, cut once");
+    reports.ScreenLine("Note: " + Count(duplicates, "entity", "entities") + " drawn twice, cut once");
   }
   if (tiny > 0) {
-    reports.screen.AddLogLine("Note: " + Count(tiny, "piece", "pieces") + " shorter than the join tolerance, not cut");
+    reports.ScreenLine("Note: " + Count(tiny, "piece", "pieces") + " shorter than the join tolerance, not cut");
   }
 }
 

@@ -70,10 +70,8 @@ class Flattener {
     for (std::size_t i = 0; i < depth && i < open.size(); ++i) {
       if (open[i] == block) {
         if (selfReferring_.insert(*insert.blockName).second) {
-          const std::string text = "**ERROR** Block refers to itself: " + *insert.blockName;
-          reports_.screen.AddLogLine(text);
-          reports_.log << text << std::endl;
-          reports_.Add({ProblemKind::BlockRefersToItself, text, true, at.x0, at.y0});
+          (void)reports_.Error(ProblemKind::BlockRefersToItself, ProblemPlace::At(at.x0, at.y0),
+                               "**ERROR** Block refers to itself: " + *insert.blockName);
           errors_ = true;
         }
         return;
@@ -126,9 +124,7 @@ class Flattener {
     const Entity at = drawing_[outer];
     const std::string text =
         "**ERROR** Block " + drawing_.InsertOf(at).blockName.value_or(std::string()) + why + "; it is left out";
-    reports_.screen.AddLogLine(text);
-    reports_.log << text << std::endl;
-    reports_.Add({ProblemKind::LeftOut, text, true, at.x0, at.y0});
+    (void)reports_.Error(ProblemKind::LeftOut, ProblemPlace::At(at.x0, at.y0), text);
     errors_ = true;
   }
 

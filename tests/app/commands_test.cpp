@@ -78,7 +78,7 @@ TEST_F(CommandsTest, CleanConversionThenSave) {
   Open(path);
   EXPECT_EQ(commands.lastOpen, OpenOutcome::Clean);
   EXPECT_TRUE(commands.CeSave());
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
   EXPECT_EQ(platform.screen.lines, kLineLines);
   EXPECT_TRUE(platform.screen.boxes.empty());
   EXPECT_EQ(Lf(log.text()), LineRunLog(path));
@@ -107,7 +107,7 @@ TEST_F(CommandsTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(platform.screen.events.size(), eventsBefore);
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
   ASSERT_FALSE(state.plan.empty());
 
   commands.CmSave();  // still the drawing read before the Cancel
@@ -134,7 +134,7 @@ TEST_F(CommandsTest, FileNotFoundThenCancel) {
   EXPECT_TRUE(platform.screen.lines.empty());
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
 }
 
 TEST_F(CommandsTest, FileNotFoundThenAFileThatOpens) {
@@ -175,7 +175,7 @@ TEST_F(CommandsTest, ErrorsWarnNamingTheRunLogAfterAllLines) {
       EXPECT_EQ(other.screen.boxes[0].type, kWarning) << c.what;
       EXPECT_EQ(named.lastOpen, OpenOutcome::Errors) << c.what;
       EXPECT_FALSE(named.CeSave()) << c.what;
-      EXPECT_EQ(fresh.outputName, dir / "bad.TXT") << c.what;
+      EXPECT_EQ(named.converter().outputName(), dir / "bad.TXT") << c.what;
     }
   }
 }
@@ -229,7 +229,7 @@ TEST_F(CommandsTest, SaveAsThenSaveWriteTheSameFile) {
   fs::create_directory(dir / "out");
   SaveAs(target);
   EXPECT_EQ(commands.lastSave, SaveOutcome::Saved);
-  EXPECT_EQ(state.outputName, target);
+  EXPECT_EQ(commands.converter().outputName(), target);
   EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), std::vector<std::string>{""});
   EXPECT_EQ(ReadFileBytes(target), kLineGCode);
 
@@ -248,13 +248,13 @@ TEST_F(CommandsTest, OpenAfterSaveAsDerivesTheNameAgainButTheSaveDialogKeepsItsP
   Open(Drawing("part.dxf", kLineDxf));
   SaveAs(dir / "chosen.TXT");
   Open(Drawing("other.dxf", kLineDxf));
-  EXPECT_EQ(state.outputName, dir / "other.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "other.TXT");
   commands.CmSave();
   EXPECT_EQ(ReadFileBytes(dir / "other.TXT"), kLineGCode);
   commands.CmSaveAs();  // nothing scripted: Cancel
   EXPECT_EQ(commands.lastSave, SaveOutcome::Cancelled);
   EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), (std::vector<std::string>{"", dir / "chosen.TXT"}));
-  EXPECT_EQ(state.outputName, dir / "other.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "other.TXT");
 }
 
 TEST_F(CommandsTest, SaveAsThatCannotCreateAsksAgainThenCancelChangesNothing) {
@@ -268,7 +268,7 @@ TEST_F(CommandsTest, SaveAsThatCannotCreateAsksAgainThenCancelChangesNothing) {
   EXPECT_EQ(platform.dialogs.Starts(Dialog::Save), (std::vector<std::string>{"", bad}));
   EXPECT_EQ(platform.screen.lines.size(), linesBefore);
   EXPECT_EQ(log.text(), logBefore);
-  EXPECT_EQ(state.outputName, dir / "part.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");
 }
 
 TEST_F(CommandsTest, TwoConversionsAppendToBothLogs) {
@@ -304,21 +304,18 @@ TEST_F(CommandsTest, AboutBox) {
             (std::vector<Box>{{"Convert AutoDesk .DXF file into\nG-Code command sequence", "File Converter", 0}}));
 }
 
-TEST(ResetDrawing, DropsDrawingAndPlanKeepsConvertedAndOutputName) {
+// The converted flag and the output name are the converter's, not the state's.
+TEST(ResetDrawing, DropsDrawingAndPlan) {
   ConversionState state;
   const EntityId line = AddLine(state.drawing, {.x1 = 1});
   state.drawing.main.push_back(line);
   state.plan = LinePlan(state.drawing, {{line, false}});
-  state.converted = true;
-  state.outputName = "out.TXT";
   for (int round = 0; round < 2; ++round) {
     ResetDrawing(state);
     EXPECT_TRUE(state.drawing.entities.empty());
     EXPECT_TRUE(state.drawing.main.empty());
     EXPECT_TRUE(state.plan.empty());
     EXPECT_TRUE(state.plan.contours.empty());
-    EXPECT_TRUE(state.converted);
-    EXPECT_EQ(state.outputName, "out.TXT");
   }
 }
 
@@ -344,7 +341,7 @@ TEST(OutputName, StemEndsAtTheLastDotOfTheFileName) {
 TEST_F(CommandsTest, OpenDerivesTheNameInTheInputsOwnFolder) {
   const std::string path = Drawing("v1.2/PART.DXF", kLineDxf);
   Open(path);
-  EXPECT_EQ(state.outputName, dir / "v1.2/PART.TXT");
+  EXPECT_EQ(commands.converter().outputName(), dir / "v1.2/PART.TXT");
   commands.CmSave();
   EXPECT_EQ(ReadFileBytes(dir / "v1.2/PART.TXT"), kLineGCode);
   EXPECT_FALSE(fs::exists(dir / "v1.TXT"));
@@ -358,14 +355,14 @@ TEST_F(CommandsTest, OutputNameHoldsAPathOfAnyLength) {
   const std::string target = WriteBytes(folder + "long.TXT", "");
   ASSERT_GT(target.size(), 480u);
   SaveAs(target);
-  EXPECT_EQ(state.outputName, target);
+  EXPECT_EQ(commands.converter().outputName(), target);
   fs::remove(target);
   commands.CmSave();
   EXPECT_EQ(ReadFileBytes(target), kLineGCode);
 
   const std::string input = Drawing(folder.substr(dir.path().size() + 1) + "in.dxf", kLineDxf);
   Open(input);
-  EXPECT_EQ(state.outputName, folder + "in.TXT");
+  EXPECT_EQ(commands.converter().outputName(), folder + "in.TXT");
 }
 
 TEST_F(CommandsTest, WriteFailureIsReportedNotSaved) {
@@ -381,10 +378,10 @@ TEST_F(CommandsTest, WriteFailureIsReportedNotSaved) {
     EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
     EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));
     EXPECT_TRUE(platform.screen.lines.empty());
-    EXPECT_EQ(state.outputName, dir / "part.TXT");  // not taken from a failed save
+    EXPECT_EQ(commands.converter().outputName(), dir / "part.TXT");  // not taken from a failed save
 
     platform.screen.boxes.clear();
-    state.outputName = "/dev/full";
+    commands.converter().SetOutputName("/dev/full");
     commands.CmSave();
     EXPECT_EQ(commands.lastSave, SaveOutcome::WriteFailed);
     EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/full", "Can't write file", kWarning}}));

@@ -110,6 +110,43 @@ TEST(ConversionPicture, ClassicListingLinesHoldTheirEntitysMoves) {
   EXPECT_EQ(picture.links.LineOfProblem(1), -1);
 }
 
+int NthLineOf(const std::vector<std::string>& lines, const std::string& text, int nth) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text && nth-- == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// Each problem joins the line that shows it: the reader's, held until its
+// record's run-log line ends, too; and two gaps of one size each their own.
+TEST(ConversionPicture, EachProblemFindsItsOwnLine) {
+  ScratchDir dir;
+  const std::string drawing = DxfText()
+                                  .Section("ENTITIES")
+                                  .Line("9", "0", "0", "1", "0")
+                                  .Line("1", "1.1", "0", "2", "0")
+                                  .Line("1", "2.1", "0", "3", "0")
+                                  .Pairs({{0, "CIRCLE"}, {8, "1"}, {10, "5"}, {20, "5"}, {40, "1"}})
+                                  .EndSec()
+                                  .Eof();
+  Conversion run(WriteBytes(dir / "mixed.dxf", drawing), ClassicProfile(), true);
+  const std::vector<std::string>& lines = run.screen.lines;
+  const ConversionPicture picture = PictureOfConversion(run.converter);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"**ERROR** Layer 9 has no feed rate", 0},
+      {"CIRCLEnot  implemented", 0},
+      {"**ERROR** Discontinuity 2.5mm", 0},
+      {"**ERROR** Discontinuity 2.5mm", 1},
+  };
+  ASSERT_EQ(run.converter.problems().size(), expected.size());
+  for (std::size_t p = 0; p < expected.size(); ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(run.converter.problems()[p].message, expected[p].first);
+    const int line = NthLineOf(lines, expected[p].first, expected[p].second);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(picture.links.LineOfProblem(static_cast<int>(p)), line);
+  }
+}
+
 TEST(ConversionPicture, AnInsertsLineHoldsItsBlocksMoves) {
   Conversion run(Example("bracket.dxf"), ClassicProfile(), true);
   const ConversionPicture picture = PictureOfConversion(run.converter);

@@ -138,11 +138,11 @@ TEST_P(CancelOpenTest, LeavesNoDrawingAndSaysSoInBothLogs) {
 
   EXPECT_EQ(run.converter.OpenDrawing(big), OpenResult::Cancelled);
   EXPECT_EQ(run.reports.back().phase, c.phase);
-  EXPECT_FALSE(run.state.converted);
+  EXPECT_FALSE(run.converter.converted());
   EXPECT_TRUE(run.state.drawing.entities.empty());
   EXPECT_TRUE(run.state.plan.empty());
   EXPECT_EQ(run.state.drawing.main.size(), 0u);
-  EXPECT_EQ(run.state.outputName, "");
+  EXPECT_EQ(run.converter.outputName(), "");
   EXPECT_TRUE(run.screen.boxes.empty());
   ASSERT_EQ(run.screen.lines.size(), c.linesBefore + 1);
   EXPECT_EQ(run.screen.lines.back(), "Cancelled: " + big);
@@ -162,8 +162,8 @@ TEST_P(CancelOpenTest, LeavesNoDrawingAndSaysSoInBothLogs) {
   run.cancelPhase.reset();
   EXPECT_EQ(run.converter.OpenDrawing(big), OpenResult::Converted);
   EXPECT_EQ(run.state.drawing.main.size(), static_cast<std::size_t>(kLines));
-  EXPECT_TRUE(run.state.converted);
-  EXPECT_EQ(run.state.outputName, dir / "big.TXT");
+  EXPECT_TRUE(run.converter.converted());
+  EXPECT_EQ(run.converter.outputName(), dir / "big.TXT");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,8 +203,8 @@ TEST_F(ProgressTest, CancelledSaveLeavesNoFileAndKeepsTheDrawing) {
     // The moves logged stop short of the last one.
     EXPECT_EQ(log.find("Line to " + std::to_string(static_cast<long>(kLines * 254 / 10)) + "/0"), std::string::npos);
     // The drawing stays converted, under the name it had.
-    EXPECT_TRUE(run.state.converted);
-    EXPECT_EQ(run.state.outputName, dir / "big.TXT");
+    EXPECT_TRUE(run.converter.converted());
+    EXPECT_EQ(run.converter.outputName(), dir / "big.TXT");
 
     run.cancelPhase.reset();
     EXPECT_EQ(run.converter.SaveProgram(target), SaveResult::Saved);

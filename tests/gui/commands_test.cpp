@@ -82,7 +82,7 @@ class CommandsTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "small.dxf", CleanDxf())};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     const qsizetype linesBefore = w.LogLines().size();
 
     const std::string big = WriteFile(*dir_, "big.dxf", ChainDxf(kBigDrawing, "0"));
@@ -102,10 +102,10 @@ class CommandsTest : public QObject {
     }
     QVERIFY(!w.list->progressPanel->isVisible());
     QCOMPARE(w.LogLines().mid(linesBefore), QStringList{QStringLiteral("Cancelled: ") + DecodePath(big)});
-    QVERIFY(!w.state.converted);
+    QVERIFY(!w.list->CeSave());
     QVERIFY(w.state.drawing.entities.empty());
     QCOMPARE(w.state.drawing.main.size(), std::size_t{0});
-    QCOMPARE(w.state.outputName, std::string());
+    QCOMPARE(w.list->commands().converter().outputName(), std::string());
     QVERIFY(w.platform.screen.boxes.empty());
     QVERIFY(w.runLog.str().ends_with("\nCancelled: " + big + "\n"));
     w.PrepareMenu(w.frame->fileMenu());
@@ -123,7 +123,7 @@ class CommandsTest : public QObject {
     w.platform.dialogs.openAnswers = {big};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     const qsizetype linesBefore = w.LogLines().size();
 
     const std::string target = EncodePath(dir_->filePath("big.TXT"));
@@ -146,8 +146,8 @@ class CommandsTest : public QObject {
     QCOMPARE(w.LogLines().mid(linesBefore), QStringList{QStringLiteral("Cancelled: ") + DecodePath(target)});
     QVERIFY(w.runLog.str().ends_with("\nCancelled: " + target + "\n"));
     QVERIFY(w.platform.screen.boxes.empty());
-    QVERIFY(w.state.converted);
-    QCOMPARE(w.state.outputName, EncodePath(drawings.filePath("big.TXT")));
+    QVERIFY(w.list->CeSave());
+    QCOMPARE(w.list->commands().converter().outputName(), EncodePath(drawings.filePath("big.TXT")));
 
     w.list->saveButton->click();  // and the drawing still saves
     QVERIFY(w.Idle());
@@ -179,7 +179,7 @@ class CommandsTest : public QObject {
       gate.Release();
       QVERIFY(w.Idle());
     }
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     w.PrepareMenu(w.frame->fileMenu());
     for (int id : {CM_FILEOPEN, CM_FILESAVE, CM_FILESAVEAS, CM_FILEPROFILE, CM_FILERECENT1}) QVERIFY(enabled(id));
     QVERIFY(w.list->openButton->isEnabled());
@@ -203,7 +203,7 @@ class CommandsTest : public QObject {
     }
     QTRY_VERIFY(!w.frame->isVisible());
     QCOMPARE(w.LogLines().last(), QStringLiteral("Cancelled: ") + DecodePath(big));
-    QVERIFY(!w.state.converted);
+    QVERIFY(!w.list->CeSave());
   }
 
   void droppedDrawingOpens() {
@@ -224,7 +224,7 @@ class CommandsTest : public QObject {
     QVERIFY(w.platform.dialogs.runs.empty());  // no dialog
     QCOMPARE(w.LogLines(), (QStringList{"1 Primary drawing objects in file.", "Sorted cutting line follows:",
                                         "LINE 0/0 to 25/0", "Cutting line complete, no errors."}));
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     QCOMPARE(w.list->commands().openData.fileName, path);
     QCOMPARE(w.list->RecentFiles(), QStringList{DecodePath(path)});
   }
@@ -281,7 +281,7 @@ class CommandsTest : public QObject {
       w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
       w.list->openButton->click();
       QVERIFY(w.Idle());
-      QVERIFY(w.state.converted);
+      QVERIFY(w.list->CeSave());
 
       // A bundled profile by name.
       w.platform.profileAnswers = {"grbl"};
@@ -294,9 +294,9 @@ class CommandsTest : public QObject {
         QVERIFY2(std::find(bundled.begin(), bundled.end(), name) != bundled.end(), name);
       QCOMPARE(w.platform.profileOffers[0].current, std::string("classic"));
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
       // The drawing on screen was converted for the other profile.
-      QVERIFY(!w.state.converted);
+      QVERIFY(!w.list->CeSave());
       QCOMPARE(w.LogLines().last(),
                QStringLiteral("Profile grbl: open the drawing again to convert it for this profile."));
 
@@ -304,7 +304,7 @@ class CommandsTest : public QObject {
       w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
       w.list->openButton->click();
       QVERIFY(w.Idle());
-      QCOMPARE(w.state.outputName, EncodePath(dir_->filePath("part.nc")));
+      QCOMPARE(w.list->commands().converter().outputName(), EncodePath(dir_->filePath("part.nc")));
 
       // A bad file: its errors in a box, and grbl stays.
       const std::string bad = WriteFile(*dir_, "bad.toml", "[output]\ndecimals = 5\n");
@@ -315,7 +315,7 @@ class CommandsTest : public QObject {
                (Box{bad + ":2:12: [output] decimals must be an integer from 2 to 4, not 5", "Profile not loaded",
                         48}));
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
       // Several errors: one line each in the one box, in file order.
       const std::string worse = WriteFile(*dir_, "worse.toml", "[output]\ndecimals = 5\nextension = 3\n");
       w.platform.profileAnswers = {worse};
@@ -325,7 +325,7 @@ class CommandsTest : public QObject {
                (Box{worse + ":2:12: [output] decimals must be an integer from 2 to 4, not 5\n" + worse +
                         ":3:13: [output] extension must be \".\" and a name without \"/\" or \"\\\", as \".nc\", not 3",
                     "Profile not loaded", 48}));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
 
       // Cancel changes nothing.
       w.platform.profileAnswers = {std::nullopt};
@@ -337,7 +337,7 @@ class CommandsTest : public QObject {
       // The next run starts with it.
       TestWindow w;
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
-      QCOMPARE(w.list->commands().converter().profile().name, std::string("grbl"));
+      QCOMPARE(w.list->profile().name, std::string("grbl"));
 
       const std::string shop = WriteFile(*dir_, "shop.toml", "[output]\nextension = \".ngc\"\n");
       w.platform.profileAnswers = {shop};
@@ -348,7 +348,7 @@ class CommandsTest : public QObject {
       w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
       w.list->openButton->click();
       QVERIFY(w.Idle());
-      QCOMPARE(w.state.outputName, EncodePath(dir_->filePath("part.ngc")));
+      QCOMPARE(w.list->commands().converter().outputName(), EncodePath(dir_->filePath("part.ngc")));
       // Now broken on disk.
       WriteFile(*dir_, "shop.toml", "[output\n");
     }

@@ -151,7 +151,7 @@ class DialogsTest : public QObject {
     QCOMPARE(steps, 3);
     QCOMPARE(list->LogList->text(list->LogList->count() - 1),
              QStringLiteral("Cutting line complete, no errors."));
-    QVERIFY(state.converted);
+    QVERIFY(list->CeSave());
 
     const QString out = dir.filePath("out.TXT");
     ModalScript saveScript({
@@ -254,7 +254,7 @@ class DialogsTest : public QObject {
     frame.Action(CM_FILEPROFILE)->trigger();
     QCOMPARE(byFile.Finish(), QStringList());
     QCOMPARE(list->profileLabel->text(), QStringLiteral("Profile: shop.toml"));
-    QCOMPARE(list->commands().converter().profile().extension, std::string(".ngc"));
+    QCOMPARE(list->profile().extension, std::string(".ngc"));
   }
 
   // The first dialog of each kind in a run starts in the folder its last run chose from.
@@ -279,7 +279,7 @@ class DialogsTest : public QObject {
       frame.Action(CM_FILEOPEN)->trigger();
       QVERIFY(WaitIdle(frame.client()));
       QCOMPARE(script.Finish(), QStringList());
-      QVERIFY(state.converted);
+      QVERIFY(frame.client()->CeSave());
       ModalScript saveScript({[&](QWidget* modal) { save(AsFileDialog(modal)); }});
       emit frame.fileMenu()->aboutToShow();
       frame.Action(CM_FILESAVEAS)->trigger();

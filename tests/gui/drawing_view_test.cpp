@@ -336,6 +336,41 @@ class DrawingViewTest : public QObject {
     }
   }
 
+  // The pointer over a problem while the next drawing opens: the tooltip of
+  // the picture shown reads only what the GUI thread holds, never the
+  // worker's file names (ThreadSanitizer caught it reading the Open's).
+  void tooltipsWhileTheNextOpens() {
+    QTemporaryDir dir;
+    TestWindow w;
+    QVERIFY(Show(w));
+    QVERIFY(OpenPlate(w));
+    DrawingView* view = w.frame->drawing()->view();
+    const QPoint logo = view->ToScreen({60, 20}).toPoint() + QPoint(4, 0);
+    const auto hover = [view, logo] {
+      QHelpEvent help(QEvent::ToolTip, logo, view->mapToGlobal(logo));
+      QCoreApplication::sendEvent(view, &help);
+    };
+    const QString message = QStringLiteral("**ERROR** Block not found: MISSING_LOGO");
+    hover();
+    QTRY_COMPARE(QToolTip::text(), message);
+
+    const std::string chain = WriteFile(dir, "chain.dxf", ChainDxf(3000));
+    w.list->OpenFile(chain);
+    int hovers = 0;
+    while (w.list->Busy()) {
+      hover();
+      ++hovers;
+      QTest::qWait(2);
+    }
+    QVERIFY(hovers > 0);
+    QCOMPARE(QToolTip::text(), message);
+    QToolTip::hideText();
+    QCOMPARE(w.list->commands().lastOpen, OpenOutcome::Clean);
+    // The chain's picture is in place, with no problem to show at the logo's place.
+    QVERIFY(view->picture() != nullptr && view->picture()->picture.paths.size() > 0);
+    QCOMPARE(w.frame->drawing()->problemList()->count(), 0);
+  }
+
   // A cancelled Open leaves no drawing: the view shows none; a failed one
   // (no file) keeps the last.
   void viewFollowsTheOpens() {

@@ -123,8 +123,8 @@ class ReliabilityWindowTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", TenThousandMoves())};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(w.state.converted);
-    const std::string out = w.state.outputName;
+    QVERIFY(w.list->CeSave());
+    const std::string out = w.list->commands().converter().outputName();
     const std::string old = "G21\r\nG1 X1 Y1 F10\r\n";
     WriteFile(*dir_, "part.TXT", old);
     QCOMPARE(ReadFileBytes(out), old);
@@ -154,7 +154,7 @@ class ReliabilityWindowTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", WithBlocks({}, Repeated(InsertOf("NOPE"), 1000)))};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(!w.state.converted);
+    QVERIFY(!w.list->CeSave());
     QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{kErrorsBox}));
     QCOMPARE(w.LogLines().count("**ERROR** Block not found: NOPE"), 1);
     // Listing these 1 000 INSERTs once took seconds: scrolling to each new
@@ -185,7 +185,7 @@ class ReliabilityWindowTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", drawing)};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     QVERIFY(w.platform.screen.boxes.empty());
     const std::vector<Box> perSave = {{"A", "Block refers to itself", 0}, {"B", "Block refers to itself", 0}};
     std::vector<Box> expected;
@@ -205,7 +205,7 @@ class ReliabilityWindowTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", Nested(line, 39, 10))};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(!w.state.converted);
+    QVERIFY(!w.list->CeSave());
     QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{kErrorsBox}));
     QVERIFY(w.LogLines().contains("**ERROR** The program would have more than 18446744073709551615 move lines, "
                                   "more than the limit of 10000000"));
@@ -213,7 +213,7 @@ class ReliabilityWindowTest : public QObject {
     QVERIFY(!w.frame->Action(CM_FILESAVE)->isEnabled());
 
     // The Save button saves drawings with errors, but never a runaway program.
-    const std::string out = w.state.outputName;
+    const std::string out = w.list->commands().converter().outputName();
     w.list->saveButton->click();
     QVERIFY(w.Idle());
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{2});

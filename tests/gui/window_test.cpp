@@ -170,8 +170,8 @@ class WindowTest : public QObject {
     const QStringList lines = w.LogLines();
     QCOMPARE(lines.first(), QStringLiteral("1 Primary drawing objects in file."));
     QCOMPARE(lines.last(), QStringLiteral("Cutting line complete, no errors."));
-    QVERIFY(w.state.converted);
-    QCOMPARE(w.state.outputName, EncodePathStem(path) + ".TXT");
+    QVERIFY(w.list->CeSave());
+    QCOMPARE(w.list->commands().converter().outputName(), EncodePathStem(path) + ".TXT");
     QVERIFY(w.platform.screen.boxes.empty());
 
     // The next dialog starts from the path chosen last.
@@ -263,7 +263,7 @@ class WindowTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();  // converted and never saved
     QVERIFY(w.Idle());
-    QVERIFY(w.state.converted);
+    QVERIFY(w.list->CeSave());
     w.platform.realBoxes = true;
     ModalScript none({});
     w.frame->Action(CM_EXIT)->trigger();

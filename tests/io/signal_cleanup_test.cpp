@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -64,6 +65,24 @@ class SaveInChild : public testing::Test {
   rlimit saved_core_{};
 };
 
+// A child starts from the dispositions and mask the test run inherited: under
+// nohup SIGHUP is ignored, in a background job of a script SIGINT is, and a
+// signal the test sends would then never end the child. Each child that
+// expects a signal's default action sets it itself.
+void DefaultDispositions(std::initializer_list<int> signal_numbers) {
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (int signal_number : signal_numbers) {
+    if (::signal(signal_number, SIG_DFL) == SIG_ERR) _exit(13);
+    sigaddset(&unblock, signal_number);
+  }
+  if (::sigprocmask(SIG_UNBLOCK, &unblock, nullptr) != 0) _exit(13);
+}
+
+// Bounds a child's wait for a signal: one that never comes ends it by SIGALRM,
+// which fails the test instead of hanging it.
+constexpr unsigned kSignalWaitSeconds = 300;
+
 // Opens the target by a relative name, then leaves the directory: the record
 // the signal handler uses must not depend on the working directory.
 void OpenFromInside(AtomicFile& file, const ScratchDir& dir) {
@@ -82,6 +101,7 @@ class InterruptedSave : public SaveInChild, public testing::WithParamInterface<S
 TEST_P(InterruptedSave, LeavesOldFileAndNoTemporary) {
   const int signal_number = GetParam().signal_number;
   Child child([&](int report, int) {
+    DefaultDispositions({SIGTERM, SIGINT, SIGHUP});
     InstallCleanupOnSignals();
     AtomicFile file;
     OpenFromInside(file, dir_);
@@ -90,6 +110,7 @@ TEST_P(InterruptedSave, LeavesOldFileAndNoTemporary) {
     for (int i = 0; i < 16; ++i) out << chunk;
     out.flush();
     test::Report(report, "w");
+    ::alarm(kSignalWaitSeconds);
     // Up to 64 MiB more, then wait: the signal comes while this is written.
     for (int i = 0; i < 1024 && out; ++i) out << chunk;
     for (;;) ::pause();
@@ -161,6 +182,7 @@ TEST_F(SaveInChild, FileSizeLimitFailsTheCommit) {
 // With SIGXFSZ at its default the process dies of it, and takes the temporary file along.
 TEST_F(SaveInChild, FileSizeSignalRemovesTheTemporary) {
   Child child([&](int, int) {
+    DefaultDispositions({SIGXFSZ});
     InstallCleanupOnSignals();
     const rlimit limit{256 * 1024, 256 * 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(11);
@@ -258,6 +280,7 @@ TEST(LiveTemporaries, ForkedChildLeavesTheParentsFile) {
   std::ostream out(file.Buffer());
   out << kOld << std::flush;
   Child child([](int, int) {
+    DefaultDispositions({SIGTERM});
     InstallCleanupOnSignals();
     ::raise(SIGTERM);
   });

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Which path lies at a place, and how screen tags match problems to their
+// Which path lies at a place, and how screen tags join problems to their
 // lines, on small hand-made cases.
 #include "picture/links.h"
 
@@ -70,38 +70,34 @@ TEST(PicturePlaces, NearestPathWithinReachPrefersCuts) {
   EXPECT_EQ(NearestPath(Picture{}, {0, 0}, 100), -1);
 }
 
-TEST(ScreenTags, ProblemsFindTheLineShowingThemBeforeOrJustAfter) {
+TEST(ScreenTags, ProblemsAreJoinedToTheLineShownLast) {
   test::RecordingUi shown;
   ScreenTags tags(shown);
   tags.AddLogLine("before recording");
+  tags.LinkLast(0);  // not recording
   tags.Start();
+  tags.LinkLast(0);                    // no line yet
   tags.AddLogLine("**ERROR** gap");    // 0
-  tags.AddLogLine("LINE 1/1 to 2/2");  // 1: the gap's line is two back
-  tags.NoteProblem(0, "**ERROR** gap");
-  tags.NoteProblem(1, "**ERROR** later");  // shown next
-  tags.AddLogLine("**ERROR** later");      // 2
-  tags.NoteProblem(2, "never shown");
-  tags.AddLogLine("something else");  // 3
-  tags.AddLogLine("never shown");     // 4: too late for problem 2
-  tags.AddLogLine("old");             // 5
-  tags.AddLogLine("x");               // 6
-  tags.AddLogLine("y");               // 7
-  tags.NoteProblem(3, "old");         // three back: not matched
-  EXPECT_EQ(tags.problemLines(), (std::vector<long>{0, 2, -1, -1}));
-  EXPECT_EQ(tags.lines().size(), 8u);
-  EXPECT_EQ(shown.lines.size(), 9u);  // everything passes on, recorded or not
+  tags.LinkLast(0);
+  tags.AddLogLine("LINE 1/1 to 2/2");  // 1
+  tags.AddLogLine("**ERROR** gap");    // 2: the same text, another problem
+  tags.LinkLast(2);                    // problem 1 has no line of its own (a note)
+  tags.AddLogLine("y");                // 3
+  EXPECT_EQ(tags.problemLines(), (std::vector<long>{0, -1, 2}));
+  EXPECT_EQ(tags.lines().size(), 4u);
+  EXPECT_EQ(shown.lines.size(), 5u);  // everything passes on, recorded or not
   EXPECT_EQ(shown.lines.front(), "before recording");
 
   tags.TagLast(7, true);
   EXPECT_EQ(tags.lines().back().entity, 7u);
   EXPECT_TRUE(tags.lines().back().contour);
-  EXPECT_EQ(tags.lines()[6].entity, kUntagged);
+  EXPECT_EQ(tags.lines()[2].entity, kUntagged);
 
   tags.Stop();
   tags.AddLogLine("after");
-  tags.NoteProblem(4, "after");
-  EXPECT_EQ(tags.lines().size(), 8u);
-  EXPECT_EQ(tags.problemLines().size(), 4u);
+  tags.LinkLast(4);
+  EXPECT_EQ(tags.lines().size(), 4u);
+  EXPECT_EQ(tags.problemLines().size(), 3u);
   tags.Start();
   EXPECT_TRUE(tags.lines().empty());
   EXPECT_TRUE(tags.problemLines().empty());

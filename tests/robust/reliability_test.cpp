@@ -13,6 +13,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -434,6 +437,29 @@ TEST_P(ClosedDescriptor, IsNeverTakenByAFile) {
   } else {
     EXPECT_EQ(ReadFileBytes(dir / "line.TXT"), c.gcode);
   }
+}
+
+// Standard input and output closed, and no descriptor above 0 to be had: the
+// output cannot be filled, so the run opens nothing at all.
+TEST(ClosedDescriptor, ThatCannotBeFilledStopsTheRun) {
+  if (std::getenv("DXFCUT_TEST_RUNNER") != nullptr) GTEST_SKIP() << "the runner needs descriptors of its own";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's start-up wants descriptors of its own";
+#endif
+#if __has_include(<valgrind/valgrind.h>)
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck keeps the descriptor limit from the child it starts";
+#endif
+  const ScratchDir dir;
+  fs::copy_file(TEST_DATA_DIR "/cli/line.dxf", dir / "line.dxf");
+  RunOptions options;
+  options.closedDescriptors = {0, 1};
+  options.descriptorLimit = 1;
+  const CliRun run = RunDxfcut({"line.dxf"}, dir.path(), options);
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "dxfcut: a standard descriptor is closed and /dev/null cannot be opened in its place\n");
+  EXPECT_FALSE(PathExists(dir / "quon.txt"));
+  EXPECT_FALSE(PathExists(dir / "line.TXT"));
 }
 
 const std::string kLineLog = ReadFileBytes(TEST_DATA_DIR "/cli/line.quon.txt");

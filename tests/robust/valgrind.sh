@@ -6,6 +6,10 @@
 # dxfcut on each example drawing. Needs a build without sanitizers.
 #   BUILD_DIR   build directory (default build), configured with CMAKE_ARGS
 #   VALGRIND_JOBS  executables checked at once (default: number of cores)
+#   VALGRIND_TIMEOUT  seconds each check may take before it is killed and
+#                  fails (default 3600): a test that hangs fails the run; the
+#                  end-to-end table, dxfcut under memcheck once per case, gets
+#                  four times as long
 #   VALGRIND_SKIP  test executables left out (default gui_dialogs_test: its
 #                  scripted dialogs time out at memcheck's speed, and Qt's file
 #                  dialog reports from inside libraries without symbols; and
@@ -15,6 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
 jobs=${VALGRIND_JOBS:-$(nproc)}
+limit=${VALGRIND_TIMEOUT:-3600}
 # shellcheck disable=SC2086
 cmake -S . -B "$build" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
@@ -27,18 +32,23 @@ rm -rf "$logs" && mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen
 
 check() {  # name, command...
-  local name=$1
+  local name=$1 status=0
   shift
-  if "$@" >"$logs/$name.log" 2>&1; then
+  timeout --kill-after=30 "$limit" "$@" >"$logs/$name.log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
     echo "ok      $name"
   else
-    echo "FAILED  $name (exit $?), last lines of $logs/$name.log:"
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+      echo "FAILED  $name (timed out after $limit s), last lines of $logs/$name.log:"
+    else
+      echo "FAILED  $name (exit $status), last lines of $logs/$name.log:"
+    fi
     tail -n 40 "$logs/$name.log"
     return 1
   fi
 }
 export -f check
-export logs memcheck
+export logs memcheck limit
 
 skip=" test_robust ${VALGRIND_SKIP-gui_dialogs_test gui_live_test} "
 status=0
@@ -48,7 +58,7 @@ find "$build/tests" -maxdepth 2 -type f -executable \( -name 'test_*' -o -name '
   xargs -P "$jobs" -I{} bash -c 'cd "$(dirname "{}")" && check "$(basename "{}")" $memcheck "{}"' || status=1
 
 if [ -x "$build/tests/robust/test_robust" ]; then
-  DXFCUT_TEST_RUNNER="$memcheck" DXFCUT_ROBUST_SMALL=1 DXFCUT_TEST_TIMEOUT=900 \
+  limit=$((limit * 4)) DXFCUT_TEST_RUNNER="$memcheck" DXFCUT_ROBUST_SMALL=1 DXFCUT_TEST_TIMEOUT=900 \
     check test_robust-dxfcut "$build/tests/robust/test_robust" || status=1
 fi
 

@@ -90,6 +90,10 @@ CliRun RunDxfcut(const std::vector<std::string>& args, const std::string& dir, c
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     for (const int fd : options.closedDescriptors) close(fd);
+    if (options.descriptorLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.descriptorLimit), static_cast<rlim_t>(options.descriptorLimit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

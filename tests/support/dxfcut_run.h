@@ -30,6 +30,7 @@ struct RunOptions {
   long fileSizeLimit = 0;     // bytes any file may grow to, as on a full disk; 0: none
   std::string stdinPath{};    // standard input comes from here; /dev/null when empty
   std::vector<int> closedDescriptors{};  // closed in the child just before it starts
+  long descriptorLimit = 0;  // then the child's RLIMIT_NOFILE: opens at or above it fail; 0: none
   int stderrFd = -1;  // when set, standard error is this descriptor (a terminal) and err stays empty
   std::function<void(pid_t)> whileRunning{};  // called in the parent once the child is started
 };
