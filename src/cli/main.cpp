@@ -324,10 +324,15 @@ int main(int argc, char** argv) {
     case cli::Parsed::Run:
       break;
   }
-  const ProfileResult profile = FindProfile(options.profile, BundledProfileDirs(RunningProgram(argv[0])));
+  const ProfileResult profile =
+      FindProfile(options.profile, BundledProfileDirs(RunningProgram(argv[0])), options.settings);
   if (!profile.profile) {
     for (const ProfileError& error : profile.errors) std::cerr << "dxfcut: " << ErrorText(error) << '\n';
     return kFailed;
+  }
+  if (options.showProfile) {
+    std::cout << ProfileToml(*profile.profile);
+    return kClean;
   }
   return Run(options, *profile.profile);
 }

@@ -29,6 +29,14 @@ constexpr const char* kHelp =
     "                         the machine: a bundled profile (classic, grbl,\n"
     "                         linuxcnc), one of the user's own by name, or a\n"
     "                         profile file (a value with a \"/\" or ending in .toml)\n"
+    "      --set KEY=VALUE    set a key of the profile, as TABLE.KEY of its file:\n"
+    "                         --set path.direction=climb, --set layers.AUX=skip,\n"
+    "                         --set 'layers.MARK={op=\"engrave\",feed=3000}';\n"
+    "                         VALUE is TOML, a bare word a string; repeatable\n"
+    "      --units inch|mm    the drawing's units, whatever it says (short for\n"
+    "                         --set drawing.units=inch)\n"
+    "      --show-profile     print the profile in force, every key, as TOML, and\n"
+    "                         exit (no INPUT needed)\n"
     "      --max-moves N      a program of more move lines is an error (default:\n"
     "                         the profile's)\n"
     "      --svg FILE|DIR/    also write a picture of the program as SVG to FILE,\n"
@@ -59,7 +67,8 @@ constexpr const char* kHelp =
     "  dxfcut part.dxf                   # -> part.TXT, for the classic machine\n"
     "  dxfcut --profile grbl part.dxf    # -> part.nc\n"
     "  dxfcut --profile grbl - <a.dxf    # the program to standard output\n"
-    "  dxfcut -j 4 --svg pics/ *.dxf     # four at once, and a picture of each\n";
+    "  dxfcut -j 4 --svg pics/ *.dxf     # four at once, and a picture of each\n"
+    "  dxfcut --profile grbl --units inch --set layers.AUX=skip plate.dxf\n";
 
 // The usage line is ours: CLI11's would read "[OPTIONS]".
 class Formatter : public CLI::Formatter {
@@ -120,7 +129,20 @@ ParseResult ParseArguments(int argc, const char* const* argv, Options& options) 
       app.add_option("--svg", svg, "also write a picture of the program as SVG to FILE, or to DIR/ one per INPUT")
           ->type_name("FILE|DIR/")
           ->check(kNotEmpty);
-  app.add_option("INPUT", options.inputs, "DXF drawings")->type_name("FILE")->required();
+  // Both push in command-line order, so that a later setting wins.
+  app.add_option_function<std::string>(
+         "--set", [&options](const std::string& setting) { options.settings.push_back(setting); },
+         "set a key of the profile")
+      ->type_name("KEY=VALUE")
+      ->trigger_on_parse();
+  app.add_option_function<std::string>(
+         "--units", [&options](const std::string& units) { options.settings.push_back("drawing.units=" + units); },
+         "the drawing's units")
+      ->type_name("inch|mm")
+      ->check(CLI::IsMember({"inch", "mm"}))
+      ->trigger_on_parse();
+  app.add_flag("--show-profile", options.showProfile, "print the profile in force and exit");
+  auto* inputOption = app.add_option("INPUT", options.inputs, "DXF drawings")->type_name("FILE");
   auto* outputOption = app.get_option("--output");
 
   try {
@@ -132,6 +154,7 @@ ParseResult ParseArguments(int argc, const char* const* argv, Options& options) 
   } catch (const CLI::ParseError& error) {
     return {Parsed::UsageError, error.what()};
   }
+  if (inputOption->count() == 0 && !options.showProfile) return {Parsed::UsageError, "INPUT is required"};
   if (outputOption->count() > 0) options.output = output;
   if (maxMovesOption->count() > 0) options.maxMoves = maxMoves;
   if (svgOption->count() > 0) options.svg = svg;

@@ -19,6 +19,9 @@ struct Options {
   std::optional<std::uint64_t> maxMoves;
   std::optional<std::string> svg;  // a file, or a folder when it ends in '/'
   std::vector<std::string> inputs;  // "-" has become /dev/stdin
+  // --set KEY=VALUE and --units U (as drawing.units=U), in command-line order.
+  std::vector<std::string> settings;
+  bool showProfile = false;  // print the profile in force instead of converting
 };
 
 enum class Parsed { Run, Help, Version, UsageError };

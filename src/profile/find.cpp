@@ -37,18 +37,29 @@ std::string Enumerated(const std::vector<std::string>& names) {
 
 }  // namespace
 
-ProfileResult FindProfile(std::string_view nameOrPath, const std::vector<std::string>& searchDirs) {
-  if (IsFilePath(nameOrPath)) return LoadProfileFile(std::string(nameOrPath));
-  if (!nameOrPath.empty()) {
-    const std::string fileName = std::string(nameOrPath) + std::string(kSuffix);
-    for (const std::string& dir : searchDirs) {
-      const fs::path path = fs::path(dir) / fileName;
-      if (!IsRegularFile(path)) continue;
-      ProfileResult result = LoadProfileFile(path.string());
-      if (result.profile) result.profile->name = nameOrPath;
-      return result;
-    }
-    if (nameOrPath == "classic") return {ClassicProfile(), {}};
+std::optional<std::string> LocateProfile(std::string_view nameOrPath, const std::vector<std::string>& searchDirs) {
+  if (IsFilePath(nameOrPath)) return std::string(nameOrPath);
+  if (nameOrPath.empty()) return std::nullopt;
+  const std::string fileName = std::string(nameOrPath) + std::string(kSuffix);
+  for (const std::string& dir : searchDirs) {
+    const fs::path path = fs::path(dir) / fileName;
+    if (IsRegularFile(path)) return path.string();
+  }
+  if (nameOrPath == "classic") return std::string();
+  return std::nullopt;
+}
+
+ProfileResult FindProfile(std::string_view nameOrPath, const std::vector<std::string>& searchDirs,
+                          const std::vector<std::string>& settings) {
+  const ProfileLayering layering{
+      .locateBase = [searchDirs](std::string_view wanted) { return LocateProfile(wanted, searchDirs); },
+      .settings = settings};
+  const std::optional<std::string> path = LocateProfile(nameOrPath, searchDirs);
+  if (path && path->empty()) return ApplySettings(ClassicProfile(), settings);
+  if (path) {
+    ProfileResult result = LoadProfileFile(*path, layering);
+    if (result.profile && !IsFilePath(nameOrPath)) result.profile->name = nameOrPath;
+    return result;
   }
   ProfileResult result;
   result.errors.push_back({"", 0, 0,

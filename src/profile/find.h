@@ -2,6 +2,7 @@
 // Finds a profile by the name or path a user gives (--profile NAME|FILE).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,14 @@ namespace dxfcut {
 // name of a bundled profile, read from NAME.toml in the first of searchDirs
 // that has it. "classic" is built in when no folder has classic.toml. An
 // unknown name is an error that lists the bundled names.
-[[nodiscard]] ProfileResult FindProfile(std::string_view nameOrPath, const std::vector<std::string>& searchDirs);
+// settings (--set KEY=VALUE) are applied last; a profile's base is found as
+// nameOrPath is.
+[[nodiscard]] ProfileResult FindProfile(std::string_view nameOrPath, const std::vector<std::string>& searchDirs,
+                                        const std::vector<std::string>& settings = {});
+
+// The file FindProfile reads for nameOrPath: "" for the built-in classic,
+// nothing for an unknown name.
+std::optional<std::string> LocateProfile(std::string_view nameOrPath, const std::vector<std::string>& searchDirs);
 
 // The names of the bundled profiles in searchDirs (their *.toml files), and
 // classic, sorted.

@@ -72,7 +72,7 @@ std::optional<LayerRule> RuleForLayer(const Profile& profile, std::string_view l
 double SlowestFeed(const Profile& profile) {
   double slowest = profile.defaultFeed.value_or(0.0);
   for (const NamedLayer& layer : profile.layers) {
-    if (layer.rule.use == LayerUse::Cut && (slowest == 0.0 || layer.rule.feed < slowest)) slowest = layer.rule.feed;
+    if (IsWorked(layer.rule.use) && (slowest == 0.0 || layer.rule.feed < slowest)) slowest = layer.rule.feed;
   }
   return slowest;
 }
@@ -126,5 +126,21 @@ std::string_view ToText(Direction direction) {
   }
   return "";
 }
+
+std::string_view ToText(LayerUse use) {
+  switch (use) {
+    case LayerUse::Cut:
+      return "cut";
+    case LayerUse::Rapid:
+      return "rapid";
+    case LayerUse::Engrave:
+      return "engrave";
+    case LayerUse::Skip:
+      return "skip";
+  }
+  return "";
+}
+
+std::string_view ToText(HiddenLayers hidden) { return hidden == HiddenLayers::Skip ? "skip" : "cut"; }
 
 }  // namespace dxfcut

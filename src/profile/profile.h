@@ -9,21 +9,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/machine.h"
 
 namespace dxfcut {
 
-enum class LayerUse : std::uint8_t { Cut, Rapid };
+// Cut: cut along; Rapid: travel the user drew, walked as drawn; Engrave: cut
+// before every cutting layer (marks, text outlines); Skip: neither cut nor travelled.
+enum class LayerUse : std::uint8_t { Cut, Rapid, Engrave, Skip };
 
 struct LayerRule {
+  constexpr LayerRule() = default;
+  constexpr LayerRule(LayerUse use_, double feed_, std::optional<double> power_ = std::nullopt, int passes_ = 1)
+      : use(use_), feed(feed_), power(power_), passes(passes_) {}
+
   LayerUse use = LayerUse::Cut;
   // mm/min. On a rapid layer: the F word the classic dialect writes on its
   // G0 lines (0: none; other dialects write no F on G0).
   double feed = 0.0;
+  std::optional<double> power;  // the S word of its cuts (a laser's power); none: the tool's own
+  int passes = 1;               // each contour cut this many times over
   bool operator==(const LayerRule&) const = default;
 };
+
+// Whether a layer's entities are cut (or engraved) at all.
+inline bool IsWorked(LayerUse use) { return use == LayerUse::Cut || use == LayerUse::Engrave; }
+
+// What a drawing's hidden layers (off, frozen, not plotted) become.
+enum class HiddenLayers : std::uint8_t { Skip, Cut };
 
 // One entry of [layers]: the name as the file writes it ("1", "CUT").
 struct NamedLayer {
@@ -68,12 +83,17 @@ struct Profile {
   Units defaultUnits = Units::Mm;  // Inch or Mm: for units = auto without $INSUNITS
   EntitySet entities = EntitySet::Classic;
   double tolerance = 0.01;  // mm, largest distance of a written path from a curve
+  HiddenLayers hiddenLayers = HiddenLayers::Skip;  // modern reading only
+
 
   // [path]
   bool contours = false;        // false: one cutting line, as the classic machine needs
   double joinTolerance = 0.01;  // mm, ends this close join one contour
   Direction direction = Direction::AsDrawn;
   double rapidRate = 5000.0;  // mm/min, for the machining time estimate
+
+  // [machine]
+  std::optional<std::pair<double, double>> area;  // mm, X and Y the machine reaches; none: unchecked
 
   // [limits]
   std::int64_t maxMoves = 10'000'000;  // move lines a save may write
@@ -102,5 +122,11 @@ std::string_view ToText(ToolMode mode);
 std::string_view ToText(Units units);
 std::string_view ToText(EntitySet entities);
 std::string_view ToText(Direction direction);
+std::string_view ToText(LayerUse use);
+std::string_view ToText(HiddenLayers hidden);
+
+// The profile as a TOML file that reads back as the same record: every key,
+// in the file's tables (dxfcut --show-profile).
+std::string ProfileToml(const Profile& profile);
 
 }  // namespace dxfcut

@@ -156,7 +156,10 @@ std::string Listed(const Words& words) {
   return text;
 }
 
-constexpr std::array<std::string_view, 6> kTables = {"layers", "output", "tool", "drawing", "path", "limits"};
+constexpr std::array<std::string_view, 7> kTables = {"layers", "output", "tool", "drawing", "path", "machine", "limits"};
+
+// The key a profile names the profile it starts from with.
+constexpr std::string_view kBaseKey = "base";
 
 bool Positive(double value) { return std::isfinite(value) && value > 0.0; }
 bool Finite(double value) { return std::isfinite(value); }
@@ -174,11 +177,16 @@ struct Section {
 
 class ProfileReader {
  public:
-  explicit ProfileReader(std::string_view file) : file_(file) {}
+  // mergeLayers: [layers] adds to and replaces layers of the profile read
+  // so far (a base, --set) instead of replacing the whole list. placeless:
+  // the text is one setting, whose errors have no line.
+  explicit ProfileReader(std::string_view file, bool mergeLayers = false, bool placeless = false)
+      : file_(file), mergeLayers_(mergeLayers), placeless_(placeless) {}
 
   void Read(const toml::table& root, Profile& profile) {
     for (auto&& [key, node] : root) {
       const std::string_view name = key.str();
+      if (name == kBaseKey && !placeless_) continue;
       const toml::table* table = node.as_table();
       if (std::find(kTables.begin(), kTables.end(), name) == kTables.end()) {
         if (table != nullptr) {
@@ -204,6 +212,8 @@ class ProfileReader {
         ReadDrawing(section, profile);
       } else if (name == "path") {
         ReadPath(section, profile);
+      } else if (name == "machine") {
+        ReadMachine(section, profile);
       } else {
         ReadLimits(section, profile);
       }
@@ -219,7 +229,11 @@ class ProfileReader {
 
  private:
   void Error(const toml::source_region& at, std::string message) {
-    errors_.push_back({file_, at.begin.line, at.begin.column, std::move(message)});
+    if (placeless_) {
+      errors_.push_back({file_, 0, 0, std::move(message)});
+    } else {
+      errors_.push_back({file_, at.begin.line, at.begin.column, std::move(message)});
+    }
   }
 
   // Reports a value that is not what the key takes; true when it is.
@@ -310,8 +324,10 @@ class ProfileReader {
   }
 
   void ReadLayers(const Section& section, Profile& profile) {
-    profile.layers.clear();
-    profile.defaultFeed.reset();
+    if (!mergeLayers_) {
+      profile.layers.clear();
+      profile.defaultFeed.reset();
+    }
     // The table is ordered by key; the profile keeps the file's order.
     std::vector<std::pair<const toml::key*, const toml::node*>> entries;
     for (auto&& [key, node] : section.table) entries.emplace_back(&key, &node);
@@ -338,38 +354,65 @@ class ProfileReader {
         continue;
       }
       names.push_back(key);
-      if (std::optional<LayerRule> rule = ReadLayerRule(*node, what)) profile.layers.push_back({std::string(name), *rule});
+      if (std::optional<LayerRule> rule = ReadLayerRule(*node, what)) SetLayer(profile, name, *rule);
     }
   }
 
-  // A feed, "rapid", or a table { use = "cut" | "rapid", feed = N }.
-  std::optional<LayerRule> ReadLayerRule(const toml::node& node, const std::string& what) {
-    if (const toml::table* table = node.as_table()) {
-      const Section rule{*table, what};
-      const std::size_t errors = errors_.size();
-      CheckKeys(rule, {"use", "feed"});
-      LayerRule read;
-      constexpr std::array<std::string_view, 2> kUses = {"cut", "rapid"};
-      if (const std::optional<std::size_t> use = ReadWord(rule, "use", kUses)) {
-        read.use = *use == 0 ? LayerUse::Cut : LayerUse::Rapid;
-      }
-      ReadNumber(rule, "feed", kPositive, Positive, read.feed);
-      if (errors_.size() != errors) return std::nullopt;
-      if (read.use == LayerUse::Cut && table->get("feed") == nullptr) {
-        Error(node.source(), what + " cuts and needs a feed");
-        return std::nullopt;
-      }
-      return read;
+  // Replaces the rule of the layer of that name, or adds it at the end.
+  static void SetLayer(Profile& profile, std::string_view name, const LayerRule& rule) {
+    const auto same = std::find_if(profile.layers.begin(), profile.layers.end(),
+                                   [&](const NamedLayer& layer) { return SameLayer(layer.name, name); });
+    if (same != profile.layers.end()) {
+      *same = {std::string(name), rule};
+    } else {
+      profile.layers.push_back({std::string(name), rule});
     }
+  }
+
+  // A feed, "rapid", "skip", or a table { op = "cut" | "engrave" | "rapid" |
+  // "skip", feed = N, power = S, passes = N } (use = "cut" | "rapid" as op).
+  std::optional<LayerRule> ReadLayerRule(const toml::node& node, const std::string& what) {
+    if (const toml::table* table = node.as_table()) return ReadLayerTable(*table, node, what);
     if (const auto* text = node.as_string(); text != nullptr && text->get() == "rapid") {
       return LayerRule{LayerUse::Rapid, 0.0};
     }
+    if (const auto* text = node.as_string(); text != nullptr && text->get() == "skip") {
+      return LayerRule{LayerUse::Skip, 0.0};
+    }
     const std::optional<double> feed = AnyNumber(node);
     if (!Must(feed && Positive(*feed), node, what,
-              "a feed above 0, \"rapid\" or a table such as { use = \"rapid\", feed = 100 }")) {
+              "a feed above 0, \"rapid\", \"skip\" or a table such as { op = \"cut\", feed = 100 }")) {
       return std::nullopt;
     }
     return LayerRule{LayerUse::Cut, *feed};
+  }
+
+  std::optional<LayerRule> ReadLayerTable(const toml::table& table, const toml::node& node, const std::string& what) {
+    const Section rule{table, what};
+    const std::size_t errors = errors_.size();
+    CheckKeys(rule, {"op", "use", "feed", "power", "passes"});
+    LayerRule read;
+    if (table.get("op") != nullptr && table.get("use") != nullptr) {
+      Error(node.source(), what + " takes op or use, not both");
+      return std::nullopt;
+    }
+    constexpr std::array<std::string_view, 2> kUses = {"cut", "rapid"};
+    if (const std::optional<std::size_t> use = ReadWord(rule, "use", kUses)) {
+      read.use = *use == 0 ? LayerUse::Cut : LayerUse::Rapid;
+    }
+    ReadChoice(rule, "op", std::array{LayerUse::Cut, LayerUse::Engrave, LayerUse::Rapid, LayerUse::Skip}, read.use);
+    ReadNumber(rule, "feed", kPositive, Positive, read.feed);
+    double power = 0.0;
+    ReadNumber(rule, "power", "a number from 0 up (the S word)",
+               [](double value) { return std::isfinite(value) && value >= 0.0; }, power);
+    if (table.get("power") != nullptr) read.power = power;
+    ReadInteger(rule, "passes", 1, 100, "an integer from 1 to 100", read.passes);
+    if (errors_.size() != errors) return std::nullopt;
+    if (IsWorked(read.use) && table.get("feed") == nullptr) {
+      Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");
+      return std::nullopt;
+    }
+    return read;
   }
 
   void ReadOutput(const Section& section, Profile& profile) {
@@ -410,11 +453,30 @@ class ProfileReader {
   }
 
   void ReadDrawing(const Section& section, Profile& profile) {
-    CheckKeys(section, {"units", "default_units", "entities", "tolerance"});
+    CheckKeys(section, {"units", "default_units", "entities", "tolerance", "hidden_layers"});
     ReadChoice(section, "units", std::array{Units::Inch, Units::Mm, Units::Auto}, profile.units);
     ReadChoice(section, "default_units", std::array{Units::Inch, Units::Mm}, profile.defaultUnits);
     ReadChoice(section, "entities", std::array{EntitySet::Classic, EntitySet::All}, profile.entities);
     ReadNumber(section, "tolerance", kTolerance, ToleranceRange, profile.tolerance);
+    ReadChoice(section, "hidden_layers", std::array{HiddenLayers::Skip, HiddenLayers::Cut}, profile.hiddenLayers);
+  }
+
+  // area = [X, Y]: the travel of the machine's axes, mm.
+  void ReadMachine(const Section& section, Profile& profile) {
+    CheckKeys(section, {"area"});
+    const toml::node* node = section.table.get("area");
+    if (node == nullptr) return;
+    const toml::array* array = node->as_array();
+    std::optional<double> x;
+    std::optional<double> y;
+    if (array != nullptr && array->size() == 2) {
+      x = AnyNumber(*array->get(0));
+      y = AnyNumber(*array->get(1));
+    }
+    if (Must(x && y && Positive(*x) && Positive(*y), *node, Label(section, "area"),
+             "[X, Y], two numbers above 0 (mm)")) {
+      profile.area = std::pair(*x, *y);
+    }
   }
 
   void ReadPath(const Section& section, Profile& profile) {
@@ -434,6 +496,8 @@ class ProfileReader {
   }
 
   std::string file_;
+  bool mergeLayers_ = false;
+  bool placeless_ = false;
   std::vector<ProfileError> errors_;
 };
 
@@ -449,35 +513,21 @@ std::string ErrorText(const ProfileError& error) {
   return text + error.message;
 }
 
-ProfileResult LoadProfileText(std::string_view text, std::string_view sourceName) {
-  ProfileResult result;
-  toml::parse_result parsed = toml::parse(text, sourceName);
-  if (!parsed) {
-    const toml::parse_error& error = parsed.error();
-    result.errors.push_back({std::string(sourceName), error.source().begin.line, error.source().begin.column,
-                             std::string(error.description())});
-    return result;
-  }
-  Profile profile;
-  ProfileReader reader(sourceName);
-  reader.Read(parsed.table(), profile);
-  result.errors = reader.TakeErrors();
-  if (result.errors.empty()) {
-    profile.name = sourceName;
-    profile.source = sourceName;
-    result.profile = std::move(profile);
-  }
-  return result;
+namespace {
+
+// A chain of bases longer than this is surely a loop.
+constexpr int kDeepestBase = 8;
+
+bool NamesFile(std::string_view value) {
+  return value.find('/') != std::string_view::npos || value.ends_with(".toml");
 }
 
-ProfileResult LoadProfileFile(const std::string& path) {
-  auto failure = [&](std::string message) {
-    ProfileResult result;
-    result.errors.push_back({path, 0, 0, std::move(message)});
-    return result;
-  };
+std::string ReadWholeFile(const std::string& path, std::optional<std::string>& failure) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return failure("cannot be read: " + std::string(std::strerror(errno)));
+  if (file == nullptr) {
+    failure = "cannot be read: " + std::string(std::strerror(errno));
+    return {};
+  }
   std::string text;
   std::array<char, 8192> buffer;
   std::size_t count = 0;
@@ -487,11 +537,151 @@ ProfileResult LoadProfileFile(const std::string& path) {
   }
   const int readError = std::ferror(file) ? errno : 0;
   std::fclose(file);
-  if (readError != 0) return failure("cannot be read: " + std::string(std::strerror(readError)));
-  if (text.size() > static_cast<std::size_t>(kLargestFile)) {
-    return failure("is larger than 1 MiB: not a profile");
+  if (readError != 0) {
+    failure = "cannot be read: " + std::string(std::strerror(readError));
+  } else if (text.size() > static_cast<std::size_t>(kLargestFile)) {
+    failure = "is larger than 1 MiB: not a profile";
   }
-  return LoadProfileText(text, path);
+  return text;
+}
+
+// Builds one profile from the built-in defaults, a chain of files each
+// starting from its base, and the settings of the command line, in that order.
+class Layering {
+ public:
+  explicit Layering(const ProfileLayering& layering) : layering_(layering) {}
+
+  void ApplyFile(const std::string& path, Profile& profile, int depth) {
+    std::optional<std::string> failure;
+    const std::string text = ReadWholeFile(path, failure);
+    if (failure) {
+      errors.push_back({path, 0, 0, std::move(*failure)});
+      return;
+    }
+    ApplyText(text, path, profile, depth);
+  }
+
+  void ApplyText(std::string_view text, const std::string& sourceName, Profile& profile, int depth) {
+    toml::parse_result parsed = toml::parse(text, sourceName);
+    if (!parsed) {
+      const toml::parse_error& error = parsed.error();
+      errors.push_back({sourceName, error.source().begin.line, error.source().begin.column,
+                        std::string(error.description())});
+      return;
+    }
+    const toml::table& root = parsed.table();
+    const toml::node* base = root.get(kBaseKey);
+    if (base != nullptr) ApplyBase(*base, sourceName, profile, depth);
+    ProfileReader reader(sourceName, base != nullptr);
+    reader.Read(root, profile);
+    for (ProfileError& error : reader.TakeErrors()) errors.push_back(std::move(error));
+  }
+
+  // KEY=VALUE: the value in TOML, a bare word taken as a string.
+  void ApplySetting(const std::string& setting, Profile& profile) {
+    const std::string source = "--set " + setting;
+    const std::size_t equals = setting.find('=');
+    const std::string_view key = equals == std::string::npos ? "" : std::string_view(setting).substr(0, equals);
+    if (key.find_first_not_of(" \t") == std::string_view::npos) {
+      errors.push_back({source, 0, 0, "needs KEY=VALUE, such as path.direction=climb or layers.AUX=skip"});
+      return;
+    }
+    const std::string_view value = std::string_view(setting).substr(equals + 1);
+    toml::parse_result parsed = toml::parse(std::string(key) + " = " + std::string(value) + "\n", source);
+    if (!parsed) parsed = toml::parse(std::string(key) + " = " + Quoted(value) + "\n", source);
+    if (!parsed) {
+      errors.push_back({source, 0, 0,
+                        "KEY must be TABLE.KEY as in a profile file (layers.\"MY LAYER\"=skip): " +
+                            std::string(parsed.error().description())});
+      return;
+    }
+    ProfileReader reader(source, true, true);
+    reader.Read(parsed.table(), profile);
+    for (ProfileError& error : reader.TakeErrors()) errors.push_back(std::move(error));
+  }
+
+  void ApplySettings(Profile& profile) {
+    for (const std::string& setting : layering_.settings) ApplySetting(setting, profile);
+  }
+
+  std::vector<ProfileError> errors;
+
+ private:
+  void ApplyBase(const toml::node& node, const std::string& sourceName, Profile& profile, int depth) {
+    const auto at = [&](std::string message) {
+      errors.push_back({sourceName, node.source().begin.line, node.source().begin.column, std::move(message)});
+    };
+    const auto* text = node.as_string();
+    if (text == nullptr || text->get().empty()) {
+      at("base must be the name of a bundled profile or the path of a profile file, not " + Shown(node));
+      return;
+    }
+    if (depth >= kDeepestBase) {
+      at("base " + Quoted(text->get()) + ": profiles start from one another more than " +
+         std::to_string(kDeepestBase) + " deep; is there a loop?");
+      return;
+    }
+    std::string wanted = text->get();
+    // A relative path is taken from the folder of the file that names it.
+    if (NamesFile(wanted) && wanted.front() != '/' && sourceName.find('/') != std::string::npos) {
+      wanted = sourceName.substr(0, sourceName.rfind('/') + 1) + wanted;
+    }
+    std::optional<std::string> path;
+    if (layering_.locateBase) {
+      path = layering_.locateBase(wanted);
+    } else if (NamesFile(wanted)) {
+      path = wanted;
+    } else if (wanted == "classic") {
+      path = "";
+    }
+    if (!path) {
+      at("base " + Quoted(text->get()) + " is no bundled profile; give a name such as \"grbl\" or the path of a .toml file");
+      return;
+    }
+    if (!path->empty()) ApplyFile(*path, profile, depth + 1);
+  }
+
+  const ProfileLayering& layering_;
+};
+
+ProfileResult Finished(Profile profile, std::vector<ProfileError> errors) {
+  ProfileResult result;
+  if (errors.empty()) {
+    result.profile = std::move(profile);
+  } else {
+    result.errors = std::move(errors);
+  }
+  return result;
+}
+
+}  // namespace
+
+ProfileResult LoadProfileText(std::string_view text, std::string_view sourceName, const ProfileLayering& layering) {
+  Layering layers(layering);
+  Profile profile;
+  layers.ApplyText(text, std::string(sourceName), profile, 0);
+  layers.ApplySettings(profile);
+  profile.name = sourceName;
+  profile.source = sourceName;
+  return Finished(std::move(profile), std::move(layers.errors));
+}
+
+ProfileResult LoadProfileFile(const std::string& path, const ProfileLayering& layering) {
+  Layering layers(layering);
+  Profile profile;
+  layers.ApplyFile(path, profile, 0);
+  // A file that cannot be read says so alone.
+  if (layers.errors.empty()) layers.ApplySettings(profile);
+  profile.name = path;
+  profile.source = path;
+  return Finished(std::move(profile), std::move(layers.errors));
+}
+
+ProfileResult ApplySettings(Profile profile, const std::vector<std::string>& settings) {
+  const ProfileLayering layering{.locateBase = {}, .settings = settings};
+  Layering layers(layering);
+  layers.ApplySettings(profile);
+  return Finished(std::move(profile), std::move(layers.errors));
 }
 
 }  // namespace dxfcut

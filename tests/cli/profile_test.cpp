@@ -163,7 +163,7 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
        "footer, extension\n"},
       {"unknown table", "shop/table.toml", "[lasers]\npower = 1\n",
        "dxfcut: shop/table.toml:1:2: unknown table [lasers]; the tables are layers, output, tool, drawing, path, "
-       "limits\n"},
+       "machine, limits\n"},
       {"wrong type", "shop/type.toml", "[output]\ndecimals = \"3\"\n",
        "dxfcut: shop/type.toml:2:12: [output] decimals must be an integer from 2 to 4, not \"3\"\n"},
       {"out of range", "shop/range.toml", "[output]\ndecimals = 5\n",
@@ -173,10 +173,10 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
       {"value in the wrong case", "shop/mode.toml", "# our router\n[tool]\nmode = \"Z\"\n",
        "dxfcut: shop/mode.toml:3:8: [tool] mode must be \"none\", \"lines\" or \"z\", not \"Z\"\n"},
       {"every mistake at once", "shop/many.toml", "[layers]\nCUT = -5\n\"0\" = \"fast\"\n[limits]\nmax_moves = 0\n",
-       "dxfcut: shop/many.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\" or a table such as "
-       "{ use = \"rapid\", feed = 100 }, not -5\n"
-       "dxfcut: shop/many.toml:3:7: [layers] \"0\" must be a feed above 0, \"rapid\" or a table such as "
-       "{ use = \"rapid\", feed = 100 }, not \"fast\"\n"
+       "dxfcut: shop/many.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\", \"skip\" or a table such as "
+       "{ op = \"cut\", feed = 100 }, not -5\n"
+       "dxfcut: shop/many.toml:3:7: [layers] \"0\" must be a feed above 0, \"rapid\", \"skip\" or a table such as "
+       "{ op = \"cut\", feed = 100 }, not \"fast\"\n"
        "dxfcut: shop/many.toml:5:13: [limits] max_moves must be an integer above 0, not 0\n"},
       {"unknown bundled name", "fanuc", nullptr,
        "dxfcut: unknown profile \"fanuc\"; the bundled profiles are classic, grbl and linuxcnc, or give the path "

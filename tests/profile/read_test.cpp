@@ -57,10 +57,12 @@ Profile ExpectedClassic() {
       .defaultUnits = Units::Mm,
       .entities = EntitySet::Classic,
       .tolerance = 0.01,
+      .hiddenLayers = HiddenLayers::Skip,
       .contours = false,
       .joinTolerance = 0.01,
       .direction = Direction::AsDrawn,
       .rapidRate = 5000,
+      .area = std::nullopt,
       .maxMoves = 10'000'000,
   };
 }
@@ -86,10 +88,12 @@ Profile ExpectedController(const char* extension) {
       .defaultUnits = Units::Mm,
       .entities = EntitySet::All,
       .tolerance = 0.01,
+      .hiddenLayers = HiddenLayers::Skip,
       .contours = true,
       .joinTolerance = 0.01,
       .direction = Direction::AsDrawn,
       .rapidRate = 5000,
+      .area = std::nullopt,
       .maxMoves = 10'000'000,
   };
 }
@@ -116,10 +120,12 @@ Profile ExpectedPlasma() {
       .defaultUnits = Units::Mm,
       .entities = EntitySet::All,
       .tolerance = 0.01,
+      .hiddenLayers = HiddenLayers::Skip,
       .contours = true,
       .joinTolerance = 0.05,
       .direction = Direction::Climb,
       .rapidRate = 10000,
+      .area = std::nullopt,
       .maxMoves = 10'000'000,
   };
 }
@@ -266,12 +272,12 @@ const BadCase kBadCases[] = {
      {"bad.toml:1:9: [output] unknown key \"more\"; the keys are decimals, program_end, header, footer, "
       "extension"}},
     {"unknown table", "[outptu]\ndecimals = 3\n",
-     {"bad.toml:1:2: unknown table [outptu]; the tables are layers, output, tool, drawing, path, limits"}},
+     {"bad.toml:1:2: unknown table [outptu]; the tables are layers, output, tool, drawing, path, machine, limits"}},
     {"key outside the tables", "decimals = 3\n",
      {"bad.toml:1:1: unknown key \"decimals\"; keys belong in the tables layers, output, tool, drawing, path, "
-      "limits"}},
+      "machine, limits"}},
     {"unknown key of a layer", "[layers]\n\"0\" = { fed = 100 }\n",
-     {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are use, feed"}},
+     {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes"}},
 
     {"table as a value", "output = 3\n", {"bad.toml:1:10: [output] must be a table, not 3"}},
     {"string for an integer", "[output]\ndecimals = \"3\"\n",
@@ -296,19 +302,19 @@ const BadCase kBadCases[] = {
     {"decimals above", "[output]\ndecimals = 5\n",
      {"bad.toml:2:12: [output] decimals must be an integer from 2 to 4, not 5"}},
     {"negative feed", "[layers]\nCUT = -5\n",
-     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\" or a table such as { use = \"rapid\", feed = "
+     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\", \"skip\" or a table such as { op = \"cut\", feed = "
       "100 }, not -5"}},
     {"zero feed", "[layers]\n\"1\" = 0.0\n",
-     {"bad.toml:2:7: [layers] \"1\" must be a feed above 0, \"rapid\" or a table such as { use = \"rapid\", feed = "
+     {"bad.toml:2:7: [layers] \"1\" must be a feed above 0, \"rapid\", \"skip\" or a table such as { op = \"cut\", feed = "
       "100 }, not 0.0"}},
     {"infinite feed", "[layers]\nCUT = inf\n",
-     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\" or a table such as { use = \"rapid\", feed "
+     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\", \"skip\" or a table such as { op = \"cut\", feed "
       "= 100 }, not inf"}},
     {"feed not a number", "[layers]\nCUT = nan\n",
-     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\" or a table such as { use = \"rapid\", feed "
+     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\", \"skip\" or a table such as { op = \"cut\", feed "
       "= 100 }, not nan"}},
     {"word for a feed", "[layers]\nCUT = \"fast\"\n",
-     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\" or a table such as { use = \"rapid\", feed "
+     {"bad.toml:2:7: [layers] \"CUT\" must be a feed above 0, \"rapid\", \"skip\" or a table such as { op = \"cut\", feed "
       "= 100 }, not \"fast\""}},
     {"rapid feed of zero", "[layers]\n\"0\" = { use = \"rapid\", feed = 0 }\n",
      {"bad.toml:2:31: [layers] \"0\" feed must be a number above 0, not 0"}},

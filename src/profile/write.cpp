@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// The profile record written back as TOML, every key, so that a user sees
+// what a chain of base files and --set settings came to.
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "profile/profile.h"
+
+namespace dxfcut {
+
+namespace {
+
+// Shortest text that reads back as the same double; a whole value keeps
+// ".0" so that the file says it is a number, not a count.
+std::string Real(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  std::string text(buffer, result.ptr);
+  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      quoted += "\\u00";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? ", " : "") + Quoted(lines[i]);
+  return text + "]";
+}
+
+// The shortest form that reads back as rule: a feed, a word, or a table.
+std::string RuleText(const LayerRule& rule) {
+  const bool plain = !rule.power && rule.passes == 1;
+  if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
+  if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
+  if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
+  std::string text = "{ op = " + Quoted(ToText(rule.use));
+  if (rule.use != LayerUse::Skip && (rule.feed != 0.0 || rule.use != LayerUse::Rapid)) {
+    text += ", feed = " + Real(rule.feed);
+  }
+  if (rule.power) text += ", power = " + Real(*rule.power);
+  if (rule.passes != 1) text += ", passes = " + std::to_string(rule.passes);
+  return text + " }";
+}
+
+}  // namespace
+
+std::string ProfileToml(const Profile& profile) {
+  std::string text = "# dxfcut profile " + Quoted(profile.name);
+  if (!profile.source.empty()) text += " (" + profile.source + ")";
+  text += ", as in force\n\n[layers]\n";
+  if (profile.defaultFeed) text += "default = " + Real(*profile.defaultFeed) + "\n";
+  for (const NamedLayer& layer : profile.layers) text += Quoted(layer.name) + " = " + RuleText(layer.rule) + "\n";
+
+  text += "\n[output]\n";
+  text += "decimals = " + std::to_string(profile.decimals) + "\n";
+  text += "program_end = " + Quoted(profile.programEnd) + "\n";
+  text += "header = " + Lines(profile.header) + "\n";
+  text += "footer = " + Lines(profile.footer) + "\n";
+  text += "extension = " + Quoted(profile.extension) + "\n";
+
+  text += "\n[tool]\n";
+  text += "mode = " + Quoted(ToText(profile.toolMode)) + "\n";
+  text += "on = " + Lines(profile.toolOn) + "\n";
+  text += "off = " + Lines(profile.toolOff) + "\n";
+  text += "safe_z = " + Real(profile.safeZ) + "\n";
+  text += "cut_z = " + Real(profile.cutZ) + "\n";
+  text += "plunge_feed = " + Real(profile.plungeFeed) + "\n";
+
+  text += "\n[drawing]\n";
+  text += "units = " + Quoted(ToText(profile.units)) + "\n";
+  text += "default_units = " + Quoted(ToText(profile.defaultUnits)) + "\n";
+  text += "entities = " + Quoted(ToText(profile.entities)) + "\n";
+  text += "tolerance = " + Real(profile.tolerance) + "\n";
+  text += "hidden_layers = " + Quoted(ToText(profile.hiddenLayers)) + "\n";
+
+  text += "\n[path]\n";
+  text += std::string("contours = ") + (profile.contours ? "true" : "false") + "\n";
+  text += "join_tolerance = " + Real(profile.joinTolerance) + "\n";
+  text += "direction = " + Quoted(ToText(profile.direction)) + "\n";
+  text += "rapid_rate = " + Real(profile.rapidRate) + "\n";
+
+  text += "\n[machine]\n";
+  if (profile.area) {
+    text += "area = [" + Real(profile.area->first) + ", " + Real(profile.area->second) + "]\n";
+  } else {
+    text += "# area = [X, Y]  (mm; unset: a program of any size)\n";
+  }
+
+  text += "\n[limits]\n";
+  text += "max_moves = " + std::to_string(profile.maxMoves) + "\n";
+  return text;
+}
+
+}  // namespace dxfcut
