@@ -21,6 +21,14 @@ namespace dxfcut {
 
 namespace {
 
+// "600.0 x 400.0 mm"
+std::string AreaText(const std::pair<double, double>& area) {
+  ProgramFigures box;
+  box.cuts = true;
+  box.high = {area.first, area.second};
+  return SizeText(box).substr(6);
+}
+
 constexpr unsigned kWarning = MB_ICONWARNING | MB_OK;
 
 // An ifstream opens a folder without complaint; reading it then fails.
@@ -211,7 +219,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     state_.plan = std::move(planned.plan);
     found |= planned.findings;
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
-    if (!overMoveLimit_) Figures(sinks);
+    if (!overMoveLimit_) found |= Figures(sinks);
   } else {
     Planned planned = BuildCuttingLine(state_.drawing, sinks);
     state_.plan = std::move(planned.plan);
@@ -236,12 +244,29 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   return OpenResult::Converted;
 }
 
-void Converter::Figures(const Reports& sinks) {
+Findings Converter::Figures(const Reports& sinks) {
   FiguresSink sink(profile_.rapidRate);
   NullUi noScreen;
   WalkMoves(state_.drawing, state_.plan, sink, {sinks.log, noScreen},
             ProgramOptionsFor(profile_, state_.drawing).walk);
-  sinks.Line(FiguresText(sink.figures()));
+  const ProgramFigures& figures = sink.figures();
+  sinks.Line(FiguresText(figures));
+  sinks.Line(SizeText(figures));
+  return CheckMachineArea(figures, sinks);
+}
+
+// A program larger than the machine reaches would run into its ends.
+Findings Converter::CheckMachineArea(const ProgramFigures& figures, const Reports& sinks) const {
+  if (!profile_.area || !figures.cuts) return Findings::Clean;
+  const double width = figures.high.x - figures.low.x;
+  const double height = figures.high.y - figures.low.y;
+  // Half the output grid: a part drawn exactly to the area fits.
+  constexpr double kSlack = 0.005;
+  if (width <= profile_.area->first + kSlack && height <= profile_.area->second + kSlack) return Findings::Clean;
+  (void)sinks.Error(ProblemKind::TooLarge, ProblemPlace::At(figures.high.x, figures.high.y),
+                    "**ERROR** The program (" + SizeText(figures).substr(6) + ") is larger than the machine's area (" +
+                        AreaText(*profile_.area) + ")");
+  return Findings::Errors;
 }
 
 OpenResult Converter::CancelOpen(const std::string& path, ProgressLog& trackedLog) {

@@ -18,6 +18,7 @@
 #include "app/progress.h"
 #include "log/reports.h"
 #include "model/drawing.h"
+#include "moves/figures.h"
 #include "moves/program_check.h"
 #include "picture/picture.h"
 #include "profile/profile.h"
@@ -97,7 +98,9 @@ class Converter {
  private:
   SaveResult Write(class GCodeOut& out, const std::string& shownName);
   // The summary of a program: contours, lengths, time.
-  void Figures(const Reports& sinks);
+  // The figures and size lines of the summary; an error when the program is larger than the machine.
+  Findings Figures(const Reports& sinks);
+  Findings CheckMachineArea(const ProgramFigures& figures, const Reports& sinks) const;
   SaveResult RefuseOverMoveLimit(const std::string& shownName);
   OpenResult CancelOpen(const std::string& path, ProgressLog& trackedLog);
 

@@ -89,12 +89,19 @@ class Record {
   void Clear() {
     codes_.clear();
     ends_.clear();
+    lines_.clear();
     text_.clear();
   }
-  void Add(std::int32_t code, std::string_view value) {
+  void Add(std::int32_t code, std::string_view value, std::int64_t line) {
     codes_.push_back(code);
     text_.append(value);
     ends_.push_back(text_.size());
+    lines_.push_back(line);
+  }
+  std::int64_t line(std::size_t i) const { return lines_[i]; }
+  // The index of the first value of code, or size().
+  std::size_t IndexOf(std::int32_t code) const {
+    return static_cast<std::size_t>(std::find(codes_.begin(), codes_.end(), code) - codes_.begin());
   }
   std::size_t size() const { return codes_.size(); }
   std::int32_t code(std::size_t i) const { return codes_[i]; }
@@ -123,6 +130,7 @@ class Record {
  private:
   std::vector<std::int32_t> codes_;
   std::vector<std::size_t> ends_;
+  std::vector<std::int64_t> lines_;
   std::string text_;
 };
 
@@ -225,7 +233,7 @@ class ModernReader {
     const GroupsEnd end =
         ReadGroups(source_, input_, [this](std::int32_t code, std::string_view value, std::int64_t line) {
           if (code != 0) {
-            record_.Add(code, value);
+            record_.Add(code, value, line);
             return true;
           }
           FinishRecord();
@@ -325,16 +333,36 @@ class ModernReader {
     }
   }
 
+  // A real value of the record; text that is no number is an error naming
+  // its line, and reads as the classic reading reads it.
+  double RealAt(std::size_t i) {
+    const std::string_view value = record_.value(i);
+    const RealText check = CheckRealText(value);
+    if (check != RealText::Number) {
+      std::string shown(Trim(value).substr(0, 40));
+      if (shown.size() < Trim(value).size()) shown += "...";
+      Error("**ERROR** Line " + std::to_string(record_.line(i)) + ": \"" + shown + "\" is " +
+                (check == RealText::NotANumber ? "not a number" : "beyond the range of a number"),
+            ProblemKind::NotANumber);
+    }
+    // Beyond the range it stays infinite, for the checks of what it places.
+    return ReadReal(value);
+  }
+  double Real(std::int32_t code, double otherwise = 0.0) {
+    const std::size_t at = record_.IndexOf(code);
+    return at < record_.size() ? RealAt(at) : otherwise;
+  }
+
   double Length(double v) const { return v * mmPerUnit_; }
-  Vec Point(std::int32_t xCode, std::int32_t yCode) const {
-    return {Length(record_.Real(xCode)), Length(record_.Real(yCode))};
+  Vec Point(std::int32_t xCode, std::int32_t yCode) {
+    return {Length(Real(xCode)), Length(Real(yCode))};
   }
 
   // Object coordinates to world ones, for the entities that have them.
-  geom::Transform Extrusion() const {
-    const double nx = record_.Real(210, 0.0);
-    const double ny = record_.Real(220, 0.0);
-    const double nz = record_.Real(230, 1.0);
+  geom::Transform Extrusion() {
+    const double nx = Real(210, 0.0);
+    const double ny = Real(220, 0.0);
+    const double nz = Real(230, 1.0);
     const auto toWorld = geom::ExtrusionToWorld(nx, ny, nz);
     return toWorld ? *toWorld : geom::Transform{};
   }
@@ -355,8 +383,8 @@ class ModernReader {
     if (skipBlock_) return;
     block_ = AddBlock(drawing_);
     NameBlockOnce(drawing_, block_, name);
-    drawing_.blocks[block_].baseX = Length(record_.Real(10));
-    drawing_.blocks[block_].baseY = Length(record_.Real(20));
+    drawing_.blocks[block_].baseX = Length(Real(10));
+    drawing_.blocks[block_].baseY = Length(Real(20));
     inBlock_ = true;
   }
 
@@ -471,9 +499,9 @@ class ModernReader {
 
   void ArcRecord() {
     const Vec centre = Point(10, 20);
-    const double r = Length(record_.Real(40));
-    const double start = record_.Real(50) * std::numbers::pi / 180.0;
-    double end = record_.Real(51) * std::numbers::pi / 180.0;
+    const double r = Length(Real(40));
+    const double start = Real(50) * std::numbers::pi / 180.0;
+    double end = Real(51) * std::numbers::pi / 180.0;
     std::vector<Segment> segments;
     if (r > 0.0) {
       double sweep = std::fmod(end - start, 2 * std::numbers::pi);
@@ -492,7 +520,7 @@ class ModernReader {
 
   void CircleRecord() {
     std::vector<Segment> segments;
-    const double r = Length(record_.Real(40));
+    const double r = Length(Real(40));
     if (r > 0.0) (void)geom::CircleSegments(Point(10, 20), r, true, segments);
     AddPath(KindOf(Keyword::Circle), std::move(segments), true, Extrusion());
   }
@@ -503,14 +531,14 @@ class ModernReader {
     for (std::size_t i = 0; i < record_.size(); ++i) {
       switch (record_.code(i)) {
         case 10:
-          points.push_back({Length(ReadReal(record_.value(i))), 0.0});
+          points.push_back({Length(RealAt(i)), 0.0});
           bulges.push_back(0.0);
           break;
         case 20:
-          if (!points.empty()) points.back().y = Length(ReadReal(record_.value(i)));
+          if (!points.empty()) points.back().y = Length(RealAt(i));
           break;
         case 42:
-          if (!bulges.empty()) bulges.back() = ReadReal(record_.value(i));
+          if (!bulges.empty()) bulges.back() = RealAt(i);
           break;
         default:
           break;
@@ -554,7 +582,7 @@ class ModernReader {
     const std::int64_t flags = record_.Integer(70);
     if ((flags & 16) != 0) return;  // a spline's frame point, not on the curve
     polylinePoints_.push_back(Point(10, 20));
-    polylineBulges_.push_back(record_.Real(42));
+    polylineBulges_.push_back(Real(42));
   }
 
   void EndPolyline() {
@@ -577,19 +605,19 @@ class ModernReader {
   void EllipseRecord() {
     const Vec centre = Point(10, 20);
     const Vec major = Point(11, 21);
-    const double ratio = record_.Real(40, 1.0);
-    double t0 = record_.Real(41, 0.0);
-    double t1 = record_.Real(42, 2 * std::numbers::pi);
+    const double ratio = Real(40, 1.0);
+    double t0 = Real(41, 0.0);
+    double t1 = Real(42, 2 * std::numbers::pi);
     std::vector<Segment> segments;
     if (t1 <= t0) t1 += 2 * std::numbers::pi;
     if (t1 - t0 > 2 * std::numbers::pi) t1 = t0 + 2 * std::numbers::pi;
     // The minor axis is ratio * (extrusion x major), in world coordinates,
     // seen from above: from below (0,0,-1) the curve turns the other way, and
     // a tilted one is cut as its outline on the XY plane, as an ARC is.
-    const double mz = Length(record_.Real(31));
-    double nx = record_.Real(210, 0.0);
-    double ny = record_.Real(220, 0.0);
-    double nz = record_.Real(230, 1.0);
+    const double mz = Length(Real(31));
+    double nx = Real(210, 0.0);
+    double ny = Real(220, 0.0);
+    double nz = Real(230, 1.0);
     const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (!(n > 0.0 && std::isfinite(n))) {
       nx = 0.0;
@@ -617,8 +645,11 @@ class ModernReader {
     const std::int64_t flags = record_.Integer(70);
     spline.closed = (flags & 1) != 0;
     for (std::size_t i = 0; i < record_.size(); ++i) {
-      const double v = ReadReal(record_.value(i));
-      switch (record_.code(i)) {
+      const std::int32_t code = record_.code(i);
+      const bool real = code == 40 || code == 41 || (code >= 10 && code <= 13) || (code >= 20 && code <= 23);
+      if (!real) continue;
+      const double v = RealAt(i);
+      switch (code) {
         case 40:
           spline.knots.push_back(v);
           break;
@@ -673,13 +704,13 @@ class ModernReader {
     const Vec at = Point(10, 20);
     Insert insert{
         .blockName = decoder_.Decode(Trim(record_.Find(2).value_or(""))),
-        .scaleX = record_.Real(41, 1.0),
-        .scaleY = record_.Real(42, 1.0),
-        .rotation = record_.Real(50, 0.0),
+        .scaleX = Real(41, 1.0),
+        .scaleY = Real(42, 1.0),
+        .rotation = Real(50, 0.0),
         .columns = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(70, 1), 1, 1 << 20)),
         .rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(71, 1), 1, 1 << 20)),
-        .columnSpacing = Length(record_.Real(44, 0.0)),
-        .rowSpacing = Length(record_.Real(45, 0.0)),
+        .columnSpacing = Length(Real(44, 0.0)),
+        .rowSpacing = Length(Real(45, 0.0)),
         .extrusion = Extrusion(),
     };
     const std::uint32_t layer = LayerIndex();
@@ -741,7 +772,11 @@ class ModernReader {
           why = "$INSUNITS " + std::to_string(insunits_);
         } else {
           unit = FindUnit(options_.defaultUnits == Units::Inch ? 1 : 4);
-          why = insunits_ == 0 ? "the drawing names none" : "$INSUNITS " + std::to_string(insunits_) + " unknown";
+          // An assumption the user must be able to see through and undo.
+          why = (insunits_ == 0 ? std::string("the drawing names none")
+                                : "$INSUNITS " + std::to_string(insunits_) + " unknown") +
+                (options_.defaultUnits == Units::Inch ? "; --units mm if it is in millimetres"
+                                                      : "; --units inch if it is in inches");
         }
         break;
     }

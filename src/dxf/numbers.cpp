@@ -109,6 +109,30 @@ double ReadReal(std::string_view value) {
   return negative ? -result : result;
 }
 
+RealText CheckRealText(std::string_view value) {
+  const std::string_view text = Trim(value);
+  std::size_t at = 0;
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    return at - from;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return RealText::NotANumber;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return RealText::NotANumber;
+  }
+  if (at != text.size()) return RealText::NotANumber;
+  return std::isfinite(ReadReal(text)) ? RealText::Number : RealText::OutOfRange;
+}
+
 std::optional<std::int64_t> ReadInteger(std::string_view value) {
   const char* p = value.data();
   const char* const end = p + value.size();

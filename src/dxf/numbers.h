@@ -29,6 +29,12 @@ double InchesToMm(std::string_view value, int decimals = 2);
 // +-infinity when too large and +-0 when too small.
 double ReadReal(std::string_view value);
 
+// What the text of a real value is, read strictly: a number as DXF writes
+// one (blanks around it, sign, digits with an optional point, an optional
+// exponent) and nothing else, within the range of double.
+enum class RealText : std::uint8_t { Number, NotANumber, OutOfRange };
+RealText CheckRealText(std::string_view value);
+
 // The integer at the start of value, after blanks and line ends, its base
 // chosen by a 0x or 0 prefix; nothing when value does not start with one.
 // Saturates at the limits of int64.

@@ -20,6 +20,10 @@ enum class ProblemKind : std::uint8_t {
   LayerWithoutFeed,
   Junction,   // note: three or more ends meet; contours end and begin there
   Duplicate,  // note: an entity drawn twice, cut once
+  NotANumber,   // a value's text is no number as DXF writes one
+  HiddenLayer,  // note: a layer the drawing hides, left out
+  Overlap,      // note: pieces that cover one another in part, cut once
+  TooLarge,     // the program does not fit the machine's area
 };
 
 struct Problem {

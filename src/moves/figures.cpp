@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "moves/figures.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -32,6 +33,41 @@ std::string Fixed1(double v) {
   return std::string(buffer, result.ptr);
 }
 
+void Include(ProgramFigures& figures, MovePoint p) {
+  if (!figures.cuts) {
+    figures.cuts = true;
+    figures.low = p;
+    figures.high = p;
+    return;
+  }
+  figures.low = {std::min(figures.low.x, p.x), std::min(figures.low.y, p.y)};
+  figures.high = {std::max(figures.high.x, p.x), std::max(figures.high.y, p.y)};
+}
+
+// The ends of a cut and, for an arc, the points of its circle at the four
+// axis directions that it sweeps over.
+void IncludeCut(ProgramFigures& figures, const Move& move) {
+  Include(figures, move.from);
+  Include(figures, move.to);
+  if (!IsArc(move.kind)) return;
+  const double cx = move.from.x + move.centreOffset.x;
+  const double cy = move.from.y + move.centreOffset.y;
+  const double r = std::hypot(move.centreOffset.x, move.centreOffset.y);
+  const double start = std::atan2(move.from.y - cy, move.from.x - cx);
+  double sweep = std::atan2(move.to.y - cy, move.to.x - cx) - start;
+  const bool ccw = move.kind == MoveKind::CounterClockwiseArc;
+  if (ccw && sweep <= 0.0) sweep += 2 * std::numbers::pi;
+  if (!ccw && sweep >= 0.0) sweep -= 2 * std::numbers::pi;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const double angle = quarter * std::numbers::pi / 2;
+    // How far along the sweep, in its own sense, the axis direction lies.
+    double along = ccw ? angle - start : start - angle;
+    along = std::fmod(along, 2 * std::numbers::pi);
+    if (along < 0.0) along += 2 * std::numbers::pi;
+    if (along < std::fabs(sweep)) Include(figures, {cx + r * std::cos(angle), cy + r * std::sin(angle)});
+  }
+}
+
 }  // namespace
 
 void FiguresSink::Moved(const Move& move) {
@@ -46,6 +82,7 @@ void FiguresSink::Moved(const Move& move) {
     return;
   }
   figures_.cutLength += length;
+  IncludeCut(figures_, move);
   if (move.feed > 0.0) figures_.minutes += length / move.feed;
 }
 
@@ -57,6 +94,12 @@ std::string FiguresText(const ProgramFigures& figures) {
   time += std::to_string(seconds % 60) + " s";
   return "Contours: " + std::to_string(figures.contours) + "; cutting " + Fixed1(figures.cutLength) + " mm, travel " +
          Fixed1(figures.travelLength) + " mm; about " + time;
+}
+
+std::string SizeText(const ProgramFigures& figures) {
+  const double width = figures.cuts ? figures.high.x - figures.low.x : 0.0;
+  const double height = figures.cuts ? figures.high.y - figures.low.y : 0.0;
+  return "Size: " + Fixed1(width) + " x " + Fixed1(height) + " mm";
 }
 
 }  // namespace dxfcut

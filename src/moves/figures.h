@@ -14,6 +14,10 @@ struct ProgramFigures {
   double cutLength = 0.0;     // mm, along arcs as cut
   double travelLength = 0.0;  // mm, rapid moves
   double minutes = 0.0;       // cuts at their feeds, rapids at the rapid rate
+  // The box of the cutting moves, arcs by their extremes; empty while there is none.
+  bool cuts = false;
+  MovePoint low;
+  MovePoint high;
 };
 
 // Sums the moves it is handed.
@@ -31,5 +35,8 @@ class FiguresSink final : public MoveSink {
 
 // "Contours: 5; cutting 523.6 mm, travel 210.3 mm; about 1 min 12 s"
 std::string FiguresText(const ProgramFigures& figures);
+
+// "Size: 90.0 x 50.0 mm", the box of the cuts (0 x 0 without any)
+std::string SizeText(const ProgramFigures& figures);
 
 }  // namespace dxfcut

@@ -258,12 +258,12 @@ using DU = dxfcut::Units;
 INSTANTIATE_TEST_SUITE_P(
     ModernReader, Units,
     testing::Values(
-        UnitsCase{"Code0TakesTheDefaultMm", "0", DU::Auto, DU::Mm, 1.0, "Units: mm (the drawing names none)"},
-        UnitsCase{"Code0TakesTheDefaultInch", "0", DU::Auto, DU::Inch, 25.4, "Units: inch (the drawing names none)"},
+        UnitsCase{"Code0TakesTheDefaultMm", "0", DU::Auto, DU::Mm, 1.0, "Units: mm (the drawing names none; --units inch if it is in inches)"},
+        UnitsCase{"Code0TakesTheDefaultInch", "0", DU::Auto, DU::Inch, 25.4, "Units: inch (the drawing names none; --units mm if it is in millimetres)"},
         UnitsCase{"NoHeaderTakesTheDefaultMm", std::nullopt, DU::Auto, DU::Mm, 1.0,
-                  "Units: mm (the drawing names none)"},
+                  "Units: mm (the drawing names none; --units inch if it is in inches)"},
         UnitsCase{"NoHeaderTakesTheDefaultInch", std::nullopt, DU::Auto, DU::Inch, 25.4,
-                  "Units: inch (the drawing names none)"},
+                  "Units: inch (the drawing names none; --units mm if it is in millimetres)"},
         UnitsCase{"Inch", "1", DU::Auto, DU::Mm, 25.4, "Units: inch ($INSUNITS 1)"},
         UnitsCase{"Foot", "2", DU::Auto, DU::Mm, 304.8, "Units: foot ($INSUNITS 2)"},
         UnitsCase{"Mm", "4", DU::Auto, DU::Inch, 1.0, "Units: mm ($INSUNITS 4)"},
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnitsCase{"Dm", "14", DU::Auto, DU::Mm, 100.0, "Units: dm ($INSUNITS 14)"},
         // 1200/3937 m.
         UnitsCase{"UsSurveyFoot", "21", DU::Auto, DU::Mm, 304.8006096012192, "Units: US survey foot ($INSUNITS 21)"},
-        UnitsCase{"UnknownCodeTakesTheDefault", "99", DU::Auto, DU::Inch, 25.4, "Units: inch ($INSUNITS 99 unknown)"},
+        UnitsCase{"UnknownCodeTakesTheDefault", "99", DU::Auto, DU::Inch, 25.4, "Units: inch ($INSUNITS 99 unknown; --units mm if it is in millimetres)"},
         UnitsCase{"ProfileForcesInchOverMm", "4", DU::Inch, DU::Mm, 25.4, "Units: inch (as the profile says)"},
         UnitsCase{"ProfileForcesMmOverInch", "1", DU::Mm, DU::Inch, 1.0, "Units: mm (as the profile says)"},
         UnitsCase{"ProfileForcesMmWithoutHeader", std::nullopt, DU::Mm, DU::Inch, 1.0,
