@@ -24,6 +24,13 @@ ReadOptions ReadOptionsFor(const Profile& profile) {
   if (!ReadsClassicLayers(profile)) {
     options.layerHasFeed = [&profile](std::string_view name) { return RuleForLayer(profile, name).has_value(); };
   }
+  options.skipHiddenLayers = profile.hiddenLayers == HiddenLayers::Skip;
+  // Separate contours have no travel of the user's own: a rapid layer would
+  // be walked along as if it were a part, and could hold the parts inside it.
+  options.layerLeftOut = [&profile](std::string_view name) {
+    const std::optional<LayerRule> rule = RuleForLayer(profile, name);
+    return rule && (rule->use == LayerUse::Skip || (rule->use == LayerUse::Rapid && profile.contours));
+  };
   return options;
 }
 

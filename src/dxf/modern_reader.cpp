@@ -221,7 +221,7 @@ class TextDecoder {
   std::optional<CodePageDecoder> converter_;
 };
 
-enum class Section { None, Header, Blocks, Entities, Other };
+enum class Section { None, Header, Tables, Blocks, Entities, Other };
 
 class ModernReader {
  public:
@@ -270,6 +270,7 @@ class ModernReader {
       pendingSection_ = false;
       const std::string_view name = Trim(record_.Find(2).value_or(""));
       section_ = name == "HEADER"     ? Section::Header
+                 : name == "TABLES"   ? Section::Tables
                  : name == "BLOCKS"   ? Section::Blocks
                  : name == "ENTITIES" ? Section::Entities
                                       : Section::Other;
@@ -282,6 +283,10 @@ class ModernReader {
       return;
     }
     if (section_ == Section::Header) return;
+    if (section_ == Section::Tables) {
+      if (keyword_ == "LAYER") LayerTableRecord();
+      return;
+    }
     if (section_ != Section::Blocks && section_ != Section::Entities) return;
     if (keyword_.empty()) return;
     if (keyword_ == "BLOCK") return BeginBlock();
@@ -371,6 +376,46 @@ class ModernReader {
     return t.a == 1.0 && t.b == 0.0 && t.c == 0.0 && t.d == 1.0 && t.e == 0.0 && t.f == 0.0;
   }
 
+  // A layer the drawing hides: off (negative colour), frozen (flag 1) or
+  // not plotted (290 = 0), in the words of its note.
+  void LayerTableRecord() {
+    const std::string name = decoder_.Decode(Trim(record_.Find(2).value_or("")));
+    if (name.empty()) return;
+    const char* hidden = nullptr;
+    if ((record_.Integer(70) & 1) != 0) {
+      hidden = "frozen";
+    } else if (record_.Integer(62, 7) < 0) {
+      hidden = "off";
+    } else if (const auto plot = record_.Find(290); plot && ReadInteger(*plot) == 0) {
+      hidden = "not plotted";
+    }
+    if (hidden != nullptr) hiddenLayers_[name] = hidden;
+  }
+
+  // True for an entity of a layer that is not read: noted once per hidden
+  // layer, counted for a skipped one.
+  bool LeftOutLayer(std::uint32_t index) {
+    if (index >= leftOut_.size()) leftOut_.resize(drawing_.layerNames.size(), LayerFate::Unknown);
+    LayerFate& fate = leftOut_[index];
+    if (fate == LayerFate::Unknown) {
+      const std::string& name = drawing_.layerNames[index];
+      const auto hidden = hiddenLayers_.find(name);
+      if (options_.layerLeftOut && options_.layerLeftOut(name)) {
+        fate = LayerFate::Skipped;
+      } else if (hidden != hiddenLayers_.end() && options_.skipHiddenLayers) {
+        fate = LayerFate::Hidden;
+        (void)reports_.Warning(ProblemKind::HiddenLayer, {},
+                               "Note: layer " + name + " is " + hidden->second +
+                                   " in the drawing, left out (--set drawing.hidden_layers=cut cuts it)");
+      } else {
+        fate = LayerFate::Read;
+      }
+    }
+    if (fate == LayerFate::Read) return false;
+    ++(fate == LayerFate::Skipped ? skippedLayer_ : hiddenLayer_);
+    return true;
+  }
+
   // ---- blocks --------------------------------------------------------------
 
   void BeginBlock() {
@@ -413,6 +458,8 @@ class ModernReader {
 
   // Links a finished entity into the main program or the open block.
   void Add(EntityId id, std::uint32_t layer) {
+    // Layer 0 inside a block is the INSERT's, which decides.
+    if ((!inBlock_ || layer != 0) && LeftOutLayer(layer)) return;
     Entity& record = drawing_[id];
     record.layerName = layer;
     const auto number = ReadInteger(drawing_.layerNames[layer]);
@@ -741,12 +788,16 @@ class ModernReader {
       }
       Note(text);
     }
-    if (paperSpace_ > 0 || zeroLength_ > 0) {
+    if (paperSpace_ > 0 || zeroLength_ > 0 || skippedLayer_ > 0 || hiddenLayer_ > 0) {
       std::string text = "Left out:";
-      if (paperSpace_ > 0) text += " " + std::to_string(paperSpace_) + " in paper space";
-      if (zeroLength_ > 0) {
-        text += std::string(paperSpace_ > 0 ? "," : "") + " " + std::to_string(zeroLength_) + " of zero length";
-      }
+      const auto part = [&text](std::size_t count, const char* what) {
+        if (count == 0) return;
+        text += std::string(text.size() > 9 ? "," : "") + " " + std::to_string(count) + " " + what;
+      };
+      part(paperSpace_, "in paper space");
+      part(zeroLength_, "of zero length");
+      part(skippedLayer_, "on skipped layers");
+      part(hiddenLayer_, "on hidden layers");
       Note(text);
     }
     reports_.Log("End of file.  ", drawing_.main.size(), " Primary drawing entities found\n\n");
@@ -812,6 +863,11 @@ class ModernReader {
   std::unordered_set<std::string> unknownReported_;
   std::unordered_map<std::string, std::uint32_t> layers_{{"0", 0}};
   std::unordered_set<std::string> layersReported_;
+  enum class LayerFate : std::uint8_t { Unknown, Read, Skipped, Hidden };
+  std::unordered_map<std::string, const char*> hiddenLayers_;  // by name: "off", "frozen", "not plotted"
+  std::vector<LayerFate> leftOut_;                             // by layer index
+  std::size_t skippedLayer_ = 0;
+  std::size_t hiddenLayer_ = 0;
 
   bool polylineOpen_ = false;
   bool polylineClosed_ = false;

@@ -36,6 +36,12 @@ struct ReadOptions {
   // Lengths are rounded to 10^-decimals mm as read (2 to 4): the program's
   // grid, so that a profile's extra decimals are not lost here.
   int decimals = 2;
+  // Modern reading: true for a layer whose entities are neither cut nor
+  // travelled (a profile's "skip"); they are left out as read.
+  std::function<bool(std::string_view)> layerLeftOut;
+  // Modern reading: layers the drawing hides (off, frozen, not plotted) are
+  // left out, each named in a note; false: cut as any other.
+  bool skipHiddenLayers = true;
 };
 
 // Replaces drawing with the whole input as read. Echoes every accepted
