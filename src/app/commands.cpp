@@ -214,7 +214,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     overMoveLimit_ = check.overMoveLimit;
     // Placing the blocks of a runaway drawing would take what the limit keeps from the disk.
     if (!overMoveLimit_) found |= FlattenInserts(state_.drawing, profile_.tolerance, sinks);
-    Planned planned = profile_.contours ? OrderContours(state_.drawing, ContourOptionsFor(profile_), sinks)
+    Planned planned = profile_.contours ? OrderContours(state_.drawing, ContourOptionsFor(profile_, state_.drawing), sinks)
                                         : BuildCuttingLine(state_.drawing, sinks);
     state_.plan = std::move(planned.plan);
     found |= planned.findings;

@@ -41,6 +41,19 @@ ContourOptions ContourOptionsFor(const Profile& profile) {
   return options;
 }
 
+ContourOptions ContourOptionsFor(const Profile& profile, const Drawing& drawing) {
+  ContourOptions options = ContourOptionsFor(profile);
+  if (ReadsClassicLayers(profile)) return options;
+  options.engraveLayers.reserve(drawing.layerNames.size());
+  options.layerPasses.reserve(drawing.layerNames.size());
+  for (const std::string& name : drawing.layerNames) {
+    const std::optional<LayerRule> rule = RuleForLayer(profile, name);
+    options.engraveLayers.push_back(rule && rule->use == LayerUse::Engrave ? 1 : 0);
+    options.layerPasses.push_back(rule ? rule->passes : 1);
+  }
+  return options;
+}
+
 ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing) {
   ProgramOptions options;
   options.classic = WritesClassicProgram(profile);
@@ -58,7 +71,8 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing)
       const std::optional<LayerRule> rule = RuleForLayer(profile, name);
       // A layer without a feed is an error of the conversion; forced out,
       // it is cut at the slowest feed, as the classic table does.
-      walk.layers.push_back(rule ? WalkLayer{rule->use == LayerUse::Rapid, rule->feed} : WalkLayer{false, unlisted});
+      walk.layers.push_back(rule ? WalkLayer{rule->use == LayerUse::Rapid, rule->feed, rule->power.value_or(-1.0)}
+                                 : WalkLayer{false, unlisted});
     }
   }
 

@@ -21,6 +21,8 @@ bool WritesClassicProgram(const Profile& profile);
 ReadOptions ReadOptionsFor(const Profile& profile);
 
 ContourOptions ContourOptionsFor(const Profile& profile);
+// With the operations of the drawing's layers: engraved first, passes.
+ContourOptions ContourOptionsFor(const Profile& profile, const Drawing& drawing);
 
 // The walk's layers come from the drawing's layer names, so this is made
 // after reading.

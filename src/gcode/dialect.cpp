@@ -32,6 +32,8 @@ void ProfileGCode::ToolChange(bool cutting) {
   if (options_.tool == ToolMode::None) return;
   if (cutting) {
     for (const std::string& line : options_.toolOn) Line(line);
+    // The tool's own lines may set S: a layer's power is written again.
+    powerWritten_ = -1.0;
     if (options_.tool == ToolMode::ZHeights) {
       Line("G1 Z" + Number(options_.cutZ) + " F" + FixedNumber(options_.plungeFeed, 3));
       feedAfterPlunge_ = true;
@@ -61,6 +63,11 @@ void ProfileGCode::Moved(const Move& move) {
     text += " F";
     AppendFixedNumber(text, move.feed, 3);
     feedAfterPlunge_ = false;
+  }
+  if (cut && move.power >= 0.0 && move.power != powerWritten_) {
+    text += " S";
+    AppendFixedNumber(text, move.power, 3);
+    powerWritten_ = move.power;
   }
   Line(text);
 

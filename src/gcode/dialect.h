@@ -52,6 +52,7 @@ class ProfileGCode final : public MoveSink {
   DialectOptions options_;
   std::string words_;
   bool feedAfterPlunge_ = false;  // the plunge's F is in force: the next cut names its own
+  double powerWritten_ = -1.0;    // the S word last written by a cut; negative: none since the tool went on
   long long lines_ = 0;
 };
 

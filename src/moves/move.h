@@ -41,6 +41,7 @@ struct Move {
   MovePoint centreOffset;  // arcs: centre minus from (the I and J words)
   double feed = 0.0;       // feed in force for this move
   bool feedWritten = false;  // the move's line carries the F word
+  double power = -1.0;       // cuts: the S word its layer asks for (a laser's power); negative: none
   std::uint32_t layer = 0;
   EntityId entity = kNoEntity;     // the record it comes from (travel: the one it goes to)
   std::int32_t entityKind = kKindLine;  // that record's kind

@@ -52,6 +52,7 @@ struct Motion {
   EntityId id;
   const Entity& entity;
   double feed;
+  double power;
   bool feedChanged;   // classic rule: this level last sent another feed
   MoveKind straight;  // kind of its straight moves
 };
@@ -126,6 +127,7 @@ class Walker {
     const MovePoint nearEnd = reversed ? MovePoint{entity.x1, entity.y1} : MovePoint{entity.x0, entity.y0};
     const MovePoint farEnd = reversed ? MovePoint{entity.x0, entity.y0} : MovePoint{entity.x1, entity.y1};
     double feed = 0.0;
+    double power = -1.0;
     bool rapid = false;
     if (options_.layers.empty()) {
       feed = LayerFeed(entity.layer);
@@ -133,11 +135,13 @@ class Walker {
     } else if (entity.layerName < options_.layers.size()) {
       feed = options_.layers[entity.layerName].feed;
       rapid = options_.layers[entity.layerName].rapid;
+      power = options_.layers[entity.layerName].power;
     }
     Motion motion{.frame = frame,
                   .id = id,
                   .entity = entity,
                   .feed = feed,
+                  .power = power,
                   .feedChanged = feed != frame.lastFeed,
                   .straight = rapid ? MoveKind::Rapid : MoveKind::Straight};
 
@@ -293,6 +297,7 @@ class Walker {
     move.to = target;
     move.centreOffset = offset;
     move.feed = sendsFeed ? motion.feed : 0.0;
+    if (cut) move.power = motion.power;
     if (!sendsFeed) {
       move.feedWritten = false;
     } else if (options_.modalFeed) {

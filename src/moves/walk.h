@@ -16,6 +16,7 @@ namespace dxfcut {
 struct WalkLayer {
   bool rapid = false;  // its entities are travel
   double feed = 0.0;
+  double power = -1.0;  // the S word of its cuts; negative: the tool's own
 };
 
 // What the walk does differently for a machine profile; the defaults are the

@@ -323,17 +323,17 @@ ContourSide SideOf(const Contour& contour) {
 
 // The contours as the plan holds them, with their entities in cutting order;
 // lists each.
-CuttingPlan PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
-                   const Reports& reports) {
-  reports.ScreenLine("Contours follow:");
-  CuttingPlan plan;
-  std::size_t number = 0;
+// Appends to plan, whose contours come before these.
+void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours, const Reports& reports,
+            CuttingPlan& plan) {
+  const auto before = static_cast<std::uint32_t>(plan.contours.size());
+  std::size_t number = before;
   for (const Contour& contour : contours.contours) {
     ++number;
     PlannedContour planned{.firstStep = static_cast<std::uint32_t>(plan.steps.size()),
                            .closed = contour.closed,
                            .depth = contour.depth,
-                           .parent = contour.parent < 0 ? kNoContour : static_cast<std::uint32_t>(contour.parent),
+                           .parent = contour.parent < 0 ? kNoContour : before + static_cast<std::uint32_t>(contour.parent),
                            .side = SideOf(contour),
                            .sense = !contour.closed ? Sense::None
                                     : contour.area < 0 ? Sense::Clockwise
@@ -370,7 +370,6 @@ CuttingPlan PlanOf(const Drawing& drawing, const Gathered& gathered, const Conto
     if (cut > 0) reports.Tag(plan.steps[planned.firstStep].entity, true);
     reports.LogLine(line);
   }
-  return plan;
 }
 
 // Notes of junctions, entities drawn twice and pieces too short: each in the
@@ -419,16 +418,77 @@ void NoteContours(const Drawing& drawing, const Gathered& gathered, const Contou
   }
 }
 
+
+// The main program's entities in the order their operations come: engraved
+// layers first, then the others; one group when nothing is engraved.
+std::vector<std::vector<EntityId>> OperationGroups(const Drawing& drawing, const ContourOptions& options) {
+  std::vector<EntityId> engraved;
+  std::vector<EntityId> cut;
+  for (const EntityId id : drawing.main) {
+    const std::uint32_t layer = drawing[id].layerName;
+    const bool engraves = layer < options.engraveLayers.size() && options.engraveLayers[layer] != 0;
+    (engraves ? engraved : cut).push_back(id);
+  }
+  if (engraved.empty()) return {std::move(cut)};
+  return {std::move(engraved), std::move(cut)};
+}
+
+int PassesOf(const ContourOptions& options, std::uint32_t layer) {
+  return layer < options.layerPasses.size() ? std::max(options.layerPasses[layer], 1) : 1;
+}
+
+// Each contour of a layer cut more than once, repeated right after itself;
+// a parent is its last pass, so that a hole's passes all come before it.
+CuttingPlan RepeatPasses(CuttingPlan plan, const ContourOptions& options) {
+  const bool repeats = std::any_of(plan.contours.begin(), plan.contours.end(), [&](const PlannedContour& contour) {
+    return PassesOf(options, contour.layerName) > 1;
+  });
+  if (!repeats) return plan;
+  CuttingPlan repeated;
+  repeated.endX = plan.endX;
+  repeated.endY = plan.endY;
+  std::vector<std::uint32_t> lastCopy(plan.contours.size(), kNoContour);
+  for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    const PlannedContour& contour = plan.contours[c];
+    for (int pass = 0; pass < PassesOf(options, contour.layerName); ++pass) {
+      PlannedContour copy = contour;
+      copy.firstStep = static_cast<std::uint32_t>(repeated.steps.size());
+      repeated.steps.insert(repeated.steps.end(), plan.steps.begin() + contour.firstStep,
+                            plan.steps.begin() + contour.endStep);
+      copy.endStep = static_cast<std::uint32_t>(repeated.steps.size());
+      lastCopy[c] = static_cast<std::uint32_t>(repeated.contours.size());
+      repeated.contours.push_back(copy);
+    }
+  }
+  for (PlannedContour& contour : repeated.contours) {
+    if (contour.parent != kNoContour) contour.parent = lastCopy[contour.parent];
+  }
+  return repeated;
+}
+
 }  // namespace
 
 Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Reports& reports) {
   SplitPaths(drawing);
   const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
-  const Gathered gathered = GatherPieces(drawing, tolerance);
-  const ContourPlan contours = PlanContours(gathered.pieces, options);
-  Planned planned{PlanOf(drawing, gathered, contours, reports), Findings::Clean};
-  NoteContours(drawing, gathered, contours, reports);
+  reports.ScreenLine("Contours follow:");
+  Planned planned;
+  ContourOptions group = options;
+  const std::vector<EntityId> all = drawing.main;
+  std::vector<std::vector<EntityId>> groups = OperationGroups(drawing, options);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (groups.size() > 1) drawing.main = std::move(groups[g]);
+    const Gathered gathered = GatherPieces(drawing, tolerance);
+    const ContourPlan contours = PlanContours(gathered.pieces, group);
+    PlanOf(drawing, gathered, contours, reports, planned.plan);
+    NoteContours(drawing, gathered, contours, reports);
+    // The next operation starts where this one left the tool.
+    if (!planned.plan.empty()) group.start = {planned.plan.endX, planned.plan.endY};
+  }
+  drawing.main = all;
+  planned.plan = RepeatPasses(std::move(planned.plan), options);
   return planned;
 }
+
 
 }  // namespace dxfcut

@@ -61,6 +61,11 @@ struct ContourOptions {
   // contours shifted (capped near a second in all); 0 keeps the nearest-first
   // order. An improved order is kept only when it travels less.
   int improveBudget = 200;
+  // By layer name index (Drawing::layerNames), for OrderContours: 1 for a
+  // layer engraved, whose contours are all cut before the others; the
+  // times each layer's contours are cut over (absent: once).
+  std::vector<std::uint8_t> engraveLayers;
+  std::vector<int> layerPasses;
 };
 
 struct ContourPlan {
