@@ -68,6 +68,8 @@ class DrawingReader {
     if (const auto error = GroupsEndError(end, source_)) Report(*error);
     if (!held_.empty() && recordOpen_ && echo_) reports_.LogLine();
     FlushReports();
+    // On screen only: the run log and the program stay the classic ones.
+    if (ofToday_) reports_.ScreenLine("Note: a drawing of today's CAD programs: --profile grbl or linuxcnc reads it");
     if (echo_) reports_.Log("End of file.  ", drawing_.main.size(), " Primary drawing entities found\n\n");
     return errorFound_ ? Findings::Errors : Findings::Clean;
   }
@@ -216,7 +218,20 @@ class DrawingReader {
     return true;
   }
 
+  // The HEADER's $ACADVER of AC1015 (R2000) or later: a drawing the classic
+  // reading was not made for.
+  void NoticeVersion(std::int32_t code, std::string_view value) {
+    if (code == 9) {
+      versionNext_ = Trim(value) == "$ACADVER";
+    } else if (versionNext_ && code == 1) {
+      versionNext_ = false;
+      const std::string_view version = Trim(value);
+      if (version.size() == 6 && version.starts_with("AC") && version >= "AC1015") ofToday_ = true;
+    }
+  }
+
   void Unsupported(std::string_view keyword) {
+    if (keyword == "LWPOLYLINE" || keyword == "CIRCLE") ofToday_ = true;
     std::string text(keyword);
     text += "not  implemented";
     errorFound_ = true;
@@ -290,6 +305,7 @@ class DrawingReader {
   }
 
   void ValueGroup(std::int32_t code, std::string_view value) {
+    NoticeVersion(code, value);
     if (!recordOpen_) {
       if (code == 5 && inBlock_) NameBlockOnce(drawing_, block_, value);
       return;
@@ -414,6 +430,8 @@ class DrawingReader {
   const bool echo_;  // writes to a failed log are dropped anyway; skip formatting them
   Keyword recordKeyword_ = Keyword::NotKeyword;
   bool errorFound_ = false;
+  bool versionNext_ = false;  // the group after "9 $ACADVER" names the version
+  bool ofToday_ = false;      // AC1015 or later, or entities only today's readings know
   // Problems found in a record, reported once its run-log line has ended.
   struct Held {
     ProblemKind kind;

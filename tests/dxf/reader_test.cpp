@@ -532,7 +532,8 @@ TEST(ReadDrawing, UnsupportedEntities) {
                               {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_TRUE(read->result);
   EXPECT_EQ(read->screen, (std::vector<std::string>{"CIRCLEnot  implemented", "LWPOLYLINEnot  implemented",
-                                                    "SPLINEnot  implemented", "ELLIPSEnot  implemented"}));
+                                                    "SPLINEnot  implemented", "ELLIPSEnot  implemented",
+                                                   "Note: a drawing of today's CAD programs: --profile grbl or linuxcnc reads it"}));
   EXPECT_EQ(Lf(read->log),
             "Main Program\n"
             "CIRCLEnot  implemented\n"
@@ -795,7 +796,7 @@ TEST(ReadDrawing, NoRunLogStillReads) {
   std::istringstream input(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1"}, {40, "1"},
                                 {0, "CIRCLE"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_TRUE(HasErrors(ReadDrawing(state, input, {noLog, ui})));
-  EXPECT_EQ(ui.lines, (std::vector<std::string>{"CIRCLEnot  implemented"}));
+  EXPECT_EQ(ui.lines, (std::vector<std::string>{"CIRCLEnot  implemented", "Note: a drawing of today's CAD programs: --profile grbl or linuxcnc reads it"}));
   ASSERT_EQ(state.main.size(), static_cast<std::size_t>(1));
   EXPECT_EQ(First(state)->x0, 50.8);
 }
