@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -626,6 +627,7 @@ class Layering {
     if (NamesFile(wanted) && wanted.front() != '/' && sourceName.find('/') != std::string::npos) {
       wanted = sourceName.substr(0, sourceName.rfind('/') + 1) + wanted;
     }
+    if (NamesFile(wanted)) wanted = std::filesystem::path(wanted).lexically_normal().string();
     std::optional<std::string> path;
     if (layering_.locateBase) {
       path = layering_.locateBase(wanted);
