@@ -183,6 +183,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 
   Findings found = ReadDrawing(state_, tracking ? trackedInput : input, sinks, ReadOptionsFor(profile_));
   input.close();
+  sinks.log.flush();  // the run log shows how far a run got: each phase reaches the disk as it ends
   if (ticket.cancelled()) return CancelOpen(path, trackedLog);
 
   state_.outputName = OutputNameFor(path, profile_.extension);
@@ -207,10 +208,12 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     } else {
       found |= BuildCuttingLine(state_, sinks);
     }
+    sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     if (!overMoveLimit_) Figures(sinks);
   } else {
     found |= BuildCuttingLine(state_, sinks);
+    sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     const ProgramCheck check = CheckProgram(state_, maxMoves, sinks);
     found |= check.found;

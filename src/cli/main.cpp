@@ -43,18 +43,22 @@ std::string ReadFailure(const std::string& path) {
 }
 
 // The picture, also of a drawing with errors: that is where it helps most.
-int SavePicture(Converter& converter, const cli::PlannedInput& planned, int status) {
+int SavePicture(Converter& converter, ConsoleUi& screen, const cli::PlannedInput& planned, int status) {
   if (planned.svg.empty()) return status;
-  if (converter.SavePicture(planned.svg, planned.input) != SaveResult::Saved) return kFailed;
+  const SaveResult saved = converter.SavePicture(planned.svg, planned.input);
+  screen.Flush();
+  if (saved != SaveResult::Saved) return kFailed;
   std::cerr << "dxfcut: picture written to " << planned.svg << '\n';
   return status;
 }
 
 // Converts and saves one drawing; the exit status it calls for.
-int Convert(Converter& converter, const Options& options, const cli::PlannedInput& planned) {
+int Convert(Converter& converter, ConsoleUi& screen, const Options& options, const cli::PlannedInput& planned) {
   const std::string& input = planned.input;
   int status = kClean;
-  switch (converter.OpenDrawing(input)) {
+  const OpenResult opened = converter.OpenDrawing(input);
+  screen.Flush();  // before this command's own lines on the same stream
+  switch (opened) {
     case OpenResult::NotFound:
       std::cerr << "dxfcut: cannot read " << input << ": " << ReadFailure(input) << '\n';
       return kFailed;
@@ -67,7 +71,7 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
       }
       if (!options.force) {
         std::cerr << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
-        return SavePicture(converter, planned, status);
+        return SavePicture(converter, screen, planned, status);
       }
       break;
     case OpenResult::Converted:
@@ -81,8 +85,9 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
   } else {
     saved = converter.SaveProgram(planned.output);
   }
+  screen.Flush();
   if (saved != SaveResult::Saved) return kFailed;
-  return SavePicture(converter, planned, status);
+  return SavePicture(converter, screen, planned, status);
 }
 
 int Run(const Options& options, const Profile& profile) {
@@ -131,7 +136,7 @@ int Run(const Options& options, const Profile& profile) {
       status = std::max(status, kFailed);
       continue;
     }
-    status = std::max(status, Convert(converter, options, planned));
+    status = std::max(status, Convert(converter, screen, options, planned));
   }
   ResetDrawing(state);
   runLog.Close();

@@ -236,7 +236,7 @@ class ModernReader {
       : state_(state), input_(input), reports_(reports), options_(options), source_(input.rdbuf()) {}
 
   Findings Run() {
-    reports_.log << std::endl;  // ends the "Parsing file: " line
+    reports_.log << '\n';  // ends the "Parsing file: " line
     bool stopped = false;
     bool eofRecord = false;
     std::int64_t stopLine = 0;
@@ -338,7 +338,7 @@ class ModernReader {
     if (unknownReported_.insert(keyword_).second) {
       const std::string text = keyword_ + " not  implemented";
       reports_.screen.AddLogLine(text);
-      reports_.log << text << std::endl;
+      reports_.log << text << '\n';
       reports_.Add({ProblemKind::Unsupported, text});
       errors_ = true;
     }
@@ -735,13 +735,13 @@ class ModernReader {
   void Error(std::string text, ProblemKind kind = ProblemKind::LeftOut) {
     errors_ = true;
     reports_.screen.AddLogLine(text);
-    reports_.log << text << std::endl;
+    reports_.log << text << '\n';
     reports_.Add({kind, std::move(text)});
   }
 
   void Note(const std::string& text) {
     reports_.screen.AddLogLine(text);
-    reports_.log << text << std::endl;
+    reports_.log << text << '\n';
   }
 
   void Summary() {

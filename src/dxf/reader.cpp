@@ -91,7 +91,7 @@ class DrawingReader {
       Report("**ERROR** File ends at line " + std::to_string(source_.lastLine()) +
              " without an EOF record: it may be cut off");
     }
-    if (!reports_.empty() && state_.recordOpen && echo_) log_ << std::endl;
+    if (!reports_.empty() && state_.recordOpen && echo_) log_ << '\n';
     FlushReports();
     if (echo_) log_ << "End of file.  " << state_.primaryCount << " Primary drawing entities found\n\n";
     return errorFound_ ? Findings::Errors : Findings::Clean;
@@ -112,7 +112,7 @@ class DrawingReader {
   void FlushReports() {
     for (const std::string& text : reports_) {
       screen_.AddLogLine(text);
-      if (echo_) log_ << text << std::endl;
+      if (echo_) log_ << text << '\n';
     }
     reports_.clear();
   }
@@ -137,7 +137,7 @@ class DrawingReader {
         polyline.y1 = vertex.y0;
       }
       state_.recordOpen = false;
-      if (echo_) log_ << std::endl;
+      if (echo_) log_ << '\n';
     }
     CheckLayer();
     FlushReports();
@@ -245,7 +245,7 @@ class DrawingReader {
       if (echo_) log_ << "End Polyline " << p.x0 << "/" << p.y0 << " to " << p.x1 << "/" << p.y1 << '\n';
       state_.currentPolyline = nullptr;
     }
-    if (echo_) log_ << std::endl;
+    if (echo_) log_ << '\n';
   }
 
   void Append(Line* record) {
@@ -325,7 +325,7 @@ class DrawingReader {
       if (state_.inBlock) {
         state_.recordOpen = false;
         NameBlockOnce(state_.blocks, value);
-        if (echo_) log_ << value << std::endl;
+        if (echo_) log_ << value << '\n';
       }
       return;
     }

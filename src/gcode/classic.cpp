@@ -69,7 +69,7 @@ void ClassicGCode::Moved(const Move& move) {
     text += " F";
     text += std::to_string(static_cast<std::int32_t>(move.feed));
   }
-  out_ << text << std::endl;
+  out_ << text << '\n';
   ++lines_;
 
   std::ostringstream& note = Compose();
@@ -81,7 +81,7 @@ void ClassicGCode::Moved(const Move& move) {
   } else {
     note << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y);
   }
-  log_ << note.str() << std::endl;
+  log_ << note.str() << '\n';
 }
 
 }  // namespace dxfcut

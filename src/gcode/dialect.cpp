@@ -42,7 +42,7 @@ ProfileGCode::ProfileGCode(std::ostream& out, std::ostream& log, DialectOptions 
 std::string ProfileGCode::Number(double v) const { return FixedNumber(v, options_.decimals); }
 
 void ProfileGCode::Line(const std::string& text) {
-  out_ << text << std::endl;
+  out_ << text << '\n';
   ++lines_;
 }
 
@@ -89,11 +89,11 @@ void ProfileGCode::Moved(const Move& move) {
   Line(text);
 
   if (IsArc(move.kind)) {
-    log_ << "Arc to " << move.to.x << '/' << move.to.y << std::endl;
+    log_ << "Arc to " << move.to.x << '/' << move.to.y << '\n';
   } else if (move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline) {
-    log_ << "Vertex at " << move.to.x << '/' << move.to.y << std::endl;
+    log_ << "Vertex at " << move.to.x << '/' << move.to.y << '\n';
   } else {
-    log_ << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y) << std::endl;
+    log_ << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y) << '\n';
   }
 }
 

@@ -170,7 +170,7 @@ ProgramCheck CheckProgramFrom(const ConversionState& state, const Line* start, b
     const std::string text = "**ERROR** Block not found: " + std::string(name);
     reports.Add({ProblemKind::BlockNotFound, text, true, insert->x0, insert->y0});
     reports.screen.AddLogLine(text);
-    reports.log << text << std::endl;
+    reports.log << text << '\n';
     found = Findings::Errors;
   }
   if (lines > maxMoves) {
@@ -179,7 +179,7 @@ ProgramCheck CheckProgramFrom(const ConversionState& state, const Line* start, b
                              std::to_string(maxMoves);
     reports.Add({ProblemKind::NotCut, text});
     reports.screen.AddLogLine(text);
-    reports.log << text << std::endl;
+    reports.log << text << '\n';
     found = Findings::Errors;
   }
   return {found, lines, lines > maxMoves};

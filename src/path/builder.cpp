@@ -83,7 +83,7 @@ Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) 
   if (tenths > 1) {
     const std::string report = DiscontinuityText(tenths);
     reports.screen.AddLogLine(report);
-    log << ' ' << report << std::endl;
+    log << ' ' << report << '\n';
     found = Findings::Errors;
   }
 
@@ -104,7 +104,7 @@ Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) 
   log << listing;
   reports.screen.AddLogLine(listing);
   reports.Tag(entity);
-  log << std::endl;
+  log << '\n';
   return found;
 }
 

@@ -355,7 +355,7 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
                              ", from " + Place(from);
     reports.screen.AddLogLine(line);
     if (opening != nullptr) reports.Tag(*opening, true);
-    reports.log << line << std::endl;
+    reports.log << line << '\n';
   }
 
   std::size_t junctions = 0;
@@ -381,7 +381,7 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
                Place(note.at) + ": not cut";
         break;
     }
-    reports.log << "Note: " << text << std::endl;
+    reports.log << "Note: " << text << '\n';
     reports.Add({kind, text, true, note.at.x, note.at.y, false, 0, 0, false});
   }
   // The screen gets the counts: a drawing of symbols has junctions by the thousand.

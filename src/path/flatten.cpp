@@ -75,7 +75,7 @@ class Flattener {
         if (selfReferring_.insert(*insert.blockName).second) {
           const std::string text = "**ERROR** Block refers to itself: " + *insert.blockName;
           reports_.screen.AddLogLine(text);
-          reports_.log << text << std::endl;
+          reports_.log << text << '\n';
           reports_.Add({ProblemKind::BlockRefersToItself, text, true, insert.x0, insert.y0});
           errors_ = true;
         }
@@ -132,7 +132,7 @@ class Flattener {
     if (!outOfRange_.insert(&outer).second) return;
     const std::string text = "**ERROR** Block " + outer.blockName.value_or(std::string()) + why + "; it is left out";
     reports_.screen.AddLogLine(text);
-    reports_.log << text << std::endl;
+    reports_.log << text << '\n';
     reports_.Add({ProblemKind::LeftOut, text, true, outer.x0, outer.y0});
     errors_ = true;
   }

@@ -2,6 +2,7 @@
 // message boxes become lines on a text stream (standard error).
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -14,16 +15,29 @@ class ConsoleUi final : public Ui {
   // escape: the screen is a terminal, whose state a control character in a
   // drawing's text must not change; they are shown escaped.
   explicit ConsoleUi(std::ostream& screen, bool escape = false) : screen_(screen), escape_(escape) {}
+  ~ConsoleUi() override { Flush(); }
+  ConsoleUi(const ConsoleUi&) = delete;
+  ConsoleUi& operator=(const ConsoleUi&) = delete;
 
+  // Held back and written together at most every kLinesEvery: a line per
+  // write made the screen the slowest part of a large conversion.
   void AddLogLine(const std::string& text) override;
-  // Prints "CAPTION: TEXT"; the type plays no part on a console.
+  // Prints "CAPTION: TEXT" at once, after the lines held back; the type plays
+  // no part on a console.
   void MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  // Writes the lines held back; for the end of a command, and before the
+  // caller writes to the same stream itself.
+  void Flush();
+
+  static constexpr std::chrono::milliseconds kLinesEvery{100};
 
  private:
   std::string Shown(const std::string& text) const;
 
   std::ostream& screen_;
   bool escape_;
+  std::string held_;
+  std::chrono::steady_clock::time_point written_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace dxfcut

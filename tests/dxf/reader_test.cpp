@@ -674,7 +674,9 @@ class FlushMarkingBuf : public std::streambuf {
   }
 };
 
-TEST(ReadDrawing, RunLogFlushesAtRecordEnds) {
+// The reader leaves flushing to the command, which flushes at the end of
+// each phase: a flush per record was one write() per line of a large drawing.
+TEST(ReadDrawing, RunLogIsNeverFlushedByTheReader) {
   FlushMarkingBuf marks;
   std::ostream target(&marks);
   UseClassicNumbers(target);
@@ -684,27 +686,27 @@ TEST(ReadDrawing, RunLogFlushesAtRecordEnds) {
   (void)ReadDrawing(state, input, {target, screen});
   const std::string text = marks.text;
   EXPECT_EQ(text,
-            "\n|"
+            "\n"
             "BLOCKS section\n"
             "\n"
-            "Block: B1\n|"
+            "Block: B1\n"
             "Arc: X0=25.4 Y0=25.4 R=12.7 \xD8" "0=0 \xD8" "1=180 -->> 38.1/25.4 to 12.7/25.4\n"
-            "\n|"
-            "\n|"
+            "\n"
+            "\n"
             "End of sub-progam blocks\n"
-            "\n|"
+            "\n"
             "Main Program\n"
-            "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n|"
-            "Polyline:\n|"
-            "Vertex: X0=25.4 Y0=0\n|"
-            "Vertex: X0=25.4 Y0=25.4\n|"
+            "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n"
+            "Polyline:\n"
+            "Vertex: X0=25.4 Y0=0\n"
+            "Vertex: X0=25.4 Y0=25.4\n"
             "End Polyline 25.4/0 to 25.4/25.4\n"
-            "\n|"
-            "Cycle:\n|"
+            "\n"
+            "Cycle:\n"
             "CIRCLEnot  implemented\n"
             "End of main progam\n"
-            "\n|"
-            "\n|"
+            "\n"
+            "\n"
             "End of file.  3 Primary drawing entities found\n\n");
 }
 
