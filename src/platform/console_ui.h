@@ -12,14 +12,18 @@ namespace dxfcut {
 
 class ConsoleUi final : public Ui {
  public:
+  static constexpr std::chrono::milliseconds kLinesEvery{100};
+
   // escape: the screen is a terminal, whose state a control character in a
   // drawing's text must not change; they are shown escaped.
-  explicit ConsoleUi(std::ostream& screen, bool escape = false) : screen_(screen), escape_(escape) {}
+  // every: how long lines may be held back (kLinesEvery).
+  explicit ConsoleUi(std::ostream& screen, bool escape = false, std::chrono::milliseconds every = kLinesEvery)
+      : screen_(screen), escape_(escape), every_(every) {}
   ~ConsoleUi() override { Flush(); }
   ConsoleUi(const ConsoleUi&) = delete;
   ConsoleUi& operator=(const ConsoleUi&) = delete;
 
-  // Held back and written together at most every kLinesEvery: a line per
+  // Held back and written together at most every `every`: a line per
   // write made the screen the slowest part of a large conversion.
   void AddLogLine(const std::string& text) override;
   // Prints "CAPTION: TEXT" at once, after the lines held back; the type plays
@@ -29,13 +33,12 @@ class ConsoleUi final : public Ui {
   // caller writes to the same stream itself.
   void Flush();
 
-  static constexpr std::chrono::milliseconds kLinesEvery{100};
-
  private:
   std::string Shown(const std::string& text) const;
 
   std::ostream& screen_;
   bool escape_;
+  std::chrono::milliseconds every_;
   std::string held_;
   std::chrono::steady_clock::time_point written_ = std::chrono::steady_clock::now();
 };
