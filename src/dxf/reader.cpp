@@ -9,6 +9,7 @@
 
 #include "dxf/line_source.h"
 #include "dxf/numbers.h"
+#include "log/text_out.h"
 #include "model/feeds.h"
 
 namespace dxfcut {
@@ -242,7 +243,10 @@ class DrawingReader {
   void EndPolyline() {
     if (state_.currentPolyline != nullptr) {
       const Polyline& p = *state_.currentPolyline;
-      if (echo_) log_ << "End Polyline " << p.x0 << "/" << p.y0 << " to " << p.x1 << "/" << p.y1 << '\n';
+      if (echo_) {
+        log_ << "End Polyline " << GeneralNumber(p.x0) << "/" << GeneralNumber(p.y0) << " to " << GeneralNumber(p.x1)
+             << "/" << GeneralNumber(p.y1) << '\n';
+      }
       state_.currentPolyline = nullptr;
     }
     if (echo_) log_ << '\n';
@@ -406,7 +410,7 @@ class DrawingReader {
 
   void SetLength(double& field, std::string_view value, const char* label, const char* name) {
     field = InchesToMm(value, options_.decimals);
-    if (echo_) log_ << label << field;
+    if (echo_) log_ << label << GeneralNumber(field);
     if (!dropped_ && !LengthFits(field)) {
       const char* keyword = KindName(KindOf(recordKeyword_));
       LeaveOut("**ERROR** Line " + std::to_string(valueLine_) + ": " + name + " of " + Quoted(value) +
@@ -458,7 +462,10 @@ void FinishArc(Arc& curve, std::ostream& log) {
   curve.y0 = curve.cy + curve.radius * std::sin(curve.startAngle / kDegreesPerRadian);
   curve.x1 = curve.cx + curve.radius * std::cos(curve.endAngle / kDegreesPerRadian);
   curve.y1 = curve.cy + curve.radius * std::sin(curve.endAngle / kDegreesPerRadian);
-  if (!log.fail()) log << " -->> " << curve.x0 << "/" << curve.y0 << " to " << curve.x1 << "/" << curve.y1 << '\n';
+  if (!log.fail()) {
+    log << " -->> " << GeneralNumber(curve.x0) << "/" << GeneralNumber(curve.y0) << " to " << GeneralNumber(curve.x1)
+        << "/" << GeneralNumber(curve.y1) << '\n';
+  }
 }
 
 }  // namespace dxfcut

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "gcode/number_text.h"
@@ -41,15 +40,7 @@ int GNumber(MoveKind kind) {
 
 }  // namespace
 
-ClassicGCode::ClassicGCode(std::ostream& out, std::ostream& log) : out_(out), log_(log) {
-  UseClassicNumbers(line_);
-}
-
-std::ostringstream& ClassicGCode::Compose() {
-  line_.str(std::string());
-  line_.clear();
-  return line_;
-}
+ClassicGCode::ClassicGCode(std::ostream& out, std::ostream& log) : out_(out), log_(log) {}
 
 void ClassicGCode::Moved(const Move& move) {
   std::string& text = words_;
@@ -69,19 +60,25 @@ void ClassicGCode::Moved(const Move& move) {
     text += " F";
     text += std::to_string(static_cast<std::int32_t>(move.feed));
   }
-  out_ << text << '\n';
+  text += '\n';
+  out_ << text;
   ++lines_;
 
-  std::ostringstream& note = Compose();
+  std::string& note = words_;
   const bool vertex = move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline;
-  if (IsArc(move.kind)) {
-    note << "Arc to " << move.to.x << '/' << move.to.y;
-  } else if (vertex) {
-    note << "Vertex at " << move.to.x << '/' << move.to.y;
+  if (IsArc(move.kind) || vertex) {
+    note.assign(IsArc(move.kind) ? "Arc to " : "Vertex at ");
+    AppendGeneralNumber(note, move.to.x);
+    note += '/';
+    AppendGeneralNumber(note, move.to.y);
   } else {
-    note << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y);
+    note.assign("Line to ");
+    note += std::to_string(WholeMm(move.to.x));
+    note += '/';
+    note += std::to_string(WholeMm(move.to.y));
   }
-  log_ << note.str() << '\n';
+  note += '\n';
+  log_ << note;
 }
 
 }  // namespace dxfcut

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "moves/move.h"
@@ -30,17 +29,14 @@ class ClassicGCode final : public MoveSink {
     ++lines_;
   }
 
-  // Each line is composed in its own stream, so the output is the same
-  // whatever formatting or locale the caller's streams carry.
-  std::ostringstream& Compose();
-
   // Coordinates on the 0.01 mm grid, fixed-point: exponents and the six
   // significant digits of a stream would break long coordinates.
   static constexpr int kDecimals = 2;
 
   std::ostream& out_;
   std::ostream& log_;
-  std::ostringstream line_;
+  // Each line is composed here, so the output is the same whatever
+  // formatting or locale the caller's streams carry.
   std::string words_;
   long long lines_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gcode/number_text.h"
+#include "log/text_out.h"
 
 namespace dxfcut {
 
@@ -89,9 +90,9 @@ void ProfileGCode::Moved(const Move& move) {
   Line(text);
 
   if (IsArc(move.kind)) {
-    log_ << "Arc to " << move.to.x << '/' << move.to.y << '\n';
+    log_ << "Arc to " << GeneralNumber(move.to.x) << '/' << GeneralNumber(move.to.y) << '\n';
   } else if (move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline) {
-    log_ << "Vertex at " << move.to.x << '/' << move.to.y << '\n';
+    log_ << "Vertex at " << GeneralNumber(move.to.x) << '/' << GeneralNumber(move.to.y) << '\n';
   } else {
     log_ << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y) << '\n';
   }
