@@ -1,5 +1,5 @@
-// Benchmarks of the cutting-line builder, the reader and the whole dxfcut
-// run, ending with a table of the ratios the project aims at.
+// Benchmarks of the cutting-line builder and the reader, ending with a table
+// of the ratios the project aims at (whole runs: whole/run_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -193,38 +193,6 @@ void ReaderDxflib(benchmark::State& st) {
 }
 #endif
 
-#ifdef DXFCUT_CLI
-// One dxfcut process on a file: wall time and its peak resident set.
-void WholeRun(benchmark::State& st, std::size_t entities) {
-  const fs::path input =
-      DxfFile("chain_" + std::to_string(entities) + ".dxf", [entities] { return ChainDxf(entities, 11); });
-  const std::vector<std::string> argv = {DXFCUT_CLI,
-                                         "--force",
-                                         "--log",
-                                         (kDataDir / "run_log.txt").string(),
-                                         "-o",
-                                         (kDataDir / "run_out.txt").string(),
-                                         input.string()};
-  long peakKb = 0;
-  for (auto _ : st) {
-    const ProcessRun run = RunProcess(argv);
-    if (!run.started) {
-      st.SkipWithError("cannot start dxfcut");
-      break;
-    }
-    st.SetIterationTime(run.seconds);
-    if (run.exitStatus < 0 || run.exitStatus == 2) {
-      st.SkipWithError("dxfcut failed");
-      break;
-    }
-    peakKb = std::max(peakKb, run.peakKb);
-  }
-  st.counters["entities"] = static_cast<double>(entities);
-  st.counters["peak_RSS_B_per_entity"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(entities);
-  st.counters["input_MB"] = static_cast<double>(fs::file_size(input)) / 1e6;
-}
-#endif
-
 // ---- the table --------------------------------------------------------------
 
 std::string Ms(double seconds) {
@@ -286,35 +254,10 @@ void PrintTable(const TableReporter& runs) {
                 Num(mbps(reader), "%.0f").c_str(), Num(mbps(dxflib), "%.0f").c_str(),
                 Num(ratio, "%.2f").c_str(), Verdict(ratio >= 1.5));
   }
-  const Result* small = runs.Find("run/dxfcut/100000");
-  const Result* large = runs.Find("run/dxfcut/1000000");
-  if (small != nullptr && large != nullptr) {
-    const double ratio = large->seconds / small->seconds;
-    std::printf("| whole run: 10^6 vs 10^5 entities | %s | %s | %s× | ≤ 15×: %s |\n", Ms(large->seconds).c_str(),
-                Ms(small->seconds).c_str(), Num(ratio, "%.1f").c_str(), Verdict(ratio <= 15));
-  }
-  for (const Result* run : {small, large}) {
-    if (run == nullptr) continue;
-    const double perEntity = run->counters.at("peak_RSS_B_per_entity");
-    std::printf("| whole run %s entities: peak memory | %s B/entity | | | < 300: %s |\n",
-                Num(run->counters.at("entities"), "%.0f").c_str(), Num(perEntity, "%.0f").c_str(),
-                Verdict(perEntity < 300));
-  }
 }
 
 
 void Register() {
-  // The whole runs go first, while this process is still small (see DxfFile).
-#ifdef DXFCUT_CLI
-  benchmark::RegisterBenchmark("run/dxfcut/100000", [](benchmark::State& st) { WholeRun(st, 100'000); })
-      ->UseManualTime()
-      ->Iterations(5)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("run/dxfcut/1000000", [](benchmark::State& st) { WholeRun(st, 1'000'000); })
-      ->UseManualTime()
-      ->Iterations(2)
-      ->Unit(benchmark::kMillisecond);
-#endif
   for (Shape shape : {Shape::Chain, Shape::Scatter}) {
     for (std::size_t n : {1'000u, 10'000u, 100'000u, 1'000'000u}) {
       const std::string suffix = std::string(ShapeName(shape)) + "/" + std::to_string(n);
