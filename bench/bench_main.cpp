@@ -1,6 +1,7 @@
 // Benchmarks of the cutting-line builder and the reader, ending with a table
 // of the ratios the project aims at (whole runs: whole/run_bench.cpp).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -161,6 +162,9 @@ void ReaderDxfcut(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     ResetDrawing(*state);
+    // The reset's millions of freed records are merged by the next large
+    // allocation, the reader's buffer: the reset's cost, paid here.
+    malloc_trim(0);
     st.ResumeTiming();
     std::ifstream input(path);
     benchmark::DoNotOptimize(ReadDrawing(*state, input, Quiet()));
