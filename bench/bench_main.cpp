@@ -173,8 +173,31 @@ void ReaderDxfcut(benchmark::State& st) {
   st.counters["entities"] = static_cast<double>(state->primaryCount);
 }
 
-void ReaderGetline(benchmark::State& st) {
-  const fs::path path = ReaderFile();
+// Today's drawing of parts of as many bytes, read as the grbl profile reads it.
+fs::path ModernReaderFile() {
+  return DxfFile("reader_parts_100MB.dxf", [] { return PartsDxf(kReaderBytes / 165, 7); });
+}
+
+void ReaderModern(benchmark::State& st) {
+  const fs::path path = ModernReaderFile();
+  ReadOptions options;
+  options.modern = true;
+  options.layerHasFeed = [](std::string_view) { return true; };
+  options.decimals = 3;
+  auto state = std::make_unique<ConversionState>();
+  for (auto _ : st) {
+    st.PauseTiming();
+    ResetDrawing(*state);
+    malloc_trim(0);
+    st.ResumeTiming();
+    std::ifstream input(path);
+    benchmark::DoNotOptimize(ReadDrawing(*state, input, Quiet(), options));
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
+  st.counters["entities"] = static_cast<double>(state->primaryCount);
+}
+
+void Getline(benchmark::State& st, const fs::path& path) {
   for (auto _ : st) {
     std::ifstream input(path);
     std::string line;
@@ -248,9 +271,17 @@ void PrintTable(const TableReporter& runs) {
   auto mbps = [](const Result* r) { return r->counters.at("bytes_per_second") / 1e6; };
   if (reader != nullptr && getline != nullptr) {
     const double ratio = mbps(reader) / mbps(getline);
-    std::printf("| reader 100 MB: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.5×: %s |\n",
+    std::printf("| reader 100 MB: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.7×: %s |\n",
                 Num(mbps(reader), "%.0f").c_str(), Num(mbps(getline), "%.0f").c_str(),
-                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.5));
+                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.7));
+  }
+  const Result* modern = runs.Find("reader/modern/ReadDrawing");
+  const Result* modernGetline = runs.Find("reader/modern/getline");
+  if (modern != nullptr && modernGetline != nullptr) {
+    const double ratio = mbps(modern) / mbps(modernGetline);
+    std::printf("| reader 100 MB of today's parts: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.7×: %s |\n",
+                Num(mbps(modern), "%.0f").c_str(), Num(mbps(modernGetline), "%.0f").c_str(),
+                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.7));
   }
   if (reader != nullptr && dxflib != nullptr) {
     const double ratio = mbps(reader) / mbps(dxflib);
@@ -278,7 +309,11 @@ void Register() {
   benchmark::RegisterBenchmark("yardstick/sort_x/1000000", [](benchmark::State& st) { SortYardstick(st, 1'000'000); })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("reader/ReadDrawing", ReaderDxfcut)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("reader/getline", ReaderGetline)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/getline", [](benchmark::State& st) { Getline(st, ReaderFile()); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/modern/ReadDrawing", ReaderModern)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/modern/getline", [](benchmark::State& st) { Getline(st, ModernReaderFile()); })
+      ->Unit(benchmark::kMillisecond);
 #ifdef DXFCUT_HAVE_DXFLIB
   benchmark::RegisterBenchmark("reader/dxflib", ReaderDxflib)->Unit(benchmark::kMillisecond);
 #endif

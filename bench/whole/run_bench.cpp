@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 
 const fs::path kDataDir = DXFCUT_BENCH_DATA;
 
-// The classic run at 10^6 before its writes were buffered, on this machine's kind.
-constexpr double kClassicBeforeSeconds = 11.7;
+// The classic run at 10^6 of the build before its writes were buffered, measured
+// by this benchmark on this machine's kind (README, Performance).
+constexpr double kClassicBeforeSeconds = 7.97;
 
 std::string Dxfcut() {
   const char* other = std::getenv("DXFCUT_BENCH_CLI");
