@@ -9,7 +9,7 @@ std::string ConsoleUi::Shown(const std::string& text) const { return escape_ ? E
 void ConsoleUi::AddLogLine(const std::string& text) {
   held_ += Shown(text);
   held_ += '\n';
-  if (std::chrono::steady_clock::now() - written_ >= every_) Flush();
+  if (held_.size() >= kHeldBytes || std::chrono::steady_clock::now() - written_ >= every_) Flush();
 }
 
 void ConsoleUi::MessageBox(const std::string& text, const std::string& caption, unsigned) {

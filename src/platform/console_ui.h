@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -13,6 +14,7 @@ namespace dxfcut {
 class ConsoleUi final : public Ui {
  public:
   static constexpr std::chrono::milliseconds kLinesEvery{100};
+  static constexpr std::size_t kHeldBytes = 256 * 1024;
 
   // escape: the screen is a terminal, whose state a control character in a
   // drawing's text must not change; they are shown escaped.
@@ -23,8 +25,9 @@ class ConsoleUi final : public Ui {
   ConsoleUi(const ConsoleUi&) = delete;
   ConsoleUi& operator=(const ConsoleUi&) = delete;
 
-  // Held back and written together at most every `every`: a line per
-  // write made the screen the slowest part of a large conversion.
+  // Held back and written together at most every `every`, or once
+  // kHeldBytes are held (memory stays small): a line per write made the
+  // screen the slowest part of a large conversion.
   void AddLogLine(const std::string& text) override;
   // Prints "CAPTION: TEXT" at once, after the lines held back; the type plays
   // no part on a console.

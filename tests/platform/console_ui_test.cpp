@@ -73,5 +73,17 @@ TEST(ConsoleUi, EscapesHeldLinesForATerminal) {
   EXPECT_TRUE(buf.writes[0].ends_with("\n"));
 }
 
+// However long the interval, the lines held stay within kHeldBytes.
+TEST(ConsoleUi, ManyLinesGoOutBeforeTheyFillMemory) {
+  WritesBuf buf;
+  std::ostream screen(&buf);
+  ConsoleUi ui(screen, false, kNever);
+  const std::string line(99, 'x');  // 100 bytes with its line end
+  const std::size_t lines = ConsoleUi::kHeldBytes / 100 + 1;
+  for (std::size_t i = 0; i < lines; ++i) ui.AddLogLine(line);
+  ASSERT_EQ(buf.writes.size(), 1u);
+  EXPECT_EQ(buf.writes[0].size(), lines * 100);
+}
+
 }  // namespace
 }  // namespace dxfcut
