@@ -14,7 +14,7 @@ namespace dxfcut {
 class ConsoleUi final : public Ui {
  public:
   static constexpr std::chrono::milliseconds kLinesEvery{100};
-  static constexpr std::size_t kHeldBytes = 256 * 1024;
+  static constexpr std::size_t kHeldBytes = 64 * 1024;
 
   // escape: the screen is a terminal, whose state a control character in a
   // drawing's text must not change; they are shown escaped.
