@@ -43,13 +43,13 @@ Magnitude ReadDigits(const char* p, const char* end) {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The significant digits of a decimal, as far as 19 of them fit.
+// The digits of a decimal, as far as 19 of them fit (leading zeros count:
+// a rare long one is read the slow way).
 struct Digits {
   std::uint64_t value = 0;
-  int count = 0;  // after the leading zeros; beyond 19 the value stops growing
+  int count = 0;  // beyond 19 the value stops growing
 
   void Take(char c) {
-    if (count == 0 && c == '0') return;
     if (++count <= 19) value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
 };
