@@ -279,7 +279,8 @@ void PrintTable(const TableReporter& runs) {
   const Result* modernGetline = runs.Find("reader/modern/getline");
   if (modern != nullptr && modernGetline != nullptr) {
     const double ratio = mbps(modern) / mbps(modernGetline);
-    std::printf("| reader 100 MB of today's parts: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.7×: %s |\n",
+    std::printf("| reader 100 MB of today's parts: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× "
+                "| ≥ 0.7×: %s |\n",
                 Num(mbps(modern), "%.0f").c_str(), Num(mbps(modernGetline), "%.0f").c_str(),
                 Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.7));
   }

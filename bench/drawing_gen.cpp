@@ -286,8 +286,9 @@ std::string PartsDxf(std::size_t entities, std::uint64_t seed) {
   constexpr double kQuarter = 0.41421356237309503;
   for (std::size_t part = 0; part < parts; ++part) {
     // A part of 40 to 50 by 30 to 40 mm in a cell of 60 mm.
-    const std::int64_t x0 = static_cast<std::int64_t>(part % columns) * 60000 + static_cast<std::int64_t>(rng.Below(2000));
-    const std::int64_t y0 = static_cast<std::int64_t>(part / columns) * 60000 + static_cast<std::int64_t>(rng.Below(2000));
+    const auto jitter = [&rng] { return static_cast<std::int64_t>(rng.Below(2000)); };
+    const std::int64_t x0 = static_cast<std::int64_t>(part % columns) * 60000 + jitter();
+    const std::int64_t y0 = static_cast<std::int64_t>(part / columns) * 60000 + jitter();
     const std::int64_t w = 40000 + static_cast<std::int64_t>(rng.Below(10000));
     const std::int64_t h = 30000 + static_cast<std::int64_t>(rng.Below(10000));
     const std::int64_t r = 3000 + static_cast<std::int64_t>(rng.Below(2000));

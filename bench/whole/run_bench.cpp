@@ -57,7 +57,9 @@ enum class Kind { Modern, Classic };
 
 fs::path Input(Kind kind, std::size_t entities) {
   const std::string n = std::to_string(entities);
-  if (kind == Kind::Modern) return DxfFile(kDataDir, "parts_" + n + ".dxf", [entities] { return PartsDxf(entities, 26); });
+  if (kind == Kind::Modern) {
+    return DxfFile(kDataDir, "parts_" + n + ".dxf", [entities] { return PartsDxf(entities, 26); });
+  }
   return DxfFile(kDataDir, "chain_" + n + ".dxf", [entities] { return ChainDxf(entities, 11); });
 }
 

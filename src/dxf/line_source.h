@@ -31,6 +31,7 @@ class LineSource {
     for (;;) {
       while (pos_ < end_) {
         const char c = buffer_[pos_];
+        if (static_cast<unsigned char>(c) > ' ') return true;  // the usual case: no blank at all
         if (c == '\n') {
           ++line_;
         } else if (!IsBlank(c)) {

@@ -21,8 +21,8 @@ class LockedLogFile {
   LockedLogFile(const LockedLogFile&) = delete;
   LockedLogFile& operator=(const LockedLogFile&) = delete;
 
-  // Written out when full, flushed or closed; a flush after text in the
-  // other line ends first writes what is buffered as it was written.
+  // Written out when full, flushed or closed. A change of line ends first
+  // writes out what is buffered, with the ends it was written for.
   std::streambuf* Buffer(LineEnds ends = LineEnds::AsWritten) {
     if (fd_ < 0) return nullptr;
     (void)buffer_.SetLineEnds(ends);  // a failure stays in the buffer's error

@@ -63,7 +63,8 @@ constexpr std::size_t kGeneralRoom = 32;
 
 std::size_t FormatGeneral(char* text, double v) {
   // As printf's "%.6g", which is what a stream's default formatting is.
-  return static_cast<std::size_t>(std::to_chars(text, text + kGeneralRoom, v, std::chars_format::general, 6).ptr - text);
+  const char* end = std::to_chars(text, text + kGeneralRoom, v, std::chars_format::general, 6).ptr;
+  return static_cast<std::size_t>(end - text);
 }
 
 }  // namespace
