@@ -12,6 +12,8 @@ namespace dxfcut {
 
 namespace {
 
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads whether a flush is under way");
+
 // Whole, as write() may take part of it; errno of the failure, or 0.
 int WriteAll(int fd, const char* data, std::size_t size) {
   if (fd < 0) return EBADF;
@@ -100,11 +102,14 @@ bool FdOutBuf::FlushBuffered() {
 bool FdOutBuf::Flush() {
   if (!holdSignals_) return FlushBuffered();
   const CleanupSignalsBlocked blocked;
-  return FlushBuffered();
+  flushing_.store(true, std::memory_order_seq_cst);
+  const bool flushed = FlushBuffered();
+  flushing_.store(false, std::memory_order_release);
+  return flushed;
 }
 
 void FdOutBuf::WriteLinesOnSignal() const {
-  if (error_ != 0 || pbase() == nullptr) return;
+  if (flushing_.load(std::memory_order_acquire) || error_ != 0 || pbase() == nullptr) return;
   const char* end = pptr();
   while (end > pbase() && end[-1] != '\n') --end;
   const std::size_t size = static_cast<std::size_t>(end - pbase());
@@ -139,7 +144,10 @@ std::streamsize FdOutBuf::xsputn(const char* text, std::streamsize count) {
   if (!holdSignals_) return WriteOut(text, size) ? count : 0;
   // Not buffered, so a handler could not write it: the text goes out whole or the signal waits.
   const CleanupSignalsBlocked blocked;
-  return WriteOut(text, size) ? count : 0;
+  flushing_.store(true, std::memory_order_seq_cst);
+  const bool written = WriteOut(text, size);
+  flushing_.store(false, std::memory_order_release);
+  return written ? count : 0;
 }
 
 int FdOutBuf::sync() { return Flush() ? 0 : -1; }

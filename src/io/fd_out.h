@@ -1,6 +1,7 @@
 // Buffered output to a file descriptor the caller owns.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <streambuf>
 #include <vector>
@@ -26,8 +27,8 @@ class FdOutBuf : public std::streambuf {
   void Reset(int fd);
   // Applies from the next flush on; what is buffered is flushed first.
   [[nodiscard]] bool SetLineEnds(LineEnds ends);
-  // A flush then holds back the clean-up signals, so that a handler calling
-  // WriteLinesOnSignal never writes the same bytes twice.
+  // A flush then holds back the clean-up signals in its thread, and tells
+  // WriteLinesOnSignal in another, so that no bytes are written twice.
   void HoldSignalsWhileFlushing(bool hold) { holdSignals_ = hold; }
   // Writes out what is buffered; false when some of it was refused.
   [[nodiscard]] bool Flush();
@@ -35,9 +36,10 @@ class FdOutBuf : public std::streambuf {
   int Error() const { return error_; }
   int Fd() const { return fd_; }
 
-  // For a signal handler in the thread that writes: the whole lines buffered,
-  // as a flush would write them; a line not yet ended stays out. Async-signal-
-  // safe; the buffer is left as it was, for a process about to end.
+  // For a signal handler: the whole lines buffered, as a flush would write
+  // them; a line not yet ended stays out, and so does everything while a
+  // flush on another thread is under way. Async-signal-safe; the buffer is
+  // left as it was, for a process about to end.
   void WriteLinesOnSignal() const;
 
  protected:
@@ -54,6 +56,7 @@ class FdOutBuf : public std::streambuf {
   int error_ = 0;
   LineEnds ends_ = LineEnds::AsWritten;
   bool holdSignals_ = false;
+  std::atomic<bool> flushing_{false};  // what the buffer holds is being written
   std::vector<char> buffer_;
 };
 

@@ -27,6 +27,9 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+static_assert(std::atomic<const FdOutBuf*>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "the signal handler reads the slots");
+
 // Run logs a handler writes out; a handful at most are ever open at once.
 struct SignalSlot {
   std::atomic<const FdOutBuf*> buffer{nullptr};
