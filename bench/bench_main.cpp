@@ -54,11 +54,11 @@ std::string MakeDxf(Shape shape, std::size_t entities) {
 }
 
 // Drawings read once and kept for every benchmark that builds on them.
-ConversionState& Drawing(Shape shape, std::size_t entities) {
-  static std::map<std::pair<Shape, std::size_t>, std::unique_ptr<ConversionState>> drawings;
+const Drawing& ReadOnce(Shape shape, std::size_t entities) {
+  static std::map<std::pair<Shape, std::size_t>, std::unique_ptr<Drawing>> drawings;
   auto& slot = drawings[{shape, entities}];
   if (!slot) {
-    slot = std::make_unique<ConversionState>();
+    slot = std::make_unique<Drawing>();
     std::istringstream input(MakeDxf(shape, entities));
     (void)ReadDrawing(*slot, input, Quiet());
   }
@@ -80,32 +80,24 @@ std::string ReaderText() {
   return dxf;
 }
 
-void ClearPath(ConversionState& state) {
-  for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
-    e->used = false;
-    e->reversed = false;
-    e->pathNext = nullptr;
-  }
-  state.pathStart = nullptr;
-  state.pathTail = nullptr;
-}
-
-std::size_t RecordBytes(const ConversionState& state) {
+// What the main program's records take: each entity's head and its place in
+// the main list, its kind's own fields, a polyline's vertices.
+std::size_t RecordBytes(const Drawing& drawing) {
   std::size_t bytes = 0;
-  for (const Line* e = state.mainFirst; e != nullptr; e = e->next) {
-    switch (e->kind) {
+  for (const EntityId id : drawing.main) {
+    const Entity& e = drawing[id];
+    bytes += sizeof(Entity) + sizeof(EntityId);
+    switch (e.kind) {
       case kKindArc:
         bytes += sizeof(Arc);
         break;
       case kKindPolyline:
-        bytes += sizeof(Polyline) +
-                 static_cast<std::size_t>(static_cast<const Polyline*>(e)->vertexCount) * sizeof(Line);
+        bytes += sizeof(Polyline) + drawing.PolylineOf(e).vertices.size() * (sizeof(Entity) + sizeof(EntityId));
         break;
       case kKindInsert:
         bytes += sizeof(Insert);
         break;
       default:
-        bytes += sizeof(Line);
         break;
     }
   }
@@ -115,31 +107,28 @@ std::size_t RecordBytes(const ConversionState& state) {
 // ---- benchmarks -----------------------------------------------------------
 
 void Builder(benchmark::State& st, Shape shape, std::size_t entities, bool indexed) {
-  ConversionState& drawing = Drawing(shape, entities);
+  const Drawing& drawing = ReadOnce(shape, entities);
   bool error = false;
   for (auto _ : st) {
-    st.PauseTiming();
-    ClearPath(drawing);
-    st.ResumeTiming();
-    error = HasErrors(indexed ? BuildCuttingLine(drawing, Quiet()) : BuildCuttingLineByScan(drawing, Quiet()));
+    const Planned planned = indexed ? BuildCuttingLine(drawing, Quiet()) : BuildCuttingLineByScan(drawing, Quiet());
+    error = HasErrors(planned.findings);
     benchmark::DoNotOptimize(error);
   }
-  st.counters["entities"] = static_cast<double>(drawing.primaryCount);
+  st.counters["entities"] = static_cast<double>(drawing.main.size());
   st.counters["error_flagged"] = error ? 1 : 0;
   if (indexed) {
-    const double n = static_cast<double>(drawing.primaryCount);
-    ClearPath(drawing);
+    const double n = static_cast<double>(drawing.main.size());
     st.counters["index_B_per_entity"] = static_cast<double>(CuttingLineIndexBytes(drawing)) / n;
     st.counters["records_B_per_entity"] = static_cast<double>(RecordBytes(drawing)) / n;
   }
 }
 
 void SortYardstick(benchmark::State& st, std::size_t entities) {
-  ConversionState& drawing = Drawing(Shape::Chain, entities);
+  const Drawing& drawing = ReadOnce(Shape::Chain, entities);
   std::vector<double> xs;
-  for (const Line* e = drawing.mainFirst; e != nullptr; e = e->next) {
-    xs.push_back(e->x0);
-    xs.push_back(e->x1);
+  for (const EntityId id : drawing.main) {
+    xs.push_back(drawing[id].x0);
+    xs.push_back(drawing[id].x1);
   }
   std::vector<double> work;
   for (auto _ : st) {
@@ -158,19 +147,19 @@ fs::path ReaderFile() {
 
 void ReaderDxfcut(benchmark::State& st) {
   const fs::path path = ReaderFile();
-  auto state = std::make_unique<ConversionState>();
+  auto drawing = std::make_unique<Drawing>();
   for (auto _ : st) {
     st.PauseTiming();
-    ResetDrawing(*state);
-    // The reset's millions of freed records are merged by the next large
-    // allocation, the reader's buffer: the reset's cost, paid here.
+    *drawing = Drawing{};
+    // The reset's freed records are merged by the next large allocation, the
+    // reader's buffer: the reset's cost, paid here.
     malloc_trim(0);
     st.ResumeTiming();
     std::ifstream input(path);
-    benchmark::DoNotOptimize(ReadDrawing(*state, input, Quiet()));
+    benchmark::DoNotOptimize(ReadDrawing(*drawing, input, Quiet()));
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
-  st.counters["entities"] = static_cast<double>(state->primaryCount);
+  st.counters["entities"] = static_cast<double>(drawing->main.size());
 }
 
 // Today's drawing of parts of as many bytes, read as the grbl profile reads it.
@@ -184,17 +173,17 @@ void ReaderModern(benchmark::State& st) {
   options.modern = true;
   options.layerHasFeed = [](std::string_view) { return true; };
   options.decimals = 3;
-  auto state = std::make_unique<ConversionState>();
+  auto drawing = std::make_unique<Drawing>();
   for (auto _ : st) {
     st.PauseTiming();
-    ResetDrawing(*state);
+    *drawing = Drawing{};
     malloc_trim(0);
     st.ResumeTiming();
     std::ifstream input(path);
-    benchmark::DoNotOptimize(ReadDrawing(*state, input, Quiet(), options));
+    benchmark::DoNotOptimize(ReadDrawing(*drawing, input, Quiet(), options));
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
-  st.counters["entities"] = static_cast<double>(state->primaryCount);
+  st.counters["entities"] = static_cast<double>(drawing->main.size());
 }
 
 void Getline(benchmark::State& st, const fs::path& path) {

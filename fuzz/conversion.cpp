@@ -96,10 +96,9 @@ std::string ScratchPath() {
 void ReadOnly(std::string_view data) {
   DiscardUi screen;
   NullLog noLog;
-  ConversionState state;
+  Drawing drawing;
   std::istringstream input{std::string(data)};
-  (void)ReadDrawing(state, input, {noLog, screen});
-  ResetDrawing(state);
+  (void)ReadDrawing(drawing, input, {noLog, screen});
 }
 
 void ConvertInMemory(std::string_view data, bool withRunLog) {
@@ -107,14 +106,13 @@ void ConvertInMemory(std::string_view data, bool withRunLog) {
   CappedTextOut log(kOutputCap);
   NullLog noLog;
   const Reports reports{withRunLog ? static_cast<std::ostream&>(log) : noLog, screen};
-  ConversionState state;
+  Drawing drawing;
   std::istringstream input{std::string(data)};
-  (void)ReadDrawing(state, input, reports);
-  (void)BuildCuttingLine(state, reports);
+  (void)ReadDrawing(drawing, input, reports);
+  const Planned planned = BuildCuttingLine(drawing, reports);
   CappedTextOut gcode(kOutputCap);
-  WriteGCode(state, state.pathStart, gcode, reports);
+  WriteGCode(drawing, planned.plan, gcode, reports);
   gcode.flush();
-  ResetDrawing(state);
 }
 
 void ConvertForMachine(std::string_view data, bool contours) {

@@ -117,16 +117,16 @@ const Reports& Quiet() {
 }
 
 void Read(benchmark::State& st, const std::string& text, const ReadOptions& options) {
-  auto state = std::make_unique<ConversionState>();
+  auto drawing = std::make_unique<Drawing>();
   for (auto _ : st) {
     st.PauseTiming();
-    ResetDrawing(*state);
+    *drawing = Drawing{};
     std::istringstream input(text);
     st.ResumeTiming();
-    benchmark::DoNotOptimize(ReadDrawing(*state, input, Quiet(), options));
+    benchmark::DoNotOptimize(ReadDrawing(*drawing, input, Quiet(), options));
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(text.size()));
-  st.counters["entities"] = static_cast<double>(state->primaryCount);
+  st.counters["entities"] = static_cast<double>(drawing->main.size());
 }
 
 void BM_ClassicRead(benchmark::State& st) {

@@ -181,7 +181,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   const Reports sinks =
       tracking ? Reports{trackedLog, trackedScreen, &problems_, recordTags_ ? &tagged_ : nullptr} : reports();
 
-  Findings found = ReadDrawing(state_, tracking ? trackedInput : input, sinks, ReadOptionsFor(profile_));
+  Findings found = ReadDrawing(state_.drawing, tracking ? trackedInput : input, sinks, ReadOptionsFor(profile_));
   input.close();
   sinks.log.flush();  // the run log shows how far a run got: each phase reaches the disk as it ends
   if (ticket.cancelled()) return CancelOpen(path, trackedLog);
@@ -190,32 +190,33 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 
   std::ostringstream count;
   UseClassicNumbers(count);
-  count << state_.primaryCount << " Primary drawing objects in file.";
+  count << state_.drawing.main.size() << " Primary drawing objects in file.";
   sinks.screen.AddLogLine(count.str());
 
   // About one listing line for each entity placed.
-  trackedScreen.CountLines(Phase::Building, static_cast<std::uint64_t>(state_.primaryCount));
+  trackedScreen.CountLines(Phase::Building, static_cast<std::uint64_t>(state_.drawing.main.size()));
   const std::uint64_t maxMoves =
       maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
   if (profile_.entities == EntitySet::All) {
-    const ProgramCheck check = CheckProgramFrom(state_, state_.mainFirst, true, maxMoves, sinks);
+    const ProgramCheck check = CheckDrawnProgram(state_.drawing, maxMoves, sinks);
     found |= check.found;
     overMoveLimit_ = check.overMoveLimit;
     // Placing the blocks of a runaway drawing would take what the limit keeps from the disk.
-    if (!overMoveLimit_) found |= FlattenInserts(state_, profile_.tolerance, sinks);
-    if (profile_.contours) {
-      found |= OrderContours(state_, ContourOptionsFor(profile_), sinks);
-    } else {
-      found |= BuildCuttingLine(state_, sinks);
-    }
+    if (!overMoveLimit_) found |= FlattenInserts(state_.drawing, profile_.tolerance, sinks);
+    Planned planned = profile_.contours ? OrderContours(state_.drawing, ContourOptionsFor(profile_), sinks)
+                                        : BuildCuttingLine(state_.drawing, sinks);
+    state_.plan = std::move(planned.plan);
+    found |= planned.findings;
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     if (!overMoveLimit_) Figures(sinks);
   } else {
-    found |= BuildCuttingLine(state_, sinks);
+    Planned planned = BuildCuttingLine(state_.drawing, sinks);
+    state_.plan = std::move(planned.plan);
+    found |= planned.findings;
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
-    const ProgramCheck check = CheckProgram(state_, maxMoves, sinks);
+    const ProgramCheck check = CheckProgram(state_.drawing, state_.plan, maxMoves, sinks);
     found |= check.found;
     overMoveLimit_ = check.overMoveLimit;
   }
@@ -237,7 +238,8 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 void Converter::Figures(const Reports& sinks) {
   FiguresSink sink(profile_.rapidRate);
   NullUi noScreen;
-  WalkMoves(state_, state_.pathStart, sink, {sinks.log, noScreen}, ProgramOptionsFor(profile_, state_).walk);
+  WalkMoves(state_.drawing, state_.plan, sink, {sinks.log, noScreen},
+            ProgramOptionsFor(profile_, state_.drawing).walk);
   const std::string text = FiguresText(sink.figures());
   sinks.screen.AddLogLine(text);
   sinks.log << text << std::endl;
@@ -261,10 +263,10 @@ SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   ProgressTicket ticket(progress_);
   ProgressLog trackedLog(log_, ticket, true);
   ProgressScreen trackedScreen(screen_, ticket);
-  const bool tracking = progress_ && out.Track(ticket, CountMoveLines(state_, state_.pathStart) + 1);
+  const bool tracking = progress_ && out.Track(ticket, CountMoveLines(state_.drawing, state_.plan) + 1);
   const Reports sinks = tracking ? Reports{trackedLog, trackedScreen, &problems_} : reports();
   if (!tracking || ticket.Report(Phase::Saving, 0.0)) {
-    WriteGCode(state_, state_.pathStart, out.stream(), sinks, ProgramOptionsFor(profile_, state_));
+    WriteGCode(state_.drawing, state_.plan, out.stream(), sinks, ProgramOptionsFor(profile_, state_.drawing));
   }
   // A cancel from here on still keeps the file from being put in place.
   if (tracking) (void)ticket.Report(Phase::Saving, 1.0);
@@ -318,7 +320,7 @@ std::vector<NumberedMove> Converter::ProgramMoves() {
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
   } counting;
   discard.rdbuf(&counting);
-  WriteGCode(state_, state_.pathStart, discard, {noLog, noScreen}, ProgramOptionsFor(profile_, state_),
+  WriteGCode(state_.drawing, state_.plan, discard, {noLog, noScreen}, ProgramOptionsFor(profile_, state_.drawing),
              [&moves](const Move& move, long long line) { moves.push_back({move, line}); });
   return moves;
 }

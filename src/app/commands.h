@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/conversion_state.h"
 #include "app/progress.h"
 #include "log/reports.h"
 #include "model/drawing.h"

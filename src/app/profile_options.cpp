@@ -16,11 +16,8 @@ bool WritesClassicProgram(const Profile& profile) {
 ReadOptions ReadOptionsFor(const Profile& profile) {
   ReadOptions options;
   options.modern = profile.entities == EntitySet::All;
-  const auto units = [](Units u) {
-    return u == Units::Inch ? DrawingUnits::Inch : u == Units::Mm ? DrawingUnits::Mm : DrawingUnits::Auto;
-  };
-  options.units = units(profile.units);
-  options.defaultUnits = units(profile.defaultUnits);
+  options.units = profile.units;
+  options.defaultUnits = profile.defaultUnits;
   options.tolerance = profile.tolerance;
   options.decimals = profile.decimals;
   if (!ReadsClassicLayers(profile)) {
@@ -32,27 +29,11 @@ ReadOptions ReadOptionsFor(const Profile& profile) {
 ContourOptions ContourOptionsFor(const Profile& profile) {
   ContourOptions options;
   options.joinTolerance = profile.joinTolerance;
-  switch (profile.direction) {
-    case Direction::AsDrawn:
-      options.direction = ContourDirection::AsDrawn;
-      break;
-    case Direction::Cw:
-      options.direction = ContourDirection::Cw;
-      break;
-    case Direction::Ccw:
-      options.direction = ContourDirection::Ccw;
-      break;
-    case Direction::Climb:
-      options.direction = ContourDirection::Climb;
-      break;
-    case Direction::Conventional:
-      options.direction = ContourDirection::Conventional;
-      break;
-  }
+  options.direction = profile.direction;
   return options;
 }
 
-ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& state) {
+ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing) {
   ProgramOptions options;
   options.classic = WritesClassicProgram(profile);
   if (options.classic) return options;
@@ -64,8 +45,8 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& 
   walk.toolEvents = profile.toolMode != ToolMode::None;
   const double unlisted = SlowestFeed(profile);
   if (!ReadsClassicLayers(profile)) {
-    walk.layers.reserve(state.layerNames.size());
-    for (const std::string& name : state.layerNames) {
+    walk.layers.reserve(drawing.layerNames.size());
+    for (const std::string& name : drawing.layerNames) {
       const std::optional<LayerRule> rule = RuleForLayer(profile, name);
       // A layer without a feed is an error of the conversion; forced out,
       // it is cut at the slowest feed, as the classic table does.
@@ -78,17 +59,7 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& 
   dialect.header = profile.header;
   dialect.footer = profile.footer;
   dialect.programEnd = profile.programEnd;
-  switch (profile.toolMode) {
-    case ToolMode::None:
-      dialect.tool = ToolLines::None;
-      break;
-    case ToolMode::Lines:
-      dialect.tool = ToolLines::OnOff;
-      break;
-    case ToolMode::ZHeights:
-      dialect.tool = ToolLines::ZHeights;
-      break;
-  }
+  dialect.tool = profile.toolMode;
   dialect.toolOn = profile.toolOn;
   dialect.toolOff = profile.toolOff;
   dialect.safeZ = profile.safeZ;

@@ -23,6 +23,6 @@ ContourOptions ContourOptionsFor(const Profile& profile);
 
 // The walk's layers come from the drawing's layer names, so this is made
 // after reading.
-ProgramOptions ProgramOptionsFor(const Profile& profile, const ConversionState& state);
+ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing);
 
 }  // namespace dxfcut

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dxf/group_loop.h"
 #include "dxf/line_source.h"
 #include "dxf/numbers.h"
 #include "dxf/reader.h"
@@ -123,11 +124,6 @@ class Record {
   std::string text_;
 };
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -232,47 +228,28 @@ enum class Section { None, Header, Blocks, Entities, Other };
 
 class ModernReader {
  public:
-  ModernReader(ConversionState& state, std::istream& input, const Reports& reports, const ReadOptions& options)
-      : state_(state), input_(input), reports_(reports), options_(options), source_(input.rdbuf()) {}
+  ModernReader(Drawing& drawing, std::istream& input, const Reports& reports, const ReadOptions& options)
+      : drawing_(drawing), input_(input), reports_(reports), options_(options), source_(input.rdbuf()) {}
 
   Findings Run() {
     reports_.log << '\n';  // ends the "Parsing file: " line
-    bool stopped = false;
-    bool eofRecord = false;
-    std::int64_t stopLine = 0;
-    for (;;) {
-      if (!source_.SkipBlanks()) break;
-      const std::optional<std::int32_t> code = source_.ReadCode();
-      if (!code) {
-        stopped = true;
-        stopLine = source_.line();
-        break;
-      }
-      const std::int64_t line = source_.line();
-      const std::string_view value = source_.ReadValue();
-      if (*code == 0) {
-        FinishRecord();
-        keyword_.assign(Trim(value));
-        recordLine_ = line;
-        record_.Clear();
-        if (keyword_ == "EOF") {
-          eofRecord = true;
-          break;
-        }
-        StartRecord();
-      } else {
-        record_.Add(*code, value);
-      }
-    }
-    if (!eofRecord) FinishRecord();
+    const GroupsEnd end =
+        ReadGroups(source_, input_, [this](std::int32_t code, std::string_view value, std::int64_t line) {
+          if (code != 0) {
+            record_.Add(code, value);
+            return true;
+          }
+          FinishRecord();
+          keyword_.assign(Trim(value));
+          recordLine_ = line;
+          record_.Clear();
+          if (keyword_ == "EOF") return false;
+          StartRecord();
+          return true;
+        });
+    if (!end.eofRecord) FinishRecord();
     EndPolyline();  // one cut off before its SEQEND
-    if (source_.ended()) input_.setstate(std::ios::eofbit);
-    if (stopped) {
-      Error("**ERROR** Line " + std::to_string(stopLine) + " is not a group code: reading stopped");
-    } else if (!eofRecord) {
-      Error("**ERROR** File ends at line " + std::to_string(source_.lastLine()) +
-            " without an EOF record: it may be cut off");
-    }
+    if (const auto error = GroupsEndError(end, source_)) Error(*error);
     Summary();
     return errors_ ? Findings::Errors : Findings::Clean;
   }
@@ -390,11 +367,10 @@ class ModernReader {
     for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     skipBlock_ = upper.starts_with("*PAPER_SPACE");
     if (skipBlock_) return;
-    Block* block = NewBlock(state_);
-    state_.recordOpen = false;
-    block->name = name;
-    block->baseX = Length(record_.Real(10));
-    block->baseY = Length(record_.Real(20));
+    block_ = AddBlock(drawing_);
+    NameBlockOnce(drawing_, block_, name);
+    drawing_.blocks[block_].baseX = Length(record_.Real(10));
+    drawing_.blocks[block_].baseY = Length(record_.Real(20));
     inBlock_ = true;
   }
 
@@ -402,36 +378,36 @@ class ModernReader {
     EndPolyline();
     skipBlock_ = false;
     inBlock_ = false;
-    state_.inBlock = false;
   }
 
   // ---- entities ------------------------------------------------------------
 
   std::uint32_t LayerIndex() {
     const std::string name = decoder_.Decode(Trim(record_.Find(8).value_or("0")));
-    const auto [known, added] = layers_.try_emplace(name, static_cast<std::uint32_t>(state_.layerNames.size()));
-    if (added) state_.layerNames.push_back(name);
+    const auto [known, added] = layers_.try_emplace(name, static_cast<std::uint32_t>(drawing_.layerNames.size()));
+    if (added) drawing_.layerNames.push_back(name);
     return known->second;
   }
 
   void CheckLayer(std::uint32_t index) {
     if (!options_.layerHasFeed) return;
-    const std::string& name = state_.layerNames[index];
+    const std::string& name = drawing_.layerNames[index];
     if (!options_.layerHasFeed(name) && layersReported_.insert(name).second) {
       Error("**ERROR** Layer " + name + " has no feed rate", ProblemKind::LayerWithoutFeed);
     }
   }
 
   // Links a finished entity into the main program or the open block.
-  void Add(Line* record, std::uint32_t layer) {
-    record->layerName = layer;
-    const auto number = ReadInteger(state_.layerNames[layer]);
-    record->layer = number && *number >= 0 && *number <= 0xFFFFFFFFLL ? static_cast<std::uint32_t>(*number) : 0;
-    state_.inEntitiesSection = section_ == Section::Entities;
-    state_.inBlocksSection = section_ == Section::Blocks;
-    state_.inBlock = inBlock_;
-    AppendEntity(state_, record);
-    state_.recordOpen = false;
+  void Add(EntityId id, std::uint32_t layer) {
+    Entity& record = drawing_[id];
+    record.layerName = layer;
+    const auto number = ReadInteger(drawing_.layerNames[layer]);
+    record.layer = number && *number >= 0 && *number <= 0xFFFFFFFFLL ? static_cast<std::uint32_t>(*number) : 0;
+    if (section_ == Section::Entities) {
+      drawing_.main.push_back(id);
+    } else if (section_ == Section::Blocks && inBlock_) {
+      drawing_.blocks[block_].entities.push_back(id);
+    }
     // Layer 0 inside a block is the layer of the INSERT that places it, which is checked.
     if (!inBlock_ || layer != 0) CheckLayer(layer);
   }
@@ -492,15 +468,12 @@ class ModernReader {
             " is out of range; it is left out");
       return;
     }
-    PathEntity* path = NewPath(state_);
-    path->sourceKind = sourceKind;
-    path->closed = closed;
-    path->segments = std::move(world);
-    path->x0 = path->segments.front().start.x;
-    path->y0 = path->segments.front().start.y;
-    path->x1 = path->segments.back().end.x;
-    path->y1 = path->segments.back().end.y;
-    Add(path, layer);
+    const Entity head{.x0 = world.front().start.x,
+                      .y0 = world.front().start.y,
+                      .x1 = world.back().end.x,
+                      .y1 = world.back().end.y};
+    Add(dxfcut::AddPath(drawing_, head, {.sourceKind = sourceKind, .closed = closed, .segments = std::move(world)}),
+        layer);
     ++read_;
   }
 
@@ -711,22 +684,20 @@ class ModernReader {
   }
 
   void InsertRecord() {
-    Insert* insert = NewInsert(state_);
-    insert->blockName = decoder_.Decode(Trim(record_.Find(2).value_or("")));
     const Vec at = Point(10, 20);
-    insert->x0 = at.x;
-    insert->y0 = at.y;
-    insert->x1 = at.x;
-    insert->y1 = at.y;
-    insert->scaleX = record_.Real(41, 1.0);
-    insert->scaleY = record_.Real(42, 1.0);
-    insert->rotation = record_.Real(50, 0.0);
-    insert->columns = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(70, 1), 1, 1 << 20));
-    insert->rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(71, 1), 1, 1 << 20));
-    insert->columnSpacing = Length(record_.Real(44, 0.0));
-    insert->rowSpacing = Length(record_.Real(45, 0.0));
-    insert->extrusion = Extrusion();
-    Add(insert, LayerIndex());
+    Insert insert{
+        .blockName = decoder_.Decode(Trim(record_.Find(2).value_or(""))),
+        .scaleX = record_.Real(41, 1.0),
+        .scaleY = record_.Real(42, 1.0),
+        .rotation = record_.Real(50, 0.0),
+        .columns = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(70, 1), 1, 1 << 20)),
+        .rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(record_.Integer(71, 1), 1, 1 << 20)),
+        .columnSpacing = Length(record_.Real(44, 0.0)),
+        .rowSpacing = Length(record_.Real(45, 0.0)),
+        .extrusion = Extrusion(),
+    };
+    const std::uint32_t layer = LayerIndex();
+    Add(AddInsert(drawing_, {.x0 = at.x, .y0 = at.y, .x1 = at.x, .y1 = at.y}, std::move(insert)), layer);
     ++read_;
   }
 
@@ -746,7 +717,7 @@ class ModernReader {
 
   void Summary() {
     if (!unitsChosen_) ChooseUnits();
-    const std::string units = "Units: " + state_.unitsText;
+    const std::string units = "Units: " + drawing_.unitsText;
     Note(units);
     if (!notCut_.empty()) {
       std::string text = "Not cut:";
@@ -766,7 +737,7 @@ class ModernReader {
       }
       Note(text);
     }
-    reports_.log << "End of file.  " << state_.primaryCount << " Primary drawing entities found\n\n";
+    reports_.log << "End of file.  " << drawing_.main.size() << " Primary drawing entities found\n\n";
   }
 
  public:
@@ -775,32 +746,32 @@ class ModernReader {
     const UnitCode* unit = nullptr;
     std::string why;
     switch (options_.units) {
-      case DrawingUnits::Inch:
+      case Units::Inch:
         unit = FindUnit(1);
         why = "as the profile says";
         break;
-      case DrawingUnits::Mm:
+      case Units::Mm:
         unit = FindUnit(4);
         why = "as the profile says";
         break;
-      case DrawingUnits::Auto:
+      case Units::Auto:
         unit = FindUnit(insunits_);
         if (unit != nullptr) {
           why = "$INSUNITS " + std::to_string(insunits_);
         } else {
-          unit = FindUnit(options_.defaultUnits == DrawingUnits::Inch ? 1 : 4);
+          unit = FindUnit(options_.defaultUnits == Units::Inch ? 1 : 4);
           why = insunits_ == 0 ? "the drawing names none" : "$INSUNITS " + std::to_string(insunits_) + " unknown";
         }
         break;
     }
     unitsChosen_ = true;
     mmPerUnit_ = unit->mm;
-    state_.mmPerUnit = unit->mm;
-    state_.unitsText = std::string(unit->name) + " (" + why + ")";
+    drawing_.mmPerUnit = unit->mm;
+    drawing_.unitsText = std::string(unit->name) + " (" + why + ")";
   }
 
  private:
-  ConversionState& state_;
+  Drawing& drawing_;
   std::istream& input_;
   const Reports& reports_;
   const ReadOptions& options_;
@@ -815,6 +786,7 @@ class ModernReader {
   int insunits_ = 0;
   double mmPerUnit_ = 1.0;
   bool inBlock_ = false;
+  std::uint32_t block_ = 0;  // the block started last
   bool skipBlock_ = false;
   bool errors_ = false;
   std::size_t read_ = 0;
@@ -837,9 +809,9 @@ class ModernReader {
 
 }  // namespace
 
-Findings ReadModernDrawing(ConversionState& state, std::istream& input, const Reports& reports,
+Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports& reports,
                            const ReadOptions& options) {
-  ModernReader reader(state, input, reports, options);
+  ModernReader reader(drawing, input, reports, options);
   return reader.Run();
 }
 

@@ -11,6 +11,13 @@ namespace dxfcut {
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// text without the blanks around it.
+inline std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // The real number at the start of value (0 when there is none), in inches,
 // as millimetres rounded half up to 10^-decimals (2 to 4; 2: 0.01).
 double InchesToMm(std::string_view value, int decimals = 2);

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "dxf/group_loop.h"
 #include "dxf/line_source.h"
 #include "dxf/numbers.h"
 #include "log/text_out.h"
@@ -25,31 +27,26 @@ constexpr double kLengthLimit = 2147483647.5;
 
 inline bool LengthFits(double mm) { return std::fabs(mm) < kLengthLimit; }  // false for NaN
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // A value as quoted in an error line: trimmed, and cut short when long.
 std::string Quoted(std::string_view value) {
   constexpr std::size_t kShown = 40;
-  value = Trimmed(value);
+  value = Trim(value);
   if (value.size() <= kShown) return std::string(value);
   return std::string(value.substr(0, kShown)) + "...";
 }
 
-// The list a record was linked into, so that it can be taken out again.
+// The container a record went to, so that it can be taken out again.
 struct ListRef {
-  Line** first = nullptr;
-  Line** last = nullptr;
-  std::int32_t* count = nullptr;
+  enum Kind : std::uint8_t { None, Main, Block, Polyline };
+  Kind kind = None;
+  std::uint32_t index = 0;  // of the block, or the polyline's entity
 };
 
+// The parse state of the classic reading, private to it.
 class DrawingReader {
  public:
-  DrawingReader(ConversionState& state, std::istream& input, const Reports& reports, const ReadOptions& options)
-      : state_(state),
+  DrawingReader(Drawing& drawing, std::istream& input, const Reports& reports, const ReadOptions& options)
+      : drawing_(drawing),
         options_(options),
         input_(input),
         source_(input.rdbuf()),
@@ -59,42 +56,21 @@ class DrawingReader {
         echo_(!log_.fail()) {}
 
   Findings Run() {
-    bool stopped = false;
-    bool eofRecord = false;
-    std::int64_t stopLine = 0;
-    for (;;) {
-      if (!source_.SkipBlanks()) break;
-      const std::optional<std::int32_t> code = source_.ReadCode();
-      if (!code) {
-        stopped = true;
-        stopLine = source_.line();
-        break;
+    const GroupsEnd end = ReadGroups(source_, input_, [this](std::int32_t code, std::string_view value,
+                                                              std::int64_t line) {
+      valueLine_ = line;
+      if (code != 0) {
+        ValueGroup(code, value);
+        return true;
       }
-      valueLine_ = source_.line();
-      const std::string_view value = source_.ReadValue();
-      if (*code == 0) {
-        EndRecord();
-        if (!StartRecord(value)) {
-          eofRecord = true;
-          break;
-        }
-      } else {
-        ValueGroup(*code, value);
-      }
-    }
-    if (source_.ended()) input_.setstate(std::ios::eofbit);
-
+      EndRecord();
+      return StartRecord(value);
+    });
     CheckLayer();
-    if (stopped) {
-      Report("**ERROR** Line " + std::to_string(stopLine) + " is not a group code: reading stopped");
-    } else if (!eofRecord) {
-      // A drawing cut off in transfer must not convert as a whole one.
-      Report("**ERROR** File ends at line " + std::to_string(source_.lastLine()) +
-             " without an EOF record: it may be cut off");
-    }
-    if (!reports_.empty() && state_.recordOpen && echo_) log_ << '\n';
+    if (const auto error = GroupsEndError(end, source_)) Report(*error);
+    if (!reports_.empty() && recordOpen_ && echo_) log_ << '\n';
     FlushReports();
-    if (echo_) log_ << "End of file.  " << state_.primaryCount << " Primary drawing entities found\n\n";
+    if (echo_) log_ << "End of file.  " << drawing_.main.size() << " Primary drawing entities found\n\n";
     return errorFound_ ? Findings::Errors : Findings::Clean;
   }
 
@@ -106,7 +82,9 @@ class DrawingReader {
     reports_.push_back(std::move(text));
   }
   void Warn(std::string text) {
-    if (problems_ != nullptr) problems_->push_back({ProblemKind::LayerWithoutFeed, text, false, 0, 0, false, 0, 0, false});
+    if (problems_ != nullptr) {
+      problems_->push_back({.kind = ProblemKind::LayerWithoutFeed, .message = text, .error = false});
+    }
     reports_.push_back(std::move(text));
   }
 
@@ -118,26 +96,28 @@ class DrawingReader {
     reports_.clear();
   }
 
+  Entity& Current() { return drawing_[current_]; }
+
   void EndRecord() {
-    if (state_.recordOpen) {
+    if (recordOpen_) {
       if (recordKeyword_ == Keyword::Arc) {
-        Arc& arc = *static_cast<Arc*>(state_.currentEntity);
-        FinishArc(arc, log_);
+        Entity& arc = Current();
+        FinishArc(arc, drawing_.ArcOf(arc), log_);
         if (!dropped_ && !(LengthFits(arc.x0) && LengthFits(arc.y0) && LengthFits(arc.x1) && LengthFits(arc.y1))) {
           LeaveOut("**ERROR** Line " + std::to_string(recordLine_) +
                    ": the ARC's endpoints are out of range; the ARC is left out");
         }
       } else if (recordKeyword_ == Keyword::Vertex && !dropped_) {
-        const Line& vertex = *state_.currentEntity;
-        Polyline& polyline = *state_.currentPolyline;
-        if (vertex.prev == nullptr) {
+        const Entity vertex = Current();
+        Entity& polyline = drawing_[polyline_];
+        if (drawing_.PolylineOf(polyline).vertices.size() == 1) {
           polyline.x0 = vertex.x0;
           polyline.y0 = vertex.y0;
         }
         polyline.x1 = vertex.x0;
         polyline.y1 = vertex.y0;
       }
-      state_.recordOpen = false;
+      recordOpen_ = false;
       if (echo_) log_ << '\n';
     }
     CheckLayer();
@@ -147,11 +127,11 @@ class DrawingReader {
   // Reports the layer of the entity record just ended if it has no feed rate,
   // once for each layer.
   void CheckLayer() {
-    if (layerEntity_ == nullptr) return;
-    const Line& entity = *layerEntity_;
-    layerEntity_ = nullptr;
+    if (layerEntity_ == kNoEntity) return;
+    const Entity& entity = drawing_[layerEntity_];
+    layerEntity_ = kNoEntity;
     if (options_.layerHasFeed) {
-      const std::string& name = state_.layerNames[entity.layerName];
+      const std::string& name = drawing_.layerNames[entity.layerName];
       if (!options_.layerHasFeed(name) && reportedOutOfRange_.insert(name).second) {
         Report("**ERROR** Layer " + Quoted(name) + " has no feed rate", ProblemKind::LayerWithoutFeed);
       }
@@ -164,22 +144,28 @@ class DrawingReader {
     if (first) Report("**ERROR** Layer " + Quoted(layerText_) + " has no feed rate", ProblemKind::LayerWithoutFeed);
   }
 
+  // Ends the sections (ENDSEC, EOF): the design's own words for them, which
+  // the golden run logs keep, "progam" spelling included.
+  void EndSection() {
+    if (inEntitiesSection_ && echo_) log_ << "End of main progam\n";
+    if (inBlocksSection_ && echo_) log_ << "End of sub-progam blocks\n";
+    inEntitiesSection_ = false;
+    inBlocksSection_ = false;
+    EndPolyline();
+    inBlock_ = false;
+  }
+
   // Handles a group 0 keyword; false when reading ends with it.
   bool StartRecord(std::string_view value) {
     recordKeyword_ = KeywordOf(value);
     recordLine_ = valueLine_;
     switch (recordKeyword_) {
       case Keyword::Section:
-        state_.recordOpen = true;
+        recordOpen_ = true;
         break;
       case Keyword::Endsec:
       case Keyword::Eof:
-        if (state_.inEntitiesSection && echo_) log_ << "End of main progam\n";
-        if (state_.inBlocksSection && echo_) log_ << "End of sub-progam blocks\n";
-        state_.inEntitiesSection = false;
-        state_.inBlocksSection = false;
-        EndPolyline();
-        state_.inBlock = false;
+        EndSection();
         // Whatever follows the end of the drawing is not part of it.
         if (recordKeyword_ == Keyword::Eof) return false;
         break;
@@ -188,109 +174,116 @@ class DrawingReader {
         break;
       case Keyword::Endblk:
         EndPolyline();
-        state_.inBlock = false;
+        inBlock_ = false;
         break;
       case Keyword::Block:
-        if (state_.inBlocksSection) {
-          NewBlock(state_);
+        if (inBlocksSection_) {
+          block_ = AddBlock(drawing_);
+          inBlock_ = true;
+          recordOpen_ = true;
           if (echo_) log_ << "\nBlock: ";
         }
         break;
       case Keyword::Line:
         if (echo_) log_ << "Line:";
-        Append(NewLine(state_));
+        Append(AddLine(drawing_));
         break;
       case Keyword::Arc:
         if (echo_) log_ << "Arc:";
-        Append(NewArc(state_));
+        Append(AddArc(drawing_));
         break;
       case Keyword::Polyline: {
         if (echo_) log_ << "Polyline:";
-        Polyline* polyline = NewPolyline(state_);
+        const EntityId polyline = AddPolyline(drawing_);
         Append(polyline);
-        state_.currentPolyline = polyline;
+        polyline_ = polyline;
         break;
       }
       case Keyword::Vertex:
-        if (state_.currentPolyline != nullptr) {
+        if (polyline_ != kNoEntity) {
           if (echo_) log_ << "Vertex:";
-          Append(NewLine(state_));
+          Append(AddLine(drawing_));
         }
         break;
       case Keyword::Insert:
         if (echo_) log_ << "Cycle:";
-        Append(NewInsert(state_));
+        Append(AddInsert(drawing_));
         break;
       case Keyword::Lwpolyline:
       case Keyword::Spline:
       case Keyword::Circle:
-      case Keyword::Ellipse: {
-        std::string text(value);
-        text += "not  implemented";
-        if (echo_) log_ << text << '\n';
-        screen_.AddLogLine(text);
-        if (problems_ != nullptr) problems_->push_back({ProblemKind::Unsupported, text});
-        errorFound_ = true;
+      case Keyword::Ellipse:
+        Unsupported(value);
         break;
-      }
       default:
         break;
     }
     return true;
   }
 
-  // SEQEND: closes the open polyline, if any.
+  void Unsupported(std::string_view keyword) {
+    std::string text(keyword);
+    text += "not  implemented";
+    if (echo_) log_ << text << '\n';
+    screen_.AddLogLine(text);
+    if (problems_ != nullptr) problems_->push_back({ProblemKind::Unsupported, text});
+    errorFound_ = true;
+  }
+
+  // Closes the open polyline, if any, at SEQEND, ENDBLK, ENDSEC and EOF; the
+  // run log gets a blank line either way.
   void EndPolyline() {
-    if (state_.currentPolyline != nullptr) {
-      const Polyline& p = *state_.currentPolyline;
+    if (polyline_ != kNoEntity) {
+      const Entity& p = drawing_[polyline_];
       if (echo_) {
         log_ << "End Polyline " << GeneralNumber(p.x0) << "/" << GeneralNumber(p.y0) << " to " << GeneralNumber(p.x1)
              << "/" << GeneralNumber(p.y1) << '\n';
       }
-      state_.currentPolyline = nullptr;
+      polyline_ = kNoEntity;
     }
     if (echo_) log_ << '\n';
   }
 
-  void Append(Line* record) {
-    // The same choice of list that AppendEntity makes.
-    if (state_.currentPolyline != nullptr) {
-      Polyline& polyline = *state_.currentPolyline;
-      list_ = {&polyline.firstVertex, &polyline.lastVertex, &polyline.vertexCount};
-    } else if (state_.inEntitiesSection) {
-      list_ = {&state_.mainFirst, &state_.mainLast, &state_.primaryCount};
-    } else if (state_.inBlocksSection && state_.inBlock) {
-      list_ = {&state_.blocks->first, &state_.blocks->last, &state_.blocks->count};
-    } else {
-      list_ = {};
+  // The container a new record joins: the open polyline, the main program
+  // or the current block, the first that applies; none otherwise.
+  ListRef ListFor() const {
+    if (polyline_ != kNoEntity) return {ListRef::Polyline, polyline_};
+    if (inEntitiesSection_) return {ListRef::Main, 0};
+    if (inBlocksSection_ && inBlock_) return {ListRef::Block, block_};
+    return {};
+  }
+
+  std::vector<EntityId>* List(ListRef ref) {
+    switch (ref.kind) {
+      case ListRef::Main:
+        return &drawing_.main;
+      case ListRef::Block:
+        return &drawing_.blocks[ref.index].entities;
+      case ListRef::Polyline:
+        return &drawing_.PolylineOf(drawing_[ref.index]).vertices;
+      case ListRef::None:
+        break;
     }
-    AppendEntity(state_, record);
+    return nullptr;
+  }
+
+  void Append(EntityId record) {
+    recordOpen_ = true;
+    current_ = record;
+    list_ = ListFor();
+    if (std::vector<EntityId>* list = List(list_)) list->push_back(record);
     layerEntity_ = record;
     dropped_ = false;
   }
 
-  // Takes the current record out of its list, so that no later stage sees a
-  // length it cannot convert; state.unlisted still owns it.
+  // Takes the current record out of its container, so that no later stage
+  // sees a length it cannot convert. It is still the last one there: no
+  // record has started since.
   void LeaveOut(std::string report) {
     Report(std::move(report));
     dropped_ = true;
-    Line* record = state_.currentEntity;
-    if (list_.first == nullptr) return;
-    if (record->prev != nullptr) {
-      record->prev->next = record->next;
-    } else {
-      *list_.first = record->next;
-    }
-    if (record->next != nullptr) {
-      record->next->prev = record->prev;
-    } else {
-      *list_.last = record->prev;
-    }
-    record->prev = nullptr;
-    record->next = nullptr;
-    --*list_.count;
+    if (std::vector<EntityId>* list = List(list_)) list->pop_back();
     list_ = {};
-    state_.unlisted.push_back(record);
   }
 
   bool InEntityRecord() const {
@@ -307,57 +300,59 @@ class DrawingReader {
   }
 
   void ValueGroup(std::int32_t code, std::string_view value) {
-    if (!state_.recordOpen) {
-      if (code == 5 && state_.inBlock) NameBlockOnce(state_.blocks, value);
+    if (!recordOpen_) {
+      if (code == 5 && inBlock_) NameBlockOnce(drawing_, block_, value);
       return;
     }
     if (code == 2) {
       if (recordKeyword_ == Keyword::Section) {
-        state_.recordOpen = false;
+        recordOpen_ = false;
         const bool blocks = value == "BLOCKS";
         const bool entities = value == "ENTITIES";
         if (blocks && echo_) log_ << value << " section\n";
         if (entities && echo_) log_ << "Main Program\n";
-        state_.inBlocksSection = blocks;
-        state_.inEntitiesSection = entities;
+        inBlocksSection_ = blocks;
+        inEntitiesSection_ = entities;
       } else if (recordKeyword_ == Keyword::Insert) {
-        static_cast<Insert*>(state_.currentEntity)->blockName.emplace(value);
+        drawing_.InsertOf(Current()).blockName.emplace(value);
       }
       return;
     }
     if (code == 5) {
-      if (state_.inBlock) {
-        state_.recordOpen = false;
-        NameBlockOnce(state_.blocks, value);
+      if (inBlock_) {
+        recordOpen_ = false;
+        NameBlockOnce(drawing_, block_, value);
         if (echo_) log_ << value << '\n';
       }
       return;
     }
-    if (!InEntityRecord()) return;
-    Line& entity = *state_.currentEntity;
+    if (InEntityRecord()) EntityGroup(code, value);
+  }
+
+  void EntityGroup(std::int32_t code, std::string_view value) {
     switch (code) {
       case 8:
-        SetLayer(entity, value);
+        SetLayer(Current(), value);
         if (echo_) log_ << " Layer=" << value;
         break;
       case 10:
-        SetLength(entity.x0, value, " X0=", "X0");
+        SetLength(&Entity::x0, value, " X0=", "X0");
         break;
       case 20:
-        SetLength(entity.y0, value, " Y0=", "Y0");
+        SetLength(&Entity::y0, value, " Y0=", "Y0");
         break;
       case 11:
-        SetLength(entity.x1, value, " X1=", "X1");
+        SetLength(&Entity::x1, value, " X1=", "X1");
         break;
       case 21:
-        SetLength(entity.y1, value, " Y1=", "Y1");
+        SetLength(&Entity::y1, value, " Y1=", "Y1");
         break;
       case 40:
-        if (recordKeyword_ == Keyword::Arc) SetLength(static_cast<Arc&>(entity).radius, value, " R=", "radius");
+        if (recordKeyword_ == Keyword::Arc) SetLength(&Arc::radius, value, " R=", "radius");
         break;
       case 50:
         if (recordKeyword_ == Keyword::Arc) {
-          static_cast<Arc&>(entity).startAngle = ReadReal(value);
+          drawing_.ArcOf(Current()).startAngle = ReadReal(value);
           if (echo_)
             log_ << " \xD8"
                     "0="
@@ -366,7 +361,7 @@ class DrawingReader {
         break;
       case 51:
         if (recordKeyword_ == Keyword::Arc) {
-          static_cast<Arc&>(entity).endAngle = ReadReal(value);
+          drawing_.ArcOf(Current()).endAngle = ReadReal(value);
           if (echo_)
             log_ << " \xD8"
                     "1="
@@ -378,13 +373,13 @@ class DrawingReader {
     }
   }
 
-  void SetLayer(Line& entity, std::string_view value) {
-    const std::string_view name = Trimmed(value);
+  void SetLayer(Entity& entity, std::string_view value) {
+    const std::string_view name = Trim(value);
     // Entities mostly come in runs of one layer: skip the map for those.
     if (lastLayer_ == nullptr || *lastLayer_ != name) {
       const auto [known, added] =
-          layerIndex_.try_emplace(std::string(name), static_cast<std::uint32_t>(state_.layerNames.size()));
-      if (added) state_.layerNames.emplace_back(name);
+          layerIndex_.try_emplace(std::string(name), static_cast<std::uint32_t>(drawing_.layerNames.size()));
+      if (added) drawing_.layerNames.emplace_back(name);
       lastLayer_ = &known->first;
       lastLayerIndex_ = known->second;
     }
@@ -403,22 +398,31 @@ class DrawingReader {
     // Negative layers wrap to two's complement, like a 32-bit store.
     entity.layer = fits ? static_cast<std::uint32_t>(*read) : kOutOfRangeLayer;
     if (!HasFeed(entity.layer)) {
-      layerText_.assign(Trimmed(value));
+      layerText_.assign(Trim(value));
       layerOutOfRange_ = !fits;
     }
   }
 
-  void SetLength(double& field, std::string_view value, const char* label, const char* name) {
-    field = InchesToMm(value, options_.decimals);
-    if (echo_) log_ << label << GeneralNumber(field);
-    if (!dropped_ && !LengthFits(field)) {
+  // A length of the current record: a field of its entity or of its ARC.
+  template <typename Record>
+  void SetLength(double Record::*field, std::string_view value, const char* label, const char* name) {
+    double& stored = [&]() -> double& {
+      if constexpr (std::is_same_v<Record, Arc>) {
+        return drawing_.ArcOf(Current()).*field;
+      } else {
+        return Current().*field;
+      }
+    }();
+    stored = InchesToMm(value, options_.decimals);
+    if (echo_) log_ << label << GeneralNumber(stored);
+    if (!dropped_ && !LengthFits(stored)) {
       const char* keyword = KindName(KindOf(recordKeyword_));
       LeaveOut("**ERROR** Line " + std::to_string(valueLine_) + ": " + name + " of " + Quoted(value) +
                " inches is out of range; the " + keyword + " is left out");
     }
   }
 
-  ConversionState& state_;
+  Drawing& drawing_;
   const ReadOptions& options_;
   std::istream& input_;
   LineSource source_;
@@ -430,13 +434,21 @@ class DrawingReader {
   bool errorFound_ = false;
   std::vector<std::string> reports_;
 
+  bool recordOpen_ = false;  // a record whose value groups are read
+  bool inBlocksSection_ = false;
+  bool inEntitiesSection_ = false;
+  bool inBlock_ = false;                // between BLOCK and ENDBLK
+  std::uint32_t block_ = 0;             // the block started last
+  EntityId current_ = kNoEntity;        // the entity record being read
+  EntityId polyline_ = kNoEntity;       // the open POLYLINE: records join it as vertices
+
   std::int64_t valueLine_ = 0;   // line of the value being handled
   std::int64_t recordLine_ = 0;  // line of the current record's keyword
-  ListRef list_;                 // where the current entity record was linked
+  ListRef list_;                 // where the current entity record went
   bool dropped_ = false;         // the current entity record was left out
 
-  Line* layerEntity_ = nullptr;  // entity record whose layer is checked when it ends
-  std::string layerText_;        // its group 8 value as written, when out of the feed table
+  EntityId layerEntity_ = kNoEntity;  // entity record whose layer is checked when it ends
+  std::string layerText_;             // its group 8 value as written, when out of the feed table
   bool layerOutOfRange_ = false;
   std::unordered_set<std::uint32_t> reportedLayers_;
   std::unordered_set<std::string> reportedOutOfRange_;
@@ -448,23 +460,23 @@ class DrawingReader {
 
 }  // namespace
 
-Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports,
-                     const ReadOptions& options) {
-  if (options.modern) return ReadModernDrawing(state, input, reports, options);
-  DrawingReader reader(state, input, reports, options);
+Findings ReadDrawing(Drawing& drawing, std::istream& input, const Reports& reports, const ReadOptions& options) {
+  drawing = Drawing{};
+  if (options.modern) return ReadModernDrawing(drawing, input, reports, options);
+  DrawingReader reader(drawing, input, reports, options);
   return reader.Run();
 }
 
-void FinishArc(Arc& curve, std::ostream& log) {
-  curve.cx = curve.x0;
-  curve.cy = curve.y0;
-  curve.x0 = curve.cx + curve.radius * std::cos(curve.startAngle / kDegreesPerRadian);
-  curve.y0 = curve.cy + curve.radius * std::sin(curve.startAngle / kDegreesPerRadian);
-  curve.x1 = curve.cx + curve.radius * std::cos(curve.endAngle / kDegreesPerRadian);
-  curve.y1 = curve.cy + curve.radius * std::sin(curve.endAngle / kDegreesPerRadian);
+void FinishArc(Entity& head, Arc& curve, std::ostream& log) {
+  curve.cx = head.x0;
+  curve.cy = head.y0;
+  head.x0 = curve.cx + curve.radius * std::cos(curve.startAngle / kDegreesPerRadian);
+  head.y0 = curve.cy + curve.radius * std::sin(curve.startAngle / kDegreesPerRadian);
+  head.x1 = curve.cx + curve.radius * std::cos(curve.endAngle / kDegreesPerRadian);
+  head.y1 = curve.cy + curve.radius * std::sin(curve.endAngle / kDegreesPerRadian);
   if (!log.fail()) {
-    log << " -->> " << GeneralNumber(curve.x0) << "/" << GeneralNumber(curve.y0) << " to " << GeneralNumber(curve.x1)
-        << "/" << GeneralNumber(curve.y1) << '\n';
+    log << " -->> " << GeneralNumber(head.x0) << "/" << GeneralNumber(head.y0) << " to " << GeneralNumber(head.x1)
+        << "/" << GeneralNumber(head.y1) << '\n';
   }
 }
 

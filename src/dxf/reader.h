@@ -10,6 +10,7 @@
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "model/findings.h"
+#include "model/machine.h"
 
 namespace dxfcut {
 
@@ -17,7 +18,6 @@ namespace dxfcut {
 // can never pass for a layer with a feed rate.
 inline constexpr std::uint32_t kOutOfRangeLayer = 0xFFFFFFFFu;
 
-enum class DrawingUnits { Inch, Mm, Auto };
 
 // How a drawing is read: what a machine profile asks for.
 struct ReadOptions {
@@ -29,31 +29,29 @@ struct ReadOptions {
   // drawing declares, blocks by their group 2 name with their placements.
   // Off: the classic reading (R12 entities, inches, blocks named by group 5).
   bool modern = false;
-  DrawingUnits units = DrawingUnits::Auto;
-  DrawingUnits defaultUnits = DrawingUnits::Mm;  // for Auto without $INSUNITS
+  Units units = Units::Auto;
+  Units defaultUnits = Units::Mm;  // for Auto without $INSUNITS
   double tolerance = 0.01;  // mm: curves become arcs and lines no further than this
   // Lengths are rounded to 10^-decimals mm as read (2 to 4): the program's
   // grid, so that a profile's extra decimals are not lost here.
   int decimals = 2;
 };
 
-// Reads the whole input into state, which ResetDrawing has just emptied.
-// Echoes every accepted record to the run log. Errors: an unsupported entity,
-// reading stopped by a line that is not a group code, a layer without a feed
-// rate, or a length (coordinate, radius, arc endpoint) that is not finite or
-// does not round to a whole millimetre within 32 bits. A record with such a
-// length is left out of every list (state.unlisted still owns it), so no
-// later stage converts it.
-Findings ReadDrawing(ConversionState& state, std::istream& input, const Reports& reports,
-                     const ReadOptions& options = {});
+// Replaces drawing with the whole input as read. Echoes every accepted
+// record to the run log. Errors: an unsupported entity, reading stopped by a
+// line that is not a group code, a layer without a feed rate, or a length
+// (coordinate, radius, arc endpoint) that is not finite or does not round to
+// a whole millimetre within 32 bits. A record with such a length is in no
+// container (it stays in drawing.entities), so no later stage converts it.
+Findings ReadDrawing(Drawing& drawing, std::istream& input, const Reports& reports, const ReadOptions& options = {});
 
-// The modern reading (options.modern).
-Findings ReadModernDrawing(ConversionState& state, std::istream& input, const Reports& reports,
+// The modern reading (options.modern), into an empty drawing.
+Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports& reports,
                            const ReadOptions& options);
 
-// Completes an ARC whose record has ended: the centre moves to cx/cy and
-// x0/y0, x1/y1 become the points at the start and end angles; the ends go to
-// the run log.
-void FinishArc(Arc& arc, std::ostream& log);
+// Completes an ARC whose record has ended: head's x0/y0 held the centre,
+// which moves to cx/cy; x0/y0, x1/y1 become the points at the start and end
+// angles; the ends go to the run log.
+void FinishArc(Entity& head, Arc& arc, std::ostream& log);
 
 }  // namespace dxfcut

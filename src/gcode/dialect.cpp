@@ -6,36 +6,11 @@
 #include <utility>
 
 #include "gcode/number_text.h"
+#include "gcode/words.h"
 #include "log/text_out.h"
+#include "model/whole_mm.h"
 
 namespace dxfcut {
-
-namespace {
-
-const char* GWord(MoveKind kind) {
-  switch (kind) {
-    case MoveKind::Rapid:
-      return "G0";
-    case MoveKind::Straight:
-      return "G1";
-    case MoveKind::ClockwiseArc:
-      return "G2";
-    case MoveKind::CounterClockwiseArc:
-      return "G3";
-  }
-  return "G1";
-}
-
-// Whole millimetres for the run log, saturating so the conversion stays defined.
-long long WholeMm(double v) {
-  const double whole = std::floor(v + 0.5);
-  if (std::isnan(whole)) return 0;
-  if (whole >= 9.2e18) return std::numeric_limits<long long>::max();
-  if (whole <= -9.2e18) return std::numeric_limits<long long>::min();
-  return static_cast<long long>(whole);
-}
-
-}  // namespace
 
 ProfileGCode::ProfileGCode(std::ostream& out, std::ostream& log, DialectOptions options)
     : out_(out), log_(log), options_(std::move(options)) {}
@@ -50,21 +25,21 @@ void ProfileGCode::Line(const std::string& text) {
 void ProfileGCode::ProgramStart() {
   Line("G21");
   for (const std::string& line : options_.header) Line(line);
-  if (options_.tool == ToolLines::ZHeights) Line("G0 Z" + Number(options_.safeZ));
+  if (options_.tool == ToolMode::ZHeights) Line("G0 Z" + Number(options_.safeZ));
 }
 
 void ProfileGCode::ToolChange(bool cutting) {
-  if (options_.tool == ToolLines::None) return;
+  if (options_.tool == ToolMode::None) return;
   if (cutting) {
     for (const std::string& line : options_.toolOn) Line(line);
-    if (options_.tool == ToolLines::ZHeights) {
+    if (options_.tool == ToolMode::ZHeights) {
       Line("G1 Z" + Number(options_.cutZ) + " F" + FixedNumber(options_.plungeFeed, 3));
       feedAfterPlunge_ = true;
     }
     return;
   }
   // Out of the material before the tool stops.
-  if (options_.tool == ToolLines::ZHeights) Line("G0 Z" + Number(options_.safeZ));
+  if (options_.tool == ToolMode::ZHeights) Line("G0 Z" + Number(options_.safeZ));
   for (const std::string& line : options_.toolOff) Line(line);
 }
 
@@ -91,10 +66,10 @@ void ProfileGCode::Moved(const Move& move) {
 
   if (IsArc(move.kind)) {
     log_ << "Arc to " << GeneralNumber(move.to.x) << '/' << GeneralNumber(move.to.y) << '\n';
-  } else if (move.reason == MoveReason::Entity && move.entity != nullptr && move.entity->kind == kKindPolyline) {
+  } else if (move.reason == MoveReason::Entity && move.entityKind == kKindPolyline) {
     log_ << "Vertex at " << GeneralNumber(move.to.x) << '/' << GeneralNumber(move.to.y) << '\n';
   } else {
-    log_ << "Line to " << WholeMm(move.to.x) << '/' << WholeMm(move.to.y) << '\n';
+    log_ << "Line to " << WholeMm<std::int64_t>(move.to.x) << '/' << WholeMm<std::int64_t>(move.to.y) << '\n';
   }
 }
 

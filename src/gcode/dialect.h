@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "model/machine.h"
 #include "moves/move.h"
 
 namespace dxfcut {
 
-enum class ToolLines { None, OnOff, ZHeights };
 
 struct DialectOptions {
   int decimals = 3;
   std::vector<std::string> header;
   std::vector<std::string> footer;
   std::string programEnd;  // "", "M2", "M30"
-  ToolLines tool = ToolLines::None;
+  ToolMode tool = ToolMode::None;
   std::vector<std::string> toolOn;
   std::vector<std::string> toolOff;
   double safeZ = 5.0;

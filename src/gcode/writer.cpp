@@ -15,6 +15,12 @@ class Observed final : public MoveSink {
   void BlockStart(const Insert& insert) override { dialect_.BlockStart(insert); }
   void BlockEnd() override { dialect_.BlockEnd(); }
   void ToolChange(bool cutting) override { dialect_.ToolChange(cutting); }
+  void ContourStart(const PlannedContour& contour, std::uint32_t index) override {
+    dialect_.ContourStart(contour, index);
+  }
+  void ContourEnd(const PlannedContour& contour, std::uint32_t index) override { dialect_.ContourEnd(contour, index); }
+  void Dwell(double seconds) override { dialect_.Dwell(seconds); }
+  void CutterCompensation(Compensation side) override { dialect_.CutterCompensation(side); }
   void Moved(const Move& move) override {
     dialect_.Moved(move);
     observer_(move, dialect_.lines());
@@ -28,26 +34,26 @@ class Observed final : public MoveSink {
 };
 
 template <typename Dialect>
-void Walk(Dialect& dialect, ConversionState& state, const Line* start, const Reports& reports,
+void Walk(Dialect& dialect, const Drawing& drawing, const CuttingPlan& plan, const Reports& reports,
           const ProgramOptions& options, const MoveObserver& observer) {
   if (!observer) {
-    WalkMoves(state, start, dialect, reports, options.walk);
+    WalkMoves(drawing, plan, dialect, reports, options.walk);
     return;
   }
   Observed<Dialect> observed(dialect, observer);
-  WalkMoves(state, start, observed, reports, options.walk);
+  WalkMoves(drawing, plan, observed, reports, options.walk);
 }
 
 }  // namespace
 
-void WriteGCode(ConversionState& state, const Line* start, std::ostream& out, const Reports& reports,
+void WriteGCode(const Drawing& drawing, const CuttingPlan& plan, std::ostream& out, const Reports& reports,
                 const ProgramOptions& options, const MoveObserver& observer) {
   if (options.classic) {
     ClassicGCode dialect(out, reports.log);
-    Walk(dialect, state, start, reports, options, observer);
+    Walk(dialect, drawing, plan, reports, options, observer);
   } else {
     ProfileGCode dialect(out, reports.log, options.dialect);
-    Walk(dialect, state, start, reports, options, observer);
+    Walk(dialect, drawing, plan, reports, options, observer);
   }
 }
 

@@ -22,11 +22,11 @@ struct ProgramOptions {
 // program (a picture that points at the G-code, say).
 using MoveObserver = std::function<void(const Move& move, long long gcodeLine)>;
 
-// Writes the program of the chain from start along pathNext to out,
-// expanding each INSERT by its block, and records each move in the run log.
+// Writes the program of the plan to out, expanding each INSERT by its
+// block, and records each move in the run log.
 // Stops before the next entity once out has failed. A missing or
 // self-referring block is shown in a message box and skipped.
-void WriteGCode(ConversionState& state, const Line* start, std::ostream& out, const Reports& reports,
+void WriteGCode(const Drawing& drawing, const CuttingPlan& plan, std::ostream& out, const Reports& reports,
                 const ProgramOptions& options = {}, const MoveObserver& observer = {});
 
 }  // namespace dxfcut

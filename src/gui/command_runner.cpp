@@ -21,10 +21,7 @@ CommandRunner::~CommandRunner() {
     abandoned_ = true;
   }
   called_.notify_all();
-  if (thread_ != nullptr) {
-    thread_->wait();
-    delete thread_;
-  }
+  if (thread_ != nullptr) thread_->wait();
 }
 
 bool CommandRunner::Start(std::function<void()> work) {
@@ -33,14 +30,14 @@ bool CommandRunner::Start(std::function<void()> work) {
   phase_ = -1;
   fraction_ = 0.0;
   sinceGuiCall_.restart();
-  thread_ = QThread::create([this, work = std::move(work)] {
+  thread_.reset(QThread::create([this, work = std::move(work)] {
     work();
     // What the command wrote reaches the GUI thread through mutex_ (see End),
     // a hand-over that the race checker sees as well.
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = true;
-  });
-  connect(thread_, &QThread::finished, this, &CommandRunner::End);
+  }));
+  connect(thread_.get(), &QThread::finished, this, &CommandRunner::End);
   thread_->start();
   return true;
 }
@@ -51,8 +48,7 @@ void CommandRunner::End() {
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = false;
   }
-  delete thread_;
-  thread_ = nullptr;
+  thread_.reset();
   DeliverLines();
   emit Finished();
 }

@@ -75,7 +75,7 @@ class CommandRunner final : public QObject, public Platform {
   void End();
 
   QtPlatform& gui_;
-  QThread* thread_ = nullptr;
+  std::unique_ptr<QThread> thread_;
 
   std::mutex mutex_;
   std::condition_variable called_;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "gui/qt_platform.h"
-#include "model/drawing.h"
+#include "app/conversion_state.h"
 
 namespace dxfcut {
 

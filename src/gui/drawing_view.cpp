@@ -379,6 +379,9 @@ DrawingView::Sprite DrawingView::MakeSprite(const QColor& colour, double radius,
   return sprite;
 }
 
+// Long on purpose: one pass over the markers gathers every kind's paths and
+// stamps, which are then painted kind by kind; apart, the pieces would pass
+// six collections between them.
 void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
   const Picture& picture = picture_->picture;
   const PictureStyles& s = picture.styles;

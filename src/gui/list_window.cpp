@@ -53,6 +53,7 @@ std::vector<std::string> ProfileDirs() {
 
 }  // namespace
 
+// Long on purpose: the whole window is put together here, in the order it shows.
 ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostream& log, QWidget* parent)
     : QWidget(parent),
       state_(state),

@@ -27,7 +27,7 @@ struct Reports {
     problems->push_back(std::move(problem));
   }
   // The line just shown is about entity (or the contour it starts).
-  void Tag(const Line& entity, bool contour = false) const {
+  void Tag(std::uint32_t entity, bool contour = false) const {
     if (tags != nullptr) tags->TagLast(entity, contour);
   }
 };

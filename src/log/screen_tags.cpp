@@ -19,8 +19,8 @@ void ScreenTags::AddLogLine(const std::string& text) {
   pending_ = -1;
 }
 
-void ScreenTags::TagLast(const Line& entity, bool contour) {
-  if (recording_ && !lines_.empty()) lines_.back() = {&entity, contour};
+void ScreenTags::TagLast(std::uint32_t entity, bool contour) {
+  if (recording_ && !lines_.empty()) lines_.back() = {entity, contour};
 }
 
 void ScreenTags::NoteProblem(std::size_t index, const std::string& message) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,13 @@
 
 namespace dxfcut {
 
-struct Line;
+// An entity's index in its drawing (EntityId); kUntagged for none.
+inline constexpr std::uint32_t kUntagged = 0xFFFFFFFFu;
 
 struct ScreenLineTag {
-  // The listing's entity (a record of the main list, an INSERT for all of
-  // its block); null for a line about no entity.
-  const Line* entity = nullptr;
+  // The listing's entity (a record of the main program, an INSERT for all of
+  // its block); kUntagged for a line about no entity.
+  std::uint32_t entity = kUntagged;
   // The line sums up the contour that entity starts, up to the next contour.
   bool contour = false;
 };
@@ -39,7 +41,7 @@ class ScreenTags final : public Ui {
   bool Shows() const override { return screen_.Shows(); }
 
   // The last line is about entity.
-  void TagLast(const Line& entity, bool contour);
+  void TagLast(std::uint32_t entity, bool contour);
   // Problem index is added with message: its line is one of the last two
   // lines or the next one showing that text, when any does.
   void NoteProblem(std::size_t index, const std::string& message);
@@ -53,7 +55,7 @@ class ScreenTags final : public Ui {
   bool recording_ = false;
   std::vector<ScreenLineTag> lines_;
   std::vector<long> problemLines_;
-  // The texts of the last two lines, newest at recent_[(lines_.size() - 1) % 2].
+  // The texts of the last two lines, newest at recent_[lines_.size() % 2].
   std::array<std::string, 2> recent_;
   long pending_ = -1;  // a problem whose line may come next
   std::string pendingText_;

@@ -1,130 +1,62 @@
 #include "model/drawing.h"
 
+#include <utility>
+
 namespace dxfcut {
 
 namespace {
 
-template <typename Record>
-Record* Created(ConversionState& state, Record* record) {
-  state.recordOpen = true;
-  return record;
-}
-
-// Appends record to the list first..last, counting it in count.
-template <typename Count>
-void LinkLast(Line*& first, Line*& last, Count& count, Line* record) {
-  if (last != nullptr) last->next = record;
-  record->prev = last;
-  last = record;
-  if (first == nullptr) first = record;
-  ++count;
-}
-
-// Releases a list and everything its records own. Polylines may hold
-// polylines to any depth (a POLYLINE met inside an open one becomes its
-// vertex), so the walk keeps its own stack instead of recursing.
-void ReleaseList(Line* head) {
-  std::vector<Line*> pending;
-  if (head != nullptr) pending.push_back(head);
-  while (!pending.empty()) {
-    Line* record = pending.back();
-    pending.pop_back();
-    while (record != nullptr) {
-      Line* following = record->next;
-      switch (record->kind) {
-        case kKindArc:
-          delete static_cast<Arc*>(record);
-          break;
-        case kKindPolyline: {
-          auto* polyline = static_cast<Polyline*>(record);
-          if (polyline->firstVertex != nullptr) pending.push_back(polyline->firstVertex);
-          delete polyline;
-          break;
-        }
-        case kKindInsert:
-          delete static_cast<Insert*>(record);
-          break;
-        case kKindPath:
-          delete static_cast<PathEntity*>(record);
-          break;
-        default:
-          delete record;
-          break;
-      }
-      record = following;
-    }
-  }
+EntityId Push(Drawing& drawing, Entity head, std::int32_t kind, std::size_t detail) {
+  head.kind = kind;
+  head.detail = static_cast<std::uint32_t>(detail);
+  drawing.entities.push_back(head);
+  return static_cast<EntityId>(drawing.entities.size() - 1);
 }
 
 }  // namespace
 
-Line* NewLine(ConversionState& state) { return Created(state, new Line); }
-Arc* NewArc(ConversionState& state) { return Created(state, new Arc); }
-Polyline* NewPolyline(ConversionState& state) { return Created(state, new Polyline); }
-Insert* NewInsert(ConversionState& state) { return Created(state, new Insert); }
-PathEntity* NewPath(ConversionState& state) { return Created(state, new PathEntity); }
+EntityId AddLine(Drawing& drawing, const Entity& head) { return Push(drawing, head, kKindLine, 0); }
 
-Block* NewBlock(ConversionState& state) {
-  auto* block = new Block;
-  block->next = state.blocks;
-  state.blocks = block;
-  state.inBlock = true;
-  state.recordOpen = true;
-  return block;
+EntityId AddArc(Drawing& drawing, const Entity& head, const Arc& arc) {
+  drawing.arcs.push_back(arc);
+  return Push(drawing, head, kKindArc, drawing.arcs.size() - 1);
 }
 
-Line* AppendEntity(ConversionState& state, Line* record) {
-  state.currentEntity = record;
-  if (state.currentPolyline != nullptr) {
-    Polyline& polyline = *state.currentPolyline;
-    LinkLast(polyline.firstVertex, polyline.lastVertex, polyline.vertexCount, record);
-  } else if (state.inEntitiesSection) {
-    LinkLast(state.mainFirst, state.mainLast, state.primaryCount, record);
-  } else if (state.inBlocksSection && state.inBlock) {
-    Block& block = *state.blocks;
-    LinkLast(block.first, block.last, block.count, record);
-  } else {
-    state.unlisted.push_back(record);
-  }
-  return record;
+EntityId AddPolyline(Drawing& drawing, const Entity& head) {
+  drawing.polylines.emplace_back();
+  return Push(drawing, head, kKindPolyline, drawing.polylines.size() - 1);
 }
 
-void NameBlockOnce(Block* block, std::string_view text) {
-  if (block != nullptr && !block->name) block->name.emplace(text);
+EntityId AddInsert(Drawing& drawing, const Entity& head, Insert insert) {
+  drawing.inserts.push_back(std::move(insert));
+  return Push(drawing, head, kKindInsert, drawing.inserts.size() - 1);
 }
 
-void ResetDrawing(ConversionState& state) {
-  ReleaseList(state.mainFirst);
-  state.mainFirst = nullptr;
-  state.mainLast = nullptr;
-  state.primaryCount = 0;
-  state.pathStart = nullptr;
-  state.pathTail = nullptr;
-  state.currentEntity = nullptr;
-
-  Block* block = state.blocks;
-  while (block != nullptr) {
-    Block* older = block->next;
-    ReleaseList(block->first);
-    delete block;
-    block = older;
-  }
-  state.blocks = nullptr;
-
-  for (Line* record : state.unlisted) {
-    record->next = nullptr;  // joined no list; release it alone
-    ReleaseList(record);
-  }
-  state.unlisted.clear();
-
-  state.layerNames.assign(1, "0");
-  state.currentPolyline = nullptr;
-  state.recordOpen = false;
-  state.inBlock = false;
-  state.inBlocksSection = false;
-  state.inEntitiesSection = false;
+EntityId AddPath(Drawing& drawing, const Entity& head, PathShape path) {
+  drawing.paths.push_back(std::move(path));
+  return Push(drawing, head, kKindPath, drawing.paths.size() - 1);
 }
 
-ConversionState::~ConversionState() { ResetDrawing(*this); }
+std::uint32_t AddBlock(Drawing& drawing) {
+  drawing.blocks.emplace_back();
+  return static_cast<std::uint32_t>(drawing.blocks.size() - 1);
+}
+
+void NameBlockOnce(Drawing& drawing, std::uint32_t block, std::string_view text) {
+  Block& named = drawing.blocks[block];
+  if (named.name) return;
+  named.name.emplace(text);
+  // Blocks are named in reading order, so the later of two with one name wins.
+  drawing.blockByName.insert_or_assign(*named.name, block);
+}
+
+const Block* FindBlock(const Drawing& drawing, std::string_view name) {
+  const auto found = drawing.blockByName.find(name);
+  return found == drawing.blockByName.end() ? nullptr : &drawing.blocks[found->second];
+}
+
+const char* EntityName(const Drawing& drawing, const Entity& entity) {
+  return KindName(entity.kind == kKindPath ? drawing.PathOf(entity).sourceKind : entity.kind);
+}
 
 }  // namespace dxfcut

@@ -1,12 +1,15 @@
-// The in-memory drawing of one conversion: entity records, blocks and the
-// shared conversion state. Records are plain data linked through their own
-// prev/next fields; behaviour lives in free functions.
+// The drawing of one conversion as values: entity records in one vector,
+// what only some kinds hold in a table per kind, and every container (the
+// main program, each block, each polyline's vertices) a list of indices.
+// Nothing links to anything by pointer, so a drawing copies, moves and goes
+// away as a whole, however deep its polylines nest.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "geom/segment.h"
@@ -15,46 +18,47 @@
 
 namespace dxfcut {
 
-// LINE entity, and every vertex of a polyline.
-struct Line {
+// An entity's place in Drawing::entities.
+using EntityId = std::uint32_t;
+inline constexpr EntityId kNoEntity = 0xFFFFFFFFu;
+
+// Any entity of today's drawings (LWPOLYLINE, CIRCLE, ELLIPSE, SPLINE, and
+// LINE, ARC, POLYLINE as profiles read them) as the lines and arcs it is
+// cut along, in world millimetres.
+inline constexpr std::int32_t kKindPath = 100;
+
+// What every entity has: its two ends and its layer. LINE, every vertex of a
+// polyline, and the head of every other kind, whose own fields sit in the
+// drawing's table of that kind at `detail`.
+struct Entity {
   double x0 = 0.0;
   double y0 = 0.0;
   double x1 = 0.0;
   double y1 = 0.0;
   std::uint32_t layer = 0;
-  bool used = false;
-  bool reversed = false;
-  Line* prev = nullptr;
-  Line* next = nullptr;
-  Line* pathNext = nullptr;
+  std::uint32_t layerName = 0;  // index into Drawing::layerNames
+  std::uint32_t detail = 0;     // index into the table of its kind; 0 for a LINE
   std::int32_t kind = kKindLine;
-  std::uint32_t layerName = 0;  // index into ConversionState::layerNames
-  bool startsContour = false;   // separate contours: the tool travels to it
 };
 
-// ARC entity. While its record is read, x0/y0 hold the centre; FinishArc
-// turns them into the endpoints and moves the centre to cx/cy.
-struct Arc : Line {
-  Arc() { kind = kKindArc; }
-  double startAngle = 0.0;
+// ARC: x0/y0 and x1/y1 of its entity are the points at the two angles.
+struct Arc {
+  double startAngle = 0.0;  // degrees
   double endAngle = 0.0;
   double radius = 0.0;
   double cx = 0.0;
   double cy = 0.0;
 };
 
-// POLYLINE entity; owns its vertex list.
-struct Polyline : Line {
-  Polyline() { kind = kKindPolyline; }
-  Line* firstVertex = nullptr;
-  Line* lastVertex = nullptr;
-  std::int32_t vertexCount = 0;
+// POLYLINE: its vertices in drawing order. In the classic reading a record
+// of any kind met while a polyline is open is its vertex, a POLYLINE too.
+struct Polyline {
+  std::vector<EntityId> vertices;
 };
 
-// INSERT entity: a reference to a block by name. The placement fields are
-// read by profiles that place blocks; the classic reading leaves them.
-struct Insert : Line {
-  Insert() { kind = kKindInsert; }
+// INSERT: a reference to a block by name. The placement fields are read by
+// profiles that place blocks; the classic reading leaves them.
+struct Insert {
   std::optional<std::string> blockName;
   double scaleX = 1.0;
   double scaleY = 1.0;
@@ -66,88 +70,73 @@ struct Insert : Line {
   geom::Transform extrusion;  // object to world coordinates
 };
 
-// Any entity of today's drawings (LWPOLYLINE, CIRCLE, ELLIPSE, SPLINE, and
-// LINE, ARC, POLYLINE as profiles read them) as the lines and arcs it is
-// cut along, in world millimetres. x0/y0 and x1/y1 are its two ends.
-inline constexpr std::int32_t kKindPath = 100;
-
-struct PathEntity : Line {
-  PathEntity() { kind = kKindPath; }
+// A path entity (kKindPath): the x0/y0 and x1/y1 of its entity are its two ends.
+struct PathShape {
   std::int32_t sourceKind = kKindLine;  // the keyword it was read from
   bool closed = false;
   std::vector<geom::Segment> segments;
 };
 
-// The keyword of the entity as the listing names it.
-inline const char* EntityName(const Line& entity) {
-  return KindName(entity.kind == kKindPath ? static_cast<const PathEntity&>(entity).sourceKind : entity.kind);
-}
-
-// A named group of entity records from the BLOCKS section.
+// A named group of entities from the BLOCKS section.
 struct Block {
   std::optional<std::string> name;
   double baseX = 0.0;  // base point, read by profiles that place blocks
   double baseY = 0.0;
-  std::int32_t count = 0;
-  Block* next = nullptr;  // the block started before this one
-  Line* last = nullptr;
-  Line* first = nullptr;
+  std::vector<EntityId> entities;
 };
 
-struct ConversionState {
-  Line* mainFirst = nullptr;
-  Line* mainLast = nullptr;
-  std::int32_t primaryCount = 0;
-  Block* blocks = nullptr;  // newest first; the head is the current block
-  Line* currentEntity = nullptr;
-  Polyline* currentPolyline = nullptr;
-  bool recordOpen = false;
-  bool inBlock = false;
-  bool inBlocksSection = false;
-  bool inEntitiesSection = false;
-  Line* pathStart = nullptr;
-  Line* pathTail = nullptr;
-  bool converted = false;
-  double toolX = 0.0;
-  double toolY = 0.0;
-  std::string outputName;
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+struct Drawing {
+  std::vector<Entity> entities;
+  std::vector<Arc> arcs;
+  std::vector<Polyline> polylines;
+  std::vector<Insert> inserts;
+  std::vector<PathShape> paths;
+
+  std::vector<EntityId> main;  // the main program, in drawing order
+  std::vector<Block> blocks;   // in reading order
+  // Block by name. Of two blocks of one name both are kept; the later is found.
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> blockByName;
+
   // The drawing's units as read: millimetres per drawing unit, and how the
   // summary names them ("inch", "mm ($INSUNITS 4)").
   double mmPerUnit = 25.4;
   std::string unitsText = "inch";
-
   // Every layer name the drawing uses, as written (trimmed); "0" first, the
   // layer of an entity without group 8.
   std::vector<std::string> layerNames{"0"};
 
-  // Records that joined no list: nothing reads them, but they are owned here
-  // so that ResetDrawing can release them.
-  std::vector<Line*> unlisted;
-
-  ConversionState() = default;
-  ConversionState(const ConversionState&) = delete;
-  ConversionState& operator=(const ConversionState&) = delete;
-  ~ConversionState();
+  const Entity& operator[](EntityId id) const { return entities[id]; }
+  Entity& operator[](EntityId id) { return entities[id]; }
+  const Arc& ArcOf(const Entity& entity) const { return arcs[entity.detail]; }
+  Arc& ArcOf(const Entity& entity) { return arcs[entity.detail]; }
+  const Polyline& PolylineOf(const Entity& entity) const { return polylines[entity.detail]; }
+  Polyline& PolylineOf(const Entity& entity) { return polylines[entity.detail]; }
+  const Insert& InsertOf(const Entity& entity) const { return inserts[entity.detail]; }
+  Insert& InsertOf(const Entity& entity) { return inserts[entity.detail]; }
+  const PathShape& PathOf(const Entity& entity) const { return paths[entity.detail]; }
+  PathShape& PathOf(const Entity& entity) { return paths[entity.detail]; }
 };
 
-// Creating records. Each sets state.recordOpen; a new Block also becomes the
-// head of state.blocks and sets state.inBlock.
-Line* NewLine(ConversionState& state);
-Arc* NewArc(ConversionState& state);
-Polyline* NewPolyline(ConversionState& state);
-Insert* NewInsert(ConversionState& state);
-PathEntity* NewPath(ConversionState& state);
-Block* NewBlock(ConversionState& state);
+// New records, in no container yet: the caller puts the id where it belongs.
+EntityId AddLine(Drawing& drawing, const Entity& head = {});
+EntityId AddArc(Drawing& drawing, const Entity& head = {}, const Arc& arc = {});
+EntityId AddPolyline(Drawing& drawing, const Entity& head = {});
+EntityId AddInsert(Drawing& drawing, const Entity& head = {}, Insert insert = {});
+EntityId AddPath(Drawing& drawing, const Entity& head, PathShape path);
 
-// Links a newly created record into the open polyline, the main program or the
-// current block (the first that applies) and makes it currentEntity.
-Line* AppendEntity(ConversionState& state, Line* record);
+// A new, unnamed block at the end of drawing.blocks; its index.
+std::uint32_t AddBlock(Drawing& drawing);
+// Names the block unless it already has a name; it becomes the block found by that name.
+void NameBlockOnce(Drawing& drawing, std::uint32_t block, std::string_view text);
+// The block found by name; null when there is none.
+const Block* FindBlock(const Drawing& drawing, std::string_view name);
 
-// Names the block unless it already has a name.
-void NameBlockOnce(Block* block, std::string_view text);
-
-// Releases the whole drawing and clears the reading state; keeps converted,
-// the tool position and outputName.
-void ResetDrawing(ConversionState& state);
+// The keyword of the entity as the listing names it.
+const char* EntityName(const Drawing& drawing, const Entity& entity);
 
 }  // namespace dxfcut

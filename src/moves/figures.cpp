@@ -35,10 +35,9 @@ std::string Fixed1(double v) {
 
 void FiguresSink::Moved(const Move& move) {
   const double length = LengthOf(move);
-  if (move.entity != last_) {
-    last_ = move.entity;
-    // A program of one cutting line marks no contour starts: it is one.
-    if (last_ != nullptr && (last_->startsContour || figures_.contours == 0)) ++figures_.contours;
+  if (move.contour != last_) {
+    last_ = move.contour;
+    if (last_ != kNoContour) ++figures_.contours;
   }
   if (move.kind == MoveKind::Rapid) {
     figures_.travelLength += length;

@@ -9,7 +9,7 @@
 namespace dxfcut {
 
 struct ProgramFigures {
-  std::size_t contours = 0;  // entities that start a contour and move the tool
+  std::size_t contours = 0;  // contours of the plan that move the tool
   double cutLength = 0.0;     // mm, along arcs as cut
   double travelLength = 0.0;  // mm, rapid moves
   double minutes = 0.0;       // cuts at their feeds, rapids at the rapid rate
@@ -25,7 +25,7 @@ class FiguresSink final : public MoveSink {
  private:
   double rapidRate_;
   ProgramFigures figures_;
-  const Line* last_ = nullptr;
+  std::uint32_t last_ = kNoContour;
 };
 
 // "Contours: 5; cutting 523.6 mm, travel 210.3 mm; about 1 min 12 s"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/drawing.h"
+#include "model/plan.h"
 
 namespace dxfcut {
 
@@ -17,7 +18,14 @@ enum class MoveReason : std::uint8_t {
   Entry,          // bridges the gap from the tool to where the entity starts
   ArcAsStraight,  // an arc whose ends meet on the output grid, written as a straight move
   Travel,         // between separate contours
+  // Declared for the work ahead; the walk makes none of these yet.
+  LeadIn,   // from the pierce point onto the contour
+  LeadOut,  // off the contour after its end
+  Tab,      // a bridge left uncut on the contour, the tool raised over it
 };
+
+// Which side of the path the controller offsets the tool to (G40, G41, G42).
+enum class Compensation : std::uint8_t { Off, Left, Right };
 
 struct MovePoint {
   double x = 0.0;
@@ -33,8 +41,10 @@ struct Move {
   double feed = 0.0;       // feed in force for this move
   bool feedWritten = false;  // the move's line carries the F word
   std::uint32_t layer = 0;
-  const Line* entity = nullptr;    // the record it comes from; null for travel
-  const Insert* insert = nullptr;  // outermost INSERT being expanded; null outside blocks
+  EntityId entity = kNoEntity;     // the record it comes from (travel: the one it goes to)
+  std::int32_t entityKind = kKindLine;  // that record's kind
+  EntityId insert = kNoEntity;     // outermost INSERT being expanded; kNoEntity outside blocks
+  std::uint32_t contour = kNoContour;  // the plan's contour it belongs to
 };
 
 inline bool IsArc(MoveKind kind) {
@@ -52,6 +62,13 @@ class MoveSink {
   virtual void BlockEnd() {}
   // The tool changes between travelling and cutting (profiles with a tool).
   virtual void ToolChange(bool /*cutting*/) {}
+  // A contour of the plan begins: after the travel to its start, before its
+  // first cut; and ends after its last move. `index` is its place in the plan.
+  virtual void ContourStart(const PlannedContour& /*contour*/, std::uint32_t /*index*/) {}
+  virtual void ContourEnd(const PlannedContour& /*contour*/, std::uint32_t /*index*/) {}
+  // Declared for the work ahead; the walk calls none of these yet.
+  virtual void Dwell(double /*seconds*/) {}
+  virtual void CutterCompensation(Compensation /*side*/) {}
   virtual void Moved(const Move& move) = 0;
   virtual void ProgramEnd() {}
   // True once the sink takes no more (its output failed): the walk stops

@@ -25,36 +25,18 @@ std::uint64_t Copies(const Insert& insert) {
   return across * down;
 }
 
-// The block an INSERT runs: the newest of its name, as the walk takes it.
-class BlockNames {
- public:
-  explicit BlockNames(const ConversionState& state) {
-    for (const Block* block = state.blocks; block != nullptr; block = block->next) {
-      if (block->name) index_.try_emplace(*block->name, block);
-    }
-  }
-  const Block* Find(const Insert& insert) const {
-    if (!insert.blockName) return nullptr;
-    const auto found = index_.find(*insert.blockName);
-    return found == index_.end() ? nullptr : found->second;
-  }
-
- private:
-  std::unordered_map<std::string_view, const Block*> index_;
-};
-
 // Lines one record writes itself; INSERTs are counted by their block.
-std::uint64_t OwnLines(const Line& entity) {
+std::uint64_t OwnLines(const Drawing& drawing, const Entity& entity) {
   switch (entity.kind) {
     case kKindLine:
     case kKindArc:
       return 1;
     case kKindPolyline: {
-      const auto count = static_cast<const Polyline&>(entity).vertexCount;
+      const std::size_t count = drawing.PolylineOf(entity).vertices.size();
       return count > 1 ? static_cast<std::uint64_t>(count - 1) : 0;
     }
     case kKindPath:
-      return static_cast<const PathEntity&>(entity).segments.size();
+      return drawing.PathOf(entity).segments.size();
     default:
       return 0;
   }
@@ -64,48 +46,55 @@ std::uint64_t OwnLines(const Line& entity) {
 // no deep call stack; each block is counted once however often it is used.
 class LineCounter {
  public:
-  explicit LineCounter(const ConversionState& state) : names_(state) {}
+  explicit LineCounter(const Drawing& drawing) : drawing_(drawing) {}
 
-  std::uint64_t OfChain(const Line* start, bool alongList, std::vector<const Insert*>* missing) {
+  template <typename Ids>
+  std::uint64_t OfList(const Ids& ids, std::vector<EntityId>* missing) {
     std::uint64_t lines = 0;
-    for (const Line* entity = start; entity != nullptr; entity = alongList ? entity->next : entity->pathNext) {
-      lines = Add(lines, OfEntity(*entity, missing));
-    }
+    for (const auto& id : ids) lines = Add(lines, OfEntity(IdOf(id), missing));
     return lines;
   }
 
  private:
   enum class Mark { Counting, Done };
 
-  std::uint64_t OfEntity(const Line& entity, std::vector<const Insert*>* missing) {
-    if (entity.kind != kKindInsert) return OwnLines(entity);
-    const auto& insert = static_cast<const Insert&>(entity);
-    const Block* block = names_.Find(insert);
+  static EntityId IdOf(EntityId id) { return id; }
+  static EntityId IdOf(const PlanStep& step) { return step.entity; }
+
+  const Block* Find(const Insert& insert) const {
+    return insert.blockName ? FindBlock(drawing_, *insert.blockName) : nullptr;
+  }
+
+  std::uint64_t OfEntity(EntityId id, std::vector<EntityId>* missing) {
+    const Entity& entity = drawing_[id];
+    if (entity.kind != kKindInsert) return OwnLines(drawing_, entity);
+    const Insert& insert = drawing_.InsertOf(entity);
+    const Block* block = Find(insert);
     if (block == nullptr) {
-      if (missing != nullptr) missing->push_back(&insert);
+      if (missing != nullptr) missing->push_back(id);
       return 0;
     }
     return Times(OfBlock(block, missing), Copies(insert));
   }
 
-  std::uint64_t OfBlock(const Block* root, std::vector<const Insert*>* missing) {
+  std::uint64_t OfBlock(const Block* root, std::vector<EntityId>* missing) {
     struct Visit {
       const Block* block;
-      const Line* next;  // the record to look at next
+      std::size_t next;  // the record to look at next
       std::uint64_t lines;
       std::uint64_t copies;  // placed by the INSERT that entered it
     };
     std::vector<Visit> stack;
     const auto enter = [&](const Block* block, std::uint64_t copies) {
       marks_[block] = Mark::Counting;
-      stack.push_back({block, block->first, 0, copies});
+      stack.push_back({block, 0, 0, copies});
     };
     if (const auto known = Known(root)) return *known;
     enter(root, 1);
     std::uint64_t result = 0;
     while (!stack.empty()) {
       Visit& visit = stack.back();
-      if (visit.next == nullptr) {
+      if (visit.next >= visit.block->entities.size()) {
         marks_[visit.block] = Mark::Done;
         counts_[visit.block] = visit.lines;
         result = visit.lines;
@@ -114,16 +103,16 @@ class LineCounter {
         if (!stack.empty()) stack.back().lines = Add(stack.back().lines, Times(result, copies));
         continue;
       }
-      const Line& entity = *visit.next;
-      visit.next = entity.next;
+      const EntityId id = visit.block->entities[visit.next++];
+      const Entity& entity = drawing_[id];
       if (entity.kind != kKindInsert) {
-        visit.lines = Add(visit.lines, OwnLines(entity));
+        visit.lines = Add(visit.lines, OwnLines(drawing_, entity));
         continue;
       }
-      const auto& insert = static_cast<const Insert&>(entity);
-      const Block* inner = names_.Find(insert);
+      const Insert& insert = drawing_.InsertOf(entity);
+      const Block* inner = Find(insert);
       if (inner == nullptr) {
-        if (missing != nullptr) missing->push_back(&insert);
+        if (missing != nullptr) missing->push_back(id);
         continue;
       }
       const auto mark = marks_.find(inner);
@@ -143,32 +132,51 @@ class LineCounter {
     return counts_.at(block);
   }
 
-  BlockNames names_;
+  const Drawing& drawing_;
   std::unordered_map<const Block*, Mark> marks_;
   std::unordered_map<const Block*, std::uint64_t> counts_;
 };
 
+// Errors for the missing blocks and a program over the limit.
+ProgramCheck Check(const Drawing& drawing, std::uint64_t lines, const std::vector<EntityId>& missing,
+                   std::uint64_t maxMoves, const Reports& reports);
+
 }  // namespace
 
-std::uint64_t CountMoveLines(const ConversionState& state, const Line* start, bool alongList) {
-  return LineCounter(state).OfChain(start, alongList, nullptr);
+std::uint64_t CountMoveLines(const Drawing& drawing, const CuttingPlan& plan) {
+  return LineCounter(drawing).OfList(plan.steps, nullptr);
 }
 
-ProgramCheck CheckProgram(const ConversionState& state, std::uint64_t maxMoves, const Reports& reports) {
-  return CheckProgramFrom(state, state.pathStart, false, maxMoves, reports);
+std::uint64_t CountDrawnMoveLines(const Drawing& drawing) {
+  return LineCounter(drawing).OfList(drawing.main, nullptr);
 }
 
-ProgramCheck CheckProgramFrom(const ConversionState& state, const Line* start, bool alongList, std::uint64_t maxMoves,
-                              const Reports& reports) {
-  std::vector<const Insert*> missing;
-  const std::uint64_t lines = LineCounter(state).OfChain(start, alongList, &missing);
+ProgramCheck CheckProgram(const Drawing& drawing, const CuttingPlan& plan, std::uint64_t maxMoves,
+                          const Reports& reports) {
+  std::vector<EntityId> missing;
+  const std::uint64_t lines = LineCounter(drawing).OfList(plan.steps, &missing);
+  return Check(drawing, lines, missing, maxMoves, reports);
+}
+
+ProgramCheck CheckDrawnProgram(const Drawing& drawing, std::uint64_t maxMoves, const Reports& reports) {
+  std::vector<EntityId> missing;
+  const std::uint64_t lines = LineCounter(drawing).OfList(drawing.main, &missing);
+  return Check(drawing, lines, missing, maxMoves, reports);
+}
+
+namespace {
+
+ProgramCheck Check(const Drawing& drawing, std::uint64_t lines, const std::vector<EntityId>& missing,
+                   std::uint64_t maxMoves, const Reports& reports) {
   Findings found = Findings::Clean;
   std::unordered_set<std::string_view> reported;
-  for (const Insert* insert : missing) {
-    const std::string_view name = insert->blockName ? std::string_view(*insert->blockName) : "";
+  for (const EntityId id : missing) {
+    const Entity& at = drawing[id];
+    const Insert& insert = drawing.InsertOf(at);
+    const std::string_view name = insert.blockName ? std::string_view(*insert.blockName) : "";
     if (!reported.insert(name).second) continue;
     const std::string text = "**ERROR** Block not found: " + std::string(name);
-    reports.Add({ProblemKind::BlockNotFound, text, true, insert->x0, insert->y0});
+    reports.Add({ProblemKind::BlockNotFound, text, true, at.x0, at.y0});
     reports.screen.AddLogLine(text);
     reports.log << text << '\n';
     found = Findings::Errors;
@@ -184,5 +192,7 @@ ProgramCheck CheckProgramFrom(const ConversionState& state, const Line* start, b
   }
   return {found, lines, lines > maxMoves};
 }
+
+}  // namespace
 
 }  // namespace dxfcut

@@ -33,30 +33,14 @@ double Sweep(double startAngle, double endAngle) {
   return sweep;
 }
 
-struct NamedBlock {
-  const Block* block = nullptr;
-  bool writing = false;  // somewhere up the current nesting
-};
-
-using BlockIndex = std::unordered_map<std::string_view, NamedBlock>;
-
-// Newest block of each name; blocks without a name are left out.
-BlockIndex IndexBlocks(const ConversionState& state) {
-  BlockIndex index;
-  for (const Block* block = state.blocks; block != nullptr; block = block->next) {
-    if (block->name) index.try_emplace(*block->name, NamedBlock{block, false});
-  }
-  return index;
-}
-
-// One level of nesting: the top-level walk along pathNext, or a block written
-// in reading order. The F word follows the feed this level last sent to the
-// machine, not the feed of the entity before.
+// One level of nesting: the top-level walk along the plan's steps, or a
+// block written in reading order. The F word follows the feed this level
+// last sent to the machine, not the feed of the entity before.
 struct Frame {
-  const Line* entity = nullptr;
-  bool inBlock = false;
-  NamedBlock* block = nullptr;
-  const Insert* insert = nullptr;  // outermost INSERT of this level
+  const std::vector<EntityId>* block = nullptr;  // the block's entities; null: the plan's steps
+  std::size_t next = 0;                          // the step or block entity to walk next
+  std::size_t blockIndex = 0;
+  EntityId insert = kNoEntity;  // outermost INSERT of this level
   double lastFeed = 0.0;
   bool wroteMove = false;
 };
@@ -64,7 +48,8 @@ struct Frame {
 // What every move of one entity shares.
 struct Motion {
   Frame& frame;
-  const Line& entity;
+  EntityId id;
+  const Entity& entity;
   double feed;
   bool feedChanged;   // classic rule: this level last sent another feed
   MoveKind straight;  // kind of its straight moves
@@ -72,29 +57,32 @@ struct Motion {
 
 class Walker {
  public:
-  Walker(ConversionState& state, MoveSink& sink, const Reports& reports, const WalkOptions& options)
-      : state_(state), sink_(sink), reports_(reports), options_(options) {}
+  Walker(const Drawing& drawing, const CuttingPlan& plan, MoveSink& sink, const Reports& reports,
+         const WalkOptions& options)
+      : drawing_(drawing), plan_(plan), sink_(sink), reports_(reports), options_(options) {}
 
-  void Run(const Line* start) {
+  void Run() {
     sink_.ProgramStart();
-    state_.toolX = 0.0;
-    state_.toolY = 0.0;
-    if (start != nullptr) WalkFrom(start);
+    if (!plan_.steps.empty()) WalkPlan();
+    EndContour();
     if (cutting_) sink_.ToolChange(false);
     sink_.ProgramEnd();
   }
 
  private:
-  void WalkFrom(const Line* start) {
-    index_ = IndexBlocks(state_);
-    frames_.push_back(Frame{start, false, nullptr, nullptr, 0, false});
+  void WalkPlan() {
+    writing_.assign(drawing_.blocks.size(), 0);
+    frames_.push_back(Frame{});
     while (!frames_.empty()) {
       Frame& frame = frames_.back();
-      if (frame.entity == nullptr || sink_.Stopped()) {
-        if (frame.block != nullptr) frame.block->writing = false;
+      const std::size_t size = frame.block != nullptr ? frame.block->size() : plan_.steps.size();
+      if (frame.next >= size || sink_.Stopped()) {
         const Frame done = frame;
         frames_.pop_back();
-        if (done.inBlock) sink_.BlockEnd();
+        if (done.block != nullptr) {
+          writing_[done.blockIndex] = 0;
+          sink_.BlockEnd();
+        }
         // The machine keeps the feed the block's moves left in force.
         if (done.wroteMove && !frames_.empty()) {
           frames_.back().lastFeed = done.lastFeed;
@@ -102,16 +90,38 @@ class Walker {
         }
         continue;
       }
-      const Line& entity = *frame.entity;
-      frame.entity = frame.inBlock ? entity.next : entity.pathNext;
-      Walk(frame, entity);  // may push a frame: frame is stale afterwards
+      const std::size_t at = frame.next++;
+      if (frame.block != nullptr) {
+        // Block records are never on the cutting line: they run as drawn.
+        Walk(frame, (*frame.block)[at], false, false);  // may push a frame: frame is stale afterwards
+      } else {
+        const bool starts = StepStartsContour(at);
+        Walk(frame, plan_.steps[at].entity, plan_.steps[at].reversed, starts);
+      }
     }
   }
 
-  void Walk(Frame& frame, const Line& entity) {
-    travelNext_ = entity.startsContour;
-    // Block records are never on the cutting line: they run as drawn.
-    const bool reversed = frame.inBlock ? false : entity.reversed;
+  // Moves on to the contour of step `at`; true when the step is its first.
+  bool StepStartsContour(std::size_t at) {
+    bool starts = false;
+    while (next_ < plan_.contours.size() && plan_.contours[next_].firstStep <= at) {
+      EndContour();
+      contour_ = static_cast<std::uint32_t>(next_++);
+      starts = plan_.contours[contour_].firstStep == at;
+      contourPending_ = true;
+    }
+    return starts;
+  }
+
+  void EndContour() {
+    if (contourStarted_) sink_.ContourEnd(plan_.contours[contour_], contour_);
+    contourStarted_ = false;
+    contourPending_ = false;
+  }
+
+  void Walk(Frame& frame, EntityId id, bool reversed, bool startsContour) {
+    const Entity& entity = drawing_[id];
+    travelNext_ = startsContour;
     const MovePoint nearEnd = reversed ? MovePoint{entity.x1, entity.y1} : MovePoint{entity.x0, entity.y0};
     const MovePoint farEnd = reversed ? MovePoint{entity.x0, entity.y0} : MovePoint{entity.x1, entity.y1};
     double feed = 0.0;
@@ -123,23 +133,28 @@ class Walker {
       feed = options_.layers[entity.layerName].feed;
       rapid = options_.layers[entity.layerName].rapid;
     }
-    Motion motion{frame, entity, feed, feed != frame.lastFeed, rapid ? MoveKind::Rapid : MoveKind::Straight};
+    Motion motion{.frame = frame,
+                  .id = id,
+                  .entity = entity,
+                  .feed = feed,
+                  .feedChanged = feed != frame.lastFeed,
+                  .straight = rapid ? MoveKind::Rapid : MoveKind::Straight};
 
     switch (entity.kind) {
       case kKindLine:
         Straight(motion, nearEnd, farEnd, MoveReason::Entity);
         break;
       case kKindArc:
-        ArcMove(motion, static_cast<const Arc&>(entity), reversed, nearEnd, farEnd);
+        ArcMove(motion, drawing_.ArcOf(entity), reversed, nearEnd, farEnd);
         break;
       case kKindPolyline:
-        PolylineMoves(motion, static_cast<const Polyline&>(entity), reversed);
+        PolylineMoves(motion, drawing_.PolylineOf(entity), reversed);
         break;
       case kKindInsert:
-        Expand(frame, static_cast<const Insert&>(entity));
+        Expand(frame, id);
         break;
       case kKindPath:
-        PathMoves(motion, static_cast<const PathEntity&>(entity), reversed);
+        PathMoves(motion, drawing_.PathOf(entity), reversed);
         break;
       default:
         break;
@@ -175,18 +190,18 @@ class Walker {
   }
 
   void PolylineMoves(Motion& motion, const Polyline& polyline, bool reversed) {
-    const Line* vertex = reversed ? polyline.lastVertex : polyline.firstVertex;
-    if (vertex == nullptr) return;
-    const MovePoint entry{vertex->x0, vertex->y0};
-    vertex = reversed ? vertex->prev : vertex->next;
-    if (vertex != nullptr) EnterAt(motion, entry);
-    while (vertex != nullptr) {
-      Emit(motion, motion.straight, MoveReason::Entity, Rounded({vertex->x0, vertex->y0}), {});
-      vertex = reversed ? vertex->prev : vertex->next;
-    }
+    const std::size_t count = polyline.vertices.size();
+    if (count == 0) return;
+    // By value: the vertex's record is read before any move is handed on.
+    const auto vertexAt = [&](std::size_t n) {
+      const Entity& vertex = drawing_[polyline.vertices[reversed ? count - 1 - n : n]];
+      return MovePoint{vertex.x0, vertex.y0};
+    };
+    if (count > 1) EnterAt(motion, vertexAt(0));
+    for (std::size_t n = 1; n < count; ++n) Emit(motion, motion.straight, MoveReason::Entity, Rounded(vertexAt(n)), {});
   }
 
-  void PathMoves(Motion& motion, const PathEntity& path, bool reversed) {
+  void PathMoves(Motion& motion, const PathShape& path, bool reversed) {
     const std::size_t count = path.segments.size();
     for (std::size_t n = 0; n < count; ++n) {
       geom::Segment segment = path.segments[reversed ? count - 1 - n : n];
@@ -232,26 +247,27 @@ class Walker {
     Emit(motion, motion.straight, MoveReason::Entry, entry, {});
   }
 
-  void Expand(Frame& frame, const Insert& insert) {
+  void Expand(Frame& frame, EntityId id) {
+    const Insert& insert = drawing_.InsertOf(drawing_[id]);
     const std::string_view name = insert.blockName ? std::string_view(*insert.blockName) : "";
-    const auto found = insert.blockName ? index_.find(name) : index_.end();
+    const Block* block = insert.blockName ? FindBlock(drawing_, name) : nullptr;
     // One box per name and save: a thousand INSERTs of one missing block
     // must not mean a thousand boxes to click away.
-    if (found == index_.end()) {
+    if (block == nullptr) {
       if (notFound_.insert(name).second) reports_.screen.MessageBox(std::string(name), "Block not found", MB_OK);
       return;
     }
-    NamedBlock& named = found->second;
-    if (named.writing) {
+    const auto blockIndex = static_cast<std::size_t>(block - drawing_.blocks.data());
+    if (writing_[blockIndex] != 0) {
       if (selfReferring_.insert(name).second) {
         reports_.screen.MessageBox(std::string(name), "Block refers to itself", MB_OK);
       }
       return;
     }
     sink_.BlockStart(insert);
-    named.writing = true;
-    const Insert* outermost = frame.insert != nullptr ? frame.insert : &insert;
-    frames_.push_back(Frame{named.block->first, true, &named, outermost, 0, false});
+    writing_[blockIndex] = 1;
+    const EntityId outermost = frame.insert != kNoEntity ? frame.insert : id;
+    frames_.push_back(Frame{.block = &block->entities, .blockIndex = blockIndex, .insert = outermost});
   }
 
   // sendsFeed false: a move that leaves the feed state alone (the first
@@ -259,6 +275,12 @@ class Walker {
   void Emit(Motion& motion, MoveKind kind, MoveReason reason, MovePoint target, MovePoint offset,
             bool sendsFeed = true) {
     const bool cut = kind != MoveKind::Rapid;
+    // The way to a contour's start is not part of it.
+    if (contourPending_ && reason != MoveReason::Travel && sendsFeed) {
+      contourPending_ = false;
+      contourStarted_ = true;
+      sink_.ContourStart(plan_.contours[contour_], contour_);
+    }
     if (options_.toolEvents && cut != cutting_) {
       cutting_ = cut;
       sink_.ToolChange(cut);
@@ -282,12 +304,12 @@ class Walker {
       move.feedWritten = motion.feedChanged;
     }
     move.layer = motion.entity.layer;
-    move.entity = &motion.entity;
+    move.entity = motion.id;
+    move.entityKind = motion.entity.kind;
     move.insert = motion.frame.insert;
+    move.contour = contour_;
     sink_.Moved(move);
     tool_ = target;
-    state_.toolX = target.x;
-    state_.toolY = target.y;
     moved_ = true;
     if (!sendsFeed) return;
     motion.frame.lastFeed = motion.feed;
@@ -297,11 +319,12 @@ class Walker {
   double Round(double v) const { return RoundToGrid(v, options_.decimals); }
   MovePoint Rounded(MovePoint p) const { return {Round(p.x), Round(p.y)}; }
 
-  ConversionState& state_;
+  const Drawing& drawing_;
+  const CuttingPlan& plan_;
   MoveSink& sink_;
   const Reports& reports_;
   const WalkOptions& options_;
-  BlockIndex index_;
+  std::vector<std::uint8_t> writing_;  // by block: somewhere up the current nesting
   std::unordered_set<std::string_view> notFound_;
   std::unordered_set<std::string_view> selfReferring_;
   std::vector<Frame> frames_;
@@ -309,15 +332,19 @@ class Walker {
   bool moved_ = false;    // a move of this program has been made
   bool cutting_ = false;  // the tool is on (profiles with a tool)
   bool travelNext_ = false;  // the entity under way starts a contour
+  std::uint32_t contour_ = kNoContour;  // the contour of the step under way
+  std::size_t next_ = 0;                // the plan's contour to start next
+  bool contourPending_ = false;         // contour_ has begun; ContourStart is due with its first cut
+  bool contourStarted_ = false;         // ContourStart was sent for contour_
   bool feedSent_ = false;
   double lastSentFeed_ = 0.0;
 };
 
 }  // namespace
 
-void WalkMoves(ConversionState& state, const Line* start, MoveSink& sink, const Reports& reports,
+void WalkMoves(const Drawing& drawing, const CuttingPlan& plan, MoveSink& sink, const Reports& reports,
                const WalkOptions& options) {
-  Walker(state, sink, reports, options).Run(start);
+  Walker(drawing, plan, sink, reports, options).Run();
 }
 
 }  // namespace dxfcut

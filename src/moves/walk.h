@@ -21,7 +21,7 @@ struct WalkLayer {
 // classic program.
 struct WalkOptions {
   int decimals = 2;  // the output grid is 10^-decimals mm
-  // By layer name index (ConversionState::layerNames). Empty: the classic
+  // By layer name index (Drawing::layerNames). Empty: the classic
   // feed table by layer number, layer 0 rapid.
   std::vector<WalkLayer> layers;
   // F only on cutting moves, whenever it differs from the F last written in
@@ -34,14 +34,14 @@ struct WalkOptions {
   bool toolEvents = false;
 };
 
-// Walks the chain from start along pathNext, expanding each INSERT by the
-// whole of its block, and hands every move to sink; updates state.toolX and
-// toolY with each target. Stops before the next entity once sink has
-// stopped. A missing or self-referring block is skipped and shown in a box,
-// once per name.
+// Walks the plan's steps, expanding each INSERT by the whole of its block,
+// and hands every move to sink, with the start and end of every contour.
+// Stops before the next entity once sink has stopped. A missing or
+// self-referring block is skipped and shown in a box, once per name.
 // The tool stands at the origin when the program starts; a first entity that
-// starts elsewhere is reached by a rapid move without F word.
-void WalkMoves(ConversionState& state, const Line* start, MoveSink& sink, const Reports& reports,
+// starts elsewhere is reached by a rapid move without F word; the start of
+// every later contour by travel, a rapid move.
+void WalkMoves(const Drawing& drawing, const CuttingPlan& plan, MoveSink& sink, const Reports& reports,
                const WalkOptions& options = {});
 
 // The output grid of `decimals` decimals: r(v) = floor(v * 10^d + 0.5) * 10^-d,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/whole_mm.h"
 #include "path/endpoint_index.h"
 
 namespace dxfcut {
@@ -18,18 +19,6 @@ namespace {
 constexpr double kFarLimit = 99999.0;
 // A displaced candidate nearer than this makes the junction ambiguous (mm).
 constexpr double kAmbiguous = 0.2;
-
-// Whole-number value as an int; values that do not fit are clamped (NaN is 0)
-// so that no conversion is undefined.
-int ClampToInt(double whole) {
-  if (std::isnan(whole)) return 0;
-  if (whole <= static_cast<double>(INT_MIN)) return INT_MIN;
-  if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(whole);
-}
-
-// Listing coordinate: whole millimetres, halves up.
-int WholeMm(double v) { return ClampToInt(std::floor(v + 0.5)); }
 
 // One on-screen line, composed in place. std::to_chars writes what a default
 // stream writes (decimal integers; doubles like %g with 6 digits) without a
@@ -60,6 +49,15 @@ class LineText {
   std::size_t size_ = 0;
 };
 
+// Whole-number value as an int; values that do not fit are clamped (NaN is 0)
+// so that no conversion is undefined.
+int ClampToInt(double whole) {
+  if (std::isnan(whole)) return 0;
+  if (whole <= static_cast<double>(INT_MIN)) return INT_MIN;
+  if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(whole);
+}
+
 int GapTenths(double gap) { return ClampToInt(std::trunc(gap * 10)); }
 
 std::string DiscontinuityText(int tenths) {
@@ -70,7 +68,7 @@ std::string DiscontinuityText(int tenths) {
 
 }  // namespace
 
-Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) {
+Findings ListPathEntity(const Drawing& drawing, EntityId id, bool reversed, double gap, const Reports& reports) {
   const int tenths = GapTenths(gap);
 
   // With neither screen nor run log taking them, nothing written below would
@@ -89,13 +87,14 @@ Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) 
 
   // The longest line (clamped coordinates) stays well inside the 68
   // characters the on-screen listing allows.
-  const int x0 = WholeMm(entity.x0);
-  const int y0 = WholeMm(entity.y0);
-  const int x1 = WholeMm(entity.x1);
-  const int y1 = WholeMm(entity.y1);
+  const Entity& entity = drawing[id];
+  const int x0 = WholeMm<int>(entity.x0);
+  const int y0 = WholeMm<int>(entity.y0);
+  const int x1 = WholeMm<int>(entity.x1);
+  const int y1 = WholeMm<int>(entity.y1);
   LineText line;
-  line << EntityName(entity) << ' ';
-  if (entity.reversed) {
+  line << EntityName(drawing, entity) << ' ';
+  if (reversed) {
     line << x1 << '/' << y1 << " to " << x0 << '/' << y0;
   } else {
     line << x0 << '/' << y0 << " to " << x1 << '/' << y1;
@@ -103,7 +102,7 @@ Findings ListPathEntity(const Line& entity, double gap, const Reports& reports) 
   const std::string listing = line.str();
   log << listing;
   reports.screen.AddLogLine(listing);
-  reports.Tag(entity);
+  reports.Tag(id);
   log << '\n';
   return found;
 }
@@ -112,120 +111,131 @@ namespace {
 
 // One placement as a search found it.
 struct Choice {
-  Line* entity = nullptr;
+  std::uint32_t place = kNoPlace;  // index into drawing.main
   bool atEnd = false;
   double distance = 0.0;
   bool ambiguous = false;  // meaningful after the first place only
+  static constexpr std::uint32_t kNoPlace = 0xFFFFFFFFu;
 };
 
-// The placement loop shared by every search: find(first) gives the entity to
-// place next from the current tool position.
+// Reports that the line cannot be completed, at the first entity not placed.
+void ReportNotReached(const Drawing& drawing, const std::vector<std::uint8_t>& used, std::int32_t j,
+                      const Reports& reports) {
+  reports.log << "Drawing entity " << j << " not found\n";
+  reports.screen.AddLogLine("**ERROR** Unable to complete cutting line");
+  for (std::size_t i = 0; i < used.size() && reports.problems != nullptr; ++i) {
+    if (used[i] == 0) {
+      const Entity& e = drawing[drawing.main[i]];
+      reports.Add({ProblemKind::NotReached, "**ERROR** Unable to complete cutting line", true, e.x0, e.y0});
+      break;
+    }
+  }
+}
+
+// The placement loop shared by every search: find(first, tool) gives the
+// entity to place next from the tool position. The line is a plan of one
+// open contour.
 template <typename Find>
-Findings PlaceAll(ConversionState& state, const Reports& reports, Find&& find) {
+Planned PlaceAll(const Drawing& drawing, const Reports& reports, Find&& find) {
   reports.screen.AddLogLine("Sorted cutting line follows:");
-  state.pathTail = nullptr;
-  state.toolX = 0.0;
-  state.toolY = 0.0;
+  Planned planned;
+  CuttingPlan& plan = planned.plan;  // its steps; the rest at the end
+  std::vector<std::uint8_t> used(drawing.main.size(), 0);
+  double toolX = 0.0;
+  double toolY = 0.0;
   bool error = false;
 
-  for (std::int32_t j = 0; j < state.primaryCount; ++j) {
-    const bool first = state.pathTail == nullptr;
-    Choice choice = find(first);
-    if (choice.entity == nullptr) {
-      reports.log << "Drawing entity " << j << " not found\n";
-      reports.screen.AddLogLine("**ERROR** Unable to complete cutting line");
-      for (const Line* e = state.mainFirst; e != nullptr && reports.problems != nullptr; e = e->next) {
-        if (!e->used) {
-          reports.Add({ProblemKind::NotReached, "**ERROR** Unable to complete cutting line", true, e->x0, e->y0});
-          break;
-        }
-      }
+  const auto count = static_cast<std::int32_t>(drawing.main.size());
+  for (std::int32_t j = 0; j < count; ++j) {
+    const bool first = plan.steps.empty();
+    Choice choice = find(first, toolX, toolY, used);
+    if (choice.place == Choice::kNoPlace) {
+      ReportNotReached(drawing, used, j, reports);
       error = true;
       break;
     }
-    Line& chosen = *choice.entity;
+    const EntityId id = drawing.main[choice.place];
+    const Entity& chosen = drawing[id];
     if (!first) {
-      state.pathTail->pathNext = &chosen;
       if (choice.ambiguous) {
         error = true;
         reports.screen.AddLogLine("**ERROR** Ambiguous vertex");
         reports.log << "Juction is too close to another: cutting line is ambiguous\n";
-        reports.Add({ProblemKind::AmbiguousJunction, "**ERROR** Ambiguous vertex", true, state.toolX, state.toolY});
+        reports.Add({ProblemKind::AmbiguousJunction, "**ERROR** Ambiguous vertex", true, toolX, toolY});
       }
     } else {
-      state.pathStart = &chosen;
       choice.distance = 0.0;
     }
-    chosen.used = true;
-    state.pathTail = &chosen;
-    chosen.reversed = choice.atEnd;
-    if (HasErrors(ListPathEntity(chosen, choice.distance, reports))) {
+    used[choice.place] = 1;
+    const bool reversed = choice.atEnd;
+    plan.steps.push_back({id, reversed});
+    if (HasErrors(ListPathEntity(drawing, id, reversed, choice.distance, reports))) {
       error = true;
       if (reports.problems != nullptr) {
-        const double nearX = chosen.reversed ? chosen.x1 : chosen.x0;
-        const double nearY = chosen.reversed ? chosen.y1 : chosen.y0;
-        reports.Add({ProblemKind::Discontinuity, DiscontinuityText(GapTenths(choice.distance)), true, state.toolX,
-                     state.toolY, true, nearX, nearY});
+        const double nearX = reversed ? chosen.x1 : chosen.x0;
+        const double nearY = reversed ? chosen.y1 : chosen.y0;
+        reports.Add({ProblemKind::Discontinuity, DiscontinuityText(GapTenths(choice.distance)), true, toolX, toolY,
+                     true, nearX, nearY});
       }
     }
-    if (chosen.reversed) {
-      state.toolX = chosen.x0;
-      state.toolY = chosen.y0;
-    } else {
-      state.toolX = chosen.x1;
-      state.toolY = chosen.y1;
-    }
+    toolX = reversed ? chosen.x0 : chosen.x1;
+    toolY = reversed ? chosen.y0 : chosen.y1;
   }
-  return error ? Findings::Errors : Findings::Clean;
+  plan = LinePlan(drawing, std::move(plan.steps));
+  planned.findings = error ? Findings::Errors : Findings::Clean;
+  return planned;
 }
 
 }  // namespace
 
-Findings BuildCuttingLineByScan(ConversionState& state, const Reports& reports) {
-  return PlaceAll(state, reports, [&state](bool) {
+Planned BuildCuttingLineByScan(const Drawing& drawing, const Reports& reports) {
+  const auto nearest = [&drawing](bool, double toolX, double toolY, const std::vector<std::uint8_t>& used) {
     double best = kFarLimit;
     double runnerUp = kFarLimit;
     Choice choice;
-    for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
-      if (e->used) continue;
-      const double dStart = Manhattan(state.toolX, state.toolY, e->x0, e->y0);
+    for (std::uint32_t i = 0; i < used.size(); ++i) {
+      if (used[i] != 0) continue;
+      const Entity& e = drawing[drawing.main[i]];
+      const double dStart = Manhattan(toolX, toolY, e.x0, e.y0);
       if (dStart < best) {
         runnerUp = best;
         best = dStart;
-        choice.entity = e;
+        choice.place = i;
         choice.atEnd = false;
       }
-      const double dEnd = Manhattan(state.toolX, state.toolY, e->x1, e->y1);
+      const double dEnd = Manhattan(toolX, toolY, e.x1, e.y1);
       if (dEnd < best) {
         runnerUp = best;
         best = dEnd;
-        choice.entity = e;
+        choice.place = i;
         choice.atEnd = true;
       }
     }
     choice.distance = best;
     choice.ambiguous = runnerUp < kAmbiguous;
     return choice;
-  });
+  };
+  return PlaceAll(drawing, reports, nearest);
 }
 
-Findings BuildCuttingLine(ConversionState& state, const Reports& reports) {
-  if (state.primaryCount <= 0) return BuildCuttingLineByScan(state, reports);
-  EndpointIndex index(state);
-  if (!index.usable()) return BuildCuttingLineByScan(state, reports);
+Planned BuildCuttingLine(const Drawing& drawing, const Reports& reports) {
+  if (drawing.main.empty()) return BuildCuttingLineByScan(drawing, reports);
+  EndpointIndex index(drawing);
+  if (!index.usable()) return BuildCuttingLineByScan(drawing, reports);
   std::uint32_t hint = EndpointIndex::kNoHint;
-  return PlaceAll(state, reports, [&state, &index, &hint](bool first) {
+  return PlaceAll(drawing, reports, [&drawing, &index, &hint](bool first, double toolX, double toolY,
+                                                             const std::vector<std::uint8_t>&) {
     Choice choice;
     EndpointIndex::Found found;
     // The scan's runner-up is the least distance met before the choice in
     // scan order (or the far limit), so it is under the ambiguity limit
     // exactly when an earlier candidate is nearer than that limit.
     const double near = first ? 0.0 : kAmbiguous;
-    if (!index.Nearest(state.toolX, state.toolY, kFarLimit, near, hint, found)) return choice;
+    if (!index.Nearest(toolX, toolY, kFarLimit, near, hint, found)) return choice;
     hint = found.partner;  // the tool moves there
-    choice.entity = index.Entity(found.key);
+    choice.place = EndpointIndex::MainIndex(found.key);
     // The record is placed and listed next; fetch it while the index is updated.
-    __builtin_prefetch(choice.entity, 1);
+    __builtin_prefetch(&drawing[drawing.main[choice.place]]);
     choice.atEnd = (found.key & 1) != 0;
     choice.distance = found.distance;
     choice.ambiguous = found.earlierNear;
@@ -234,6 +244,6 @@ Findings BuildCuttingLine(ConversionState& state, const Reports& reports) {
   });
 }
 
-std::size_t CuttingLineIndexBytes(const ConversionState& state) { return EndpointIndex(state).Bytes(); }
+std::size_t CuttingLineIndexBytes(const Drawing& drawing) { return EndpointIndex(drawing).Bytes(); }
 
 }  // namespace dxfcut

@@ -16,43 +16,37 @@ namespace dxfcut {
 namespace {
 
 // Splits path entities of several segments into one record a segment, each
-// linked right after the one before, in drawing order.
-void SplitPaths(ConversionState& state) {
-  Line* record = state.mainFirst;
-  while (record != nullptr) {
-    Line* following = record->next;
-    if (record->kind == kKindPath) {
-      auto& path = static_cast<PathEntity&>(*record);
-      Line* before = record;
-      for (std::size_t i = 1; i < path.segments.size(); ++i) {
-        auto* piece = new PathEntity;
-        piece->sourceKind = path.sourceKind;
-        piece->segments.push_back(path.segments[i]);
-        piece->layer = path.layer;
-        piece->layerName = path.layerName;
-        piece->x0 = path.segments[i].start.x;
-        piece->y0 = path.segments[i].start.y;
-        piece->x1 = path.segments[i].end.x;
-        piece->y1 = path.segments[i].end.y;
-        piece->prev = before;
-        piece->next = before->next;
-        if (before->next != nullptr) {
-          before->next->prev = piece;
-        } else {
-          state.mainLast = piece;
-        }
-        before->next = piece;
-        before = piece;
-        ++state.primaryCount;
-      }
-      if (path.segments.size() > 1) {
-        path.segments.resize(1);
-        path.x1 = path.segments[0].end.x;
-        path.y1 = path.segments[0].end.y;
-      }
+// right after the one before in the main program, in drawing order.
+void SplitPaths(Drawing& drawing) {
+  std::vector<EntityId> split;
+  split.reserve(drawing.main.size());
+  for (const EntityId id : drawing.main) {
+    split.push_back(id);
+    if (drawing[id].kind != kKindPath) continue;
+    const std::size_t count = drawing.PathOf(drawing[id]).segments.size();
+    for (std::size_t i = 1; i < count; ++i) {
+      // Read before AddPath, which may move the records.
+      const Entity& whole = drawing[id];
+      const PathShape& shape = drawing.PathOf(whole);
+      const geom::Segment segment = shape.segments[i];
+      const Entity head{.x0 = segment.start.x,
+                        .y0 = segment.start.y,
+                        .x1 = segment.end.x,
+                        .y1 = segment.end.y,
+                        .layer = whole.layer,
+                        .layerName = whole.layerName};
+      PathShape piece{.sourceKind = shape.sourceKind, .closed = false, .segments = {segment}};
+      split.push_back(AddPath(drawing, head, std::move(piece)));
     }
-    record = following;
+    if (count > 1) {
+      Entity& whole = drawing[id];
+      PathShape& shape = drawing.PathOf(whole);
+      shape.segments.resize(1);
+      whole.x1 = shape.segments[0].end.x;
+      whole.y1 = shape.segments[0].end.y;
+    }
   }
+  drawing.main = std::move(split);
 }
 
 // Points along a segment, ends included, no chord further than 0.01 mm off.
@@ -71,29 +65,28 @@ void Sample(const geom::Segment& segment, std::vector<ContourPoint>& out) {
   out.push_back({segment.end.x, segment.end.y});
 }
 
-Piece PieceOf(const Line& entity) {
+Piece PieceOf(const Drawing& drawing, const Entity& entity) {
   Piece piece;
   piece.start = {entity.x0, entity.y0};
   piece.end = {entity.x1, entity.y1};
   if (entity.kind == kKindPath) {
-    const auto& path = static_cast<const PathEntity&>(entity);
-    for (const geom::Segment& segment : path.segments) {
+    for (const geom::Segment& segment : drawing.PathOf(entity).segments) {
       piece.length += geom::SegmentLength(segment);
       Sample(segment, piece.shape);
     }
   } else if (entity.kind == kKindArc) {
-    const auto& arc = static_cast<const Arc&>(entity);
+    const Arc& arc = drawing.ArcOf(entity);
     const geom::Segment segment =
-        geom::ArcSegment({arc.x0, arc.y0}, {arc.x1, arc.y1}, {arc.cx, arc.cy}, true);
+        geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true);
     piece.length = geom::SegmentLength(segment);
     Sample(segment, piece.shape);
   } else if (entity.kind == kKindPolyline) {
-    const auto& polyline = static_cast<const Polyline&>(entity);
-    for (const Line* v = polyline.firstVertex; v != nullptr; v = v->next) {
+    for (const EntityId vertex : drawing.PolylineOf(entity).vertices) {
+      const Entity& v = drawing[vertex];
       if (!piece.shape.empty()) {
-        piece.length += std::hypot(v->x0 - piece.shape.back().x, v->y0 - piece.shape.back().y);
+        piece.length += std::hypot(v.x0 - piece.shape.back().x, v.y0 - piece.shape.back().y);
       }
-      piece.shape.push_back({v->x0, v->y0});
+      piece.shape.push_back({v.x0, v.y0});
     }
   } else {
     piece.length = std::hypot(entity.x1 - entity.x0, entity.y1 - entity.y0);
@@ -288,80 +281,108 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-Findings OrderContours(ConversionState& state, const ContourOptions& options, const Reports& reports) {
-  SplitPaths(state);
-  std::vector<Line*> entities;
+namespace {
+
+// The main program's cuttable records and their pieces, short records joined into runs.
+struct Gathered {
+  std::vector<EntityId> entities;
+  Runs runs;
+  std::vector<Piece> pieces;  // one a run
+};
+
+Gathered GatherPieces(const Drawing& drawing, double tolerance) {
+  Gathered gathered;
   std::vector<Piece> records;
-  for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
-    if (e->kind == kKindInsert) continue;  // placed already, or its block is missing
-    entities.push_back(e);
-    records.push_back(PieceOf(*e));
+  for (const EntityId id : drawing.main) {
+    if (drawing[id].kind == kKindInsert) continue;  // placed already, or its block is missing
+    gathered.entities.push_back(id);
+    records.push_back(PieceOf(drawing, drawing[id]));
   }
-  const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
-  const Runs runs = JoinShortRecords(records, tolerance);
-  std::vector<Piece> pieces;
-  pieces.reserve(runs.size());
+  gathered.runs = JoinShortRecords(records, tolerance);
+  const Runs& runs = gathered.runs;
+  gathered.pieces.reserve(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) {
     if (runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed) {
-      pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
+      gathered.pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
     } else {
-      pieces.push_back(RunPiece(runs, r, records));
+      gathered.pieces.push_back(RunPiece(runs, r, records));
     }
   }
-  const std::vector<std::uint8_t> alone = AloneAndShort(pieces, tolerance);
+  const std::vector<std::uint8_t> alone = AloneAndShort(gathered.pieces, tolerance);
   // Counted as long as the tolerance, the planner cuts it.
-  for (std::size_t r = 0; r < pieces.size(); ++r)
-    if (alone[r] != 0) pieces[r].length = tolerance;
-  const ContourPlan plan = PlanContours(pieces, options);
-  const auto firstEntity = [&](std::size_t run) -> Line& { return *entities[runs.members[runs.first[run]].entity]; };
+  for (std::size_t r = 0; r < gathered.pieces.size(); ++r)
+    if (alone[r] != 0) gathered.pieces[r].length = tolerance;
+  return gathered;
+}
 
+ContourSide SideOf(const Contour& contour) {
+  if (!contour.closed) return ContourSide::Open;
+  return contour.depth % 2 == 1 ? ContourSide::Hole : ContourSide::Outline;
+}
+
+// The contours as the plan holds them, with their entities in cutting order;
+// lists each.
+CuttingPlan PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
+                   const Reports& reports) {
   reports.screen.AddLogLine("Contours follow:");
-  state.pathStart = nullptr;
-  state.pathTail = nullptr;
+  CuttingPlan plan;
   std::size_t number = 0;
-  for (const Contour& contour : plan.contours) {
+  for (const Contour& contour : contours.contours) {
     ++number;
-    bool first = true;
-    ContourPoint from;
-    const Line* opening = nullptr;
-    std::size_t cut = 0;
+    PlannedContour planned{.firstStep = static_cast<std::uint32_t>(plan.steps.size()),
+                           .closed = contour.closed,
+                           .depth = contour.depth,
+                           .parent = contour.parent < 0 ? kNoContour : static_cast<std::uint32_t>(contour.parent),
+                           .side = SideOf(contour),
+                           .sense = !contour.closed ? Sense::None
+                                    : contour.area < 0 ? Sense::Clockwise
+                                                       : Sense::CounterClockwise};
     for (const ContourStep& step : contour.steps) {
-      const std::size_t begin = runs.first[step.piece];
-      const std::size_t end = runs.first[step.piece + 1];
+      const std::size_t begin = gathered.runs.first[step.piece];
+      const std::size_t end = gathered.runs.first[step.piece + 1];
       for (std::size_t n = 0; n < end - begin; ++n) {
-        const Member& member = runs.members[step.reversed ? end - 1 - n : begin + n];
-        Line& entity = *entities[member.entity];
-        entity.used = true;
-        entity.reversed = member.reversed != step.reversed;
-        entity.startsContour = first;
-        entity.pathNext = nullptr;
-        if (first) {
-          from = entity.reversed ? ContourPoint{entity.x1, entity.y1} : ContourPoint{entity.x0, entity.y0};
-          opening = &entity;
-        }
-        if (state.pathTail != nullptr) {
-          state.pathTail->pathNext = &entity;
-        } else {
-          state.pathStart = &entity;
-        }
-        state.pathTail = &entity;
-        first = false;
-        ++cut;
+        const Member& member = gathered.runs.members[step.reversed ? end - 1 - n : begin + n];
+        plan.steps.push_back({gathered.entities[member.entity], member.reversed != step.reversed});
       }
     }
+    planned.endStep = static_cast<std::uint32_t>(plan.steps.size());
+    const std::size_t cut = planned.endStep - planned.firstStep;
+    ContourPoint from;
+    if (cut > 0) {
+      const PlanStep& opening = plan.steps[planned.firstStep];
+      const Entity& entity = drawing[opening.entity];
+      from = opening.reversed ? ContourPoint{entity.x1, entity.y1} : ContourPoint{entity.x0, entity.y0};
+      planned.layerName = entity.layerName;
+      const PlanStep& closing = plan.steps.back();
+      const Entity& last = drawing[closing.entity];
+      plan.endX = closing.reversed ? last.x0 : last.x1;
+      plan.endY = closing.reversed ? last.y0 : last.y1;
+    }
+    planned.startX = from.x;
+    planned.startY = from.y;
+    plan.contours.push_back(planned);
     const std::string line = "Contour " + std::to_string(number) + ": " + std::to_string(cut) +
                              (cut == 1 ? " piece" : " pieces") + ", " +
                              (contour.closed ? (contour.depth % 2 == 1 ? "closed, inside" : "closed") : "open") +
                              ", from " + Place(from);
     reports.screen.AddLogLine(line);
-    if (opening != nullptr) reports.Tag(*opening, true);
+    if (cut > 0) reports.Tag(plan.steps[planned.firstStep].entity, true);
     reports.log << line << '\n';
   }
+  return plan;
+}
 
+// Notes of junctions, entities drawn twice and pieces too short: each in the
+// run log and the problems, their counts on the screen.
+void NoteContours(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
+                  const Reports& reports) {
+  const auto firstEntity = [&](std::size_t run) -> const Entity& {
+    return drawing[gathered.entities[gathered.runs.members[gathered.runs.first[run]].entity]];
+  };
   std::size_t junctions = 0;
   std::size_t duplicates = 0;
   std::size_t tiny = 0;
-  for (const ContourNote& note : plan.notes) {
+  for (const ContourNote& note : contours.notes) {
     std::string text;
     ProblemKind kind = ProblemKind::Junction;
     switch (note.kind) {
@@ -372,12 +393,13 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
       case ContourNote::Duplicate:
         ++duplicates;
         kind = ProblemKind::Duplicate;
-        text = std::string(EntityName(firstEntity(note.piece))) + " drawn twice at " + Place(note.at) + ": cut once";
+        text = std::string(EntityName(drawing, firstEntity(note.piece))) + " drawn twice at " + Place(note.at) +
+               ": cut once";
         break;
       case ContourNote::ZeroLength:
         ++tiny;
         kind = ProblemKind::LeftOut;
-        text = std::string(EntityName(firstEntity(note.piece))) + " shorter than the join tolerance at " +
+        text = std::string(EntityName(drawing, firstEntity(note.piece))) + " shorter than the join tolerance at " +
                Place(note.at) + ": not cut";
         break;
     }
@@ -395,7 +417,18 @@ Findings OrderContours(ConversionState& state, const ContourOptions& options, co
   if (tiny > 0) {
     reports.screen.AddLogLine("Note: " + Count(tiny, "piece", "pieces") + " shorter than the join tolerance, not cut");
   }
-  return Findings::Clean;
+}
+
+}  // namespace
+
+Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Reports& reports) {
+  SplitPaths(drawing);
+  const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
+  const Gathered gathered = GatherPieces(drawing, tolerance);
+  const ContourPlan contours = PlanContours(gathered.pieces, options);
+  Planned planned{PlanOf(drawing, gathered, contours, reports), Findings::Clean};
+  NoteContours(drawing, gathered, contours, reports);
+  return planned;
 }
 
 }  // namespace dxfcut

@@ -197,9 +197,9 @@ void Reverse(Contour& contour) {
 
 // Whether the closed contour, of signed area `area` as walked, turns the
 // other way than the setting wants.
-bool WantsReversal(const Contour& contour, double area, ContourDirection direction, const std::vector<double>& length) {
+bool WantsReversal(const Contour& contour, double area, Direction direction, const std::vector<double>& length) {
   switch (direction) {
-    case ContourDirection::AsDrawn: {
+    case Direction::AsDrawn: {
       double against = 0, total = 0;
       for (const ContourStep& step : contour.steps) {
         total += length[step.piece];
@@ -207,157 +207,179 @@ bool WantsReversal(const Contour& contour, double area, ContourDirection directi
       }
       return against > total / 2;
     }
-    case ContourDirection::Cw:
+    case Direction::Cw:
       return area > 0;
-    case ContourDirection::Ccw:
+    case Direction::Ccw:
       return area < 0;
-    case ContourDirection::Climb:
+    case Direction::Climb:
       return contour.depth % 2 == 0 ? area > 0 : area < 0;
-    case ContourDirection::Conventional:
+    case Direction::Conventional:
       return contour.depth % 2 == 0 ? area < 0 : area > 0;
   }
   return false;
 }
 
-}  // namespace
+// The pieces as the phases of planning see them: piece k is
+// pieces[pieceOf[k]], numbered in space order; end 2k is its start, 2k + 1
+// its end; nodes are the places where ends meet.
+struct Graph {
+  const std::vector<Piece>& pieces;
+  double tol = 0;
+  std::vector<std::uint32_t> pieceOf{};
+  std::vector<ContourPoint> ends{};
+  std::vector<double> length{};
+  std::vector<std::uint8_t> usable{};
+  std::vector<Use> use{};
+  std::vector<std::size_t> nodeOfEnd{};
+  std::vector<ContourPoint> nodeAt{};
+  std::vector<std::size_t> adjacencyStart{};  // node v: adjacency[adjacencyStart[v] .. adjacencyStart[v + 1])
+  std::vector<std::size_t> adjacency{};       // ends (2 * k + side) of the pieces cut at each node
 
-ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options) {
-  ContourPlan plan;
-  const double tol = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
+  std::size_t count() const { return pieces.size(); }
+  std::size_t startNode(std::size_t k) const { return nodeOfEnd[2 * k]; }
+  std::size_t endNode(std::size_t k) const { return nodeOfEnd[2 * k + 1]; }
+  std::size_t degree(std::size_t v) const { return adjacencyStart[v + 1] - adjacencyStart[v]; }
+  ContourPoint startOf(const ContourStep& step) const { return ends[2 * step.piece + (step.reversed ? 1 : 0)]; }
+  ContourPoint endOf(const ContourStep& step) const { return ends[2 * step.piece + (step.reversed ? 0 : 1)]; }
+  const Piece& piece(std::size_t k) const { return pieces[pieceOf[k]]; }
+};
+
+// Which pieces are cut at all (the others get a note), in space order.
+Graph ClassifyPieces(const std::vector<Piece>& pieces, double tol, std::vector<ContourNote>& notes) {
+  Graph graph{.pieces = pieces, .tol = tol};
   const std::size_t count = pieces.size();
-
   std::vector<std::uint8_t> usable(count);
   std::vector<std::uint8_t> cut(count);
   for (std::size_t i = 0; i < count; ++i) {
     usable[i] = Usable(pieces[i]) ? 1 : 0;
     const double extent = usable[i] != 0 ? Extent(pieces[i]) : 0.0;
     cut[i] = usable[i] != 0 && extent >= tol && extent > 0 ? 1 : 0;
-    if (cut[i] == 0) plan.notes.push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
+    if (cut[i] == 0) notes.push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
   }
-
-  // From here on, piece k means pieces[pieceOf[k]].
-  const std::vector<std::uint32_t> pieceOf = SpaceOrder(pieces);
-  std::vector<ContourPoint> ends(2 * count);
-  std::vector<double> length(count);
-  std::vector<std::uint8_t> usableHere(count);
-  std::vector<Use> use(count);
+  graph.pieceOf = SpaceOrder(pieces);
+  graph.ends.resize(2 * count);
+  graph.length.resize(count);
+  graph.usable.resize(count);
+  graph.use.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
-    const Piece& piece = pieces[pieceOf[k]];
-    ends[2 * k] = piece.start;
-    ends[2 * k + 1] = piece.end;
-    length[k] = piece.length;
-    usableHere[k] = usable[pieceOf[k]];
-    use[k] = cut[pieceOf[k]] != 0 ? Use::Cut : Use::Short;
+    const Piece& piece = pieces[graph.pieceOf[k]];
+    graph.ends[2 * k] = piece.start;
+    graph.ends[2 * k + 1] = piece.end;
+    graph.length[k] = piece.length;
+    graph.usable[k] = usable[graph.pieceOf[k]];
+    graph.use[k] = cut[graph.pieceOf[k]] != 0 ? Use::Cut : Use::Short;
   }
-  const auto startOf = [&](const ContourStep& step) { return ends[2 * step.piece + (step.reversed ? 1 : 0)]; };
-  const auto endOf = [&](const ContourStep& step) { return ends[2 * step.piece + (step.reversed ? 0 : 1)]; };
+  return graph;
+}
 
-  // Nodes: places where ends meet, numbered by their first end. Short
-  // pieces take part, so that their two ends become one place.
+// Nodes: places where ends meet, numbered by their first end. Short pieces
+// take part, so that their two ends become one place.
+void FindNodes(Graph& graph) {
+  const std::size_t count = graph.count();
   UnionFind joined(2 * count);
-  JoinEnds(ends, usableHere, tol, joined);
+  JoinEnds(graph.ends, graph.usable, graph.tol, joined);
   constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> nodeOfEnd(2 * count, kNoNode);
-  std::vector<ContourPoint> nodeAt;
+  graph.nodeOfEnd.assign(2 * count, kNoNode);
   for (std::size_t e = 0; e < 2 * count; ++e) {
-    if (usableHere[e / 2] == 0) continue;
+    if (graph.usable[e / 2] == 0) continue;
     const std::size_t root = joined.Find(e);
     if (root == e) {
-      nodeOfEnd[e] = nodeAt.size();
-      nodeAt.push_back(ends[e]);
+      graph.nodeOfEnd[e] = graph.nodeAt.size();
+      graph.nodeAt.push_back(graph.ends[e]);
     } else {
-      nodeOfEnd[e] = nodeOfEnd[root];
+      graph.nodeOfEnd[e] = graph.nodeOfEnd[root];
     }
   }
-  const std::size_t nodeCount = nodeAt.size();
-  const auto startNode = [&](std::size_t k) { return nodeOfEnd[2 * k]; };
-  const auto endNode = [&](std::size_t k) { return nodeOfEnd[2 * k + 1]; };
+}
 
-  // Pieces drawn twice: the same two places and the same path; the first
-  // drawn is cut.
-  {
-    struct Ends {
-      std::size_t lo, hi, piece, k;
-      auto operator<=>(const Ends&) const = default;
-    };
-    std::vector<Ends> byEnds;
-    for (std::size_t k = 0; k < count; ++k)
-      if (use[k] == Use::Cut)
-        byEnds.push_back({std::min(startNode(k), endNode(k)), std::max(startNode(k), endNode(k)), pieceOf[k], k});
-    std::sort(byEnds.begin(), byEnds.end());
-    const double pathTol = std::max(tol, 1e-9);
-    std::vector<std::size_t> kept;
-    for (std::size_t g = 0; g < byEnds.size();) {
-      std::size_t h = g + 1;
-      while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
-      if (h == g + 1) {
-        g = h;
-        continue;
-      }
-      kept.clear();
-      for (std::size_t m = g; m < h; ++m) {
-        const std::size_t i = byEnds[m].k;
-        bool copy = false;
-        for (const std::size_t j : kept) {
-          const bool same = startNode(i) == startNode(j) && endNode(i) == endNode(j);
-          const bool opposite = startNode(i) == endNode(j) && endNode(i) == startNode(j);
-          const Piece& a = pieces[pieceOf[i]];
-          const Piece& b = pieces[pieceOf[j]];
-          if ((same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol))) {
-            copy = true;
-            break;
-          }
-        }
-        if (copy) {
-          use[i] = Use::Copy;
-          plan.notes.push_back({ContourNote::Duplicate, ends[2 * i], pieceOf[i], 0});
-        } else {
-          kept.push_back(i);
-        }
-      }
+// Pieces drawn twice: the same two places and the same path; the first
+// drawn is cut.
+void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
+  struct Ends {
+    std::size_t lo, hi, piece, k;
+    auto operator<=>(const Ends&) const = default;
+  };
+  std::vector<Ends> byEnds;
+  for (std::size_t k = 0; k < graph.count(); ++k)
+    if (graph.use[k] == Use::Cut)
+      byEnds.push_back({std::min(graph.startNode(k), graph.endNode(k)), std::max(graph.startNode(k), graph.endNode(k)),
+                        graph.pieceOf[k], k});
+  std::sort(byEnds.begin(), byEnds.end());
+  const double pathTol = std::max(graph.tol, 1e-9);
+  std::vector<std::size_t> kept;
+  for (std::size_t g = 0; g < byEnds.size();) {
+    std::size_t h = g + 1;
+    while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
+    if (h == g + 1) {
       g = h;
+      continue;
     }
+    kept.clear();
+    for (std::size_t m = g; m < h; ++m) {
+      const std::size_t i = byEnds[m].k;
+      bool copy = false;
+      for (const std::size_t j : kept) {
+        const bool same = graph.startNode(i) == graph.startNode(j) && graph.endNode(i) == graph.endNode(j);
+        const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
+        const Piece& a = graph.piece(i);
+        const Piece& b = graph.piece(j);
+        if ((same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol))) {
+          copy = true;
+          break;
+        }
+      }
+      if (copy) {
+        graph.use[i] = Use::Copy;
+        notes.push_back({ContourNote::Duplicate, graph.ends[2 * i], graph.pieceOf[i], 0});
+      } else {
+        kept.push_back(i);
+      }
+    }
+    g = h;
   }
+}
 
-  // Ends of the pieces cut at each node.
-  std::vector<std::size_t> adjacencyStart(nodeCount + 1, 0);
-  for (std::size_t k = 0; k < count; ++k) {
-    if (use[k] != Use::Cut) continue;
-    ++adjacencyStart[startNode(k) + 1];
-    ++adjacencyStart[endNode(k) + 1];
+// The ends of the pieces cut at each node; a note for every node where three
+// or more meet.
+void LinkNodes(Graph& graph, std::vector<ContourNote>& notes) {
+  const std::size_t nodeCount = graph.nodeAt.size();
+  graph.adjacencyStart.assign(nodeCount + 1, 0);
+  for (std::size_t k = 0; k < graph.count(); ++k) {
+    if (graph.use[k] != Use::Cut) continue;
+    ++graph.adjacencyStart[graph.startNode(k) + 1];
+    ++graph.adjacencyStart[graph.endNode(k) + 1];
   }
-  for (std::size_t v = 0; v < nodeCount; ++v) adjacencyStart[v + 1] += adjacencyStart[v];
-  std::vector<std::size_t> adjacency(adjacencyStart[nodeCount]);  // 2 * k + side
-  {
-    std::vector<std::size_t> fill(adjacencyStart.begin(), adjacencyStart.end() - 1);
-    for (std::size_t k = 0; k < count; ++k) {
-      if (use[k] != Use::Cut) continue;
-      adjacency[fill[startNode(k)]++] = 2 * k;
-      adjacency[fill[endNode(k)]++] = 2 * k + 1;
-    }
+  for (std::size_t v = 0; v < nodeCount; ++v) graph.adjacencyStart[v + 1] += graph.adjacencyStart[v];
+  graph.adjacency.assign(graph.adjacencyStart[nodeCount], 0);
+  std::vector<std::size_t> fill(graph.adjacencyStart.begin(), graph.adjacencyStart.end() - 1);
+  for (std::size_t k = 0; k < graph.count(); ++k) {
+    if (graph.use[k] != Use::Cut) continue;
+    graph.adjacency[fill[graph.startNode(k)]++] = 2 * k;
+    graph.adjacency[fill[graph.endNode(k)]++] = 2 * k + 1;
   }
-  const auto degree = [&](std::size_t v) { return adjacencyStart[v + 1] - adjacencyStart[v]; };
   for (std::size_t v = 0; v < nodeCount; ++v) {
-    if (degree(v) < 3) continue;
-    std::size_t first = pieceOf[adjacency[adjacencyStart[v]] / 2];
-    for (std::size_t a = adjacencyStart[v]; a < adjacencyStart[v + 1]; ++a)
-      first = std::min<std::size_t>(first, pieceOf[adjacency[a] / 2]);
-    plan.notes.push_back({ContourNote::Junction, nodeAt[v], first, static_cast<int>(degree(v))});
+    if (graph.degree(v) < 3) continue;
+    std::size_t first = graph.pieceOf[graph.adjacency[graph.adjacencyStart[v]] / 2];
+    for (std::size_t a = graph.adjacencyStart[v]; a < graph.adjacencyStart[v + 1]; ++a)
+      first = std::min<std::size_t>(first, graph.pieceOf[graph.adjacency[a] / 2]);
+    notes.push_back({ContourNote::Junction, graph.nodeAt[v], first, static_cast<int>(graph.degree(v))});
   }
+}
 
-  // Chains: from every node where other than two ends meet, then the rings left.
+// Chains: from every node where other than two ends meet, then the rings left.
+std::vector<Contour> FindChains(const Graph& graph) {
   std::vector<Contour> found;
-  std::vector<std::uint8_t> used(count, 0);
+  std::vector<std::uint8_t> used(graph.count(), 0);
   const auto walk = [&](std::size_t from, std::size_t k, bool reversed) {
     Contour contour;
     std::size_t node = from;
     for (;;) {
       used[k] = 1;
       contour.steps.push_back({k, reversed});
-      node = reversed ? startNode(k) : endNode(k);
-      if (node == from || degree(node) != 2) break;
-      std::size_t next = adjacency[adjacencyStart[node]];
-      if (used[next / 2] != 0) next = adjacency[adjacencyStart[node] + 1];
+      node = reversed ? graph.startNode(k) : graph.endNode(k);
+      if (node == from || graph.degree(node) != 2) break;
+      std::size_t next = graph.adjacency[graph.adjacencyStart[node]];
+      if (used[next / 2] != 0) next = graph.adjacency[graph.adjacencyStart[node] + 1];
       if (used[next / 2] != 0) break;
       k = next / 2;
       reversed = next % 2 == 1;
@@ -365,19 +387,22 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     contour.closed = node == from;
     found.push_back(std::move(contour));
   };
-  for (std::size_t v = 0; v < nodeCount; ++v) {
-    if (degree(v) == 2) continue;
-    for (std::size_t a = adjacencyStart[v]; a < adjacencyStart[v + 1]; ++a)
-      if (used[adjacency[a] / 2] == 0) walk(v, adjacency[a] / 2, adjacency[a] % 2 == 1);
+  for (std::size_t v = 0; v < graph.nodeAt.size(); ++v) {
+    if (graph.degree(v) == 2) continue;
+    for (std::size_t a = graph.adjacencyStart[v]; a < graph.adjacencyStart[v + 1]; ++a)
+      if (used[graph.adjacency[a] / 2] == 0) walk(v, graph.adjacency[a] / 2, graph.adjacency[a] % 2 == 1);
   }
-  for (std::size_t k = 0; k < count; ++k)
-    if (use[k] == Use::Cut && used[k] == 0) walk(startNode(k), k, false);
+  for (std::size_t k = 0; k < graph.count(); ++k)
+    if (graph.use[k] == Use::Cut && used[k] == 0) walk(graph.startNode(k), k, false);
+  return found;
+}
 
-  // Nesting, from the outlines as walked.
+// The contours' outlines as walked, with their signed areas.
+contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found) {
   contours::Outlines outlines;
   for (const Contour& contour : found) {
     for (std::size_t s = 0; s < contour.steps.size(); ++s) {
-      const PieceLine line(pieces[pieceOf[contour.steps[s].piece]], contour.steps[s].reversed);
+      const PieceLine line(graph.piece(contour.steps[s].piece), contour.steps[s].reversed);
       for (std::size_t i = s == 0 ? 0 : 1; i < line.size(); ++i) outlines.points.push_back(line[i]);
     }
     const std::size_t from = outlines.first.back();
@@ -401,9 +426,13 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     outlines.closed.push_back(contour.closed ? 1 : 0);
     outlines.area.push_back(area);
   }
-  const std::vector<int> parent = contours::FindParents(outlines);
+  return outlines;
+}
 
-  // Depth: closed contours around; an open one counts the closed ones around it.
+// Depth: closed contours around; an open one counts the closed ones around
+// it. Then each closed contour turned the way the setting wants.
+void NestAndTurn(const Graph& graph, const contours::Outlines& outlines, const std::vector<int>& parent,
+                 Direction direction, std::vector<Contour>& found) {
   constexpr int kUnknown = -1;
   std::vector<int> depth(found.size(), kUnknown);
   std::vector<std::size_t> chain;
@@ -420,17 +449,25 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   }
   for (std::size_t c = 0; c < found.size(); ++c) {
     found[c].depth = depth[c];
-    if (found[c].closed && WantsReversal(found[c], outlines.area[c], options.direction, length)) Reverse(found[c]);
+    found[c].area = outlines.area[c];
+    if (found[c].closed && WantsReversal(found[c], outlines.area[c], direction, graph.length)) {
+      Reverse(found[c]);
+      found[c].area = -found[c].area;
+    }
   }
+}
 
-  // Where each may start: any vertex of a closed contour, either end of an open one.
+// Where each may start (any vertex of a closed contour, either end of an
+// open one), the tour through them, and the contours in its order.
+void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vector<int>& parent,
+                 const ContourOptions& options, ContourPlan& plan) {
   contours::TourInput tour;
   for (const Contour& contour : found) {
     if (contour.closed) {
-      for (const ContourStep& step : contour.steps) tour.entries.push_back(startOf(step));
+      for (const ContourStep& step : contour.steps) tour.entries.push_back(graph.startOf(step));
     } else {
-      tour.entries.push_back(startOf(contour.steps.front()));
-      tour.entries.push_back(endOf(contour.steps.back()));
+      tour.entries.push_back(graph.startOf(contour.steps.front()));
+      tour.entries.push_back(graph.endOf(contour.steps.back()));
     }
     tour.first.push_back(tour.entries.size());
     tour.closed.push_back(contour.closed ? 1 : 0);
@@ -440,6 +477,8 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
 
   ContourPoint tool = options.start;
   plan.contours.reserve(visits.size());
+  std::vector<int> planIndex(found.size(), -1);
+  for (std::size_t v = 0; v < visits.size(); ++v) planIndex[visits[v].contour] = static_cast<int>(v);
   for (const contours::Visit& visit : visits) {
     Contour& contour = found[visit.contour];
     if (contour.closed) {
@@ -448,14 +487,32 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     } else if (visit.entry == 1) {
       Reverse(contour);
     }
-    plan.travelLength += Distance(tool, startOf(contour.steps.front()));
-    tool = endOf(contour.steps.back());
+    plan.travelLength += Distance(tool, graph.startOf(contour.steps.front()));
+    tool = graph.endOf(contour.steps.back());
     for (ContourStep& step : contour.steps) {
-      plan.cutLength += length[step.piece];
-      step.piece = pieceOf[step.piece];
+      plan.cutLength += graph.length[step.piece];
+      step.piece = graph.pieceOf[step.piece];
     }
+    const int around = parent[visit.contour];
+    contour.parent = around < 0 ? -1 : planIndex[static_cast<std::size_t>(around)];
     plan.contours.push_back(std::move(contour));
   }
+}
+
+}  // namespace
+
+ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options) {
+  ContourPlan plan;
+  const double tol = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
+  Graph graph = ClassifyPieces(pieces, tol, plan.notes);
+  FindNodes(graph);
+  MarkDuplicates(graph, plan.notes);
+  LinkNodes(graph, plan.notes);
+  std::vector<Contour> found = FindChains(graph);
+  const contours::Outlines outlines = OutlinesOf(graph, found);
+  const std::vector<int> parent = contours::FindParents(outlines);
+  NestAndTurn(graph, outlines, parent, options.direction, found);
+  OrderByTour(graph, found, parent, options, plan);
   std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {
     if (a.kind != b.kind) return a.kind < b.kind;
     if (a.piece != b.piece) return a.piece < b.piece;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/machine.h"
+
 namespace dxfcut {
 
 struct ContourPoint {
@@ -33,6 +35,8 @@ struct Contour {
   std::vector<ContourStep> steps;
   bool closed = false;
   int depth = 0;  // closed contours around it: 0 outermost
+  int parent = -1;  // the innermost closed contour around it, by plan index; -1: none
+  double area = 0;  // signed as cut, counter-clockwise positive; 0 for an open one
 };
 
 struct ContourNote {
@@ -47,19 +51,10 @@ struct ContourNote {
   int ends = 0;           // junction: number of ends meeting there
 };
 
-// Sense of the closed contours; open contours start at either end, whichever
-// makes the travel shorter.
-enum class ContourDirection : std::uint8_t {
-  AsDrawn,  // most of the length in the drawn sense
-  Cw,
-  Ccw,
-  Climb,        // outlines (even depth) clockwise, holes (odd depth) counter-clockwise
-  Conventional  // outlines counter-clockwise, holes clockwise
-};
 
 struct ContourOptions {
   double joinTolerance = 0.01;  // mm: ends this close meet
-  ContourDirection direction = ContourDirection::AsDrawn;
+  Direction direction = Direction::AsDrawn;
   ContourPoint start{0, 0};  // the tool before the first contour
   // Work the order improvement may spend, per contour, in moves examined and
   // contours shifted (capped near a second in all); 0 keeps the nearest-first

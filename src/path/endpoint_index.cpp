@@ -83,24 +83,19 @@ void Select(T* first, T* kth, T* last) {
 
 }  // namespace
 
-EndpointIndex::EndpointIndex(const ConversionState& state) {
-  // primaryCount is only a hint here: the list itself is indexed.
-  const auto expected = static_cast<std::size_t>(std::max(state.primaryCount, 0));
-  entities_.reserve(expected);
-  points_.reserve(2 * expected);
-  for (Line* e = state.mainFirst; e != nullptr; e = e->next) {
-    // Two keys per entity and kDead must fit the key type.
-    if (entities_.size() >= kDead / 2 - 1) {
-      usable_ = false;
-      entities_ = {};
-      points_ = {};
-      return;
-    }
-    const Key start = static_cast<Key>(2 * entities_.size());
-    entities_.push_back(e);
-    if (e->used) continue;
-    if (std::isfinite(e->x0) && std::isfinite(e->y0)) points_.push_back({e->x0, e->y0, start, kNone});
-    if (std::isfinite(e->x1) && std::isfinite(e->y1)) points_.push_back({e->x1, e->y1, start + 1, kNone});
+EndpointIndex::EndpointIndex(const Drawing& drawing) {
+  const std::size_t count = drawing.main.size();
+  // Two keys per entity and kDead must fit the key type.
+  if (count >= kDead / 2 - 1) {
+    usable_ = false;
+    return;
+  }
+  points_.reserve(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Entity& e = drawing[drawing.main[i]];
+    const Key start = static_cast<Key>(2 * i);
+    if (std::isfinite(e.x0) && std::isfinite(e.y0)) points_.push_back({e.x0, e.y0, start, kNone});
+    if (std::isfinite(e.x1) && std::isfinite(e.y1)) points_.push_back({e.x1, e.y1, start + 1, kNone});
   }
   const auto n = static_cast<std::uint32_t>(points_.size());
   if (n == 0) return;
@@ -118,7 +113,7 @@ EndpointIndex::EndpointIndex(const ConversionState& state) {
   Build(0, 0, n, 0, all);
 
   // Link each endpoint to its entity's other one.
-  std::vector<std::uint32_t> firstSlot(entities_.size(), kNone);
+  std::vector<std::uint32_t> firstSlot(count, kNone);
   for (std::uint32_t slot = 0; slot < n; ++slot) {
     std::uint32_t& other = firstSlot[points_[slot].key >> 1];
     if (other == kNone) {
@@ -267,8 +262,6 @@ void EndpointIndex::ScanLeaf(std::uint32_t lo, std::uint32_t hi, Query& query) c
     }
     if (least < best.distance || key < best.key) {
       best = {key, lo + at, kNone, least, false};
-      // Mostly the final choice: start fetching its entity's record address.
-      __builtin_prefetch(&entities_[key >> 1]);
     }
   }
   if (least < query.near) {
@@ -319,7 +312,7 @@ void EndpointIndex::RemoveSlot(std::uint32_t slot) {
 }
 
 std::size_t EndpointIndex::Bytes() const {
-  return entities_.capacity() * sizeof(Line*) + points_.capacity() * sizeof(Point) +
+  return points_.capacity() * sizeof(Point) +
          nodes_.capacity() * sizeof(Node);
 }
 

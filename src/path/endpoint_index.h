@@ -26,10 +26,9 @@ class EndpointIndex {
     bool earlierNear = false;  // an endpoint before it lies nearer than near
   };
 
-  // Indexes every unplaced entity of the main-program list. Points with a
-  // coordinate that is not finite are left out: their distance is never below
-  // any limit.
-  explicit EndpointIndex(const ConversionState& state);
+  // Indexes every entity of the main program. Points with a coordinate that
+  // is not finite are left out: their distance is never below any limit.
+  explicit EndpointIndex(const Drawing& drawing);
 
   // False when the list is too long for the keys; the index is then empty.
   bool usable() const { return usable_; }
@@ -47,7 +46,8 @@ class EndpointIndex {
   // Takes out the point in slot and the other endpoint of its entity.
   void RemoveEntity(std::uint32_t slot);
 
-  Line* Entity(Key key) const { return entities_[key >> 1]; }
+  // The entity's place in drawing.main.
+  static std::uint32_t MainIndex(Key key) { return key >> 1; }
 
   std::size_t Bytes() const;
 
@@ -78,7 +78,6 @@ class EndpointIndex {
 
   bool usable_ = true;
   int leafDepth_ = 0;
-  std::vector<Line*> entities_;   // by list index
   std::vector<Point> points_;     // in tree order
   std::vector<Node> nodes_;       // node i has children 2i+1 and 2i+2
 };

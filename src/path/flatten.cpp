@@ -23,28 +23,21 @@ struct Expansion {
 
 class Flattener {
  public:
-  Flattener(ConversionState& state, double tolerance, const Reports& reports)
-      : state_(state), tolerance_(tolerance), reports_(reports) {
-    for (const Block* block = state.blocks; block != nullptr; block = block->next) {
-      if (block->name) blocks_.try_emplace(*block->name, block);
-    }
-  }
+  Flattener(Drawing& drawing, double tolerance, const Reports& reports)
+      : drawing_(drawing), tolerance_(tolerance), reports_(reports) {}
 
+  // The main program without its INSERTs, the copies of their blocks after it.
   Findings Run() {
-    Line* record = state_.mainFirst;
-    while (record != nullptr) {
-      Line* following = record->next;
-      if (record->kind == kKindInsert) {
-        Unlink(record);
-        Expand(static_cast<const Insert&>(*record), Transform{}, record->layerName);
-      }
-      record = following;
-    }
+    std::vector<EntityId> kept;
+    std::vector<EntityId> inserts;
+    for (const EntityId id : drawing_.main) (drawing_[id].kind == kKindInsert ? inserts : kept).push_back(id);
+    drawing_.main = std::move(kept);
+    for (const EntityId id : inserts) Expand(id, Transform{}, drawing_[id].layerName);
     return errors_ ? Findings::Errors : Findings::Clean;
   }
 
  private:
-  void Expand(const Insert& outer, const Transform& parent, std::uint32_t layer) {
+  void Expand(EntityId outer, const Transform& parent, std::uint32_t layer) {
     std::vector<Expansion> stack;
     std::vector<const Block*> open;  // the chain of blocks being expanded
     Push(stack, open, outer, parent, layer, 0, outer);
@@ -53,37 +46,40 @@ class Flattener {
       stack.pop_back();
       open.resize(level.depth);
       open.push_back(level.block);
-      for (const Line* entity = level.block->first; entity != nullptr; entity = entity->next) {
-        const std::uint32_t entityLayer = entity->layerName == 0 ? level.layer : entity->layerName;
-        if (entity->kind == kKindInsert) {
-          Push(stack, open, static_cast<const Insert&>(*entity), level.toWorld, entityLayer, open.size(), outer);
-        } else if (entity->kind == kKindPath) {
-          Copy(static_cast<const PathEntity&>(*entity), level.toWorld, entityLayer, outer);
+      // By index: Copy adds entities, which may move the vector's records.
+      for (const EntityId id : level.block->entities) {
+        const Entity entity = drawing_[id];
+        const std::uint32_t entityLayer = entity.layerName == 0 ? level.layer : entity.layerName;
+        if (entity.kind == kKindInsert) {
+          Push(stack, open, id, level.toWorld, entityLayer, open.size(), outer);
+        } else if (entity.kind == kKindPath) {
+          Copy(id, level.toWorld, entityLayer, outer);
         }
       }
     }
   }
 
-  void Push(std::vector<Expansion>& stack, const std::vector<const Block*>& open, const Insert& insert,
-            const Transform& parent, std::uint32_t layer, std::size_t depth, const Insert& outer) {
+  void Push(std::vector<Expansion>& stack, const std::vector<const Block*>& open, EntityId insertId,
+            const Transform& parent, std::uint32_t layer, std::size_t depth, EntityId outer) {
+    const Entity at = drawing_[insertId];
+    const Insert& insert = drawing_.InsertOf(at);
     if (!insert.blockName) return;
-    const auto found = blocks_.find(*insert.blockName);
-    if (found == blocks_.end()) return;  // CheckProgram reports it
-    const Block* block = found->second;
+    const Block* block = FindBlock(drawing_, *insert.blockName);
+    if (block == nullptr) return;  // CheckProgram reports it
     for (std::size_t i = 0; i < depth && i < open.size(); ++i) {
       if (open[i] == block) {
         if (selfReferring_.insert(*insert.blockName).second) {
           const std::string text = "**ERROR** Block refers to itself: " + *insert.blockName;
           reports_.screen.AddLogLine(text);
           reports_.log << text << '\n';
-          reports_.Add({ProblemKind::BlockRefersToItself, text, true, insert.x0, insert.y0});
+          reports_.Add({ProblemKind::BlockRefersToItself, text, true, at.x0, at.y0});
           errors_ = true;
         }
         return;
       }
     }
     const geom::Placements placements = geom::InsertPlacements(
-        {block->baseX, block->baseY}, {insert.x0, insert.y0}, insert.scaleX, insert.scaleY, insert.rotation,
+        {block->baseX, block->baseY}, {at.x0, at.y0}, insert.scaleX, insert.scaleY, insert.rotation,
         insert.columns, insert.rows, insert.columnSpacing, insert.rowSpacing);
     // Not a silent loss: a scale or point beyond any number, or more copies than the cap.
     if (placements.outcome == geom::Outcome::NotFinite) ReportOutOfRange(outer, " is placed out of range");
@@ -97,88 +93,56 @@ class Flattener {
     }
   }
 
-  void Copy(const PathEntity& original, const Transform& toWorld, std::uint32_t layer, const Insert& outer) {
-    auto* copy = new PathEntity;
-    copy->sourceKind = original.sourceKind;
-    copy->closed = original.closed;
+  void Copy(EntityId originalId, const Transform& toWorld, std::uint32_t layer, EntityId outer) {
+    const Entity original = drawing_[originalId];
+    const PathShape& shape = drawing_.PathOf(original);
+    PathShape copy{.sourceKind = shape.sourceKind, .closed = shape.closed, .segments = {}};
     bool inRange = true;
-    for (const geom::Segment& segment : original.segments) {
-      if (geom::TransformSegment(toWorld, segment, tolerance_, copy->segments) == geom::Outcome::NotFinite) {
+    for (const geom::Segment& segment : shape.segments) {
+      if (geom::TransformSegment(toWorld, segment, tolerance_, copy.segments) == geom::Outcome::NotFinite) {
         inRange = false;
       }
     }
-    for (const geom::Segment& segment : copy->segments) inRange = inRange && geom::InCoordinateRange(segment);
+    for (const geom::Segment& segment : copy.segments) inRange = inRange && geom::InCoordinateRange(segment);
     if (!inRange) {
       // A scale or offset that throws the block past the numbers a program
       // can hold: reported once per outermost INSERT, like a missing block.
       ReportOutOfRange(outer, " is placed out of range");
-      delete copy;
       return;
     }
-    if (copy->segments.empty()) {
-      delete copy;
-      return;
-    }
-    copy->x0 = copy->segments.front().start.x;
-    copy->y0 = copy->segments.front().start.y;
-    copy->x1 = copy->segments.back().end.x;
-    copy->y1 = copy->segments.back().end.y;
-    copy->layerName = layer;
-    copy->layer = original.layer;
-    Append(copy);
+    if (copy.segments.empty()) return;
+    const Entity head{.x0 = copy.segments.front().start.x,
+                      .y0 = copy.segments.front().start.y,
+                      .x1 = copy.segments.back().end.x,
+                      .y1 = copy.segments.back().end.y,
+                      .layer = original.layer,
+                      .layerName = layer};
+    drawing_.main.push_back(AddPath(drawing_, head, std::move(copy)));
   }
 
-  void ReportOutOfRange(const Insert& outer, const std::string& why) {
-    if (!outOfRange_.insert(&outer).second) return;
-    const std::string text = "**ERROR** Block " + outer.blockName.value_or(std::string()) + why + "; it is left out";
+  void ReportOutOfRange(EntityId outer, const std::string& why) {
+    if (!outOfRange_.insert(outer).second) return;
+    const Entity at = drawing_[outer];
+    const std::string text =
+        "**ERROR** Block " + drawing_.InsertOf(at).blockName.value_or(std::string()) + why + "; it is left out";
     reports_.screen.AddLogLine(text);
     reports_.log << text << '\n';
-    reports_.Add({ProblemKind::LeftOut, text, true, outer.x0, outer.y0});
+    reports_.Add({ProblemKind::LeftOut, text, true, at.x0, at.y0});
     errors_ = true;
   }
 
-  void Unlink(Line* record) {
-    if (record->prev != nullptr) {
-      record->prev->next = record->next;
-    } else {
-      state_.mainFirst = record->next;
-    }
-    if (record->next != nullptr) {
-      record->next->prev = record->prev;
-    } else {
-      state_.mainLast = record->prev;
-    }
-    record->prev = nullptr;
-    record->next = nullptr;
-    --state_.primaryCount;
-    state_.unlisted.push_back(record);
-  }
-
-  void Append(Line* record) {
-    record->prev = state_.mainLast;
-    record->next = nullptr;
-    if (state_.mainLast != nullptr) {
-      state_.mainLast->next = record;
-    } else {
-      state_.mainFirst = record;
-    }
-    state_.mainLast = record;
-    ++state_.primaryCount;
-  }
-
-  ConversionState& state_;
+  Drawing& drawing_;
   double tolerance_;
   const Reports& reports_;
-  std::unordered_map<std::string_view, const Block*> blocks_;
   std::unordered_set<std::string> selfReferring_;
-  std::unordered_set<const Insert*> outOfRange_;
+  std::unordered_set<EntityId> outOfRange_;
   bool errors_ = false;
 };
 
 }  // namespace
 
-Findings FlattenInserts(ConversionState& state, double tolerance, const Reports& reports) {
-  return Flattener(state, tolerance, reports).Run();
+Findings FlattenInserts(Drawing& drawing, double tolerance, const Reports& reports) {
+  return Flattener(drawing, tolerance, reports).Run();
 }
 
 }  // namespace dxfcut

@@ -16,6 +16,7 @@ namespace dxfcut {
 // coordinate range or arrayed into more than geom::kMaxPlacements copies is
 // an error, reported once per outermost INSERT; a missing block is left to
 // CheckProgram.
-Findings FlattenInserts(ConversionState& state, double tolerance, const Reports& reports);
+// The INSERTs leave drawing.main; the copies join its end, in the INSERTs' order.
+Findings FlattenInserts(Drawing& drawing, double tolerance, const Reports& reports);
 
 }  // namespace dxfcut

@@ -119,90 +119,115 @@ std::int64_t CellIndex(double offset, double size) {
   return static_cast<std::int64_t>(std::clamp(std::floor(offset / size), -1e15, 1e15));
 }
 
-}  // namespace
+// Closed contours by rank (area, then number) with their boxes.
+struct Ranked {
+  std::vector<std::uint32_t> byRank;  // contour by rank
+  std::vector<std::uint32_t> rank;    // rank by contour; kNoRank for an open one
+  std::vector<Box> boxes;             // by rank
+  Box all;
+  static constexpr std::uint32_t kNoRank = 0xFFFFFFFF;
+};
 
-std::vector<int> FindParents(const Outlines& outlines) {
+Ranked RankClosed(const Outlines& outlines) {
   const std::size_t count = outlines.closed.size();
-  std::vector<int> parent(count, -1);
-
-  // Closed contours by rank: area, then number.
-  std::vector<std::uint32_t> byRank;
+  Ranked ranked;
   for (std::size_t c = 0; c < count; ++c)
     if (outlines.closed[c] != 0 && outlines.first[c + 1] - outlines.first[c] >= 3)
-      byRank.push_back(static_cast<std::uint32_t>(c));
-  if (byRank.empty()) return parent;
-  std::sort(byRank.begin(), byRank.end(), [&](std::uint32_t a, std::uint32_t b) {
+      ranked.byRank.push_back(static_cast<std::uint32_t>(c));
+  std::sort(ranked.byRank.begin(), ranked.byRank.end(), [&](std::uint32_t a, std::uint32_t b) {
     const double aa = std::abs(outlines.area[a]);
     const double ab = std::abs(outlines.area[b]);
     return aa < ab || (aa == ab && a < b);
   });
-  constexpr std::uint32_t kNoRank = 0xFFFFFFFF;
-  std::vector<std::uint32_t> rank(count, kNoRank);
-  std::vector<Box> boxes(byRank.size());
-  Box all;
-  for (std::uint32_t r = 0; r < byRank.size(); ++r) {
-    const std::size_t c = byRank[r];
-    rank[c] = r;
-    for (std::size_t i = outlines.first[c]; i < outlines.first[c + 1]; ++i) boxes[r].Add(outlines.points[i]);
-    all.Add({boxes[r].minX, boxes[r].minY});
-    all.Add({boxes[r].maxX, boxes[r].maxY});
+  ranked.rank.assign(count, Ranked::kNoRank);
+  ranked.boxes.resize(ranked.byRank.size());
+  for (std::uint32_t r = 0; r < ranked.byRank.size(); ++r) {
+    const std::size_t c = ranked.byRank[r];
+    ranked.rank[c] = r;
+    Box& box = ranked.boxes[r];
+    for (std::size_t i = outlines.first[c]; i < outlines.first[c + 1]; ++i) box.Add(outlines.points[i]);
+    ranked.all.Add({box.minX, box.minY});
+    ranked.all.Add({box.maxX, box.maxY});
   }
+  return ranked;
+}
 
-  // Each box goes to the level whose cells are at least its size, where it
-  // meets at most four cells.
+// The boxes in grids of cells doubling in size: each box goes to the level
+// whose cells are at least its size, where it meets at most four cells.
+struct Grids {
+  double base = 1;          // cell size of level 0
+  std::vector<Cell> cells;  // sorted
+  std::vector<int> levels;  // the levels in use, ascending
+};
+
+Grids GridOf(const Ranked& ranked) {
   double largest = 0;
   double smallest = std::numeric_limits<double>::infinity();
-  for (const Box& box : boxes) {
+  for (const Box& box : ranked.boxes) {
     const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
     largest = std::max(largest, size);
     if (size > 0) smallest = std::min(smallest, size);
   }
   if (!std::isfinite(smallest)) smallest = 1;
-  const double base = std::max(smallest, largest * 0x1p-40);
-  std::vector<Cell> cells;
-  std::vector<int> levels;
-  for (std::uint32_t r = 0; r < boxes.size(); ++r) {
-    const Box& box = boxes[r];
+  Grids grids;
+  grids.base = std::max(smallest, largest * 0x1p-40);
+  const Box& all = ranked.all;
+  for (std::uint32_t r = 0; r < ranked.boxes.size(); ++r) {
+    const Box& box = ranked.boxes[r];
     const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
     int level = 0;
-    double cell = base;
+    double cell = grids.base;
     while (cell < size) {
       cell *= 2;
       ++level;
     }
     for (std::int64_t y = CellIndex(box.minY - all.minY, cell); y <= CellIndex(box.maxY - all.minY, cell); ++y)
       for (std::int64_t x = CellIndex(box.minX - all.minX, cell); x <= CellIndex(box.maxX - all.minX, cell); ++x)
-        cells.push_back({level, x, y, r});
-    levels.push_back(level);
+        grids.cells.push_back({level, x, y, r});
+    grids.levels.push_back(level);
   }
-  std::sort(cells.begin(), cells.end());
-  std::sort(levels.begin(), levels.end());
-  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  std::sort(grids.cells.begin(), grids.cells.end());
+  std::sort(grids.levels.begin(), grids.levels.end());
+  grids.levels.erase(std::unique(grids.levels.begin(), grids.levels.end()), grids.levels.end());
+  return grids;
+}
 
-  std::vector<Bands> bands(byRank.size());
-  std::vector<std::uint8_t> banded(byRank.size(), 0);
+}  // namespace
+
+std::vector<int> FindParents(const Outlines& outlines) {
+  const std::size_t count = outlines.closed.size();
+  std::vector<int> parent(count, -1);
+  const Ranked ranked = RankClosed(outlines);
+  if (ranked.byRank.empty()) return parent;
+  const Grids grids = GridOf(ranked);
+  const Box& all = ranked.all;
+
+  std::vector<Bands> bands(ranked.byRank.size());
+  std::vector<std::uint8_t> banded(ranked.byRank.size(), 0);
   std::vector<std::uint32_t> candidates;
   for (std::size_t c = 0; c < count; ++c) {
     const std::size_t n = outlines.first[c + 1] - outlines.first[c];
     if (n == 0) continue;
     const ContourPoint probe = Probe(outlines.points.data() + outlines.first[c], n);
     if (!all.Holds(probe)) continue;
-    const std::uint32_t above = rank[c];  // only larger closed contours hold a closed one
+    const std::uint32_t above = ranked.rank[c];  // only larger closed contours hold a closed one
     candidates.clear();
-    for (const int level : levels) {
-      const double cell = std::ldexp(base, level);
+    for (const int level : grids.levels) {
+      const double cell = std::ldexp(grids.base, level);
       const Cell key{level, CellIndex(probe.x - all.minX, cell), CellIndex(probe.y - all.minY, cell), 0};
-      for (auto it = std::lower_bound(cells.begin(), cells.end(), key);
-           it != cells.end() && it->level == key.level && it->x == key.x && it->y == key.y; ++it)
-        if ((above == kNoRank || it->rank > above) && boxes[it->rank].Holds(probe)) candidates.push_back(it->rank);
+      for (auto it = std::lower_bound(grids.cells.begin(), grids.cells.end(), key);
+           it != grids.cells.end() && it->level == key.level && it->x == key.x && it->y == key.y; ++it)
+        if ((above == Ranked::kNoRank || it->rank > above) && ranked.boxes[it->rank].Holds(probe)) {
+          candidates.push_back(it->rank);
+        }
     }
     std::sort(candidates.begin(), candidates.end());
     for (const std::uint32_t r : candidates) {
-      const std::size_t d = byRank[r];
+      const std::size_t d = ranked.byRank[r];
       const ContourPoint* p = outlines.points.data() + outlines.first[d];
       const std::size_t m = outlines.first[d + 1] - outlines.first[d];
       if (m >= kBandedFrom && banded[r] == 0) {
-        bands[r] = MakeBands(p, m, boxes[r]);
+        bands[r] = MakeBands(p, m, ranked.boxes[r]);
         banded[r] = 1;
       }
       if (Inside(p, m, banded[r] != 0 ? &bands[r] : nullptr, probe)) {

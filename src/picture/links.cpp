@@ -12,9 +12,9 @@ namespace {
 
 // The listing names an INSERT for every move of its block; the travel
 // between contours, though it names the entity it goes to, is no line's.
-const Line* ListedEntity(const Move& move) {
-  if (move.reason == MoveReason::Travel) return nullptr;
-  return move.insert != nullptr ? static_cast<const Line*>(move.insert) : move.entity;
+EntityId ListedEntity(const Move& move) {
+  if (move.reason == MoveReason::Travel) return kNoEntity;
+  return move.insert != kNoEntity ? move.insert : move.entity;
 }
 
 }  // namespace
@@ -34,18 +34,18 @@ int PictureLinks::LineOfProblem(int problem) const {
 PictureLinks LinkPicture(const std::vector<NumberedMove>& moves, const std::vector<ScreenLineTag>& lines,
                          const std::vector<long>& problemLines, std::size_t problemCount) {
   PictureLinks links;
-  std::unordered_map<const Line*, int> listed;
+  std::unordered_map<EntityId, int> listed;
   listed.reserve(lines.size());
   for (std::size_t l = 0; l < lines.size(); ++l) {
-    if (lines[l].entity != nullptr) listed[lines[l].entity] = static_cast<int>(l);
+    if (lines[l].entity != kUntagged) listed[lines[l].entity] = static_cast<int>(l);
   }
   // A contour's line names its first entity only: the moves after it, up to
   // the next listed entity, are the contour's too.
   links.pathLine.assign(moves.size(), -1);
   int contour = -1;
   for (std::size_t m = 0; m < moves.size(); ++m) {
-    const Line* entity = ListedEntity(moves[m].move);
-    if (entity == nullptr) continue;
+    const EntityId entity = ListedEntity(moves[m].move);
+    if (entity == kNoEntity) continue;
     const auto found = listed.find(entity);
     if (found == listed.end()) {
       links.pathLine[m] = contour;

@@ -18,6 +18,22 @@ void PictureRecorder::ToolChange(bool cutting) {
   if (forward_ != nullptr) forward_->ToolChange(cutting);
 }
 
+void PictureRecorder::ContourStart(const PlannedContour& contour, std::uint32_t index) {
+  if (forward_ != nullptr) forward_->ContourStart(contour, index);
+}
+
+void PictureRecorder::ContourEnd(const PlannedContour& contour, std::uint32_t index) {
+  if (forward_ != nullptr) forward_->ContourEnd(contour, index);
+}
+
+void PictureRecorder::Dwell(double seconds) {
+  if (forward_ != nullptr) forward_->Dwell(seconds);
+}
+
+void PictureRecorder::CutterCompensation(Compensation side) {
+  if (forward_ != nullptr) forward_->CutterCompensation(side);
+}
+
 void PictureRecorder::Moved(const Move& move) {
   // The line is asked for after the G-code sink wrote the move.
   if (forward_ != nullptr) forward_->Moved(move);

@@ -25,6 +25,10 @@ class PictureRecorder : public MoveSink {
   void BlockStart(const Insert& insert) override;
   void BlockEnd() override;
   void ToolChange(bool cutting) override;
+  void ContourStart(const PlannedContour& contour, std::uint32_t index) override;
+  void ContourEnd(const PlannedContour& contour, std::uint32_t index) override;
+  void Dwell(double seconds) override;
+  void CutterCompensation(Compensation side) override;
   void Moved(const Move& move) override;
   void ProgramEnd() override;
   bool Stopped() const override;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/machine.h"
+
 namespace dxfcut {
 
 enum class LayerUse : std::uint8_t { Cut, Rapid };
@@ -29,21 +31,8 @@ struct NamedLayer {
   bool operator==(const NamedLayer&) const = default;
 };
 
-enum class ToolMode : std::uint8_t {
-  None,      // "none": the machine cuts all the time
-  Lines,     // "lines": tool.on before each run of cuts, tool.off after it
-  ZHeights,  // "z": plunge to cut_z and rise to safe_z around each run of cuts, with tool.on/off too
-};
-enum class Units : std::uint8_t { Inch, Mm, Auto };  // "inch", "mm", "auto" ($INSUNITS)
 // "classic": the R12 entities as the classic machine needs them; "all": every entity kind with a cutting path
 enum class EntitySet : std::uint8_t { Classic, All };
-enum class Direction : std::uint8_t {
-  AsDrawn,      // "as-drawn"
-  Cw,           // "cw"
-  Ccw,          // "ccw"
-  Climb,        // "climb": outlines clockwise, holes counter-clockwise
-  Conventional  // "conventional": outlines counter-clockwise, holes clockwise
-};
 
 // The classic feed table: layer "0" travels (its G0 lines carry F100), "1"
 // to "7" cut at 10, 15, 25, 33, 50, 70 and 100 mm/min.

@@ -107,7 +107,7 @@ TEST_F(CommandsTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(log.text(), logBefore);
   EXPECT_TRUE(commands.CeSave());
   EXPECT_EQ(state.outputName, dir / "part.TXT");
-  ASSERT_NE(state.pathStart, nullptr);
+  ASSERT_FALSE(state.plan.empty());
 
   commands.CmSave();  // still the drawing read before the Cancel
   EXPECT_EQ(ReadFileBytes(dir / "part.TXT"), kLineGCode);
@@ -301,6 +301,24 @@ TEST_F(CommandsTest, AboutBox) {
   commands.CmAbout();
   EXPECT_EQ(platform.screen.boxes,
             (std::vector<Box>{{"Convert AutoDesk .DXF file into\nG-Code command sequence", "File Converter", 0}}));
+}
+
+TEST(ResetDrawing, DropsDrawingAndPlanKeepsConvertedAndOutputName) {
+  ConversionState state;
+  const EntityId line = AddLine(state.drawing, {.x1 = 1});
+  state.drawing.main.push_back(line);
+  state.plan = LinePlan(state.drawing, {{line, false}});
+  state.converted = true;
+  state.outputName = "out.TXT";
+  for (int round = 0; round < 2; ++round) {
+    ResetDrawing(state);
+    EXPECT_TRUE(state.drawing.entities.empty());
+    EXPECT_TRUE(state.drawing.main.empty());
+    EXPECT_TRUE(state.plan.empty());
+    EXPECT_TRUE(state.plan.contours.empty());
+    EXPECT_TRUE(state.converted);
+    EXPECT_EQ(state.outputName, "out.TXT");
+  }
 }
 
 TEST(OutputName, StemEndsAtTheLastDotOfTheFileName) {

@@ -88,17 +88,17 @@ std::string RandomArcDrawing(std::uint64_t seed, std::vector<RandomArc>& arcs) {
 
 // The program of the drawing under the profile, as the converter makes it.
 std::string Program(const std::string& dxf, const Profile& profile) {
-  ConversionState state;
+  Drawing drawing;
   NullLog noLog;
   NullUi noScreen;
   const Reports quiet{noLog, noScreen};
   std::istringstream in(dxf);
-  Findings found = ReadDrawing(state, in, quiet, ReadOptionsFor(profile));
-  found |= BuildCuttingLine(state, quiet);  // after the reading: the operands of | run in either order
+  Findings found = ReadDrawing(drawing, in, quiet, ReadOptionsFor(profile));
+  const Planned planned = BuildCuttingLine(drawing, quiet);  // after the reading
+  found |= planned.findings;
   EXPECT_FALSE(HasErrors(found)) << "the random drawing is no clean cutting line";
   std::ostringstream out;
-  WriteGCode(state, state.pathStart, out, quiet, ProgramOptionsFor(profile, state));
-  ResetDrawing(state);
+  WriteGCode(drawing, planned.plan, out, quiet, ProgramOptionsFor(profile, drawing));
   return out.str();
 }
 

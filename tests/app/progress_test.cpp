@@ -138,9 +138,9 @@ TEST_P(CancelOpenTest, LeavesNoDrawingAndSaysSoInBothLogs) {
   EXPECT_EQ(run.converter.OpenDrawing(big), OpenResult::Cancelled);
   EXPECT_EQ(run.reports.back().phase, c.phase);
   EXPECT_FALSE(run.state.converted);
-  EXPECT_EQ(run.state.mainFirst, nullptr);
-  EXPECT_EQ(run.state.pathStart, nullptr);
-  EXPECT_EQ(run.state.primaryCount, 0);
+  EXPECT_TRUE(run.state.drawing.entities.empty());
+  EXPECT_TRUE(run.state.plan.empty());
+  EXPECT_EQ(run.state.drawing.main.size(), 0u);
   EXPECT_EQ(run.state.outputName, "");
   EXPECT_TRUE(run.screen.boxes.empty());
   ASSERT_EQ(run.screen.lines.size(), c.linesBefore + 1);
@@ -160,7 +160,7 @@ TEST_P(CancelOpenTest, LeavesNoDrawingAndSaysSoInBothLogs) {
   // The converter is ready for the next Open.
   run.cancelPhase.reset();
   EXPECT_EQ(run.converter.OpenDrawing(big), OpenResult::Converted);
-  EXPECT_EQ(run.state.primaryCount, static_cast<int>(kLines));
+  EXPECT_EQ(run.state.drawing.main.size(), static_cast<std::size_t>(kLines));
   EXPECT_TRUE(run.state.converted);
   EXPECT_EQ(run.state.outputName, dir / "big.TXT");
 }

@@ -200,7 +200,7 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
 // Two runs of cuts joined by a travel on layer 0, which starts the drawing
 // too: the tool lines at every change, F on cuts only and only when it
 // changes (G0 leaves it in force).
-TEST_F(ProfileCli, ToolLinesAtEveryChangeBetweenTravelAndCutting) {
+TEST_F(ProfileCli, ToolModeAtEveryChangeBetweenTravelAndCutting) {
   const struct {
     const char* profile;
     const char* program;

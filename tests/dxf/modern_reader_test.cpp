@@ -34,7 +34,7 @@ constexpr double kPi = 3.141592653589793;
 // One modern reading of a DXF text, with what both logs received.
 struct Modern {
   test::RecordedReports recorded;
-  ConversionState state;
+  Drawing state;
   Findings found = Findings::Clean;
   std::string log;  // LF line ends
 
@@ -67,7 +67,7 @@ std::unique_ptr<Modern> ReadAndPlace(const std::string& text) {
   std::istringstream input(text);
   const Reports reports = read->recorded.reports();
   read->found = ReadDrawing(read->state, input, reports, ModernOptions());
-  read->found |= CheckProgramFrom(read->state, read->state.mainFirst, true, kDefaultMaxMoves, reports).found;
+  read->found |= CheckDrawnProgram(read->state, kDefaultMaxMoves, reports).found;
   read->found |= FlattenInserts(read->state, 0.01, reports);
   read->log = test::Lf(read->recorded.log.text());
   return read;
@@ -81,18 +81,32 @@ std::string MmDrawing(const std::string& entities, const std::string& blocks = "
   return text.Section("ENTITIES").Raw(entities).EndSec().Eof();
 }
 
-std::vector<const PathEntity*> Paths(const ConversionState& state) {
-  std::vector<const PathEntity*> paths;
-  for (const Line* record = state.mainFirst; record != nullptr; record = record->next) {
-    if (record->kind == kKindPath) paths.push_back(static_cast<const PathEntity*>(record));
+// A path entity's head and shape together; read through -> as a record of the list.
+struct PathRecord {
+  double x0, y0, x1, y1;
+  std::uint32_t layerName;
+  std::int32_t sourceKind;
+  bool closed;
+  std::vector<Segment> segments;
+  const PathRecord* operator->() const { return this; }
+};
+
+std::vector<PathRecord> Paths(const Drawing& drawing) {
+  std::vector<PathRecord> paths;
+  for (const EntityId id : drawing.main) {
+    const Entity& record = drawing[id];
+    if (record.kind != kKindPath) continue;
+    const PathShape& shape = drawing.PathOf(record);
+    paths.push_back(
+        {record.x0, record.y0, record.x1, record.y1, record.layerName, shape.sourceKind, shape.closed, shape.segments});
   }
   return paths;
 }
 
 // Every segment of the main program, in order.
-std::vector<Segment> AllSegments(const ConversionState& state) {
+std::vector<Segment> AllSegments(const Drawing& drawing) {
   std::vector<Segment> all;
-  for (const PathEntity* path : Paths(state)) all.insert(all.end(), path->segments.begin(), path->segments.end());
+  for (const PathRecord& path : Paths(drawing)) all.insert(all.end(), path.segments.begin(), path.segments.end());
   return all;
 }
 
@@ -203,8 +217,8 @@ std::string CaseName(const testing::TestParamInfo<Case>& param) {
 struct UnitsCase {
   const char* name;
   std::optional<std::string> insunits;  // nothing: no HEADER at all
-  DrawingUnits units;
-  DrawingUnits defaultUnits;
+  Units units;
+  Units defaultUnits;
   double mm;  // one drawing unit
   const char* summary;
 };
@@ -239,7 +253,7 @@ TEST_P(Units, OneUnitInMillimetres) {
   EXPECT_TRUE(read->HasLogLine(c.summary)) << read->log;
 }
 
-using DU = DrawingUnits;
+using DU = dxfcut::Units;
 INSTANTIATE_TEST_SUITE_P(
     ModernReader, Units,
     testing::Values(
@@ -820,8 +834,8 @@ TEST_P(Placing, BlockCopiesLieWhereTheInsertPutsThem) {
   const PlaceCase& c = GetParam();
   const auto read = ReadAndPlace(MmDrawing(c.inserts, c.blocks));
   EXPECT_FALSE(HasErrors(read->found)) << read->log;
-  for (const Line* record = read->state.mainFirst; record != nullptr; record = record->next) {
-    EXPECT_EQ(record->kind, kKindPath);
+  for (const EntityId id : read->state.main) {
+    EXPECT_EQ(read->state[id].kind, kKindPath);
   }
   ExpectSegments(AllSegments(read->state), c.segments);
 }
@@ -960,7 +974,7 @@ TEST_P(FeedLayers, ChecksTheLayerThatIsCut) {
   ReadOptions options = ModernOptions();
   options.layerHasFeed = [](std::string_view name) { return name == "CUT"; };
   test::RecordedReports recorded;
-  ConversionState state;
+  Drawing state;
   std::istringstream input(MmDrawing(DxfText().Pairs({{0, "INSERT"}, {8, c.insertLayer}, {2, "B"}}), blocks));
   Findings found = ReadDrawing(state, input, recorded.reports(), options);
   found |= FlattenInserts(state, 0.01, recorded.reports());
@@ -993,7 +1007,7 @@ TEST(ModernReader, PaperSpaceBlockIsNoBlock) {
                                  .EndBlk();
   const auto read = Read(MmDrawing(DxfText().Line("0", "0", "0", "5", "0"), blocks));
   EXPECT_FALSE(HasErrors(read->found));
-  EXPECT_EQ(read->state.blocks, nullptr);
+  EXPECT_TRUE(read->state.blocks.empty());
   EXPECT_EQ(Paths(read->state).size(), 1u);
 }
 
@@ -1087,16 +1101,16 @@ TEST_P(CopiesCounted, BeforePlacingAsAfter) {
   const CountCase& c = GetParam();
   const auto read = Read(MmDrawing(c.inserts, c.blocks));
   EXPECT_FALSE(HasErrors(read->found));
-  EXPECT_EQ(CountMoveLines(read->state, read->state.mainFirst, true), c.lines);
+  EXPECT_EQ(CountDrawnMoveLines(read->state), c.lines);
   const ProgramCheck check =
-      CheckProgramFrom(read->state, read->state.mainFirst, true, c.lines - 1, read->recorded.reports());
+      CheckDrawnProgram(read->state, c.lines - 1, read->recorded.reports());
   EXPECT_TRUE(check.overMoveLimit);
   EXPECT_EQ(read->recorded.ui.lines.back(), "**ERROR** The program would have " + std::to_string(c.lines) +
                                                 " move lines, more than the limit of " + std::to_string(c.lines - 1));
   if (!c.place) return;
   EXPECT_FALSE(HasErrors(FlattenInserts(read->state, 0.01, read->recorded.reports())));
   EXPECT_EQ(AllSegments(read->state).size(), c.lines);
-  EXPECT_EQ(CountMoveLines(read->state, read->state.mainFirst, true), c.lines);
+  EXPECT_EQ(CountDrawnMoveLines(read->state), c.lines);
 }
 
 std::string OuterOf(const std::string& inner) {
@@ -1162,18 +1176,19 @@ TEST_P(Names, ReachRecordsAndLogsAsUtf8) {
                                .EndSec()
                                .Eof();
   test::RecordedReports recorded;
-  ConversionState state;
+  Drawing state;
   std::istringstream input(text);
   const Reports reports = recorded.reports();
   (void)ReadDrawing(state, input, reports, options);
-  (void)CheckProgramFrom(state, state.mainFirst, true, kDefaultMaxMoves, reports);
-  ASSERT_NE(state.blocks, nullptr);
-  EXPECT_EQ(state.blocks->name, c.expected);
+  (void)CheckDrawnProgram(state, kDefaultMaxMoves, reports);
+  ASSERT_FALSE(state.blocks.empty());
+  EXPECT_EQ(state.blocks.back().name, c.expected);
   ASSERT_EQ(state.layerNames.size(), 2u);
   EXPECT_EQ(state.layerNames[1], c.expected);
-  const Line* insert = state.mainFirst->next;
-  ASSERT_EQ(insert->kind, kKindInsert);
-  EXPECT_EQ(static_cast<const Insert*>(insert)->blockName, c.expected);
+  ASSERT_GE(state.main.size(), 2u);
+  const Entity& insert = state[state.main[1]];
+  ASSERT_EQ(insert.kind, kKindInsert);
+  EXPECT_EQ(state.InsertOf(insert).blockName, c.expected);
   const std::string log = test::Lf(recorded.log.text());
   EXPECT_NE(log.find("**ERROR** Layer " + c.expected + " has no feed rate\n"), std::string::npos) << log;
   EXPECT_NE(log.find("**ERROR** Block not found: " + c.expected + "x\n"), std::string::npos) << log;

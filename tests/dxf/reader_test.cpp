@@ -29,7 +29,7 @@ using test::Lf;
 
 // One ReadDrawing over a DXF text, with what both logs received.
 struct ReadResult {
-  ConversionState state;
+  Drawing state;
   bool result = false;
   std::string log;  // as the file would hold it, CR LF
   std::vector<std::string> screen;
@@ -46,10 +46,52 @@ std::unique_ptr<ReadResult> Read(const std::string& text) {
   return read;
 }
 
-std::vector<Line*> MainList(const ConversionState& state) {
-  std::vector<Line*> records;
-  for (Line* record = state.mainFirst; record != nullptr; record = record->next) records.push_back(record);
+std::vector<const Entity*> MainList(const Drawing& drawing) {
+  std::vector<const Entity*> records;
+  for (const EntityId id : drawing.main) records.push_back(&drawing[id]);
   return records;
+}
+
+const Entity* First(const Drawing& drawing) { return drawing.main.empty() ? nullptr : &drawing[drawing.main.front()]; }
+const Entity* Last(const Drawing& drawing) { return drawing.main.empty() ? nullptr : &drawing[drawing.main.back()]; }
+
+// The records read that joined no container, in reading order.
+std::vector<const Entity*> Unlisted(const Drawing& drawing) {
+  std::vector<bool> listed(drawing.entities.size(), false);
+  for (const EntityId id : drawing.main) listed[id] = true;
+  for (const Block& block : drawing.blocks)
+    for (const EntityId id : block.entities) listed[id] = true;
+  for (const Polyline& polyline : drawing.polylines)
+    for (const EntityId id : polyline.vertices) listed[id] = true;
+  std::vector<const Entity*> records;
+  for (std::size_t i = 0; i < drawing.entities.size(); ++i)
+    if (!listed[i]) records.push_back(&drawing.entities[i]);
+  return records;
+}
+
+// The block read last, and the one before it; null when there is none.
+const Block* Newest(const Drawing& drawing) { return drawing.blocks.empty() ? nullptr : &drawing.blocks.back(); }
+const Block* Older(const Drawing& drawing) {
+  return drawing.blocks.size() < 2 ? nullptr : &drawing.blocks[drawing.blocks.size() - 2];
+}
+
+const Entity* BlockFirst(const Drawing& drawing, const Block& block) { return &drawing[block.entities.front()]; }
+const Entity* BlockLast(const Drawing& drawing, const Block& block) { return &drawing[block.entities.back()]; }
+
+// An ARC's head and own fields together.
+struct ArcRecord {
+  double x0, y0, x1, y1, cx, cy, radius, startAngle, endAngle;
+};
+ArcRecord ArcAt(const Drawing& drawing, const Entity* entity) {
+  const Arc& arc = drawing.ArcOf(*entity);
+  return {entity->x0, entity->y0, entity->x1,     entity->y1,   arc.cx,
+          arc.cy,     arc.radius, arc.startAngle, arc.endAngle};
+}
+const Insert& InsertAt(const Drawing& drawing, const Entity* entity) { return drawing.InsertOf(*entity); }
+std::vector<const Entity*> VerticesOf(const Drawing& drawing, const Entity* polyline) {
+  std::vector<const Entity*> vertices;
+  for (const EntityId id : drawing.PolylineOf(*polyline).vertices) vertices.push_back(&drawing[id]);
+  return vertices;
 }
 
 // The log holds text as one whole CR LF line.
@@ -77,18 +119,17 @@ TEST(ReadDrawing, LineInInchesIsReadInMillimetres) {
             "End of file.  1 Primary drawing entities found\r\n"
             "\r\n");
   EXPECT_TRUE(read->screen.empty());
-  const ConversionState& state = read->state;
-  ASSERT_EQ(state.primaryCount, 1);
-  ASSERT_NE(state.mainFirst, nullptr);
-  EXPECT_EQ(state.mainFirst, state.mainLast);
-  const Line& line = *state.mainFirst;
+  const Drawing& state = read->state;
+  ASSERT_EQ(state.main.size(), static_cast<std::size_t>(1));
+  ASSERT_NE(First(state), nullptr);
+  EXPECT_EQ(First(state), Last(state));
+  const Entity& line = *First(state);
   EXPECT_EQ(line.kind, kKindLine);
   EXPECT_EQ(line.layer, 1u);
   EXPECT_EQ(line.x0, 25.4);
   EXPECT_EQ(line.y0, 50.8);
   EXPECT_EQ(line.x1, 76.2);
   EXPECT_EQ(line.y1, 50.8);
-  EXPECT_FALSE(state.recordOpen || state.inBlock || state.inBlocksSection || state.inEntitiesSection);
 }
 
 TEST(ReadDrawing, ArcEndsFollowFromCentreRadiusAndAngles) {
@@ -106,9 +147,9 @@ TEST(ReadDrawing, ArcEndsFollowFromCentreRadiusAndAngles) {
             "\r\n"
             "End of file.  1 Primary drawing entities found\r\n"
             "\r\n");
-  ASSERT_EQ(read->state.primaryCount, 1);
-  ASSERT_EQ(read->state.mainFirst->kind, kKindArc);
-  const auto& arc = *static_cast<const Arc*>(read->state.mainFirst);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  ASSERT_EQ(First(read->state)->kind, kKindArc);
+  const ArcRecord arc = ArcAt(read->state, First(read->state));
   EXPECT_EQ(arc.cx, 25.4);
   EXPECT_EQ(arc.cy, 25.4);
   EXPECT_EQ(arc.radius, 25.4);
@@ -127,8 +168,8 @@ TEST(ReadDrawing, ArcNotFollowedByGroupZeroStaysUnfinished) {
   const std::string error = "**ERROR** File ends at line 12 without an EOF record: it may be cut off";
   EXPECT_TRUE(read->result);
   EXPECT_EQ(read->screen, std::vector<std::string>{error});
-  ASSERT_EQ(read->state.primaryCount, 1);
-  const auto& arc = *static_cast<const Arc*>(read->state.mainFirst);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  const ArcRecord arc = ArcAt(read->state, First(read->state));
   EXPECT_EQ(arc.x0, 25.4);
   EXPECT_EQ(arc.y0, 50.8);
   EXPECT_EQ(arc.cx, 0.0);
@@ -322,19 +363,18 @@ TEST(ReadDrawing, LengthsKeepTheDecimalsAsked) {
                                 {20, "0.0000625"}, {11, "2"}, {21, "0"}, {0, "ENDSEC"}, {0, "EOF"}});
   for (const int decimals : {2, 3, 4}) {
     SCOPED_TRACE(decimals);
-    ConversionState state;
+    Drawing state;
     test::RecordedReports sinks;
     std::istringstream input(text);
     ReadOptions options;
     options.decimals = decimals;
     EXPECT_EQ(ReadDrawing(state, input, sinks.reports(), options), Findings::Clean);
-    ASSERT_NE(state.mainFirst, nullptr);
+    ASSERT_NE(First(state), nullptr);
     const double x[] = {31.36, 31.356, 31.3563};
     const double y[] = {0.0, 0.002, 0.0016};
-    EXPECT_EQ(state.mainFirst->x0, x[decimals - 2]);
-    EXPECT_EQ(state.mainFirst->y0, y[decimals - 2]);
-    EXPECT_EQ(state.mainFirst->x1, 50.8);
-    ResetDrawing(state);
+    EXPECT_EQ(First(state)->x0, x[decimals - 2]);
+    EXPECT_EQ(First(state)->y0, y[decimals - 2]);
+    EXPECT_EQ(First(state)->x1, 50.8);
   }
 }
 
@@ -350,8 +390,8 @@ TEST(ReadDrawing, LayerValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, c.value}, {0, "ENDSEC"}, {0, "EOF"}}));
-    ASSERT_EQ(read->state.primaryCount, 1);
-    EXPECT_EQ(read->state.mainFirst->layer, c.layer);
+    ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+    EXPECT_EQ(First(read->state)->layer, c.layer);
     EXPECT_EQ(read->result, c.error);
     EXPECT_NE(read->log.find(std::string("Line: Layer=") + c.value + "\r\n"), std::string::npos) << read->log;
   }
@@ -374,22 +414,38 @@ TEST(ReadDrawing, PolylineWithVertices) {
             "\n"
             "\n" +
                 kSummary1);
-  ASSERT_EQ(read->state.primaryCount, 1);
-  ASSERT_EQ(read->state.mainFirst->kind, kKindPolyline);
-  const auto& polyline = *static_cast<const Polyline*>(read->state.mainFirst);
-  EXPECT_EQ(polyline.vertexCount, 3);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  ASSERT_EQ(First(read->state)->kind, kKindPolyline);
+  const Entity& polyline = *First(read->state);
+  const std::vector<const Entity*> vertices = VerticesOf(read->state, &polyline);
+  EXPECT_EQ(vertices.size(), 3u);
   EXPECT_EQ(polyline.x0, 25.4);
   EXPECT_EQ(polyline.y0, 25.4);
   EXPECT_EQ(polyline.x1, 76.2);
   EXPECT_EQ(polyline.y1, 50.8);
   std::vector<double> xs;
-  for (const Line* vertex = polyline.firstVertex; vertex != nullptr; vertex = vertex->next) {
+  for (const Entity* vertex : vertices) {
     EXPECT_EQ(vertex->kind, kKindLine);
     xs.push_back(vertex->x0);
   }
   EXPECT_EQ(xs, (std::vector<double>{25.4, 50.8, 76.2}));
-  EXPECT_EQ(polyline.lastVertex->prev->prev, polyline.firstVertex);
-  EXPECT_EQ(read->state.currentPolyline, nullptr);
+}
+
+// In the classic reading a record of any kind met while a POLYLINE is open
+// is its vertex; a POLYLINE among them becomes the open one.
+TEST(ReadDrawing, OpenPolylineTakesEveryKindAsVertex) {
+  const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {0, "LINE"}, {0, "ARC"},
+                              {0, "INSERT"}, {0, "POLYLINE"}, {0, "LINE"}, {0, "SEQEND"}, {0, "LINE"},
+                              {0, "ENDSEC"}, {0, "EOF"}}));
+  ASSERT_EQ(read->state.main.size(), 2u);
+  const std::vector<const Entity*> vertices = VerticesOf(read->state, First(read->state));
+  ASSERT_EQ(vertices.size(), 4u);
+  EXPECT_EQ(vertices[0]->kind, kKindLine);
+  EXPECT_EQ(vertices[1]->kind, kKindArc);
+  EXPECT_EQ(vertices[2]->kind, kKindInsert);
+  EXPECT_EQ(vertices[3]->kind, kKindPolyline);
+  EXPECT_EQ(VerticesOf(read->state, vertices[3]).size(), 1u);
+  EXPECT_EQ(Last(read->state)->kind, kKindLine);  // after SEQEND, the main program again
 }
 
 TEST(ReadDrawing, EndsecClosesOpenPolyline) {
@@ -404,8 +460,8 @@ TEST(ReadDrawing, EndsecClosesOpenPolyline) {
             "\n"
             "\n" +
                 kSummary1);
-  EXPECT_EQ(read->state.currentPolyline, nullptr);
-  EXPECT_FALSE(read->state.inEntitiesSection);
+  ASSERT_EQ(read->state.main.size(), 1u);
+  EXPECT_EQ(VerticesOf(read->state, First(read->state)).size(), 1u);
 }
 
 TEST(ReadDrawing, BlocksAreNamedByGroupFive) {
@@ -429,18 +485,17 @@ TEST(ReadDrawing, BlocksAreNamedByGroupFive) {
             "\n"
             "\n" +
                 kSummary0);
-  const ConversionState& state = read->state;
-  EXPECT_EQ(state.primaryCount, 0);
-  ASSERT_NE(state.blocks, nullptr);
-  EXPECT_EQ(state.blocks->next, nullptr);
-  EXPECT_EQ(state.blocks->name, "DOOR");
-  ASSERT_EQ(state.blocks->count, 2);
-  EXPECT_EQ(state.blocks->first->x0, 25.4);
-  EXPECT_EQ(state.blocks->last->x0, 0.0);  // values after its group 5 were skipped
+  const Drawing& state = read->state;
+  EXPECT_EQ(state.main.size(), static_cast<std::size_t>(0));
+  ASSERT_NE(Newest(state), nullptr);
+  EXPECT_EQ(Older(state), nullptr);
+  EXPECT_EQ(Newest(state)->name, "DOOR");
+  ASSERT_EQ(Newest(state)->entities.size(), 2u);
+  EXPECT_EQ(BlockFirst(state, *Newest(state))->x0, 25.4);
+  EXPECT_EQ(BlockLast(state, *Newest(state))->x0, 0.0);  // values after its group 5 were skipped
   // The LINE after ENDBLK joined no list.
-  ASSERT_EQ(state.unlisted.size(), 1u);
-  EXPECT_EQ(state.unlisted[0]->x0, 101.6);
-  EXPECT_FALSE(state.inBlock || state.inBlocksSection || state.recordOpen);
+  ASSERT_EQ(Unlisted(state).size(), 1u);
+  EXPECT_EQ(Unlisted(state)[0]->x0, 101.6);
 }
 
 TEST(ReadDrawing, BlockCases) {
@@ -448,10 +503,10 @@ TEST(ReadDrawing, BlockCases) {
   {
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "LINE"}, {5, "FIRST"},
                                 {10, "1.0"}, {0, "ENDBLK"}, {0, "EOF"}}));
-    ASSERT_NE(read->state.blocks, nullptr);
-    EXPECT_EQ(read->state.blocks->name, "FIRST");
-    ASSERT_EQ(read->state.blocks->count, 1);
-    EXPECT_EQ(read->state.blocks->first->x0, 0.0);
+    ASSERT_NE(Newest(read->state), nullptr);
+    EXPECT_EQ(Newest(read->state)->name, "FIRST");
+    ASSERT_EQ(Newest(read->state)->entities.size(), 1u);
+    EXPECT_EQ(BlockFirst(read->state, *Newest(read->state))->x0, 0.0);
   }
   // A BLOCK record's own values reach no entity, even one read before it;
   // a later BLOCK becomes the current block.
@@ -459,30 +514,30 @@ TEST(ReadDrawing, BlockCases) {
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "LINE"}, {10, "1.0"}, {0, "BLOCK"},
                                 {8, "5"}, {10, "2.0"}, {20, "3.0"}, {5, "A"}, {0, "BLOCK"}, {5, "B"},
                                 {0, "LINE"}, {0, "ENDBLK"}, {0, "EOF"}}));
-    ASSERT_EQ(read->state.unlisted.size(), 1u);
-    EXPECT_EQ(read->state.unlisted[0]->x0, 25.4);
-    EXPECT_EQ(read->state.unlisted[0]->y0, 0.0);
-    EXPECT_EQ(read->state.unlisted[0]->layer, 0u);
-    ASSERT_NE(read->state.blocks, nullptr);
-    EXPECT_EQ(read->state.blocks->name, "B");
-    EXPECT_EQ(read->state.blocks->count, 1);
-    ASSERT_NE(read->state.blocks->next, nullptr);
-    EXPECT_EQ(read->state.blocks->next->name, "A");
-    EXPECT_EQ(read->state.blocks->next->count, 0);
+    ASSERT_EQ(Unlisted(read->state).size(), 1u);
+    EXPECT_EQ(Unlisted(read->state)[0]->x0, 25.4);
+    EXPECT_EQ(Unlisted(read->state)[0]->y0, 0.0);
+    EXPECT_EQ(Unlisted(read->state)[0]->layer, 0u);
+    ASSERT_NE(Newest(read->state), nullptr);
+    EXPECT_EQ(Newest(read->state)->name, "B");
+    EXPECT_EQ(Newest(read->state)->entities.size(), 1u);
+    ASSERT_NE(Older(read->state), nullptr);
+    EXPECT_EQ(Older(read->state)->name, "A");
+    EXPECT_EQ(Older(read->state)->entities.size(), 0u);
   }
   // SEQEND inside a block leaves the block open.
   {
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "P"}, {0, "POLYLINE"},
                                 {0, "VERTEX"}, {0, "SEQEND"}, {0, "LINE"}, {0, "ENDBLK"}, {0, "EOF"}}));
-    ASSERT_NE(read->state.blocks, nullptr);
-    EXPECT_EQ(read->state.blocks->count, 2);
-    EXPECT_EQ(read->state.blocks->last->kind, kKindLine);
+    ASSERT_NE(Newest(read->state), nullptr);
+    EXPECT_EQ(Newest(read->state)->entities.size(), 2u);
+    EXPECT_EQ(BlockLast(read->state, *Newest(read->state))->kind, kKindLine);
   }
   // A BLOCK outside the BLOCKS section starts nothing.
   {
     const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "BLOCK"}, {5, "X"}, {0, "LINE"}, {0, "EOF"}}));
-    EXPECT_EQ(read->state.blocks, nullptr);
-    EXPECT_EQ(read->state.primaryCount, 1);
+    EXPECT_EQ(Newest(read->state), nullptr);
+    EXPECT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
   }
 }
 
@@ -494,8 +549,8 @@ TEST(ReadDrawing, InsertTakesBlockName) {
             "End of file.  2 Primary drawing entities found\n\n");
   const auto records = MainList(read->state);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(static_cast<const Insert*>(records[0])->blockName, " DOOR ");
-  EXPECT_FALSE(static_cast<const Insert*>(records[1])->blockName.has_value());
+  EXPECT_EQ(InsertAt(read->state, records[0]).blockName, " DOOR ");
+  EXPECT_FALSE(InsertAt(read->state, records[1]).blockName.has_value());
 }
 
 TEST(ReadDrawing, RecordsThatJoinNoList) {
@@ -506,12 +561,12 @@ TEST(ReadDrawing, RecordsThatJoinNoList) {
                               {0, "LAYER"}, {10, "6"}, {0, "THING"}, {10, "7"}, {0, "ENDSEC"},
                               {0, "EOF"}}));
   EXPECT_FALSE(read->result);
-  EXPECT_EQ(read->state.primaryCount, 0);
-  EXPECT_EQ(read->state.blocks, nullptr);
-  ASSERT_EQ(read->state.unlisted.size(), 3u);
-  EXPECT_EQ(read->state.unlisted[0]->x0, 25.4);
-  EXPECT_EQ(read->state.unlisted[1]->kind, kKindArc);
-  EXPECT_EQ(read->state.unlisted[2]->kind, kKindInsert);
+  EXPECT_EQ(read->state.main.size(), static_cast<std::size_t>(0));
+  EXPECT_EQ(Newest(read->state), nullptr);
+  ASSERT_EQ(Unlisted(read->state).size(), 3u);
+  EXPECT_EQ(Unlisted(read->state)[0]->x0, 25.4);
+  EXPECT_EQ(Unlisted(read->state)[1]->kind, kKindArc);
+  EXPECT_EQ(Unlisted(read->state)[2]->kind, kKindInsert);
   EXPECT_EQ(Lf(read->log),
             "Line: X0=25.4\n"
             "Arc: -->> 0/0 to 0/0\n"
@@ -528,7 +583,7 @@ TEST(ReadDrawing, RecordsThatJoinNoList) {
 TEST(ReadDrawing, KeywordsMatchExactly) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE "}, {10, "1"}, {0, "line"},
                               {10, "2"}, {0, " LINE"}, {0, "ENDSEC"}, {0, "EOF"}}));
-  EXPECT_EQ(read->state.primaryCount, 0);
+  EXPECT_EQ(read->state.main.size(), static_cast<std::size_t>(0));
   EXPECT_EQ(Lf(read->log), "Main Program\nEnd of main progam\n\n\n" + kSummary0);
 }
 
@@ -550,8 +605,8 @@ TEST(ReadDrawing, UnsupportedEntities) {
             "\n"
             "\n" +
                 kSummary1);
-  ASSERT_EQ(read->state.primaryCount, 1);
-  EXPECT_EQ(read->state.mainFirst->x0, 25.4);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  EXPECT_EQ(First(read->state)->x0, 25.4);
 }
 
 TEST(ReadDrawing, LongValueLineIsCut) {
@@ -562,19 +617,19 @@ TEST(ReadDrawing, LongValueLineIsCut) {
                            std::string(951, ' ') + "\n2.0\n0\nEOF\n";
   const auto read = Read(text);
   EXPECT_FALSE(read->result);
-  ASSERT_EQ(read->state.primaryCount, 1);
-  const auto& insert = *static_cast<const Insert*>(read->state.mainFirst);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  const auto& insert = InsertAt(read->state, First(read->state));
   EXPECT_EQ(insert.blockName, name);
-  EXPECT_EQ(insert.x0, 50.8);
+  EXPECT_EQ(First(read->state)->x0, 50.8);
 
   // 2047 characters and the line end: not cut, with LF or CR LF.
   for (const char* end : {"\n", "\r\n"}) {
     const auto whole = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}}) + "2\n" + name + end +
                             "10\n1.0\n0\nEOF\n");
     EXPECT_FALSE(whole->result);
-    ASSERT_EQ(whole->state.primaryCount, 1);
-    EXPECT_EQ(static_cast<const Insert*>(whole->state.mainFirst)->blockName, name);
-    EXPECT_EQ(whole->state.mainFirst->x0, 25.4);
+    ASSERT_EQ(whole->state.main.size(), static_cast<std::size_t>(1));
+    EXPECT_EQ(InsertAt(whole->state, First(whole->state)).blockName, name);
+    EXPECT_EQ(First(whole->state)->x0, 25.4);
   }
 
   // A 3000-character line whose rest is no group code stops reading there.
@@ -582,7 +637,7 @@ TEST(ReadDrawing, LongValueLineIsCut) {
                             std::string(3000, 'N') + "\n0\nLINE\n");
   EXPECT_TRUE(stopped->result);
   EXPECT_EQ(stopped->screen, (std::vector<std::string>{"**ERROR** Line 8 is not a group code: reading stopped"}));
-  EXPECT_EQ(stopped->state.primaryCount, 1);
+  EXPECT_EQ(stopped->state.main.size(), static_cast<std::size_t>(1));
 }
 
 // The records read before the input ends stay; without an EOF record the end
@@ -613,7 +668,7 @@ TEST(ReadDrawing, EndOfInputWithoutLineEndOrEof) {
     const auto read = Read(c.text);
     EXPECT_EQ(read->result, !c.error.empty());
     EXPECT_EQ(read->screen, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
-    EXPECT_EQ(read->state.primaryCount, 1);
+    EXPECT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
     EXPECT_EQ(Lf(read->log), c.log);
   }
 }
@@ -666,8 +721,8 @@ TEST(ReadDrawing, MissingEofIsReported) {
 TEST(ReadDrawing, BlankLinesBeforeGroupCodeAndEmptyValues) {
   const auto read = Read("\n\n0\nSECTION\n  \n\t2\nENTITIES\n\n\n0\nLINE\n8\n\n  10  \n1.0\n0\n\n0\nEOF\n");
   EXPECT_FALSE(read->result);
-  ASSERT_EQ(read->state.primaryCount, 1);
-  EXPECT_EQ(read->state.mainFirst->x0, 25.4);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  EXPECT_EQ(First(read->state)->x0, 25.4);
   EXPECT_EQ(Lf(read->log), "Main Program\nLine: Layer= X0=25.4\nEnd of main progam\n\n" + kSummary1);
 }
 
@@ -687,10 +742,10 @@ TEST(ReadDrawing, CrLfInputReadsAsLf) {
   EXPECT_EQ(crlf->log, lf->log);
   EXPECT_EQ(crlf->screen, lf->screen);
   EXPECT_EQ(crlf->result, lf->result);
-  EXPECT_EQ(crlf->state.primaryCount, 3);
-  ASSERT_NE(crlf->state.blocks, nullptr);
-  EXPECT_EQ(crlf->state.blocks->name, "B1");
-  EXPECT_EQ(static_cast<const Insert*>(crlf->state.mainLast)->blockName, "B1");
+  EXPECT_EQ(crlf->state.main.size(), static_cast<std::size_t>(3));
+  ASSERT_NE(Newest(crlf->state), nullptr);
+  EXPECT_EQ(Newest(crlf->state)->name, "B1");
+  EXPECT_EQ(InsertAt(crlf->state, Last(crlf->state)).blockName, "B1");
   EXPECT_EQ(Lf(lf->log),
             "\n"
             "BLOCKS section\n"
@@ -743,7 +798,7 @@ TEST(ReadDrawing, RunLogIsNeverFlushedByTheReader) {
   std::ostream target(&marks);
   UseClassicNumbers(target);
   NullUi screen;
-  ConversionState state;
+  Drawing state;
   std::istringstream input(Everything());
   (void)ReadDrawing(state, input, {target, screen});
   const std::string text = marks.text;
@@ -783,28 +838,29 @@ TEST(ReadDrawing, InputLargerThanOneChunk) {
   text += "0\nENDSEC\n0\nEOF\n";
   const auto read = Read(text);
   EXPECT_FALSE(read->result);
-  ASSERT_EQ(read->state.primaryCount, kCount);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(kCount));
   int i = 0;
-  for (const Line* line = read->state.mainFirst; line != nullptr; line = line->next, ++i) {
+  for (const Entity* line : MainList(read->state)) {
     const double inches = i + (i % 3 == 0 ? 0.0 : 0.5);
     if (line->x0 != std::floor(inches * 25.4 * 100 + 0.5) / 100 || line->y1 != -25.4 ||
         line->layer != static_cast<std::uint32_t>(i % 8)) {
       ADD_FAILURE() << "record " << i;
       break;
     }
+    ++i;
   }
 }
 
 TEST(ReadDrawing, NoRunLogStillReads) {
   NullLog noLog;
   test::RecordingUi ui;
-  ConversionState state;
+  Drawing state;
   std::istringstream input(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {10, "1"}, {40, "1"},
                                 {0, "CIRCLE"}, {0, "ENDSEC"}, {0, "EOF"}}));
   EXPECT_TRUE(HasErrors(ReadDrawing(state, input, {noLog, ui})));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"CIRCLEnot  implemented"}));
-  ASSERT_EQ(state.primaryCount, 1);
-  EXPECT_EQ(state.mainFirst->x0, 50.8);
+  ASSERT_EQ(state.main.size(), static_cast<std::size_t>(1));
+  EXPECT_EQ(First(state)->x0, 50.8);
 }
 
 // Reading stops at a group-code line that is not an integer; unless that
@@ -844,15 +900,15 @@ TEST(ReadDrawing, StopAtLineThatIsNoGroupCode) {
   const auto read = Read(head + "GARBAGE\n");
   EXPECT_EQ(Lf(read->log),
             "Main Program\nLine: X0=25.4\n**ERROR** Line 9 is not a group code: reading stopped\n" + kSummary1);
-  ASSERT_EQ(read->state.primaryCount, 1);
-  EXPECT_EQ(read->state.mainFirst->x0, 25.4);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  EXPECT_EQ(First(read->state)->x0, 25.4);
 }
 
 TEST(ReadDrawing, EofEndsTheDrawing) {
   const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "EOF"}, {0, "SECTION"},
                               {2, "ENTITIES"}, {0, "LINE"}, {0, "CIRCLE"}}));
   EXPECT_FALSE(read->result);
-  EXPECT_EQ(read->state.primaryCount, 1);
+  EXPECT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
   EXPECT_EQ(Lf(read->log), "Main Program\nLine:\nEnd of main progam\n\n" + kSummary1);
 }
 
@@ -885,7 +941,7 @@ TEST(ReadDrawing, LayerWithoutFeedRate) {
     EXPECT_EQ(read->result, !c.errors.empty());
     EXPECT_EQ(read->screen, c.errors);
     std::vector<std::uint32_t> stored;
-    for (const Line* line : MainList(read->state)) stored.push_back(line->layer);
+    for (const Entity* line : MainList(read->state)) stored.push_back(line->layer);
     EXPECT_EQ(stored, c.stored);
   }
 }
@@ -941,10 +997,9 @@ TEST(ReadDrawing, LayerOfEveryEntityRecordIsChecked) {
 TEST(ReadDrawing, LayerReportedAgainInNextConversion) {
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  ConversionState state;
+  Drawing state;
   const std::string text = Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "20"}, {0, "EOF"}});
   for (int run = 0; run < 2; ++run) {
-    ResetDrawing(state);
     std::istringstream input(text);
     EXPECT_TRUE(HasErrors(ReadDrawing(state, input, {log.stream(), ui})));
   }
@@ -980,20 +1035,19 @@ TEST(ReadDrawing, LengthsOutOfRange) {
       const auto read = Read(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "1"}, {std::stoi(group), c.value},
                                   {0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}}));
       EXPECT_EQ(read->result, !c.kept);
-      EXPECT_EQ(read->state.primaryCount, c.kept ? 2 : 1);
+      EXPECT_EQ(read->state.main.size(), static_cast<std::size_t>(c.kept ? 2 : 1));
       EXPECT_EQ(MainList(read->state).size(), c.kept ? 2u : 1u);
       if (c.kept) {
         EXPECT_TRUE(read->screen.empty());
-        EXPECT_TRUE(read->state.unlisted.empty());
+        EXPECT_TRUE(Unlisted(read->state).empty());
       } else {
         const char* name = group[0] == '1' ? (group[1] == '0' ? "X0" : "X1") : (group[1] == '0' ? "Y0" : "Y1");
         const std::string error = std::string("**ERROR** Line 10: ") + name + " of " + c.value +
                                   " inches is out of range; the LINE is left out";
         EXPECT_EQ(read->screen, std::vector<std::string>{error});
         EXPECT_TRUE(HasLine(read->log, error)) << read->log;
-        ASSERT_EQ(read->state.unlisted.size(), 1u);
-        EXPECT_EQ(read->state.mainFirst->prev, nullptr);
-        EXPECT_NE(read->state.mainFirst, read->state.unlisted[0]);
+        ASSERT_EQ(Unlisted(read->state).size(), 1u);
+        EXPECT_NE(First(read->state), Unlisted(read->state)[0]);
       }
     }
   }
@@ -1011,8 +1065,8 @@ TEST(ReadDrawing, LengthOutOfRangeRunLog) {
             "\n"
             "\n" +
                 kSummary0);
-  EXPECT_EQ(read->state.mainFirst, nullptr);
-  EXPECT_EQ(read->state.mainLast, nullptr);
+  EXPECT_EQ(First(read->state), nullptr);
+  EXPECT_EQ(Last(read->state), nullptr);
 }
 
 TEST(ReadDrawing, ArcsOutOfRange) {
@@ -1039,13 +1093,13 @@ TEST(ReadDrawing, ArcsOutOfRange) {
     for (const auto& [code, value] : c.values) text += Dxf({{code, value}});
     const auto read = Read(text + Dxf({{0, "ENDSEC"}, {0, "EOF"}}));
     EXPECT_EQ(read->result, !c.error.empty());
-    EXPECT_EQ(read->state.primaryCount, c.error.empty() ? 1 : 0);
+    EXPECT_EQ(read->state.main.size(), static_cast<std::size_t>(c.error.empty()) ? 1 : 0);
     if (c.error.empty()) {
       EXPECT_TRUE(read->screen.empty());
     } else {
       EXPECT_EQ(read->screen, std::vector<std::string>{c.error});
       EXPECT_TRUE(HasLine(read->log, c.error)) << read->log;
-      EXPECT_EQ(read->state.unlisted.size(), 1u);
+      EXPECT_EQ(Unlisted(read->state).size(), 1u);
     }
   }
 }
@@ -1060,20 +1114,18 @@ TEST(ReadDrawing, VertexOutOfRangeLeavesPolyline) {
             (std::vector<std::string>{
                 "**ERROR** Line 10: X0 of 1e300 inches is out of range; the VERTEX is left out",
                 "**ERROR** Line 26: Y0 of -1e12 inches is out of range; the VERTEX is left out"}));
-  ASSERT_EQ(read->state.primaryCount, 1);
-  const auto& polyline = *static_cast<const Polyline*>(read->state.mainFirst);
-  EXPECT_EQ(polyline.vertexCount, 2);
-  ASSERT_NE(polyline.firstVertex, nullptr);
-  EXPECT_EQ(polyline.firstVertex->prev, nullptr);
-  EXPECT_EQ(polyline.firstVertex->next, polyline.lastVertex);
-  EXPECT_EQ(polyline.lastVertex->next, nullptr);
-  EXPECT_EQ(polyline.lastVertex->x0, 50.8);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(1));
+  const Entity& polyline = *First(read->state);
+  const std::vector<const Entity*> vertices = VerticesOf(read->state, &polyline);
+  ASSERT_EQ(vertices.size(), 2u);
+  EXPECT_EQ(vertices[0]->x0, 25.4);
+  EXPECT_EQ(vertices[1]->x0, 50.8);
   // The ends come from the vertices kept.
   EXPECT_EQ(polyline.x0, 25.4);
   EXPECT_EQ(polyline.y0, 25.4);
   EXPECT_EQ(polyline.x1, 50.8);
   EXPECT_EQ(polyline.y1, 50.8);
-  EXPECT_EQ(read->state.unlisted.size(), 2u);
+  EXPECT_EQ(Unlisted(read->state).size(), 2u);
 }
 
 TEST(ReadDrawing, BlockRecordOutOfRange) {
@@ -1082,13 +1134,11 @@ TEST(ReadDrawing, BlockRecordOutOfRange) {
                               {0, "ENDBLK"}, {0, "EOF"}}));
   EXPECT_TRUE(read->result);
   EXPECT_EQ(read->screen.size(), 1u);  // one report for the record
-  ASSERT_NE(read->state.blocks, nullptr);
-  const Block& block = *read->state.blocks;
-  ASSERT_EQ(block.count, 2);
-  EXPECT_EQ(block.first->x0, 25.4);
-  EXPECT_EQ(block.first->next, block.last);
-  EXPECT_EQ(block.last->prev, block.first);
-  EXPECT_EQ(block.last->x0, 50.8);
+  ASSERT_NE(Newest(read->state), nullptr);
+  const Block& block = *Newest(read->state);
+  ASSERT_EQ(block.entities.size(), 2u);
+  EXPECT_EQ(BlockFirst(read->state, block)->x0, 25.4);
+  EXPECT_EQ(BlockLast(read->state, block)->x0, 50.8);
 }
 
 TEST(ReadDrawing, CommaDecimalLocale) {
@@ -1101,13 +1151,13 @@ TEST(ReadDrawing, CommaDecimalLocale) {
                               {0, "EOF"}}));
   std::locale::global(std::locale::classic());
   std::setlocale(LC_ALL, "C");
-  ASSERT_EQ(read->state.primaryCount, 2);
-  const auto& arc = *static_cast<const Arc*>(read->state.mainFirst);
+  ASSERT_EQ(read->state.main.size(), static_cast<std::size_t>(2));
+  const ArcRecord arc = ArcAt(read->state, First(read->state));
   EXPECT_EQ(arc.cx, 38.1);
   EXPECT_EQ(arc.cy, 31358.0);
   EXPECT_EQ(arc.radius, 12.7);
   EXPECT_EQ(arc.startAngle, 0.5);
-  EXPECT_EQ(read->state.mainLast->x0, 25.4);  // "1,5" reads as 1
+  EXPECT_EQ(Last(read->state)->x0, 25.4);  // "1,5" reads as 1
   EXPECT_EQ(Lf(read->log),
             "Main Program\n"
             "Arc: X0=38.1 Y0=31358 R=12.7 \xD8" "0=0.5 \xD8" "1=90 -->> 50.7995/31358.1 to 38.1/31370.7\n"

@@ -150,28 +150,27 @@ void InsertsWithOtherFeeds(Sketch& s) {
 }
 
 bool Write(const std::filesystem::path& path,
-           const std::function<void(ConversionState&, std::ostream&)>& write) {
+           const std::function<void(std::ostream&)>& write) {
   TextFileOut out(path.string());
-  ConversionState state;
-  write(state, out);
+  write(out);
   out.close();
   if (!out) std::cerr << "cannot write " << path << '\n';
   return static_cast<bool>(out);
 }
 
 bool WriteSketch(const std::filesystem::path& path, void (*draw)(Sketch&)) {
-  return Write(path, [draw](ConversionState&, std::ostream& out) {
+  return Write(path, [draw](std::ostream& out) {
     Sketch s;
     draw(s);
     s.Chain();
     NullLog noLog;
     NullUi noScreen;
-    WriteGCode(s.state, s.state.pathStart, out, {noLog, noScreen});
+    WriteGCode(s.drawing, s.plan, out, {noLog, noScreen});
   });
 }
 
 bool ConvertDrawing(const std::filesystem::path& dxf, const std::filesystem::path& path) {
-  return Write(path, [&dxf](ConversionState& state, std::ostream& out) {
+  return Write(path, [&dxf](std::ostream& out) {
     std::ifstream in(dxf, std::ios::binary);
     if (!in) {
       std::cerr << "cannot read " << dxf << '\n';
@@ -183,10 +182,12 @@ bool ConvertDrawing(const std::filesystem::path& dxf, const std::filesystem::pat
     const Reports quiet{noLog, noScreen};
     // Two statements: the operands of | run in either order, and building
     // before reading left these programs empty ("G21" alone).
-    Findings found = ReadDrawing(state, in, quiet);
-    found |= BuildCuttingLine(state, quiet);
+    Drawing drawing;
+    Findings found = ReadDrawing(drawing, in, quiet);
+    const Planned planned = BuildCuttingLine(drawing, quiet);
+    found |= planned.findings;
     if (HasErrors(found)) std::cerr << "note: " << dxf << " has drawing errors\n";
-    WriteGCode(state, state.pathStart, out, quiet);
+    WriteGCode(drawing, planned.plan, out, quiet);
   });
 }
 

@@ -9,94 +9,73 @@
 
 namespace dxfcut::test {
 
-Line* Sketch::Add(Line* record, std::uint32_t layer, bool reversed) {
-  record->layer = layer;
-  record->reversed = reversed;
-  return AppendEntity(state, record);
-}
-
-Line* Sketch::AddLine(double x0, double y0, double x1, double y1, std::uint32_t layer,
-                      bool reversed) {
-  Line* line = NewLine(state);
-  line->x0 = x0;
-  line->y0 = y0;
-  line->x1 = x1;
-  line->y1 = y1;
-  return Add(line, layer, reversed);
-}
-
-Arc* Sketch::AddArc(double cx, double cy, double radius, double startAngle, double endAngle,
-                      std::uint32_t layer, bool reversed) {
-  constexpr double kRad = std::numbers::pi / 180.0;
-  Arc* arc = NewArc(state);
-  arc->cx = cx;
-  arc->cy = cy;
-  arc->radius = radius;
-  arc->startAngle = startAngle;
-  arc->endAngle = endAngle;
-  arc->x0 = cx + radius * std::cos(startAngle * kRad);
-  arc->y0 = cy + radius * std::sin(startAngle * kRad);
-  arc->x1 = cx + radius * std::cos(endAngle * kRad);
-  arc->y1 = cy + radius * std::sin(endAngle * kRad);
-  Add(arc, layer, reversed);
-  return arc;
-}
-
-Polyline* Sketch::AddPolyline(const std::vector<std::pair<double, double>>& vertices,
-                                    std::uint32_t layer, bool reversed) {
-  Polyline* polyline = NewPolyline(state);
-  Add(polyline, layer, reversed);
-  state.currentPolyline = polyline;
-  for (const auto& [x, y] : vertices) {
-    Line* vertex = AppendEntity(state, NewLine(state));
-    vertex->x0 = x;
-    vertex->y0 = y;
-    vertex->layer = layer;
+EntityId Sketch::Add(EntityId record, std::uint32_t layer, bool reversed) {
+  drawing[record].layer = layer;
+  if (block_) {
+    drawing.blocks[*block_].entities.push_back(record);
+  } else {
+    drawing.main.push_back(record);
+    reversed_.push_back(reversed);
   }
-  state.currentPolyline = nullptr;
+  return record;
+}
+
+EntityId Sketch::AddLine(double x0, double y0, double x1, double y1, std::uint32_t layer, bool reversed) {
+  return Add(dxfcut::AddLine(drawing, {.x0 = x0, .y0 = y0, .x1 = x1, .y1 = y1}), layer, reversed);
+}
+
+EntityId Sketch::AddArc(double cx, double cy, double radius, double startAngle, double endAngle, std::uint32_t layer,
+                        bool reversed) {
+  constexpr double kRad = std::numbers::pi / 180.0;
+  const Entity head{.x0 = cx + radius * std::cos(startAngle * kRad),
+                    .y0 = cy + radius * std::sin(startAngle * kRad),
+                    .x1 = cx + radius * std::cos(endAngle * kRad),
+                    .y1 = cy + radius * std::sin(endAngle * kRad)};
+  const Arc arc{.startAngle = startAngle, .endAngle = endAngle, .radius = radius, .cx = cx, .cy = cy};
+  return Add(dxfcut::AddArc(drawing, head, arc), layer, reversed);
+}
+
+EntityId Sketch::AddPolyline(const std::vector<std::pair<double, double>>& vertices, std::uint32_t layer,
+                             bool reversed) {
+  Entity head;
   if (!vertices.empty()) {
-    polyline->x0 = vertices.front().first;
-    polyline->y0 = vertices.front().second;
-    polyline->x1 = vertices.back().first;
-    polyline->y1 = vertices.back().second;
+    head = {.x0 = vertices.front().first,
+            .y0 = vertices.front().second,
+            .x1 = vertices.back().first,
+            .y1 = vertices.back().second};
+  }
+  const EntityId polyline = Add(dxfcut::AddPolyline(drawing, head), layer, reversed);
+  for (const auto& [x, y] : vertices) {
+    const EntityId vertex = dxfcut::AddLine(drawing, {.x0 = x, .y0 = y, .layer = layer});
+    drawing.PolylineOf(drawing[polyline]).vertices.push_back(vertex);
   }
   return polyline;
 }
 
-Insert* Sketch::AddInsert(std::optional<std::string> blockName, std::uint32_t layer) {
-  Insert* insert = NewInsert(state);
-  insert->blockName = std::move(blockName);
-  Add(insert, layer, false);
-  return insert;
+EntityId Sketch::AddInsert(std::optional<std::string> blockName, std::uint32_t layer) {
+  Insert insert;
+  insert.blockName = std::move(blockName);
+  return Add(dxfcut::AddInsert(drawing, {}, std::move(insert)), layer, false);
 }
 
-Line* Sketch::AddOther(std::int32_t kind, double x1, double y1, std::uint32_t layer) {
-  Line* record = NewLine(state);
-  record->kind = kind;
-  record->x1 = x1;
-  record->y1 = y1;
+EntityId Sketch::AddOther(std::int32_t kind, double x1, double y1, std::uint32_t layer) {
+  const EntityId record = dxfcut::AddLine(drawing, {.x1 = x1, .y1 = y1});
+  drawing[record].kind = kind;
   return Add(record, layer, false);
 }
 
-Block* Sketch::BeginBlock(std::optional<std::string> name) {
-  state.inEntitiesSection = false;
-  state.inBlocksSection = true;
-  Block* block = NewBlock(state);
-  if (name) NameBlockOnce(block, *name);
-  return block;
+std::uint32_t Sketch::BeginBlock(std::optional<std::string> name) {
+  block_ = AddBlock(drawing);
+  if (name) NameBlockOnce(drawing, *block_, *name);
+  return *block_;
 }
 
-void Sketch::EndBlock() {
-  state.inBlock = false;
-  state.inBlocksSection = false;
-  state.inEntitiesSection = true;
-}
+void Sketch::EndBlock() { block_.reset(); }
 
 void Sketch::Chain() {
-  state.pathStart = state.mainFirst;
-  for (Line* record = state.mainFirst; record != nullptr; record = record->next) {
-    record->pathNext = record->next;
-  }
+  std::vector<PlanStep> steps;
+  for (std::size_t i = 0; i < drawing.main.size(); ++i) steps.push_back({drawing.main[i], reversed_[i]});
+  plan = LinePlan(drawing, std::move(steps));
 }
 
 Written WriteSketch(Sketch& sketch) {
@@ -104,7 +83,7 @@ Written WriteSketch(Sketch& sketch) {
   RecordingUi ui;
   CapturedRunLog log;
   TextStringOut out;
-  WriteGCode(sketch.state, sketch.state.pathStart, out, {log.stream(), ui});
+  WriteGCode(sketch.drawing, sketch.plan, out, {log.stream(), ui});
   return {Lf(out.str()), Lf(log.text()), ui.boxes};
 }
 

@@ -1,5 +1,5 @@
 // Builds small drawings for the writer's tests straight through the model,
-// chained as the builder would leave them.
+// planned as the builder would leave them.
 #pragma once
 
 #include <optional>
@@ -8,37 +8,42 @@
 #include <vector>
 
 #include "model/drawing.h"
+#include "model/plan.h"
 #include "support/recording_ui.h"
 
 namespace dxfcut::test {
 
 class Sketch {
  public:
-  Sketch() { state.inEntitiesSection = true; }
-
-  Line* AddLine(double x0, double y0, double x1, double y1, std::uint32_t layer,
-                bool reversed = false);
+  // reversed: the cutting line runs the entity from its end (main program only).
+  EntityId AddLine(double x0, double y0, double x1, double y1, std::uint32_t layer, bool reversed = false);
   // The ends are the points at the two angles (degrees) of the circle.
-  Arc* AddArc(double cx, double cy, double radius, double startAngle, double endAngle,
-                std::uint32_t layer, bool reversed = false);
-  Polyline* AddPolyline(const std::vector<std::pair<double, double>>& vertices,
-                              std::uint32_t layer, bool reversed = false);
-  Insert* AddInsert(std::optional<std::string> blockName, std::uint32_t layer);
+  EntityId AddArc(double cx, double cy, double radius, double startAngle, double endAngle, std::uint32_t layer,
+                  bool reversed = false);
+  EntityId AddPolyline(const std::vector<std::pair<double, double>>& vertices, std::uint32_t layer,
+                       bool reversed = false);
+  EntityId AddInsert(std::optional<std::string> blockName, std::uint32_t layer);
   // A record of a kind the writer does not write.
-  Line* AddOther(std::int32_t kind, double x1, double y1, std::uint32_t layer);
+  EntityId AddOther(std::int32_t kind, double x1, double y1, std::uint32_t layer);
 
   // Records added between these two go to a new block instead of the main
   // program.
-  Block* BeginBlock(std::optional<std::string> name);
+  std::uint32_t BeginBlock(std::optional<std::string> name);
   void EndBlock();
 
-  // Links the main program, in list order, into the cutting line.
+  // Plans the main program, in drawing order, as one cutting line.
   void Chain();
 
-  ConversionState state;
+  Entity& operator[](EntityId id) { return drawing[id]; }
+
+  Drawing drawing;
+  CuttingPlan plan;
 
  private:
-  Line* Add(Line* record, std::uint32_t layer, bool reversed);
+  EntityId Add(EntityId record, std::uint32_t layer, bool reversed);
+
+  std::optional<std::uint32_t> block_;
+  std::vector<bool> reversed_;  // by place in the main program
 };
 
 // What one call of the writer produced; gcode and log with LF line ends.
@@ -48,7 +53,7 @@ struct Written {
   std::vector<Box> boxes;
 };
 
-// Chains the sketch and writes it from pathStart.
+// Chains the sketch and writes its plan.
 Written WriteSketch(Sketch& sketch);
 
 }  // namespace dxfcut::test

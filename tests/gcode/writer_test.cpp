@@ -38,7 +38,7 @@ TEST(WriteGCode, FiveEntityLineByteForByte) {
   test::CapturedRunLog log;
   test::RecordingUi ui;
   TextStringOut out;
-  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
+  WriteGCode(s.drawing, s.plan, out, {log.stream(), ui});
   EXPECT_EQ(out.str(),
             "G21\r\n"
             "G0 X10 Y0 F100\r\n"
@@ -242,9 +242,9 @@ const Case kBlocks[] = {
     {"BlockRunsFirstToLastAsDrawn",
      [](Sketch& s) {
        s.BeginBlock("A");
-       Line* first = s.AddLine(0, 0, 1, 0, 1, true);
+       s.AddLine(0, 0, 1, 0, 1, true);  // a cutting line's direction does not reach into a block
        s.AddLine(1, 0, 2, 0, 1);
-       first->pathNext = s.AddLine(2, 0, 3, 0, 1);
+       s.AddLine(2, 0, 3, 0, 1);
        s.EndBlock();
        s.AddInsert("A", 0);
      },
@@ -472,8 +472,8 @@ const Case kEntryMoves[] = {
        s.AddLine(2, 0, 3, 0, 1);
        s.EndBlock();
        s.AddLine(0, 0, 1, 0, 1);
-       Insert* insert = s.AddInsert("A", 1);
-       insert->x0 = insert->x1 = 50;
+       const EntityId insert = s.AddInsert("A", 1);
+       s[insert].x0 = s[insert].x1 = 50;
        s.AddLine(3, 0, 4, 0, 1);
      },
      "G21\nG1 X1 Y0 F10\nG21\nG1 X2 Y0 F10\nG1 X3 Y0 F10\nG1 X4 Y0\n",
@@ -584,7 +584,7 @@ TEST(WriteGCode, LeavesFlushingToTheOwnerOfTheFile) {
   LimitedBuf sink(1000);
   std::ostream out(&sink);
   test::RecordedReports sinks;
-  WriteGCode(s.state, s.state.pathStart, out, sinks.reports());
+  WriteGCode(s.drawing, s.plan, out, sinks.reports());
   EXPECT_EQ(sink.text, "G21\nG0 X1 Y0 F100\nG21\nG1 X2 Y0 F10\n");
   EXPECT_EQ(sink.flushedAt, std::vector<std::size_t>());
 }
@@ -599,7 +599,7 @@ TEST(WriteGCode, FailedStreamEndsTheWalkBeforeTheNextEntity) {
   test::RecordingUi ui;
   LimitedBuf sink(std::string("G21\nG0 X10 Y0 F100\n").size());
   std::ostream out(&sink);
-  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
+  WriteGCode(s.drawing, s.plan, out, {log.stream(), ui});
   EXPECT_EQ(sink.text, "G21\nG0 X10 Y0 F100\n");
   EXPECT_TRUE(out.bad());
   // the polyline was under way when the stream failed: it is not tested
@@ -621,7 +621,7 @@ TEST(WriteGCode, FailureInsideABlockEndsTheOuterWalkToo) {
   test::RecordingUi ui;
   LimitedBuf sink(std::string("G21\nG21\nG1 X1 Y0 F10\n").size());
   std::ostream out(&sink);
-  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
+  WriteGCode(s.drawing, s.plan, out, {log.stream(), ui});
   EXPECT_EQ(test::Lf(log.text()), "Line to 1/0\nLine to 2/0\n");
 }
 
@@ -633,7 +633,7 @@ TEST(WriteGCode, StreamFailedBeforehandGetsNoEntity) {
   test::RecordingUi ui;
   std::ostringstream out;
   out.setstate(std::ios::failbit);
-  WriteGCode(s.state, s.state.pathStart, out, {log.stream(), ui});
+  WriteGCode(s.drawing, s.plan, out, {log.stream(), ui});
   EXPECT_EQ(log.text(), "");
 }
 
@@ -653,7 +653,7 @@ TEST(WriteGCode, IgnoresAndKeepsTheCallersStreamFormatting) {
   out << std::fixed << std::setprecision(1) << std::showpos;
   const auto flags = out.flags();
   test::RecordedReports sinks;
-  WriteGCode(s.state, s.state.pathStart, out, sinks.reports());
+  WriteGCode(s.drawing, s.plan, out, sinks.reports());
   EXPECT_EQ(out.str(), "G21\nG1 X12345.67 Y-2.5 F10\n");
   EXPECT_EQ(out.flags(), flags);
   EXPECT_EQ(out.precision(), 1);
@@ -682,7 +682,7 @@ TEST(WriteGCode, DeepBlockNestingNeedsNoDeepStack) {
   s.Chain();
   TextStringOut out;
   test::RecordedReports sinks;
-  WriteGCode(s.state, s.state.pathStart, out, sinks.reports());
+  WriteGCode(s.drawing, s.plan, out, sinks.reports());
   std::string expected;
   for (int i = 0; i <= kDepth; ++i) expected += "G21\r\n";
   expected += "G1 X1 Y0 F10\r\n";

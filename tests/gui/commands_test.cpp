@@ -102,8 +102,8 @@ class CommandsTest : public QObject {
     QVERIFY(!w.list->progressPanel->isVisible());
     QCOMPARE(w.LogLines().mid(linesBefore), QStringList{QStringLiteral("Cancelled: ") + DecodePath(big)});
     QVERIFY(!w.state.converted);
-    QVERIFY(w.state.mainFirst == nullptr);
-    QCOMPARE(w.state.primaryCount, 0);
+    QVERIFY(w.state.drawing.entities.empty());
+    QCOMPARE(w.state.drawing.main.size(), std::size_t{0});
     QCOMPARE(w.state.outputName, std::string());
     QVERIFY(w.platform.screen.boxes.empty());
     QVERIFY(w.runLog.str().ends_with("\nCancelled: " + big + "\n"));

@@ -413,10 +413,10 @@ class WindowTest : public QObject {
     w->platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w->list->openButton->click();
     QVERIFY(w->Idle());
-    QVERIFY(w->state.mainFirst != nullptr);
+    QVERIFY(!w->state.drawing.main.empty());
     w->frame.reset();
-    QVERIFY(w->state.mainFirst == nullptr);
-    QCOMPARE(w->state.primaryCount, 0);
+    QVERIFY(w->state.drawing.entities.empty());
+    QCOMPARE(w->state.drawing.main.size(), std::size_t{0});
   }
 
   void screenshot() {

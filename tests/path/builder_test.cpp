@@ -156,7 +156,7 @@ class BuildTest : public ::testing::TestWithParam<BuildCase> {};
 
 struct Builder {
   const char* name;
-  Findings (*build)(ConversionState&, const Reports&);
+  Planned (*build)(const Drawing&, const Reports&);
 };
 const Builder kBuilders[] = {{"indexed", BuildCuttingLine}, {"scan", BuildCuttingLineByScan}};
 
@@ -164,15 +164,16 @@ TEST_P(BuildTest, PlacesListsAndReports) {
   const BuildCase& c = GetParam();
   for (const Builder& builder : kBuilders) {
     SCOPED_TRACE(builder.name);
-    ConversionState state;
-    test::BuildMainList(state, c.entities);
+    Drawing drawing;
+    test::BuildMainList(drawing, c.entities);
     test::RecordingUi ui;
     test::CapturedRunLog log;
 
-    const bool error = HasErrors(builder.build(state, {log.stream(), ui}));
+    const Planned planned = builder.build(drawing, {log.stream(), ui});
+    const bool error = HasErrors(planned.findings);
 
     std::string problems;
-    EXPECT_EQ(test::ChainOf(state, &problems), c.chain);
+    EXPECT_EQ(test::ChainOf(drawing, planned.plan, &problems), c.chain);
     EXPECT_EQ(problems, "");
     std::vector<std::string> screen = {kHeading};
     screen.insert(screen.end(), c.screen.begin(), c.screen.end());
@@ -186,42 +187,41 @@ TEST_P(BuildTest, PlacesListsAndReports) {
 INSTANTIATE_TEST_SUITE_P(Cases, BuildTest, ::testing::ValuesIn(BuildCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(BuildCuttingLine, EmptyDrawingLeavesStateAlone) {
-  ConversionState state;
-  state.toolX = 5;
-  state.toolY = 7;
+TEST(BuildCuttingLine, EmptyDrawingPlansNothing) {
+  Drawing drawing;
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  EXPECT_FALSE(HasErrors(BuildCuttingLine(state, {log.stream(), ui})));
-  EXPECT_EQ(state.pathStart, nullptr);
-  EXPECT_EQ(state.pathTail, nullptr);
-  EXPECT_EQ(state.toolX, 0.0);
-  EXPECT_EQ(state.toolY, 0.0);
+  const Planned planned = BuildCuttingLine(drawing, {log.stream(), ui});
+  EXPECT_FALSE(HasErrors(planned.findings));
+  EXPECT_TRUE(planned.plan.steps.empty());
+  EXPECT_TRUE(planned.plan.contours.empty());
+  EXPECT_EQ(planned.plan.endX, 0.0);
+  EXPECT_EQ(planned.plan.endY, 0.0);
 }
 
 TEST(BuildCuttingLine, ToolEndsAtFarEndOfLastPlaced) {
-  ConversionState state;
-  test::BuildMainList(state, {{L, 0, 0, 10, 0}, {A, 30, 40, 10, 0}});
+  Drawing drawing;
+  test::BuildMainList(drawing, {{L, 0, 0, 10, 0}, {A, 30, 40, 10, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  (void)BuildCuttingLine(state, {log.stream(), ui});
-  EXPECT_EQ(state.toolX, 30.0);
-  EXPECT_EQ(state.toolY, 40.0);
-  EXPECT_EQ(state.pathTail->pathNext, nullptr);
+  const Planned planned = BuildCuttingLine(drawing, {log.stream(), ui});
+  EXPECT_EQ(planned.plan.endX, 30.0);
+  EXPECT_EQ(planned.plan.endY, 40.0);
+  EXPECT_EQ(planned.plan.steps.size(), 2u);
 }
 
 TEST(BuildCuttingLine, StopsAtNotFoundLeavingRestUnplaced) {
-  ConversionState state;
-  test::BuildMainList(state, {{L, 200000, 0, 200000, 1}, {L, 0, 0, 10, 0}, {L, 10, 0, 20, 0}});
+  Drawing drawing;
+  test::BuildMainList(drawing, {{L, 200000, 0, 200000, 1}, {L, 0, 0, 10, 0}, {L, 10, 0, 20, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  EXPECT_TRUE(HasErrors(BuildCuttingLine(state, {log.stream(), ui})));
+  const Planned planned = BuildCuttingLine(drawing, {log.stream(), ui});
+  EXPECT_TRUE(HasErrors(planned.findings));
   std::string problems;
-  EXPECT_EQ(test::ChainOf(state, &problems), "1 2");
+  EXPECT_EQ(test::ChainOf(drawing, planned.plan, &problems), "1 2");
   EXPECT_EQ(problems, "");
-  EXPECT_FALSE(state.mainFirst->used);
   EXPECT_EQ(test::Lf(log.text()), "LINE 0/0 to 10/0\nLINE 10/0 to 20/0\nDrawing entity 2 not found\n");
-  EXPECT_EQ(state.toolX, 20.0);
+  EXPECT_EQ(planned.plan.endX, 20.0);
 }
 
 // The listing lines wait in the buffer for the command's flush at the end of
@@ -232,10 +232,10 @@ TEST(BuildCuttingLine, ListingLinesWaitForTheCommandsFlush) {
   std::ostream target(&crlf);
   UseClassicNumbers(target);
   {
-    ConversionState state;
-    test::BuildMainList(state, {{L, 0, 0, 10, 0}, {L, 12, 0, 20, 0}, {L, 500000, 0, 500001, 0}});
+    Drawing drawing;
+    test::BuildMainList(drawing, {{L, 0, 0, 10, 0}, {L, 12, 0, 20, 0}, {L, 500000, 0, 500001, 0}});
     test::RecordingUi ui;
-    (void)BuildCuttingLine(state, {target, ui});
+    (void)BuildCuttingLine(drawing, {target, ui});
   }
   EXPECT_EQ(sink.str(), "");
   target.flush();
@@ -255,11 +255,11 @@ class GapTest : public ::testing::TestWithParam<GapCase> {};
 
 TEST_P(GapTest, DiscontinuityFromWholeTenths) {
   const GapCase& c = GetParam();
-  ConversionState state;
-  test::BuildMainList(state, {{L, 0, 0, c.aEndX, 0}, {L, c.bStartX, 0, 50, 0}});
+  Drawing drawing;
+  test::BuildMainList(drawing, {{L, 0, 0, c.aEndX, 0}, {L, c.bStartX, 0, 50, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  const bool error = HasErrors(BuildCuttingLine(state, {log.stream(), ui}));
+  const bool error = HasErrors(BuildCuttingLine(drawing, {log.stream(), ui}).findings);
   const std::string listedA = "LINE 0/0 to " + std::to_string(static_cast<int>(std::floor(c.aEndX + 0.5))) + "/0";
   const std::string listedB = "LINE " + std::to_string(static_cast<int>(std::floor(c.bStartX + 0.5))) + "/0 to 50/0";
   if (c.report == nullptr) {
@@ -285,11 +285,11 @@ INSTANTIATE_TEST_SUITE_P(Gaps, GapTest,
 
 TEST(ListPathEntity, ExactTwoTenthsFromOriginIsReported) {
   // A closed entity keeps the tool at the origin, so the gap is the double 0.2.
-  ConversionState state;
-  test::BuildMainList(state, {{L, 0, 0, 0, 0}, {L, 0.2, 0, 5, 0}});
+  Drawing drawing;
+  test::BuildMainList(drawing, {{L, 0, 0, 0, 0}, {L, 0.2, 0, 5, 0}});
   test::RecordingUi ui;
   test::CapturedRunLog log;
-  EXPECT_TRUE(HasErrors(BuildCuttingLine(state, {log.stream(), ui})));
+  EXPECT_TRUE(HasErrors(BuildCuttingLine(drawing, {log.stream(), ui}).findings));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{kHeading, "LINE 0/0 to 0/0", "**ERROR** Discontinuity 0.2mm",
                                                 "LINE 0/0 to 5/0"}));
 }
@@ -298,15 +298,10 @@ TEST(ListPathEntity, ReversedListsEndFirst) {
   test::RecordingUi ui;
   test::CapturedRunLog log;
   const Reports sinks{log.stream(), ui};
-  Arc arc;
-  arc.x0 = 80;
-  arc.y0 = 30;
-  arc.x1 = 100;
-  arc.y1 = 50;
-  arc.reversed = true;
-  EXPECT_FALSE(HasErrors(ListPathEntity(arc, 0.0, sinks)));
-  arc.reversed = false;
-  EXPECT_TRUE(HasErrors(ListPathEntity(arc, 0.5, sinks)));
+  Drawing drawing;
+  const EntityId arc = AddArc(drawing, {.x0 = 80, .y0 = 30, .x1 = 100, .y1 = 50});
+  EXPECT_FALSE(HasErrors(ListPathEntity(drawing, arc, true, 0.0, sinks)));
+  EXPECT_TRUE(HasErrors(ListPathEntity(drawing, arc, false, 0.5, sinks)));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"ARC 100/50 to 80/30", "**ERROR** Discontinuity 0.5mm",
                                                 "ARC 80/30 to 100/50"}));
   EXPECT_EQ(log.text(), "ARC 100/50 to 80/30\r\n **ERROR** Discontinuity 0.5mm\r\nARC 80/30 to 100/50\r\n");
@@ -316,13 +311,13 @@ TEST(ListPathEntity, CoordinatesOutsideIntRangeAreClamped) {
   test::RecordingUi ui;
   test::CapturedRunLog log;
   const Reports sinks{log.stream(), ui};
-  Line line;
-  line.x0 = 1e12;
-  line.y0 = -1e12;
-  line.x1 = std::numeric_limits<double>::quiet_NaN();
-  line.y1 = -std::numeric_limits<double>::infinity();
-  EXPECT_FALSE(HasErrors(ListPathEntity(line, std::numeric_limits<double>::quiet_NaN(), sinks)));
-  EXPECT_TRUE(HasErrors(ListPathEntity(line, 1e300, sinks)));
+  Drawing drawing;
+  const EntityId line = AddLine(drawing, {.x0 = 1e12,
+                                          .y0 = -1e12,
+                                          .x1 = std::numeric_limits<double>::quiet_NaN(),
+                                          .y1 = -std::numeric_limits<double>::infinity()});
+  EXPECT_FALSE(HasErrors(ListPathEntity(drawing, line, false, std::numeric_limits<double>::quiet_NaN(), sinks)));
+  EXPECT_TRUE(HasErrors(ListPathEntity(drawing, line, false, 1e300, sinks)));
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"LINE 2147483647/-2147483648 to 0/-2147483648",
                                                 "**ERROR** Discontinuity 2.14748e+08mm",
                                                 "LINE 2147483647/-2147483648 to 0/-2147483648"}));
@@ -350,13 +345,10 @@ TEST_P(SinkTest, EachOutputStandsAlone) {
   NullUi noScreen;
   NullLog noLog;
   const Reports sinks{log ? log->stream() : noLog, ui ? static_cast<Ui&>(*ui) : noScreen};
-  Line line;
-  line.x0 = 1;
-  line.y0 = 2;
-  line.x1 = 3;
-  line.y1 = 4;
-  EXPECT_TRUE(HasErrors(ListPathEntity(line, 0.3, sinks)));
-  EXPECT_FALSE(HasErrors(ListPathEntity(line, 0.19, sinks)));
+  Drawing drawing;
+  const EntityId line = AddLine(drawing, {.x0 = 1, .y0 = 2, .x1 = 3, .y1 = 4});
+  EXPECT_TRUE(HasErrors(ListPathEntity(drawing, line, false, 0.3, sinks)));
+  EXPECT_FALSE(HasErrors(ListPathEntity(drawing, line, false, 0.19, sinks)));
   if (ui) {
     EXPECT_EQ(ui->lines,
               (std::vector<std::string>{"**ERROR** Discontinuity 0.3mm", "LINE 1/2 to 3/4", "LINE 1/2 to 3/4"}));

@@ -477,7 +477,7 @@ TEST(ContourOrder, ClosedContourStartsAtVertexNearestTheTool) {
 
 // ---- direction ---------------------------------------------------------------
 
-TEST(ContourDirection, EachSettingOnAnOutlineAndAHole) {
+TEST(Direction, EachSettingOnAnOutlineAndAHole) {
   // Outline drawn clockwise but for one piece (drawn the other way); hole
   // drawn counter-clockwise; a circle island in the hole, drawn counter-clockwise.
   std::vector<Piece> pieces;
@@ -487,12 +487,12 @@ TEST(ContourDirection, EachSettingOnAnOutlineAndAHole) {
   AddSquare(pieces, 20, 20, 80, 80, true);
   pieces.push_back(Circle(50, 50, 10));
   struct Case {
-    ContourDirection direction;
+    Direction direction;
     int outline, hole, island;  // sign of the signed area of each
   };
   const Case cases[] = {
-      {ContourDirection::AsDrawn, -1, +1, +1}, {ContourDirection::Cw, -1, -1, -1},           {ContourDirection::Ccw, +1, +1, +1},
-      {ContourDirection::Climb, -1, +1, -1},   {ContourDirection::Conventional, +1, -1, +1},
+      {Direction::AsDrawn, -1, +1, +1}, {Direction::Cw, -1, -1, -1},           {Direction::Ccw, +1, +1, +1},
+      {Direction::Climb, -1, +1, -1},   {Direction::Conventional, +1, -1, +1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.direction));
@@ -624,7 +624,7 @@ TEST(ContourRandom, EveryPieceOnceAndInnerContoursFirst) {
       ContourOptions options;
       options.improveBudget = budget;
       options.start = {rng.Uniform(-500, 1500), rng.Uniform(-500, 1000)};
-      options.direction = static_cast<ContourDirection>(rng.Below(5));
+      options.direction = static_cast<Direction>(rng.Below(5));
       const ContourPlan plan = PlanContours(pieces, options);
       CheckPlan(pieces, plan, options);
       CheckNesting(pieces, plan);

@@ -120,43 +120,44 @@ struct Outcome {
   bool error = false;
   std::vector<std::string> screen;
   std::string runLog;
-  std::string placement;  // per entity: used, reversed, pathNext; then start, tail, tool
+  std::string placement;  // the plan's steps, then where it ends
 };
 
 // observed false: built with no Ui installed and the run log off, as the
 // converter builds when neither is wanted; only the placement is compared then.
-Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>& preUsed, Findings (*build)(ConversionState&, const Reports&),
-                       bool observed = true) {
-  ConversionState state;
-  test::BuildMainList(state, entities);
-  int index = 0;
-  for (Line* e = state.mainFirst; e != nullptr; e = e->next, ++index) {
-    for (int u : preUsed) {
-      if (u == index) e->used = true;
-    }
+// Entities in `unreachable` are moved out of reach, so that the line cannot
+// be completed.
+Outcome BuildAndRecord(const std::vector<Ent>& entities, const std::vector<int>& unreachable,
+                       Planned (*build)(const Drawing&, const Reports&), bool observed = true) {
+  Drawing drawing;
+  std::vector<Ent> drawn = entities;
+  for (const int u : unreachable) {
+    drawn[static_cast<std::size_t>(u)].x0 += 1e6;
+    drawn[static_cast<std::size_t>(u)].x1 += 1e6;
   }
+  test::BuildMainList(drawing, drawn);
   Outcome outcome;
+  Planned planned;
   if (observed) {
     test::RecordingUi ui;
     {
       test::CapturedRunLog log;
-      outcome.error = HasErrors(build(state, {log.stream(), ui}));
+      planned = build(drawing, {log.stream(), ui});
       outcome.runLog = log.text();
     }
     outcome.screen = ui.lines;
   } else {
     NullLog noLog;
     NullUi noScreen;
-    outcome.error = HasErrors(build(state, {noLog, noScreen}));
+    planned = build(drawing, {noLog, noScreen});
   }
+  outcome.error = HasErrors(planned.findings);
   std::ostringstream placement;
-  for (const Line* e = state.mainFirst; e != nullptr; e = e->next) {
-    placement << e->used << e->reversed << test::ListIndex(state, e->pathNext) << ' ';
-  }
-  placement << "| " << test::ListIndex(state, state.pathStart) << ' ' << test::ListIndex(state, state.pathTail);
+  std::string problems;
+  placement << test::ChainOf(drawing, planned.plan, &problems) << ' ' << problems << '|';
   std::uint64_t bits[2];
-  std::memcpy(&bits[0], &state.toolX, sizeof(double));
-  std::memcpy(&bits[1], &state.toolY, sizeof(double));
+  std::memcpy(&bits[0], &planned.plan.endX, sizeof(double));
+  std::memcpy(&bits[1], &planned.plan.endY, sizeof(double));
   placement << ' ' << bits[0] << ' ' << bits[1];
   outcome.placement = placement.str();
   return outcome;
@@ -177,7 +178,7 @@ void Compare(std::uint64_t first, int count, int minEntities, int maxEntities) {
     Rng sizeRng{seed * 7919};
     const int size = minEntities + sizeRng.Below(maxEntities - minEntities + 1);
     DrawingMaker maker(seed, size);
-    std::vector<int> preUsed;
+    std::vector<int> preUsed;  // out of reach
     if (size > 0 && sizeRng.Chance(3)) preUsed.push_back(sizeRng.Below(size));
 
     const Outcome scan = BuildAndRecord(maker.entities(), preUsed, BuildCuttingLineByScan);

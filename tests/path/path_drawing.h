@@ -1,5 +1,5 @@
 // Small main-program drawings built straight through the model, and a
-// readable form of the cutting line a builder left behind.
+// readable form of the cutting line a builder planned.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/drawing.h"
+#include "model/plan.h"
 
 namespace dxfcut::test {
 
@@ -15,56 +16,55 @@ struct Ent {
   double x0, y0, x1, y1;
 };
 
-inline void BuildMainList(ConversionState& state, const std::vector<Ent>& entities) {
-  state.inEntitiesSection = true;
+inline void BuildMainList(Drawing& drawing, const std::vector<Ent>& entities) {
   for (const Ent& e : entities) {
-    Line* record = e.kind == kKindArc        ? NewArc(state)
-                   : e.kind == kKindPolyline ? NewPolyline(state)
-                   : e.kind == kKindInsert   ? NewInsert(state)
-                                             : NewLine(state);
-    record->x0 = e.x0;
-    record->y0 = e.y0;
-    record->x1 = e.x1;
-    record->y1 = e.y1;
-    AppendEntity(state, record);
+    const Entity head{.x0 = e.x0, .y0 = e.y0, .x1 = e.x1, .y1 = e.y1};
+    const EntityId id = e.kind == kKindArc        ? AddArc(drawing, head)
+                        : e.kind == kKindPolyline ? AddPolyline(drawing, head)
+                        : e.kind == kKindInsert   ? AddInsert(drawing, head)
+                                                  : AddLine(drawing, head);
+    drawing.main.push_back(id);
   }
-  state.inEntitiesSection = false;
-  state.recordOpen = false;
 }
 
-inline int ListIndex(const ConversionState& state, const Line* entity) {
-  int index = 0;
-  for (const Line* e = state.mainFirst; e != nullptr; e = e->next, ++index) {
-    if (e == entity) return index;
+inline int ListIndex(const Drawing& drawing, EntityId entity) {
+  for (std::size_t i = 0; i < drawing.main.size(); ++i) {
+    if (drawing.main[i] == entity) return static_cast<int>(i);
   }
   return -1;
 }
 
-// The chain as list indices in path order, "r" after a reversed entity:
-// "2 0r 1". Also checks that exactly the chained entities are used, that the
-// chain ends at pathTail and that unplaced entities were left alone.
-inline std::string ChainOf(const ConversionState& state, std::string* problems) {
+// The plan's steps as list indices, "r" after a reversed entity: "2 0r 1".
+// Also checks that no entity is placed twice, that the plan is one open
+// contour of all its steps and that it ends where its last step does.
+inline std::string ChainOf(const Drawing& drawing, const CuttingPlan& plan, std::string* problems) {
   std::string chain;
-  std::vector<const Line*> seen;
-  for (const Line* e = state.pathStart; e != nullptr; e = e->pathNext) {
-    if (seen.size() > static_cast<std::size_t>(state.primaryCount)) {
-      *problems += "chain loops; ";
-      break;
+  std::vector<bool> seen(drawing.main.size(), false);
+  for (const PlanStep& step : plan.steps) {
+    const int index = ListIndex(drawing, step.entity);
+    if (index < 0) {
+      *problems += "step off the main program; ";
+      continue;
     }
-    seen.push_back(e);
+    if (seen[static_cast<std::size_t>(index)]) *problems += "entity placed twice; ";
+    seen[static_cast<std::size_t>(index)] = true;
     if (!chain.empty()) chain += ' ';
-    chain += std::to_string(ListIndex(state, e));
-    if (e->reversed) chain += 'r';
-    if (!e->used) *problems += "chained entity not used; ";
+    chain += std::to_string(index);
+    if (step.reversed) chain += 'r';
   }
-  if (!seen.empty() && state.pathTail != seen.back()) *problems += "pathTail is not the chain's end; ";
-  if (seen.empty() && state.pathTail != nullptr) *problems += "pathTail set without a chain; ";
-  std::size_t used = 0;
-  for (const Line* e = state.mainFirst; e != nullptr; e = e->next) {
-    if (e->used) ++used;
-    if (!e->used && (e->reversed || e->pathNext != nullptr)) *problems += "unplaced entity touched; ";
+  if (plan.steps.empty()) {
+    if (!plan.contours.empty()) *problems += "a contour without steps; ";
+    return chain;
   }
-  if (used != seen.size()) *problems += "used entities off the chain; ";
+  if (plan.contours.size() != 1 || plan.contours[0].firstStep != 0 ||
+      plan.contours[0].endStep != plan.steps.size() || plan.contours[0].closed) {
+    *problems += "not one open contour of every step; ";
+  }
+  const Entity& last = drawing[plan.steps.back().entity];
+  const bool reversed = plan.steps.back().reversed;
+  if (plan.endX != (reversed ? last.x0 : last.x1) || plan.endY != (reversed ? last.y0 : last.y1)) {
+    *problems += "the plan does not end where its last step does; ";
+  }
   return chain;
 }
 

@@ -91,11 +91,10 @@ TEST(ScreenTags, ProblemsFindTheLineShowingThemBeforeOrJustAfter) {
   EXPECT_EQ(shown.lines.size(), 9u);  // everything passes on, recorded or not
   EXPECT_EQ(shown.lines.front(), "before recording");
 
-  Line entity;
-  tags.TagLast(entity, true);
-  EXPECT_EQ(tags.lines().back().entity, &entity);
+  tags.TagLast(7, true);
+  EXPECT_EQ(tags.lines().back().entity, 7u);
   EXPECT_TRUE(tags.lines().back().contour);
-  EXPECT_EQ(tags.lines()[6].entity, nullptr);
+  EXPECT_EQ(tags.lines()[6].entity, kUntagged);
 
   tags.Stop();
   tags.AddLogLine("after");

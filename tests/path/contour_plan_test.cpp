@@ -1,0 +1,127 @@
+// What the plan of separate contours keeps: for every contour its pieces,
+// closed or open, depth, parent, side and sense, checked on drawings whose
+// nesting is plain to see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dxf/reader.h"
+#include "path/contour_path.h"
+#include "support/dxf_text.h"
+#include "support/fixture.h"
+
+namespace dxfcut {
+namespace {
+
+// A square of side `side` mm at (x, y), drawn counter-clockwise as four LINEs.
+void Square(test::DxfText& text, double x, double y, double side) {
+  const auto n = [](double v) { return std::to_string(v); };
+  text.Line("1", n(x), n(y), n(x + side), n(y))
+      .Line("1", n(x + side), n(y), n(x + side), n(y + side))
+      .Line("1", n(x + side), n(y + side), n(x), n(y + side))
+      .Line("1", n(x), n(y + side), n(x), n(y));
+}
+
+struct Planning {
+  Drawing drawing;
+  CuttingPlan plan;
+};
+
+Planning Plan(const std::string& entities, Direction direction) {
+  test::DxfText text;
+  text.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES").Raw(entities).EndSec().Eof();
+  std::istringstream input(text.str());
+  test::RecordedReports sinks;
+  ReadOptions read;
+  read.modern = true;
+  Planning planning;
+  EXPECT_FALSE(HasErrors(ReadDrawing(planning.drawing, input, sinks.reports(), read)));
+  ContourOptions options;
+  options.direction = direction;
+  Planned planned = OrderContours(planning.drawing, options, sinks.reports());
+  EXPECT_FALSE(HasErrors(planned.findings));
+  planning.plan = std::move(planned.plan);
+  return planning;
+}
+
+// An outline around a hole around an island, and an open slot beside them.
+std::string Nested() {
+  test::DxfText text;
+  Square(text, 0, 0, 90);
+  Square(text, 10, 10, 70);
+  Square(text, 30, 30, 20);
+  text.Line("1", "100", "0", "100", "50");
+  return text.str();
+}
+
+std::uint32_t IndexOf(const CuttingPlan& plan, const PlannedContour* contour) {
+  return static_cast<std::uint32_t>(contour - plan.contours.data());
+}
+
+TEST(ContourPlan, KeepsNestingSideAndParent) {
+  const Planning planning = Plan(Nested(), Direction::AsDrawn);
+  const CuttingPlan& plan = planning.plan;
+  ASSERT_EQ(plan.contours.size(), 4u);
+  const PlannedContour* outline = nullptr;
+  const PlannedContour* hole = nullptr;
+  const PlannedContour* island = nullptr;
+  const PlannedContour* slot = nullptr;
+  for (const PlannedContour& contour : plan.contours) {
+    if (!contour.closed) slot = &contour;
+    else if (contour.depth == 0) outline = &contour;
+    else if (contour.depth == 1) hole = &contour;
+    else if (contour.depth == 2) island = &contour;
+  }
+  ASSERT_TRUE(outline && hole && island && slot);
+  EXPECT_EQ(outline->side, ContourSide::Outline);
+  EXPECT_EQ(hole->side, ContourSide::Hole);
+  EXPECT_EQ(island->side, ContourSide::Outline);
+  EXPECT_EQ(slot->side, ContourSide::Open);
+  EXPECT_EQ(outline->parent, kNoContour);
+  EXPECT_EQ(hole->parent, IndexOf(plan, outline));
+  EXPECT_EQ(island->parent, IndexOf(plan, hole));
+  EXPECT_EQ(slot->parent, kNoContour);
+  EXPECT_EQ(slot->sense, Sense::None);
+  // Inner contours are cut before the contours around them.
+  EXPECT_LT(IndexOf(plan, island), IndexOf(plan, hole));
+  EXPECT_LT(IndexOf(plan, hole), IndexOf(plan, outline));
+  // Every entity of the main program once, in the steps of some contour.
+  std::vector<EntityId> cut;
+  for (const PlannedContour& contour : plan.contours) {
+    EXPECT_EQ(contour.endStep - contour.firstStep, contour.closed ? 4u : 1u);
+    EXPECT_EQ(contour.layerName, 1u);  // layer "1", the first name after "0"
+    for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) cut.push_back(plan.steps[s].entity);
+  }
+  std::vector<EntityId> main = planning.drawing.main;
+  std::sort(cut.begin(), cut.end());
+  std::sort(main.begin(), main.end());
+  EXPECT_EQ(cut, main);
+  EXPECT_EQ(plan.steps.size(), 13u);
+}
+
+TEST(ContourPlan, SenseFollowsTheDirection) {
+  const struct {
+    Direction direction;
+    Sense outline;
+    Sense hole;
+  } cases[] = {
+      {Direction::AsDrawn, Sense::CounterClockwise, Sense::CounterClockwise},
+      {Direction::Cw, Sense::Clockwise, Sense::Clockwise},
+      {Direction::Climb, Sense::Clockwise, Sense::CounterClockwise},
+      {Direction::Conventional, Sense::CounterClockwise, Sense::Clockwise},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.direction));
+    const Planning planning = Plan(Nested(), c.direction);
+    for (const PlannedContour& contour : planning.plan.contours) {
+      if (!contour.closed) continue;
+      EXPECT_EQ(contour.sense, contour.side == ContourSide::Hole ? c.hole : c.outline) << contour.depth;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dxfcut
