@@ -143,6 +143,9 @@ struct EndingCase {
   const char* status;  // as DescribeStatus gives it
 };
 
+// By name: the padding of a case must not reach the test output.
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
 class EndedRun : public RunLogFileTest, public testing::WithParamInterface<EndingCase> {};
 
 // The lines wait in the buffer when the run is ended: the handler writes the
