@@ -316,25 +316,125 @@ Gathered GatherPieces(const Drawing& drawing, double tolerance) {
   return gathered;
 }
 
-ContourSide SideOf(const Contour& contour) {
+ContourSide SideOf(const Contour& contour, int partDepth) {
   if (!contour.closed) return ContourSide::Open;
-  return contour.depth % 2 == 1 ? ContourSide::Hole : ContourSide::Outline;
+  return partDepth % 2 == 1 ? ContourSide::Hole : ContourSide::Outline;
+}
+
+// ---- sheets: a border drawn around the parts, cut with them ---------------
+
+// A closed contour of no parent around two closed contours or more, one of
+// them with a hole of its own: the border of a sheet of parts, where a plate
+// with a hole and an island in it has one. Its parts are outlines.
+std::vector<std::uint8_t> SheetsOf(const std::vector<Contour>& contours) {
+  std::vector<int> closedInside(contours.size(), 0);
+  for (const Contour& contour : contours) {
+    if (contour.closed && contour.parent >= 0) ++closedInside[static_cast<std::size_t>(contour.parent)];
+  }
+  std::vector<std::uint8_t> sheet(contours.size(), 0);
+  for (std::size_t c = 0; c < contours.size(); ++c) {
+    const int parent = contours[c].parent;
+    if (contours[c].closed && closedInside[c] > 0 && parent >= 0 &&
+        contours[static_cast<std::size_t>(parent)].parent < 0 && closedInside[static_cast<std::size_t>(parent)] >= 2) {
+      sheet[static_cast<std::size_t>(parent)] = 1;
+    }
+  }
+  return sheet;
+}
+
+// The part a contour belongs to inside a sheet (the contour whose parent is
+// the sheet); -1 outside every sheet and for a sheet itself.
+int PartOf(const std::vector<Contour>& contours, const std::vector<std::uint8_t>& sheet, std::size_t c) {
+  int at = static_cast<int>(c);
+  while (at >= 0) {
+    const int parent = contours[static_cast<std::size_t>(at)].parent;
+    if (parent >= 0 && sheet[static_cast<std::size_t>(parent)] != 0) return at;
+    at = parent;
+  }
+  return -1;
+}
+
+// Closed contours around it, the sheet not counted: a part's outline is 0
+// with or without a border around it.
+std::vector<int> PartDepths(const std::vector<Contour>& contours, const std::vector<std::uint8_t>& sheet) {
+  std::vector<int> depth(contours.size(), 0);
+  for (std::size_t c = 0; c < contours.size(); ++c) {
+    depth[c] = contours[c].depth - (PartOf(contours, sheet, c) >= 0 ? 1 : 0);
+  }
+  return depth;
+}
+
+// Climb and conventional by the side each contour has as a part: those the
+// planner turned by their depth alone are turned back.
+void TurnForParts(std::vector<Contour>& contours, const std::vector<int>& partDepth, Direction direction) {
+  if (direction != Direction::Climb && direction != Direction::Conventional) return;
+  for (std::size_t c = 0; c < contours.size(); ++c) {
+    Contour& contour = contours[c];
+    if (!contour.closed || contour.area == 0.0) continue;
+    const bool clockwise = (direction == Direction::Climb) == (partDepth[c] % 2 == 0);
+    if (clockwise == (contour.area < 0.0)) continue;
+    std::reverse(contour.steps.begin(), contour.steps.end());
+    for (ContourStep& step : contour.steps) step.reversed = !step.reversed;
+    contour.area = -contour.area;
+  }
+}
+
+// Inside a sheet, each part whole (its holes, then its outline) before the
+// next; the order of the parts and of the rest is the planner's.
+void OrderPartByPart(ContourPlan& plan, std::vector<int>& partDepth, const std::vector<std::uint8_t>& sheet) {
+  std::vector<Contour>& contours = plan.contours;
+  if (std::none_of(sheet.begin(), sheet.end(), [](std::uint8_t s) { return s != 0; })) return;
+  const std::size_t count = contours.size();
+  std::vector<int> part(count);
+  for (std::size_t c = 0; c < count; ++c) part[c] = PartOf(contours, sheet, c);
+  std::vector<std::vector<std::size_t>> members(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    if (part[c] >= 0) members[static_cast<std::size_t>(part[c])].push_back(c);
+  }
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  std::vector<std::uint8_t> placed(count, 0);
+  for (std::size_t c = 0; c < count; ++c) {
+    if (placed[c] != 0) continue;
+    if (part[c] < 0) {
+      placed[c] = 1;
+      order.push_back(c);
+      continue;
+    }
+    for (const std::size_t member : members[static_cast<std::size_t>(part[c])]) {
+      placed[member] = 1;
+      order.push_back(member);
+    }
+  }
+  std::vector<int> newIndex(count);
+  for (std::size_t n = 0; n < count; ++n) newIndex[order[n]] = static_cast<int>(n);
+  std::vector<Contour> reordered;
+  std::vector<int> depths;
+  reordered.reserve(count);
+  for (const std::size_t c : order) {
+    reordered.push_back(std::move(contours[c]));
+    if (reordered.back().parent >= 0) reordered.back().parent = newIndex[static_cast<std::size_t>(reordered.back().parent)];
+    depths.push_back(partDepth[c]);
+  }
+  contours = std::move(reordered);
+  partDepth = std::move(depths);
 }
 
 // The contours as the plan holds them, with their entities in cutting order;
 // lists each.
 // Appends to plan, whose contours come before these.
-void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours, const Reports& reports,
-            CuttingPlan& plan) {
+void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
+            const std::vector<int>& partDepth, const Reports& reports, CuttingPlan& plan) {
   const auto before = static_cast<std::uint32_t>(plan.contours.size());
   std::size_t number = before;
-  for (const Contour& contour : contours.contours) {
+  for (std::size_t c = 0; c < contours.contours.size(); ++c) {
+    const Contour& contour = contours.contours[c];
     ++number;
     PlannedContour planned{.firstStep = static_cast<std::uint32_t>(plan.steps.size()),
                            .closed = contour.closed,
                            .depth = contour.depth,
                            .parent = contour.parent < 0 ? kNoContour : before + static_cast<std::uint32_t>(contour.parent),
-                           .side = SideOf(contour),
+                           .side = SideOf(contour, partDepth[c]),
                            .sense = !contour.closed ? Sense::None
                                     : contour.area < 0 ? Sense::Clockwise
                                                        : Sense::CounterClockwise};
@@ -364,7 +464,7 @@ void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan&
     plan.contours.push_back(planned);
     const std::string line = "Contour " + std::to_string(number) + ": " + std::to_string(cut) +
                              (cut == 1 ? " piece" : " pieces") + ", " +
-                             (contour.closed ? (contour.depth % 2 == 1 ? "closed, inside" : "closed") : "open") +
+                             (contour.closed ? (partDepth[c] % 2 == 1 ? "closed, inside" : "closed") : "open") +
                              ", from " + Place(from);
     reports.ScreenLine(line);
     if (cut > 0) reports.Tag(plan.steps[planned.firstStep].entity, true);
@@ -479,8 +579,12 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (groups.size() > 1) drawing.main = std::move(groups[g]);
     const Gathered gathered = GatherPieces(drawing, tolerance);
-    const ContourPlan contours = PlanContours(gathered.pieces, group);
-    PlanOf(drawing, gathered, contours, reports, planned.plan);
+    ContourPlan contours = PlanContours(gathered.pieces, group);
+    const std::vector<std::uint8_t> sheets = SheetsOf(contours.contours);
+    std::vector<int> partDepth = PartDepths(contours.contours, sheets);
+    TurnForParts(contours.contours, partDepth, options.direction);
+    OrderPartByPart(contours, partDepth, sheets);
+    PlanOf(drawing, gathered, contours, partDepth, reports, planned.plan);
     NoteContours(drawing, gathered, contours, reports);
     // The next operation starts where this one left the tool.
     if (!planned.plan.empty()) group.start = {planned.plan.endX, planned.plan.endY};
