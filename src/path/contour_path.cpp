@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
+#include <numeric>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -519,6 +521,166 @@ void NoteContours(const Drawing& drawing, const Gathered& gathered, const Contou
 }
 
 
+// ---- overlaps: an edge drawn twice in part is cut once -----------------------
+
+struct Interval {
+  double low = 0;
+  double high = 0;
+};
+
+// The parts of span that no interval of covered (sorted, apart) holds.
+std::vector<Interval> Uncovered(Interval span, const std::vector<Interval>& covered, double tolerance) {
+  std::vector<Interval> left;
+  double from = span.low;
+  for (const Interval& c : covered) {
+    if (c.high <= from || c.low >= span.high) continue;
+    if (c.low - from > tolerance) left.push_back({from, c.low});
+    from = std::max(from, c.high);
+  }
+  if (span.high - from > tolerance) left.push_back({from, span.high});
+  return left;
+}
+
+void Cover(std::vector<Interval>& covered, Interval span) {
+  covered.push_back(span);
+  std::sort(covered.begin(), covered.end(), [](const Interval& a, const Interval& b) { return a.low < b.low; });
+  std::vector<Interval> merged;
+  for (const Interval& c : covered) {
+    if (!merged.empty() && c.low <= merged.back().high) {
+      merged.back().high = std::max(merged.back().high, c.high);
+    } else {
+      merged.push_back(c);
+    }
+  }
+  covered = std::move(merged);
+}
+
+// A straight one-segment path of main, on its line: the direction (x >= 0)
+// and where along it the segment lies.
+struct OnLine {
+  std::size_t at = 0;  // in main
+  geom::Vec direction;
+  Interval span;
+  bool forward = true;  // drawn along direction
+};
+
+// Collinear straight pieces that overlap in part: the overlap is taken from
+// the later in the drawing, with a note where it lies. Exact copies are left
+// to the planner, which notes them as drawn twice.
+void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
+  const double tol = std::max(tolerance, 1e-9);
+  std::map<std::pair<long long, long long>, std::vector<OnLine>> lines;
+  for (std::size_t i = 0; i < drawing.main.size(); ++i) {
+    const Entity& entity = drawing[drawing.main[i]];
+    if (entity.kind != kKindPath) continue;
+    const PathShape& shape = drawing.PathOf(entity);
+    if (shape.segments.size() != 1 || shape.segments[0].arc) continue;
+    const geom::Segment& segment = shape.segments[0];
+    const double dx = segment.end.x - segment.start.x;
+    const double dy = segment.end.y - segment.start.y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > tol) || !std::isfinite(length)) continue;
+    OnLine line{.at = i, .direction = {dx / length, dy / length}, .span = {}, .forward = true};
+    if (line.direction.x < 0 || (line.direction.x == 0 && line.direction.y < 0)) {
+      line.direction = {-line.direction.x, -line.direction.y};
+      line.forward = false;
+    }
+    const double offset = line.direction.x * segment.start.y - line.direction.y * segment.start.x;
+    const double a = line.direction.x * segment.start.x + line.direction.y * segment.start.y;
+    const double b = line.direction.x * segment.end.x + line.direction.y * segment.end.y;
+    line.span = {std::min(a, b), std::max(a, b)};
+    const auto key = std::pair(std::llround(std::atan2(line.direction.y, line.direction.x) * 1e6),
+                               std::llround(offset / tol));
+    lines[key].push_back(line);
+  }
+  std::vector<std::vector<Interval>> kept(drawing.main.size());  // by place in main: what it still cuts
+  std::vector<std::uint8_t> trimmed(drawing.main.size(), 0);
+  std::size_t overlaps = 0;
+  for (auto& [key, group] : lines) {
+    if (group.size() < 2) continue;
+    std::vector<Interval> covered;
+    std::vector<Interval> whole;
+    for (const OnLine& line : group) {
+      const bool copy = std::any_of(whole.begin(), whole.end(), [&](const Interval& w) {
+        return std::fabs(w.low - line.span.low) <= tol && std::fabs(w.high - line.span.high) <= tol;
+      });
+      const std::vector<Interval> left = Uncovered(line.span, covered, tol);
+      const double leftLength = std::accumulate(left.begin(), left.end(), 0.0,
+                                                [](double sum, const Interval& i) { return sum + i.high - i.low; });
+      const double overlap = line.span.high - line.span.low - leftLength;
+      if (!copy && overlap > tol) {
+        ++overlaps;
+        trimmed[line.at] = 1;
+        kept[line.at] = left;
+        const geom::Segment& segment = drawing.PathOf(drawing[drawing.main[line.at]]).segments[0];
+        const double along = line.direction.x * segment.start.x + line.direction.y * segment.start.y;
+        // The first stretch of the overlap, for its place.
+        double middle = line.span.low;
+        for (const Interval& c : covered) {
+          if (c.high > line.span.low && c.low < line.span.high) {
+            middle = (std::max(c.low, line.span.low) + std::min(c.high, line.span.high)) / 2;
+            break;
+          }
+        }
+        const geom::Vec at{segment.start.x + line.direction.x * (middle - along),
+                           segment.start.y + line.direction.y * (middle - along)};
+        const std::string text = std::string(EntityName(drawing, drawing[drawing.main[line.at]])) +
+                                 " overlaps another by " + Mm(overlap) + " mm at " + Place({at.x, at.y}) +
+                                 ": the overlap is cut once";
+        (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(at.x, at.y), text, "Note: " + text);
+      }
+      whole.push_back(line.span);
+      Cover(covered, line.span);
+    }
+  }
+  if (overlaps == 0) return;
+  reports.ScreenLine("Note: " + Count(overlaps, "piece overlaps", "pieces overlap") +
+                     " another in part, the overlap cut once");
+  // Each trimmed piece keeps what is left of it, as many pieces as that is.
+  std::vector<OnLine> byPlace(drawing.main.size());
+  for (const auto& [key, group] : lines) {
+    for (const OnLine& line : group) byPlace[line.at] = line;
+  }
+  std::vector<EntityId> main;
+  main.reserve(drawing.main.size());
+  for (std::size_t i = 0; i < drawing.main.size(); ++i) {
+    const EntityId id = drawing.main[i];
+    if (trimmed[i] == 0) {
+      main.push_back(id);
+      continue;
+    }
+    const OnLine& line = byPlace[i];
+    const geom::Segment original = drawing.PathOf(drawing[id]).segments[0];
+    const double along = line.direction.x * original.start.x + line.direction.y * original.start.y;
+    const auto point = [&](double t) {
+      return geom::Vec{original.start.x + line.direction.x * (t - along), original.start.y + line.direction.y * (t - along)};
+    };
+    std::vector<Interval> pieces = kept[i];
+    if (!line.forward) std::reverse(pieces.begin(), pieces.end());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const geom::Vec from = point(line.forward ? pieces[k].low : pieces[k].high);
+      const geom::Vec to = point(line.forward ? pieces[k].high : pieces[k].low);
+      if (k == 0) {
+        Entity& entity = drawing[id];
+        entity.x0 = from.x;
+        entity.y0 = from.y;
+        entity.x1 = to.x;
+        entity.y1 = to.y;
+        drawing.PathOf(entity).segments[0] = geom::LineSegment(from, to);
+        main.push_back(id);
+        continue;
+      }
+      const Entity whole = drawing[id];
+      const Entity head{.x0 = from.x, .y0 = from.y, .x1 = to.x, .y1 = to.y, .layer = whole.layer,
+                        .layerName = whole.layerName};
+      PathShape piece{.sourceKind = drawing.PathOf(whole).sourceKind, .closed = false,
+                      .segments = {geom::LineSegment(from, to)}};
+      main.push_back(AddPath(drawing, head, std::move(piece)));
+    }
+  }
+  drawing.main = std::move(main);
+}
+
 // The main program's entities in the order their operations come: engraved
 // layers first, then the others; one group when nothing is engraved.
 std::vector<std::vector<EntityId>> OperationGroups(const Drawing& drawing, const ContourOptions& options) {
@@ -571,6 +733,7 @@ CuttingPlan RepeatPasses(CuttingPlan plan, const ContourOptions& options) {
 Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Reports& reports) {
   SplitPaths(drawing);
   const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
+  TrimOverlaps(drawing, tolerance, reports);
   reports.ScreenLine("Contours follow:");
   Planned planned;
   ContourOptions group = options;
