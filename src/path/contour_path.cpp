@@ -5,6 +5,7 @@
 #include <bit>
 #include <map>
 #include <numeric>
+#include <tuple>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -528,32 +529,64 @@ struct Interval {
   double high = 0;
 };
 
-// The parts of span that no interval of covered (sorted, apart) holds.
-std::vector<Interval> Uncovered(Interval span, const std::vector<Interval>& covered, double tolerance) {
-  std::vector<Interval> left;
-  double from = span.low;
-  for (const Interval& c : covered) {
-    if (c.high <= from || c.low >= span.high) continue;
-    if (c.low - from > tolerance) left.push_back({from, c.low});
-    from = std::max(from, c.high);
-  }
-  if (span.high - from > tolerance) left.push_back({from, span.high});
-  return left;
-}
-
-void Cover(std::vector<Interval>& covered, Interval span) {
-  covered.push_back(span);
-  std::sort(covered.begin(), covered.end(), [](const Interval& a, const Interval& b) { return a.low < b.low; });
-  std::vector<Interval> merged;
-  for (const Interval& c : covered) {
-    if (!merged.empty() && c.low <= merged.back().high) {
-      merged.back().high = std::max(merged.back().high, c.high);
-    } else {
-      merged.push_back(c);
+// Intervals joined where they meet, for a long chain of pieces on one line
+// in logarithmic time a piece; and the spans added, to find exact copies.
+class IntervalSet {
+ public:
+  // The parts of span that no interval holds, longer than tolerance.
+  std::vector<Interval> Uncovered(Interval span, double tolerance) const {
+    std::vector<Interval> left;
+    double from = span.low;
+    for (auto it = First(span.low); it != joined_.end() && it->first < span.high; ++it) {
+      if (it->second <= from) continue;
+      if (it->first - from > tolerance) left.push_back({from, it->first});
+      from = std::max(from, it->second);
     }
+    if (span.high - from > tolerance) left.push_back({from, span.high});
+    return left;
   }
-  covered = std::move(merged);
-}
+
+  // The middle of the first stretch of span that an interval holds.
+  double MiddleOfCover(Interval span) const {
+    for (auto it = First(span.low); it != joined_.end() && it->first < span.high; ++it) {
+      if (it->second > span.low) return (std::max(it->first, span.low) + std::min(it->second, span.high)) / 2;
+    }
+    return span.low;
+  }
+
+  bool HasCopy(Interval span, double tolerance) const {
+    for (auto it = added_.lower_bound(span.low - tolerance); it != added_.end() && it->first <= span.low + tolerance;
+         ++it) {
+      if (std::fabs(it->second - span.high) <= tolerance) return true;
+    }
+    return false;
+  }
+
+  void Add(Interval span) {
+    added_.emplace(span.low, span.high);
+    double low = span.low;
+    double high = span.high;
+    auto it = First(low);
+    if (it != joined_.end() && it->second < low) ++it;
+    while (it != joined_.end() && it->first <= high) {
+      low = std::min(low, it->first);
+      high = std::max(high, it->second);
+      it = joined_.erase(it);
+    }
+    joined_.emplace(low, high);
+  }
+
+ private:
+  // The interval that may hold at, or the first after it.
+  std::map<double, double>::const_iterator First(double at) const {
+    auto it = joined_.upper_bound(at);
+    if (it != joined_.begin()) --it;
+    return it;
+  }
+
+  std::map<double, double> joined_;  // low -> high, apart
+  std::multimap<double, double> added_;
+};
 
 // A straight one-segment path of main, on its line: the direction (x >= 0)
 // and where along it the segment lies.
@@ -598,13 +631,10 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
   std::size_t overlaps = 0;
   for (auto& [key, group] : lines) {
     if (group.size() < 2) continue;
-    std::vector<Interval> covered;
-    std::vector<Interval> whole;
+    IntervalSet covered;
     for (const OnLine& line : group) {
-      const bool copy = std::any_of(whole.begin(), whole.end(), [&](const Interval& w) {
-        return std::fabs(w.low - line.span.low) <= tol && std::fabs(w.high - line.span.high) <= tol;
-      });
-      const std::vector<Interval> left = Uncovered(line.span, covered, tol);
+      const bool copy = covered.HasCopy(line.span, tol);
+      const std::vector<Interval> left = covered.Uncovered(line.span, tol);
       const double leftLength = std::accumulate(left.begin(), left.end(), 0.0,
                                                 [](double sum, const Interval& i) { return sum + i.high - i.low; });
       const double overlap = line.span.high - line.span.low - leftLength;
@@ -614,14 +644,7 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
         kept[line.at] = left;
         const geom::Segment& segment = drawing.PathOf(drawing[drawing.main[line.at]]).segments[0];
         const double along = line.direction.x * segment.start.x + line.direction.y * segment.start.y;
-        // The first stretch of the overlap, for its place.
-        double middle = line.span.low;
-        for (const Interval& c : covered) {
-          if (c.high > line.span.low && c.low < line.span.high) {
-            middle = (std::max(c.low, line.span.low) + std::min(c.high, line.span.high)) / 2;
-            break;
-          }
-        }
+        const double middle = covered.MiddleOfCover(line.span);
         const geom::Vec at{segment.start.x + line.direction.x * (middle - along),
                            segment.start.y + line.direction.y * (middle - along)};
         const std::string text = std::string(EntityName(drawing, drawing[drawing.main[line.at]])) +
@@ -629,8 +652,7 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
                                  ": the overlap is cut once";
         (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(at.x, at.y), text, "Note: " + text);
       }
-      whole.push_back(line.span);
-      Cover(covered, line.span);
+      covered.Add(line.span);
     }
   }
   if (overlaps == 0) return;
@@ -675,6 +697,108 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
                         .layerName = whole.layerName};
       PathShape piece{.sourceKind = drawing.PathOf(whole).sourceKind, .closed = false,
                       .segments = {geom::LineSegment(from, to)}};
+      main.push_back(AddPath(drawing, head, std::move(piece)));
+    }
+  }
+  drawing.main = std::move(main);
+}
+
+// An arc of main on its circle: the angles it sweeps counter-clockwise.
+struct OnCircle {
+  std::size_t at = 0;  // in main
+  geom::Vec centre;
+  double radius = 0;
+  Interval span;  // radians, low in [0, 2 pi)
+  bool forward = true;  // drawn counter-clockwise
+};
+
+// Arcs on one circle that overlap in part, as TrimOverlaps does for lines.
+void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
+  const double tol = std::max(tolerance, 1e-9);
+  std::map<std::tuple<long long, long long, long long>, std::vector<OnCircle>> circles;
+  for (std::size_t i = 0; i < drawing.main.size(); ++i) {
+    const Entity& entity = drawing[drawing.main[i]];
+    if (entity.kind != kKindPath) continue;
+    const PathShape& shape = drawing.PathOf(entity);
+    if (shape.segments.size() != 1 || !shape.segments[0].arc) continue;
+    const geom::Segment& segment = shape.segments[0];
+    const double radius = geom::Radius(segment);
+    const double sweep = std::fabs(geom::SweepAngle(segment));
+    if (!(radius > tol) || !std::isfinite(radius) || !(sweep * radius > tol)) continue;
+    const geom::Vec first = segment.ccw ? segment.start : segment.end;
+    double low = std::atan2(first.y - segment.centre.y, first.x - segment.centre.x);
+    if (low < 0) low += 2 * std::numbers::pi;
+    const OnCircle arc{.at = i, .centre = segment.centre, .radius = radius, .span = {low, low + sweep},
+                       .forward = segment.ccw};
+    circles[{std::llround(segment.centre.x / tol), std::llround(segment.centre.y / tol), std::llround(radius / tol)}]
+        .push_back(arc);
+  }
+  std::vector<std::vector<Interval>> kept(drawing.main.size());
+  std::vector<const OnCircle*> trimmed(drawing.main.size(), nullptr);
+  std::size_t overlaps = 0;
+  for (const auto& [key, group] : circles) {
+    if (group.size() < 2) continue;
+    // Each arc's angles also a turn before and after, for the arcs across angle 0.
+    constexpr double kTurn = 2 * std::numbers::pi;
+    IntervalSet covered;
+    for (const OnCircle& arc : group) {
+      const double angleTol = tol / arc.radius;
+      const bool copy = covered.HasCopy(arc.span, angleTol);
+      const std::vector<Interval> left = covered.Uncovered(arc.span, angleTol);
+      double leftSweep = 0;
+      for (const Interval& piece : left) leftSweep += piece.high - piece.low;
+      const double overlap = (arc.span.high - arc.span.low - leftSweep) * arc.radius;
+      if (!copy && overlap > tol) {
+        ++overlaps;
+        trimmed[arc.at] = &arc;
+        kept[arc.at] = left;
+        const double middle = covered.MiddleOfCover(arc.span);
+        const ContourPoint at{arc.centre.x + arc.radius * std::cos(middle), arc.centre.y + arc.radius * std::sin(middle)};
+        const std::string text = std::string(EntityName(drawing, drawing[drawing.main[arc.at]])) +
+                                 " overlaps another by " + Mm(overlap) + " mm at " + Place(at) +
+                                 ": the overlap is cut once";
+        (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(at.x, at.y), text, "Note: " + text);
+      }
+      covered.Add(arc.span);
+      covered.Add({arc.span.low - kTurn, arc.span.high - kTurn});
+      covered.Add({arc.span.low + kTurn, arc.span.high + kTurn});
+    }
+  }
+  if (overlaps == 0) return;
+  reports.ScreenLine("Note: " + Count(overlaps, "arc overlaps", "arcs overlap") +
+                     " another on its circle, the overlap cut once");
+  std::vector<EntityId> main;
+  main.reserve(drawing.main.size());
+  for (std::size_t i = 0; i < drawing.main.size(); ++i) {
+    const EntityId id = drawing.main[i];
+    const OnCircle* arc = trimmed[i];
+    if (arc == nullptr) {
+      main.push_back(id);
+      continue;
+    }
+    const auto point = [arc](double angle) {
+      return geom::Vec{arc->centre.x + arc->radius * std::cos(angle), arc->centre.y + arc->radius * std::sin(angle)};
+    };
+    std::vector<Interval> pieces = kept[i];
+    if (!arc->forward) std::reverse(pieces.begin(), pieces.end());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const geom::Vec from = point(arc->forward ? pieces[k].low : pieces[k].high);
+      const geom::Vec to = point(arc->forward ? pieces[k].high : pieces[k].low);
+      const geom::Segment segment = geom::ArcSegment(from, to, arc->centre, arc->forward);
+      if (k == 0) {
+        Entity& entity = drawing[id];
+        entity.x0 = from.x;
+        entity.y0 = from.y;
+        entity.x1 = to.x;
+        entity.y1 = to.y;
+        drawing.PathOf(entity).segments[0] = segment;
+        main.push_back(id);
+        continue;
+      }
+      const Entity whole = drawing[id];
+      const Entity head{.x0 = from.x, .y0 = from.y, .x1 = to.x, .y1 = to.y, .layer = whole.layer,
+                        .layerName = whole.layerName};
+      PathShape piece{.sourceKind = drawing.PathOf(whole).sourceKind, .closed = false, .segments = {segment}};
       main.push_back(AddPath(drawing, head, std::move(piece)));
     }
   }
@@ -734,6 +858,7 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
   SplitPaths(drawing);
   const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
   TrimOverlaps(drawing, tolerance, reports);
+  TrimArcOverlaps(drawing, tolerance, reports);
   reports.ScreenLine("Contours follow:");
   Planned planned;
   ContourOptions group = options;
