@@ -281,5 +281,40 @@ TEST_F(LayersCli, ADrawingOfTodayOpenedAsClassicGetsOneHint) {
   }
 }
 
+// The README's laser example: its profile converts its tag into its program.
+TEST_F(LayersCli, TheReadmeLaserExampleIsWhatDxfcutWrites) {
+  const std::string readme = ReadFileBytes(README_FILE);
+  std::size_t at = readme.find("\n### Example: a laser\n");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> blocks;
+  for (int n = 0; n < 2; ++n) {
+    const std::size_t open = readme.find("\n```", at);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t begin = readme.find('\n', open + 1) + 1;
+    const std::size_t close = readme.find("\n```", begin);
+    ASSERT_NE(close, std::string::npos);
+    blocks.push_back(readme.substr(begin, close + 1 - begin));
+    at = close + 4;
+  }
+  Write("laser.toml", blocks[0]);
+  DxfText tag;
+  tag.Section("ENTITIES")
+      .Line("CUT", "0", "0", "60", "0")
+      .Line("CUT", "60", "0", "60", "30")
+      .Line("CUT", "60", "30", "0", "30")
+      .Line("CUT", "0", "30", "0", "0")
+      .Line("MARK", "10", "15", "50", "15")
+      .Line("CUT", "5", "5", "10", "5")
+      .Line("CUT", "10", "5", "10", "10")
+      .Line("CUT", "10", "10", "5", "10")
+      .Line("CUT", "5", "10", "5", "5")
+      .EndSec()
+      .Eof();
+  Write("tag.dxf", tag);
+  const CliRun run = Run({"--profile", "./laser.toml", "tag.dxf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir_ / "tag.nc"), CrLf(blocks[1]));
+}
+
 }  // namespace
 }  // namespace dxfcut::test
