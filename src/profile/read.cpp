@@ -8,6 +8,10 @@
 #define TOML_ENABLE_FORMATTERS 0
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace dxfcut {
@@ -31,6 +36,35 @@ constexpr std::size_t kShownLength = 40;
 
 constexpr double kSmallestTolerance = 0.0001;
 constexpr double kLargestTolerance = 10.0;
+
+// Reads up to just over kLargestFile bytes of a regular file; why not, as a
+// message. A FIFO is refused before it is opened: its open() waits for a writer.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::string& text) {
+  auto failure = [](int error) { return "cannot be read: " + std::string(std::strerror(error)); };
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return failure(errno);
+  if (S_ISDIR(status.st_mode)) return failure(EISDIR);
+  if (!S_ISREG(status.st_mode)) return "is not a regular file: not a profile";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failure(errno);
+  // Replaced since the look: the file opened is the one that counts.
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return "is not a regular file: not a profile";
+  }
+  std::array<char, 8192> buffer;
+  int readError = 0;
+  while (text.size() <= static_cast<std::size_t>(kLargestFile)) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) readError = errno;
+    if (count <= 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  if (readError != 0) return failure(readError);
+  return std::nullopt;
+}
 
 std::string NumberText(double value) {
   char buffer[32];
@@ -476,18 +510,8 @@ ProfileResult LoadProfileFile(const std::string& path) {
     result.errors.push_back({path, 0, 0, std::move(message)});
     return result;
   };
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return failure("cannot be read: " + std::string(std::strerror(errno)));
   std::string text;
-  std::array<char, 8192> buffer;
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0 &&
-         text.size() <= static_cast<std::size_t>(kLargestFile)) {
-    text.append(buffer.data(), count);
-  }
-  const int readError = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (readError != 0) return failure("cannot be read: " + std::string(std::strerror(readError)));
+  if (std::optional<std::string> why = ReadRegularFile(path, text)) return failure(std::move(*why));
   if (text.size() > static_cast<std::size_t>(kLargestFile)) {
     return failure("is larger than 1 MiB: not a profile");
   }

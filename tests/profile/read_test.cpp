@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <clocale>
 #include <cstdint>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "print.h"
 #include "profile/find.h"
+#include "support/fixture.h"
 
 namespace dxfcut {
 namespace {
@@ -413,6 +415,18 @@ TEST_F(ProfileFile, AFileThatCannotBeReadIsOneErrorWithoutAPlace) {
             std::vector<std::string>{"/nonexistent/own.toml: cannot be read: No such file or directory"});
   EXPECT_EQ(Texts(LoadProfileFile(PROFILES_DIR).errors),
             std::vector<std::string>{PROFILES_DIR ": cannot be read: Is a directory"});
+}
+
+// A FIFO's open() waits for a writer: --profile FIFO hung before it was read.
+TEST_F(ProfileFile, AFifoIsRefusedUnopened) {
+  const std::string path = testing::TempDir() + "profile_read_fifo.toml";
+  std::remove(path.c_str());
+  test::WaitingFifo fifo(path);
+  EXPECT_EQ(Texts(LoadProfileFile(path).errors),
+            std::vector<std::string>{path + ": is not a regular file: not a profile"});
+  EXPECT_FALSE(fifo.opened());
+  EXPECT_EQ(Texts(LoadProfileFile("/dev/null").errors),
+            std::vector<std::string>{"/dev/null: is not a regular file: not a profile"});
 }
 
 TEST_F(ProfileFile, AFileOverOneMebibyteIsNotReadAsAProfile) {

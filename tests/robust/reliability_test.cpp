@@ -684,8 +684,24 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {{kNotFound, 1},
                    {"**ERROR** Block not found: GONE", 1},
-                   {"Block not found: NOPE", 1},
-                   {"Block not found: GONE", 1}},
+                   {"Blocks not found: NOPE, GONE", 1},
+                   {"Block not found: NOPE", 0},
+                   {"Block not found: GONE", 0}},
+                  true},
+        // 1 000 names once gave 1 000 boxes: one names the first 20.
+        BlockCase{"ThousandNamesMissingForced",
+                  Drawing("", [] {
+                    std::string inserts;
+                    for (int i = 0; i < 1000; ++i) inserts += InsertEntity("N" + std::to_string(1000 + i));
+                    return inserts;
+                  }()),
+                  {"--force"},
+                  1,
+                  {{"**ERROR** Block not found: N1999", 1},
+                   {"Blocks not found: N1000, N1001, N1002, N1003, N1004, N1005, N1006, N1007, N1008, N1009, "
+                    "N1010, N1011, N1012, N1013, N1014, N1015, N1016, N1017, N1018, N1019 and 980 more",
+                    1},
+                   {"Saved to:", 1}},
                   true},
         // 2 500 boxes once.
         BlockCase{"BlocksInsertingEachOther",
