@@ -495,12 +495,14 @@ std::string Drain(int master) {
   return text;
 }
 
-TEST(TerminalEscapes, ReachATerminalAsText) {
-  const ScratchDir dir;
-  WriteBytes(dir / "in.dxf", kTitleDrawing);
+// dxfcut run with its standard error on a pseudo-terminal; what it showed there.
+std::string OnTerminal(const std::vector<std::string>& args, const ScratchDir& dir, CliRun& run) {
   int master = -1;
   int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty";
+    return {};
+  }
   fcntl(master, F_SETFD, FD_CLOEXEC);
   // Raw: the bytes arrive as written, LF not made CR LF.
   termios mode {};
@@ -509,15 +511,56 @@ TEST(TerminalEscapes, ReachATerminalAsText) {
   tcsetattr(slave, TCSANOW, &mode);
   RunOptions options;
   options.stderrFd = slave;
-  const CliRun run = RunDxfcut({"--log", "log.txt", "in.dxf"}, dir.path(), options);
-  const std::string shown = Drain(master);
+  run = RunDxfcut(args, dir.path(), options);
+  std::string shown = Drain(master);
   close(slave);
   close(master);
+  return shown;
+}
+
+TEST(TerminalEscapes, ReachATerminalAsText) {
+  const ScratchDir dir;
+  WriteBytes(dir / "in.dxf", kTitleDrawing);
+  CliRun run;
+  const std::string shown = OnTerminal({"--log", "log.txt", "in.dxf"}, dir, run);
   ASSERT_EQ(CrashReport(run), "") << shown;
   EXPECT_EQ(run.exitStatus, 1) << shown;
   EXPECT_NE(shown.find("**ERROR** Layer 9\\x1b]0;title\\x07 has no feed rate\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
   EXPECT_EQ(shown.find('\x07'), std::string::npos);
+}
+
+// File names in dxfcut's own lines once drove the terminal.
+TEST(TerminalEscapes, FileNamesInDxfcutsOwnLines) {
+  const std::string title = "\x1b]0;title\x07";
+  const std::string shownTitle = "\\x1b]0;title\\x07";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+  } cases[] = {
+      {"missing input", {"--log", "log.txt", "gone" + title + ".dxf"}, 2,
+       "dxfcut: cannot read gone" + shownTitle + ".dxf: No such file or directory\n"},
+      {"drawing with errors", {"--log", "log.txt", "in" + title + ".dxf"}, 1,
+       "dxfcut: no G-code written for in" + shownTitle + ".dxf (--force writes it)\n"},
+      {"missing profile", {"--profile", "shop" + title + ".toml", "in.dxf"}, 2,
+       "dxfcut: shop" + shownTitle + ".toml: cannot be read: No such file or directory\n"},
+      {"input the output", {"-o", "in" + title + ".dxf", "in" + title + ".dxf"}, 2, "in" + shownTitle + ".dxf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    WriteBytes(dir / "in.dxf", kTitleDrawing);
+    WriteBytes(dir / ("in" + title + ".dxf"), kTitleDrawing);
+    CliRun run;
+    const std::string shown = OnTerminal(c.args, dir, run);
+    ASSERT_EQ(CrashReport(run), "") << shown;
+    EXPECT_EQ(run.exitStatus, c.status) << shown;
+    EXPECT_NE(shown.find(c.line), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+  }
 }
 
 TEST(TerminalEscapes, FilesKeepTheBytes) {
