@@ -425,6 +425,53 @@ TEST_F(CommandsTest, StandardOutputTakesTheExactGCode) {
 }
 
 // Line ends of the files on disk, the run log written through its own file.
+// Records the text written and marks each flush with '|'.
+class FlushMarkingBuf : public std::streambuf {
+ public:
+  std::string text;
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize count) override {
+    text.append(s, static_cast<std::size_t>(count));
+    return count;
+  }
+  int sync() override {
+    text += '|';
+    return 0;
+  }
+};
+
+// The run log shows how far a run got: it is flushed as each phase starts and
+// ends (reading, building, checking, saving), never line by line.
+TEST(CommandPhases, RunLogIsFlushedAtTheEndOfEachPhase) {
+  ScratchDir dir;
+  const std::string path = WriteBytes(dir / "part.dxf", kLineDxf);
+  FlushMarkingBuf marks;
+  std::ostream log(&marks);
+  ScriptedPlatform platform;
+  ConversionState state;
+  Commands commands{state, platform, log};
+  platform.dialogs.openAnswers.push_back(path);
+  commands.CmOpen();
+  ASSERT_EQ(commands.lastOpen, OpenOutcome::Clean);
+  EXPECT_EQ(marks.text, "Parsing file: " + path + "|Main Program\n"
+                        "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n"
+                        "End of main progam\n"
+                        "\n"
+                        "\n"
+                        "End of file.  1 Primary drawing entities found\n"
+                        "\n|"
+                        "LINE 0/0 to 25/0\n||");
+  marks.text.clear();
+  platform.dialogs.saveAnswers.push_back(dir / "part.TXT");
+  commands.CmSaveAs();
+  EXPECT_EQ(marks.text, "\nSave to " + (dir / "part.TXT") + "\n|Line to 25/0\n|");
+}
+
 TEST(CommandFiles, EveryLineEndsInCrLf) {
   ScratchDir dir;
   RunLogFile runLog;
