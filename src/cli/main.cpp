@@ -314,7 +314,11 @@ int Run(const Options& options, const Profile& profile) {
   const int status = options.jobs > 1 && plan.inputs.size() > 1
                          ? ConvertAtOnce(setting, plan.inputs, runLog.stream())
                          : ConvertInTurn(setting, plan.inputs, runLog.stream());
-  runLog.Close();
+  // A log cut short on a full disk ends its run as any failed write does.
+  if (!runLog.Close()) {
+    std::cerr << Own("cannot write the run log " + options.log + ": " + runLog.reason());
+    return std::max(status, kFailed);
+  }
   return status;
 }
 

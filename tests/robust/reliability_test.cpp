@@ -316,6 +316,20 @@ TEST(FileSizeLimitDuringSave, FailsAndLeavesTheOldFileAsItWas) {
   }
 }
 
+// A run log cut short by a full disk once ended its run with status 0 and
+// not a word.
+TEST(FileSizeLimitOnTheRunLog, IsAFailedWrite) {
+  const ScratchDir dir;
+  WriteBytes(dir / "in.dxf", Nested(Zigzag(100, 0), 2, 10));
+  RunOptions options;
+  options.fileSizeLimit = 64 * 1024;
+  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "-", "in.dxf"}, dir.path(), options);
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  EXPECT_TRUE(run.HasErrLine("dxfcut: cannot write the run log log.txt: File too large")) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt").size(), std::size_t{64 * 1024});
+}
+
 struct LinkCase {
   const char* name;
   bool oldTarget;  // the link's target exists before the run
