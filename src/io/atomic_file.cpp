@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "io/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "io/live_temporaries.h"
@@ -105,12 +109,61 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// ".NAME.": what every temporary name for target starts with.
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  std::string name = target.filename().string();
+  if (name.size() + kTemporaryNameExtra > NAME_MAX) name.resize(NAME_MAX - kTemporaryNameExtra);
+  return "." + name + ".";
+}
+
 // target is a file's absolute path, so it ends in a name.
 std::string TemporaryPathFor(const std::string& target) {
   const std::filesystem::path path(target);
-  std::string name = path.filename().string();
-  if (name.size() + kTemporaryNameExtra > NAME_MAX) name.resize(NAME_MAX - kTemporaryNameExtra);
-  return (path.parent_path() / ("." + name + "." + RandomSuffix() + ".tmp")).string();
+  return (path.parent_path() / (TemporaryPrefix(path) + RandomSuffix() + ".tmp")).string();
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() != prefix.size() + 6 + kEnd.size() || !name.starts_with(prefix) || !name.ends_with(kEnd)) {
+    return false;
+  }
+  const std::string_view suffix = name.substr(prefix.size(), 6);
+  return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// A save ended by SIGKILL or a power cut leaves its temporary behind for
+// ever. Every writer holds a lock on its own from just after creating it
+// until it is renamed or removed: one that nobody holds is a leftover,
+// unless it is so young that its writer may not have locked it yet.
+constexpr int kStaleSeconds = 60;
+
+void RemoveStaleTemporaries(const std::string& target, const std::string& own) {
+  const std::filesystem::path path(target);
+  const std::string prefix = TemporaryPrefix(path);
+  const std::string ownName = std::filesystem::path(own).filename().string();
+  DIR* folder = ::opendir(path.parent_path().c_str());
+  if (folder == nullptr) return;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int at = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name == ownName || !IsTemporaryNameOf(name, prefix)) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat status {};
+    struct stat named {};
+    // Still the file that was locked when it goes: a writer may have taken the name meanwhile.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_mtim.tv_sec + kStaleSeconds < now.tv_sec &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+      ::unlinkat(at, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(folder);
 }
 
 }  // namespace
@@ -149,7 +202,12 @@ OutputOpenResult AtomicFile::Open(const std::string& target_path) {
       return OpenFailure(error);
     }
     slot_ = RegisterLiveTemporary(temporary_.c_str());
+    // Held on a descriptor of its own, so that Commit's close before the
+    // rename keeps it. A file system without locks leaves it unheld.
+    lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+    if (lock_ >= 0) static_cast<void>(::flock(lock_, LOCK_EX | LOCK_NB));
   }
+  RemoveStaleTemporaries(target.path, temporary_);
   target_ = target.path;
   buffer_.Reset(fd_);
 
@@ -197,6 +255,7 @@ CommitResult AtomicFile::Commit() {
     slot_ = -1;
     temporary_.clear();
   }
+  ReleaseLock();
 
   CommitResult result{CommitStatus::Committed, 0, "", false};
   const int directory =
@@ -222,7 +281,13 @@ void AtomicFile::Discard() {
     slot_ = -1;
     temporary_.clear();
   }
+  ReleaseLock();
   buffer_.Reset(-1);
+}
+
+void AtomicFile::ReleaseLock() {
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
 }
 
 }  // namespace dxfcut

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "io/atomic_file.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -93,6 +97,67 @@ TEST_F(AtomicFileTest, SecondOpenDropsTheFirstTemporary) {
   EXPECT_EQ(dir_.Names().size(), 1u);
   EXPECT_TRUE(WriteAndCommit(file, kNew).ok());
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"TWO.TXT"});
+}
+
+// Names in the folder that are temporaries of PART.TXT.
+std::vector<std::string> TemporariesOfPart(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : dir.Names()) {
+    if (name.starts_with(".PART.TXT.")) names.push_back(name);
+  }
+  return names;
+}
+
+void MakeOld(const std::string& path) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A writer killed outright (SIGKILL, a power cut) once left its temporary
+// for ever. The next save of the name removes it, and only it: not one a
+// live writer holds, not a young one, not another name's.
+TEST_F(AtomicFileTest, LeftoverOfAKilledWriterGoesAtTheNextSave) {
+  const std::string target = dir_ / "PART.TXT";
+  const auto writer = [&target](int report, int go) {
+    AtomicFile file;
+    if (!file.Open(target).ok()) return;
+    test::Report(report, "o");
+    test::WaitForGo(go);
+  };
+  test::Child live(writer);
+  ASSERT_EQ(live.ReadByte(), 'o');
+  const std::vector<std::string> held = TemporariesOfPart(dir_);
+  ASSERT_EQ(held.size(), 1u);
+  {
+    test::Child killed(writer);
+    ASSERT_EQ(killed.ReadByte(), 'o');
+    ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+    EXPECT_EQ(test::DescribeStatus(killed.Wait()), test::KilledBy(SIGKILL));
+  }
+  std::vector<std::string> left = TemporariesOfPart(dir_);
+  ASSERT_EQ(left.size(), 2u);
+  const std::string leftover = left[0] == held[0] ? left[1] : left[0];
+  WriteBytes(dir_ / ".PART.TXT.Young1.tmp", "");
+  WriteBytes(dir_ / ".PART.TXT.short.tmp", "");
+  WriteBytes(dir_ / ".OTHER.TXT.AbCdEf.tmp", "");
+  for (const std::string& name : {held[0], leftover, std::string(".PART.TXT.short.tmp"),
+                                  std::string(".OTHER.TXT.AbCdEf.tmp")}) {
+    MakeOld(dir_ / name);
+  }
+
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(target).ok());
+  left = dir_.Names();
+  EXPECT_EQ(std::count(left.begin(), left.end(), leftover), 0);
+  for (const std::string& kept : {held[0], std::string(".PART.TXT.Young1.tmp"), std::string(".PART.TXT.short.tmp"),
+                                  std::string(".OTHER.TXT.AbCdEf.tmp")}) {
+    EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+  }
+  ASSERT_TRUE(WriteAndCommit(file, kNew).ok());
+  EXPECT_EQ(ReadFileBytes(target), kNew);
+  live.SendGo();
+  EXPECT_EQ(test::DescribeStatus(live.Wait()), "exit 0");
+  EXPECT_EQ(TemporariesOfPart(dir_), (std::vector<std::string>{".PART.TXT.Young1.tmp", ".PART.TXT.short.tmp"}));
 }
 
 TEST_F(AtomicFileTest, RelativeNameSurvivesAChangeOfDirectory) {
