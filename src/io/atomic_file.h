@@ -79,10 +79,13 @@ class AtomicFile {
   void ReleaseLock();
 
   int fd_ = -1;
+  int dir_ = -1;   // the target's folder, open while the temporary lives
   int lock_ = -1;  // holds the temporary's lock until it is renamed or removed
   int slot_ = -1;
   std::string target_;
   std::string temporary_;
+  std::string name_;           // of the target in dir_
+  std::string temporaryName_;  // in dir_
   FdOutBuf buffer_;
 };
 

@@ -160,6 +160,60 @@ TEST_F(AtomicFileTest, LeftoverOfAKilledWriterGoesAtTheNextSave) {
   EXPECT_EQ(TemporariesOfPart(dir_), (std::vector<std::string>{".PART.TXT.Young1.tmp", ".PART.TXT.short.tmp"}));
 }
 
+// The working directory for its lifetime: a folder below `base` deeper than
+// PATH_MAX, made level by level and removed again.
+class DeepFolder {
+ public:
+  explicit DeepFolder(const std::string& base) : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (back_ < 0 || ::chdir(base.c_str()) != 0) return;
+    while (depth_ * (kLevel.size() + 1) <= PATH_MAX) {
+      if (::mkdir(kLevel.c_str(), 0700) != 0 || ::chdir(kLevel.c_str()) != 0) return;
+      ++depth_;
+    }
+    deep_ = true;
+  }
+  ~DeepFolder() {
+    for (const std::string& name : ScratchDir::NamesIn(".")) ::unlink(name.c_str());
+    for (; depth_ > 0; --depth_) {
+      if (::chdir("..") != 0) break;
+      ::rmdir(kLevel.c_str());
+    }
+    if (back_ >= 0) {
+      static_cast<void>(::fchdir(back_));
+      ::close(back_);
+    }
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+  bool deep() const { return deep_; }
+
+ private:
+  inline static const std::string kLevel = std::string(200, 'd');
+  int back_;
+  std::size_t depth_ = 0;
+  bool deep_ = false;
+};
+
+// From a folder deeper than PATH_MAX every save once failed as "Can't
+// create file": its absolute name is too long to look anything up by.
+TEST_F(AtomicFileTest, SavesBelowAFolderDeeperThanPathMax) {
+  const DeepFolder folder(dir_.path());
+  ASSERT_TRUE(folder.deep());
+  char cwd[PATH_MAX];
+  ASSERT_EQ(::getcwd(cwd, sizeof(cwd)), nullptr);
+  for (const char* text : {kOld, kNew}) {
+    AtomicFile file;
+    const OutputOpenResult opened = file.Open("PART.TXT");
+    ASSERT_TRUE(opened.ok()) << opened.reason;
+    ASSERT_TRUE(WriteAndCommit(file, text).ok());
+    EXPECT_EQ(ReadFileBytes("PART.TXT"), text);
+  }
+  AtomicFile aborted;
+  ASSERT_TRUE(aborted.Open("PART.TXT").ok());
+  aborted.Abort();
+  EXPECT_EQ(ScratchDir::NamesIn("."), std::vector<std::string>{"PART.TXT"});
+}
+
 TEST_F(AtomicFileTest, RelativeNameSurvivesAChangeOfDirectory) {
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
