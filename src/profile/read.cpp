@@ -555,12 +555,13 @@ class ControllerCheck {
     }
   }
 
-  // "U+0085 at character 4" for the first character outside 0x20-0x7E.
+  // "U+0085 at character 4" for the first character outside 0x20-0x7E and
+  // the tab, which controllers read as a space.
   static std::optional<std::string> NotPrintableAscii(std::string_view text) {
     std::size_t character = 0;
     for (std::size_t i = 0; i < text.size(); ++character) {
       const auto lead = static_cast<unsigned char>(text[i]);
-      if (lead >= 0x20 && lead < 0x7f) {
+      if ((lead >= 0x20 && lead < 0x7f) || lead == '\t') {
         ++i;
         continue;
       }
