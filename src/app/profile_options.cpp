@@ -29,8 +29,14 @@ ReadOptions ReadOptionsFor(const Profile& profile) {
   // be walked along as if it were a part, and could hold the parts inside it.
   options.layerLeftOut = [&profile](std::string_view name) {
     const std::optional<LayerRule> rule = RuleForLayer(profile, name);
-    return rule && (rule->use == LayerUse::Skip || (rule->use == LayerUse::Rapid && profile.contours));
+    return rule && rule->use == LayerUse::Skip;
   };
+  if (profile.contours) {
+    options.layerLeftOutButInserts = [&profile](std::string_view name) {
+      const std::optional<LayerRule> rule = RuleForLayer(profile, name);
+      return rule && rule->use == LayerUse::Rapid;
+    };
+  }
   return options;
 }
 

@@ -394,7 +394,7 @@ class ModernReader {
 
   // True for an entity of a layer that is not read: noted once per hidden
   // layer, counted for a skipped one.
-  bool LeftOutLayer(std::uint32_t index) {
+  bool LeftOutLayer(std::uint32_t index, bool insert) {
     if (index >= leftOut_.size()) leftOut_.resize(drawing_.layerNames.size(), LayerFate::Unknown);
     LayerFate& fate = leftOut_[index];
     if (fate == LayerFate::Unknown) {
@@ -402,6 +402,8 @@ class ModernReader {
       const auto hidden = hiddenLayers_.find(name);
       if (options_.layerLeftOut && options_.layerLeftOut(name)) {
         fate = LayerFate::Skipped;
+      } else if (options_.layerLeftOutButInserts && options_.layerLeftOutButInserts(name)) {
+        fate = LayerFate::Travel;
       } else if (hidden != hiddenLayers_.end() && options_.skipHiddenLayers) {
         fate = LayerFate::Hidden;
         (void)reports_.Warning(ProblemKind::HiddenLayer, {},
@@ -411,8 +413,8 @@ class ModernReader {
         fate = LayerFate::Read;
       }
     }
-    if (fate == LayerFate::Read) return false;
-    ++(fate == LayerFate::Skipped ? skippedLayer_ : hiddenLayer_);
+    if (fate == LayerFate::Read || (fate == LayerFate::Travel && insert)) return false;
+    ++(fate == LayerFate::Hidden ? hiddenLayer_ : skippedLayer_);
     return true;
   }
 
@@ -459,7 +461,7 @@ class ModernReader {
   // Links a finished entity into the main program or the open block.
   void Add(EntityId id, std::uint32_t layer) {
     // Layer 0 inside a block is the INSERT's, which decides.
-    if ((!inBlock_ || layer != 0) && LeftOutLayer(layer)) return;
+    if ((!inBlock_ || layer != 0) && LeftOutLayer(layer, drawing_[id].kind == kKindInsert)) return;
     Entity& record = drawing_[id];
     record.layerName = layer;
     const auto number = ReadInteger(drawing_.layerNames[layer]);
@@ -863,7 +865,7 @@ class ModernReader {
   std::unordered_set<std::string> unknownReported_;
   std::unordered_map<std::string, std::uint32_t> layers_{{"0", 0}};
   std::unordered_set<std::string> layersReported_;
-  enum class LayerFate : std::uint8_t { Unknown, Read, Skipped, Hidden };
+  enum class LayerFate : std::uint8_t { Unknown, Read, Skipped, Travel, Hidden };
   std::unordered_map<std::string, const char*> hiddenLayers_;  // by name: "off", "frozen", "not plotted"
   std::vector<LayerFate> leftOut_;                             // by layer index
   std::size_t skippedLayer_ = 0;

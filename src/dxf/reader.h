@@ -37,8 +37,11 @@ struct ReadOptions {
   // grid, so that a profile's extra decimals are not lost here.
   int decimals = 2;
   // Modern reading: true for a layer whose entities are neither cut nor
-  // travelled (a profile's "skip"); they are left out as read.
+  // travelled (a profile's "skip"); they are left out as read. And for a
+  // layer whose entities are left out but for its INSERTs, whose blocks'
+  // entities keep their own layers (travel between separate contours).
   std::function<bool(std::string_view)> layerLeftOut;
+  std::function<bool(std::string_view)> layerLeftOutButInserts;
   // Modern reading: layers the drawing hides (off, frozen, not plotted) are
   // left out, each named in a note; false: cut as any other.
   bool skipHiddenLayers = true;

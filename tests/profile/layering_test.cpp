@@ -82,7 +82,7 @@ TEST(ProfileToml, ReadsBackAsTheSameProfile) {
     profiles.push_back(*found.profile);
   }
   ProfileResult odd = LoadProfileText(
-      "[layers]\ndefault = 800\n\"a \\\"b\\\"\" = { op = \"engrave\", feed = 0.1, power = 12.5, passes = 2 }\n"
+      "[layers]\ndefault = 800\n\"a \\\"b\\\"\" = { op = \"engrave\", feed = 1.5, power = 12.5, passes = 2 }\n"
       "S = \"skip\"\nR = \"rapid\"\n[output]\nheader = [\"(x)\", \"G90\"]\n[drawing]\nhidden_layers = \"cut\"\n"
       "[machine]\narea = [600, 400.5]\n",
       "odd.toml");
