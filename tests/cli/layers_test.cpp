@@ -281,6 +281,27 @@ TEST_F(LayersCli, ADrawingOfTodayOpenedAsClassicGetsOneHint) {
   }
 }
 
+// A rapid layer's own entities stay out of separate contours; its INSERTs
+// still place their blocks, whose entities keep their layers.
+TEST_F(LayersCli, AnInsertOnARapidLayerStillPlacesItsBlock) {
+  DxfText text;
+  text.Section("BLOCKS")
+      .Pairs({{0, "BLOCK"}, {2, "TAB"}, {10, "0"}, {20, "0"}})
+      .Line("CUT", "0", "0", "10", "0")
+      .EndBlk()
+      .EndSec()
+      .Section("ENTITIES")
+      .Line("0", "0", "5", "10", "5")
+      .Pairs({{0, "INSERT"}, {8, "0"}, {2, "TAB"}, {10, "20"}, {20, "0"}})
+      .EndSec()
+      .Eof();
+  Write("tab.dxf", text);
+  const CliRun run = Run({"--profile", "grbl", "--set", "layers.0=rapid", "-o", "tab.nc", "tab.dxf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir_ / "tab.nc"),
+            "G21\r\nG17 G90 G94\r\nG0 X20 Y0\r\nM3 S1000\r\nG1 X30 Y0 F1000\r\nM5\r\nM2\r\n");
+}
+
 // The README's laser example: its profile converts its tag into its program.
 TEST_F(LayersCli, TheReadmeLaserExampleIsWhatDxfcutWrites) {
   const std::string readme = ReadFileBytes(README_FILE);
