@@ -10,6 +10,7 @@
 #include "app/scripted_platform.h"
 #include "log/run_log.h"
 #include "support/dxf_text.h"
+#include "support/flush_marks.h"
 #include "support/fixture.h"
 
 namespace dxfcut::test {
@@ -424,27 +425,6 @@ TEST_F(CommandsTest, StandardOutputTakesTheExactGCode) {
   EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/stdout", "Can't write file", kWarning}}));
 }
 
-// Line ends of the files on disk, the run log written through its own file.
-// Records the text written and marks each flush with '|'.
-class FlushMarkingBuf : public std::streambuf {
- public:
-  std::string text;
-
- protected:
-  int_type overflow(int_type ch) override {
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
-    return traits_type::not_eof(ch);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize count) override {
-    text.append(s, static_cast<std::size_t>(count));
-    return count;
-  }
-  int sync() override {
-    text += '|';
-    return 0;
-  }
-};
-
 // The run log shows how far a run got: it is flushed as each phase starts and
 // ends (reading, building, checking, saving), never line by line.
 TEST(CommandPhases, RunLogIsFlushedAtTheEndOfEachPhase) {
@@ -472,6 +452,7 @@ TEST(CommandPhases, RunLogIsFlushedAtTheEndOfEachPhase) {
   EXPECT_EQ(marks.text, "\nSave to " + (dir / "part.TXT") + "\n|Line to 25/0\n|");
 }
 
+// Line ends of the files on disk, the run log written through its own file.
 TEST(CommandFiles, EveryLineEndsInCrLf) {
   ScratchDir dir;
   RunLogFile runLog;

@@ -19,6 +19,7 @@
 #include "log/text_out.h"
 #include "support/dxf_text.h"
 #include "support/fixture.h"
+#include "support/flush_marks.h"
 #include "support/recording_ui.h"
 
 namespace dxfcut {
@@ -772,30 +773,10 @@ TEST(ReadDrawing, CrLfInputReadsAsLf) {
             "End of file.  3 Primary drawing entities found\n\n");
 }
 
-// Records the text written and marks each flush with '|'.
-class FlushMarkingBuf : public std::streambuf {
- public:
-  std::string text;
-
- protected:
-  int_type overflow(int_type ch) override {
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
-    return traits_type::not_eof(ch);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize count) override {
-    text.append(s, static_cast<std::size_t>(count));
-    return count;
-  }
-  int sync() override {
-    text += '|';
-    return 0;
-  }
-};
-
 // The reader leaves flushing to the command, which flushes at the end of
 // each phase: a flush per record was one write() per line of a large drawing.
 TEST(ReadDrawing, RunLogIsNeverFlushedByTheReader) {
-  FlushMarkingBuf marks;
+  test::FlushMarkingBuf marks;
   std::ostream target(&marks);
   UseClassicNumbers(target);
   NullUi screen;
