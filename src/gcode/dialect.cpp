@@ -63,7 +63,10 @@ void ProfileGCode::Moved(const Move& move) {
     AppendFixedNumber(text, move.feed, 3);
     feedAfterPlunge_ = false;
   }
-  Line(text);
+  // The line and its end in one write: one stream sentry a move.
+  text += '\n';
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  ++lines_;
 
   if (IsArc(move.kind)) {
     reports_.LogLine("Arc to ", GeneralNumber(move.to.x), '/', GeneralNumber(move.to.y));
