@@ -288,28 +288,30 @@ class ModernReader {
       return;
     }
     if (section_ != Section::Blocks && section_ != Section::Entities) return;
-    if (keyword_.empty()) return;
-    if (keyword_ == "BLOCK") return BeginBlock();
-    if (keyword_ == "ENDBLK") return EndBlock();
-    if (keyword_ == "SEQEND") return EndPolyline();
-    if (keyword_ == "VERTEX") return Vertex();
+    // Compared as views: their lengths first, no strlen of each name.
+    const std::string_view keyword = keyword_;
+    if (keyword.empty()) return;
+    if (keyword == "BLOCK") return BeginBlock();
+    if (keyword == "ENDBLK") return EndBlock();
+    if (keyword == "SEQEND") return EndPolyline();
+    if (keyword == "VERTEX") return Vertex();
     // A POLYLINE without its SEQEND ends where another entity starts.
     EndPolyline();
-    if (keyword_ == "ATTRIB") return;  // part of the INSERT before it
+    if (keyword == "ATTRIB") return;  // part of the INSERT before it
     // Everything of a block that is paper space stays out.
     if (skipBlock_) return;
     if (record_.Integer(67) == 1) {
       ++paperSpace_;
       return;
     }
-    if (keyword_ == "LINE") return LineRecord();
-    if (keyword_ == "ARC") return ArcRecord();
-    if (keyword_ == "CIRCLE") return CircleRecord();
-    if (keyword_ == "LWPOLYLINE") return LwPolylineRecord();
-    if (keyword_ == "POLYLINE") return BeginPolyline();
-    if (keyword_ == "ELLIPSE") return EllipseRecord();
-    if (keyword_ == "SPLINE") return SplineRecord();
-    if (keyword_ == "INSERT") return InsertRecord();
+    if (keyword == "LINE") return LineRecord();
+    if (keyword == "ARC") return ArcRecord();
+    if (keyword == "CIRCLE") return CircleRecord();
+    if (keyword == "LWPOLYLINE") return LwPolylineRecord();
+    if (keyword == "POLYLINE") return BeginPolyline();
+    if (keyword == "ELLIPSE") return EllipseRecord();
+    if (keyword == "SPLINE") return SplineRecord();
+    if (keyword == "INSERT") return InsertRecord();
     if (HasNoCuttingPath(keyword_)) {
       ++notCut_[keyword_];
       return;
@@ -332,8 +334,10 @@ class ModernReader {
         insunits_ = read ? static_cast<int>(*read) : 0;
       } else if (name == "$ACADVER") {
         decoder_.SetVersion(Trim(value));
+        lastLayerKnown_ = false;
       } else if (name == "$DWGCODEPAGE") {
         decoder_.SetCodePage(Trim(value));
+        lastLayerKnown_ = false;
       }
     }
   }
@@ -365,6 +369,12 @@ class ModernReader {
 
   // Object coordinates to world ones, for the entities that have them.
   geom::Transform Extrusion() {
+    // Most entities lie in the world's plane and say nothing of it.
+    bool given = false;
+    for (std::size_t i = 0; i < record_.size() && !given; ++i) {
+      given = record_.code(i) == 210 || record_.code(i) == 220 || record_.code(i) == 230;
+    }
+    if (!given) return geom::Transform{};
     const double nx = Real(210, 0.0);
     const double ny = Real(220, 0.0);
     const double nz = Real(230, 1.0);
@@ -444,10 +454,26 @@ class ModernReader {
   // ---- entities ------------------------------------------------------------
 
   std::uint32_t LayerIndex() {
-    const std::string name = decoder_.Decode(Trim(record_.Find(8).value_or("0")));
+    const std::string_view text = Trim(record_.Find(8).value_or("0"));
+    // Entities come in runs on one layer: its name is decoded once a run.
+    if (lastLayerKnown_ && text == lastLayerText_) return lastLayer_;
+    const std::string name = decoder_.Decode(text);
     const auto [known, added] = layers_.try_emplace(name, static_cast<std::uint32_t>(drawing_.layerNames.size()));
     if (added) drawing_.layerNames.push_back(name);
+    lastLayerText_.assign(text);
+    lastLayer_ = known->second;
+    lastLayerKnown_ = true;
     return known->second;
+  }
+
+  // The layer's number for the classic feed table; 0 for a name that is none.
+  std::uint32_t LayerNumber(std::uint32_t layer) {
+    while (layerNumbers_.size() <= layer) {
+      const auto number = ReadInteger(drawing_.layerNames[layerNumbers_.size()]);
+      layerNumbers_.push_back(number && *number >= 0 && *number <= 0xFFFFFFFFLL ? static_cast<std::uint32_t>(*number)
+                                                                               : 0);
+    }
+    return layerNumbers_[layer];
   }
 
   void CheckLayer(std::uint32_t index) {
@@ -464,8 +490,7 @@ class ModernReader {
     if ((!inBlock_ || layer != 0) && LeftOutLayer(layer, drawing_[id].kind == kKindInsert)) return;
     Entity& record = drawing_[id];
     record.layerName = layer;
-    const auto number = ReadInteger(drawing_.layerNames[layer]);
-    record.layer = number && *number >= 0 && *number <= 0xFFFFFFFFLL ? static_cast<std::uint32_t>(*number) : 0;
+    record.layer = LayerNumber(layer);
     if (section_ == Section::Entities) {
       drawing_.main.push_back(id);
     } else if (section_ == Section::Blocks && inBlock_) {
@@ -491,6 +516,22 @@ class ModernReader {
     out.push_back(geom::ArcSegment(middle, segment.end, segment.centre, segment.ccw));
   }
 
+  // The length of segments, each arc's sweep found once; false when an arc
+  // is longer than half a turn and must be split first.
+  static bool LengthUnlessLong(const std::vector<Segment>& segments, double& length) {
+    length = 0.0;
+    for (const Segment& segment : segments) {
+      if (!segment.arc) {
+        length += geom::SegmentLength(segment);
+        continue;
+      }
+      const double sweep = std::fabs(geom::SweepAngle(segment));
+      if (sweep > std::numbers::pi) return false;
+      length += geom::Radius(segment) * sweep;
+    }
+    return true;
+  }
+
   // A path entity from segments in object coordinates; nothing of zero length.
   void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld) {
     AddPath(sourceKind, std::move(segments), closed, toWorld, LayerIndex());
@@ -499,7 +540,8 @@ class ModernReader {
   void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld,
                std::uint32_t layer) {
     std::vector<Segment> world;
-    if (IsIdentity(toWorld) && std::none_of(segments.begin(), segments.end(), LongerThanHalfTurn)) {
+    double length = 0.0;
+    if (IsIdentity(toWorld) && LengthUnlessLong(segments, length)) {
       world = std::move(segments);
       segments.clear();
     } else {
@@ -513,9 +555,9 @@ class ModernReader {
         }
         for (const Segment& piece : image) AppendHalves(piece, world);
       }
+      length = 0.0;
+      for (const Segment& segment : world) length += geom::SegmentLength(segment);
     }
-    double length = 0.0;
-    for (const Segment& segment : world) length += geom::SegmentLength(segment);
     if (world.empty() || !(length > 0.0)) {
       ++zeroLength_;
       const bool placed = !world.empty();
@@ -575,8 +617,10 @@ class ModernReader {
   }
 
   void LwPolylineRecord() {
-    std::vector<Vec> points;
-    std::vector<double> bulges;
+    std::vector<Vec>& points = points_;
+    std::vector<double>& bulges = bulges_;
+    points.clear();
+    bulges.clear();
     for (std::size_t i = 0; i < record_.size(); ++i) {
       switch (record_.code(i)) {
         case 10:
@@ -870,6 +914,12 @@ class ModernReader {
   std::vector<LayerFate> leftOut_;                             // by layer index
   std::size_t skippedLayer_ = 0;
   std::size_t hiddenLayer_ = 0;
+  std::vector<std::uint32_t> layerNumbers_;  // by layer index, as far as asked
+  std::string lastLayerText_;                // group 8 as written, of the layer found last
+  std::uint32_t lastLayer_ = 0;
+  bool lastLayerKnown_ = false;
+  std::vector<Vec> points_;     // LWPOLYLINE scratch, kept for its capacity
+  std::vector<double> bulges_;
 
   bool polylineOpen_ = false;
   bool polylineClosed_ = false;

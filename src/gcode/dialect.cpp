@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gcode/dialect.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -70,15 +71,41 @@ void ProfileGCode::Moved(const Move& move) {
     AppendFixedNumber(text, move.power, 3);
     powerWritten_ = move.power;
   }
-  Line(text);
+  // The line and its end in one write: one stream sentry a move.
+  text += '\n';
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  ++lines_;
 
+  LogMove(move);
+}
+
+void ProfileGCode::LogMove(const Move& move) {
+  // Writes to a failed log are dropped: nothing to format for it.
+  if (reports_.log.fail()) return;
+  // The line built whole and written at once: one stream write a move.
+  std::string& text = logText_;
+  const auto general = [&text](const char* words, MovePoint to) {
+    text = words;
+    AppendGeneralNumber(text, to.x);
+    text += '/';
+    AppendGeneralNumber(text, to.y);
+  };
   if (IsArc(move.kind)) {
-    reports_.LogLine("Arc to ", GeneralNumber(move.to.x), '/', GeneralNumber(move.to.y));
+    general("Arc to ", move.to);
   } else if (move.reason == MoveReason::Entity && move.entityKind == kKindPolyline) {
-    reports_.LogLine("Vertex at ", GeneralNumber(move.to.x), '/', GeneralNumber(move.to.y));
+    general("Vertex at ", move.to);
   } else {
-    reports_.LogLine("Line to ", WholeMm<std::int64_t>(move.to.x), '/', WholeMm<std::int64_t>(move.to.y));
+    const auto whole = [&text](double v) {
+      char digits[24];
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, WholeMm<std::int64_t>(v)).ptr);
+    };
+    text = "Line to ";
+    whole(move.to.x);
+    text += '/';
+    whole(move.to.y);
   }
+  text += '\n';
+  reports_.Log(text);
 }
 
 void ProfileGCode::ProgramEnd() {

@@ -46,11 +46,13 @@ class ProfileGCode final : public MoveSink {
  private:
   void Line(const std::string& text);
   std::string Number(double v) const;
+  void LogMove(const Move& move);
 
   std::ostream& out_;
   const Reports& reports_;
   DialectOptions options_;
   std::string words_;
+  std::string logText_;  // the run log's line of the move, kept for its capacity
   bool feedAfterPlunge_ = false;  // the plunge's F is in force: the next cut names its own
   double powerWritten_ = -1.0;    // the S word last written by a cut; negative: none since the tool went on
   long long lines_ = 0;

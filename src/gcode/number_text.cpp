@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "gcode/number_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace dxfcut {
 
-void AppendFixedNumber(std::string& out, double v, int decimals) {
-  if (!std::isfinite(v)) v = 0.0;  // the reader keeps these out; stay defined all the same
+namespace {
+
+constexpr std::array<double, 7> kPowersOfTen = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+constexpr std::array<std::uint64_t, 7> kIntegerPowersOfTen = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// Below this the product v * 10^decimals is off by less than 1/8 of a unit.
+constexpr double kExactScaled = 0x1p50;
+
+void AppendByCharconv(std::string& out, double v, int decimals) {
   // Room for the integer digits of any double (309) and the decimals.
   char buffer[400];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, decimals);
@@ -18,6 +27,45 @@ void AppendFixedNumber(std::string& out, double v, int decimals) {
     if (last[-1] == '.') --last;
   }
   out.append(buffer, static_cast<std::size_t>(last - buffer));
+}
+
+}  // namespace
+
+void AppendFixedNumber(std::string& out, double v, int decimals) {
+  if (!std::isfinite(v)) v = 0.0;  // the reader keeps these out; stay defined all the same
+  // Program coordinates sit on the output grid: when v * 10^decimals is
+  // within a quarter of a whole number, that number is the correctly rounded
+  // one (the product's own error is below 1/8), and integer digits serve.
+  if (decimals >= 0 && decimals < static_cast<int>(kPowersOfTen.size())) {
+    const double scaled = v * kPowersOfTen[static_cast<std::size_t>(decimals)];
+    const double whole = std::round(scaled);
+    if (std::fabs(scaled) < kExactScaled && std::fabs(scaled - whole) < 0.25) {
+      const auto units = static_cast<std::uint64_t>(std::fabs(whole));
+      const std::uint64_t unit = kIntegerPowersOfTen[static_cast<std::size_t>(decimals)];
+      // The sign of v as charconv writes it: "-0" for -0.0 and for what rounds to it.
+      char buffer[48];
+      char* at = buffer;
+      if (std::signbit(v)) *at++ = '-';
+      at = std::to_chars(at, buffer + sizeof(buffer), units / unit).ptr;
+      std::uint64_t fraction = units % unit;
+      if (fraction != 0) {
+        int digits = decimals;
+        while (fraction % 10 == 0) {
+          fraction /= 10;
+          --digits;
+        }
+        *at++ = '.';
+        for (int i = digits - 1; i >= 0; --i) {
+          at[i] = static_cast<char>('0' + fraction % 10);
+          fraction /= 10;
+        }
+        at += digits;
+      }
+      out.append(buffer, static_cast<std::size_t>(at - buffer));
+      return;
+    }
+  }
+  AppendByCharconv(out, v, decimals);
 }
 
 std::string FixedNumber(double v, int decimals) {

@@ -953,6 +953,26 @@ TEST(ModernReader, LayerZeroInABlockTakesTheInsertsLayer) {
   EXPECT_EQ(read->state.layerNames[paths[1]->layerName], "KEEP");
 }
 
+// Runs of entities on one layer, broken by another, by a name written with
+// blanks around it and by one that is no number: each keeps its own layer.
+TEST(ModernReader, EveryEntityKeepsItsLayerAcrossRunsOfLayers) {
+  const char* written[] = {"2", "2", "7", "2", "  7  ", "CUT", "7", "CUT", "2"};
+  DxfText entities;
+  for (const char* layer : written) entities.Line(layer, "0", "0", "1", "0");
+  const auto read = Read(MmDrawing(entities));
+  EXPECT_FALSE(HasErrors(read->found));
+  const std::vector<std::uint32_t> numbers = {2, 2, 7, 2, 7, 0, 7, 0, 2};
+  const std::vector<std::string> names = {"2", "2", "7", "2", "7", "CUT", "7", "CUT", "2"};
+  ASSERT_EQ(read->state.main.size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    SCOPED_TRACE(written[i]);
+    const Entity& entity = read->state[read->state.main[i]];
+    EXPECT_EQ(entity.layer, numbers[i]);
+    EXPECT_EQ(read->state.layerNames[entity.layerName], names[i]);
+  }
+  EXPECT_EQ(read->state.layerNames.size(), 4u);  // "0" and the three used
+}
+
 // Only layers that are cut need a feed: layer 0 inside a block is the
 // INSERT's, so the INSERT's layer is the one that must have it.
 struct FeedCase {
