@@ -143,4 +143,8 @@ std::string_view ToText(LayerUse use) {
 
 std::string_view ToText(HiddenLayers hidden) { return hidden == HiddenLayers::Skip ? "skip" : "cut"; }
 
+std::string_view ToText(KerfBy compensation) {
+  return compensation == KerfBy::Offset ? "offset" : "controller";
+}
+
 }  // namespace dxfcut

@@ -50,6 +50,9 @@ struct NamedLayer {
 // "classic": the R12 entities as the classic machine needs them; "all": every entity kind with a cutting path
 enum class EntitySet : std::uint8_t { Classic, All };
 
+// Who offsets the path by half the kerf: dxfcut, or the controller (G41/G42).
+enum class KerfBy : std::uint8_t { Offset, Controller };
+
 // The classic feed table: layer "0" travels (its G0 lines carry F100), "1"
 // to "7" cut at 10, 15, 25, 33, 50, 70 and 100 mm/min.
 std::vector<NamedLayer> ClassicLayers();
@@ -92,6 +95,10 @@ struct Profile {
   Direction direction = Direction::AsDrawn;
   double rapidRate = 5000.0;  // mm/min, for the machining time estimate
 
+  // [cut]
+  double kerf = 0.0;  // mm, the width of the cut; 0: the tool's centre follows the drawn line
+  KerfBy compensation = KerfBy::Offset;
+
   // [machine]
   std::optional<std::pair<double, double>> area;  // mm, X and Y the machine reaches; none: unchecked
 
@@ -124,6 +131,7 @@ std::string_view ToText(EntitySet entities);
 std::string_view ToText(Direction direction);
 std::string_view ToText(LayerUse use);
 std::string_view ToText(HiddenLayers hidden);
+std::string_view ToText(KerfBy compensation);
 
 // The profile as a TOML file that reads back as the same record: every key,
 // in the file's tables (dxfcut --show-profile).

@@ -191,7 +191,8 @@ std::string Listed(const Words& words) {
   return text;
 }
 
-constexpr std::array<std::string_view, 7> kTables = {"layers", "output", "tool", "drawing", "path", "machine", "limits"};
+constexpr std::array<std::string_view, 8> kTables = {"layers", "output", "tool",    "drawing",
+                                                     "path",   "cut",    "machine", "limits"};
 
 // The key a profile names the profile it starts from with.
 constexpr std::string_view kBaseKey = "base";
@@ -199,6 +200,8 @@ constexpr std::string_view kBaseKey = "base";
 bool Positive(double value) { return std::isfinite(value) && value > 0.0; }
 bool Finite(double value) { return std::isfinite(value); }
 bool ToleranceRange(double value) { return value >= kSmallestTolerance && value <= kLargestTolerance; }
+
+constexpr double kLargestKerf = 100.0;  // mm: wider than any tool that cuts a 2-D part
 
 constexpr std::string_view kPositive = "a number above 0";
 constexpr std::string_view kFinite = "a finite number";
@@ -247,6 +250,8 @@ class ProfileReader {
         ReadDrawing(section, profile);
       } else if (name == "path") {
         ReadPath(section, profile);
+      } else if (name == "cut") {
+        ReadCut(section, profile);
       } else if (name == "machine") {
         ReadMachine(section, profile);
       } else {
@@ -522,6 +527,14 @@ class ProfileReader {
                std::array{Direction::AsDrawn, Direction::Cw, Direction::Ccw, Direction::Climb, Direction::Conventional},
                profile.direction);
     ReadNumber(section, "rapid_rate", kPositive, Positive, profile.rapidRate);
+  }
+
+  void ReadCut(const Section& section, Profile& profile) {
+    CheckKeys(section, {"kerf", "compensation"});
+    ReadNumber(section, "kerf", "a number from 0 to 100 (mm)",
+               [](double value) { return value >= 0.0 && value <= kLargestKerf; }, profile.kerf);
+    ReadChoice(section, "compensation", std::array{KerfBy::Offset, KerfBy::Controller},
+               profile.compensation);
   }
 
   void ReadLimits(const Section& section, Profile& profile) {

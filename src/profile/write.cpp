@@ -98,6 +98,10 @@ std::string ProfileToml(const Profile& profile) {
   text += "direction = " + Quoted(ToText(profile.direction)) + "\n";
   text += "rapid_rate = " + Real(profile.rapidRate) + "\n";
 
+  text += "\n[cut]\n";
+  text += "kerf = " + Real(profile.kerf) + "\n";
+  text += "compensation = " + Quoted(ToText(profile.compensation)) + "\n";
+
   text += "\n[machine]\n";
   if (profile.area) {
     text += "area = [" + Real(profile.area->first) + ", " + Real(profile.area->second) + "]\n";

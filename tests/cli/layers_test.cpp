@@ -138,6 +138,9 @@ TEST_F(LayersCli, SettingsTakeTheLastThatGivesThem) {
       {"a later --set over an earlier one, --units as drawing.units",
        {"--profile", "grbl", "--units", "inch", "--set", "path.direction=climb", "--set", "path.direction=conventional"},
        {"units = \"inch\"", "direction = \"conventional\"", "default = 1000.0", "extension = \".nc\""}},
+      {"the kerf and who offsets by it",
+       {"--set", "cut.kerf=3", "--set", "cut.compensation=controller"},
+       {"kerf = 3.0", "compensation = \"controller\""}},
       {"a bundled base by name", {"--profile", "shop/grbl-laser.toml"}, {"extension = \".nc\"", "\"MARK\" = { op = \"engrave\", feed = 3000.0, power = 200.0 }"}},
   };
   Write("shop/grbl-laser.toml", "base = \"grbl\"\n[layers]\nMARK = { op = \"engrave\", feed = 3000, power = 200 }\n");
@@ -162,9 +165,12 @@ TEST_F(LayersCli, ABadSettingIsAUsageErrorNamingIt) {
     std::vector<std::string> args;
     const char* error;
   } cases[] = {
-      {{"--set", "cut.kerf=3"},
-       "dxfcut: --set cut.kerf=3: unknown table [cut]; the tables are layers, output, tool, drawing, path, machine, "
-       "limits"},
+      {{"--set", "cuts.kerf=3"},
+       "dxfcut: --set cuts.kerf=3: unknown table [cuts]; the tables are layers, output, tool, drawing, path, cut, "
+       "machine, limits"},
+      {{"--set", "cut.kerf=-3"}, "dxfcut: --set cut.kerf=-3: [cut] kerf must be a number from 0 to 100 (mm), not -3"},
+      {{"--set", "cut.compensation=G41"},
+       "dxfcut: --set cut.compensation=G41: [cut] compensation must be \"offset\" or \"controller\", not \"G41\""},
       {{"--set", "path.direction=up"},
        "dxfcut: --set path.direction=up: [path] direction must be \"as-drawn\", \"cw\", \"ccw\", \"climb\" or "
        "\"conventional\", not \"up\""},

@@ -163,7 +163,7 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
        "footer, extension\n"},
       {"unknown table", "shop/table.toml", "[lasers]\npower = 1\n",
        "dxfcut: shop/table.toml:1:2: unknown table [lasers]; the tables are layers, output, tool, drawing, path, "
-       "machine, limits\n"},
+       "cut, machine, limits\n"},
       {"wrong type", "shop/type.toml", "[output]\ndecimals = \"3\"\n",
        "dxfcut: shop/type.toml:2:12: [output] decimals must be an integer from 2 to 4, not \"3\"\n"},
       {"out of range", "shop/range.toml", "[output]\ndecimals = 5\n",

@@ -46,7 +46,8 @@ void PrintTo(const Profile& p, std::ostream* stream) {
       << " units=" << ToText(p.units) << " default_units=" << ToText(p.defaultUnits)
       << " entities=" << ToText(p.entities) << " tolerance=" << p.tolerance << " contours=" << p.contours
       << " join_tolerance=" << p.joinTolerance << " direction=" << ToText(p.direction)
-      << " rapid_rate=" << p.rapidRate << " max_moves=" << p.maxMoves << '}';
+      << " rapid_rate=" << p.rapidRate << " kerf=" << p.kerf << " compensation=" << ToText(p.compensation)
+      << " max_moves=" << p.maxMoves << '}';
 }
 
 }  // namespace dxfcut

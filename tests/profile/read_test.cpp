@@ -215,7 +215,7 @@ TEST(LoadProfileText, ALayersTableReplacesTheClassicOne) {
 TEST(LoadProfileText, ValuesAtTheEndsOfTheirRanges) {
   const ProfileResult least = LoadProfileText(
       "[output]\ndecimals = 2\n[drawing]\ntolerance = 0.0001\n[path]\njoin_tolerance = 0.0001\n"
-      "[limits]\nmax_moves = 1\n[tool]\nsafe_z = -0.999\n",
+      "[limits]\nmax_moves = 1\n[tool]\nsafe_z = -0.999\n[cut]\nkerf = 0\n",
       "least.toml");
   ASSERT_TRUE(least.profile.has_value()) << testing::PrintToString(Texts(least.errors));
   EXPECT_EQ(least.profile->tolerance, 0.0001);
@@ -225,13 +225,15 @@ TEST(LoadProfileText, ValuesAtTheEndsOfTheirRanges) {
 
   const ProfileResult most = LoadProfileText(
       "[output]\ndecimals = 4\nextension = \".g-code\"\n[drawing]\ntolerance = 10\n[path]\njoin_tolerance = 10\n"
-      "[limits]\nmax_moves = 9223372036854775807\n",
+      "[limits]\nmax_moves = 9223372036854775807\n[cut]\nkerf = 100\ncompensation = \"controller\"\n",
       "most.toml");
   ASSERT_TRUE(most.profile.has_value()) << testing::PrintToString(Texts(most.errors));
   EXPECT_EQ(most.profile->decimals, 4);
   EXPECT_EQ(most.profile->extension, ".g-code");
   EXPECT_EQ(most.profile->tolerance, 10);
   EXPECT_EQ(most.profile->maxMoves, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(most.profile->kerf, 100.0);
+  EXPECT_EQ(most.profile->compensation, KerfBy::Controller);
 }
 
 TEST(LoadProfileText, NumbersDoNotDependOnTheProcessLocale) {
@@ -274,10 +276,11 @@ const BadCase kBadCases[] = {
      {"bad.toml:1:9: [output] unknown key \"more\"; the keys are decimals, program_end, header, footer, "
       "extension"}},
     {"unknown table", "[outptu]\ndecimals = 3\n",
-     {"bad.toml:1:2: unknown table [outptu]; the tables are layers, output, tool, drawing, path, machine, limits"}},
+     {"bad.toml:1:2: unknown table [outptu]; the tables are layers, output, tool, drawing, path, cut, machine, "
+      "limits"}},
     {"key outside the tables", "decimals = 3\n",
      {"bad.toml:1:1: unknown key \"decimals\"; keys belong in the tables layers, output, tool, drawing, path, "
-      "machine, limits"}},
+      "cut, machine, limits"}},
     {"unknown key of a layer", "[layers]\n\"0\" = { fed = 100 }\n",
      {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes"}},
 
@@ -340,6 +343,10 @@ const BadCase kBadCases[] = {
     {"join tolerance too small", "[path]\njoin_tolerance = 0.00005\n",
      {"bad.toml:2:18: [path] join_tolerance must be a number from 0.0001 to 10 (mm), not 5e-05"}},
     {"rapid rate zero", "[path]\nrapid_rate = 0\n", {"bad.toml:2:14: [path] rapid_rate must be a number above 0, not 0"}},
+    {"kerf negative", "[cut]\nkerf = -0.2\n", {"bad.toml:2:8: [cut] kerf must be a number from 0 to 100 (mm), not -0.2"}},
+    {"kerf not a number", "[cut]\nkerf = nan\n", {"bad.toml:2:8: [cut] kerf must be a number from 0 to 100 (mm), not nan"}},
+    {"compensation unknown", "[cut]\ncompensation = \"g41\"\n",
+     {"bad.toml:2:16: [cut] compensation must be \"offset\" or \"controller\", not \"g41\""}},
     {"plunge feed negative", "[tool]\nplunge_feed = -1\n",
      {"bad.toml:2:15: [tool] plunge_feed must be a number above 0, not -1"}},
     {"infinite height", "[tool]\nsafe_z = inf\n", {"bad.toml:2:10: [tool] safe_z must be a finite number, not inf"}},
