@@ -12,12 +12,12 @@ if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 
 build=(build-essential cmake pkg-config qt6-base-dev libtomlplusplus-dev libcli11-dev
        libgtest-dev libgmock-dev libpng-dev fonts-dejavu-core)
-# The reference checks (ezdxf), picture pixels (rsvg-convert), LinuxCNC's
+# The reference checks (ezdxf, shapely's offsets), picture pixels (rsvg-convert), LinuxCNC's
 # interpreter, LibreCAD's drawings, the comma-decimal locale.
-tests=(python3 python3-ezdxf python3-numpy librsvg2-bin linuxcnc-uspace librecad-data locales)
+tests=(python3 python3-ezdxf python3-numpy python3-shapely librsvg2-bin linuxcnc-uspace librecad-data locales)
 package=(dpkg-dev fakeroot file help2man lintian desktop-file-utils appstream man-db)
-# Fuzzing (clang), memcheck, the benchmarks and their dxflib yardstick, a real X server.
-ci=(clang libclang-rt-14-dev valgrind libbenchmark-dev libdxflib-dev xvfb xauth)
+# Fuzzing (clang), memcheck, the benchmarks and their dxflib and Clipper yardsticks, a real X server.
+ci=(clang libclang-rt-14-dev valgrind libbenchmark-dev libdxflib-dev libpolyclipping-dev xvfb xauth)
 
 wanted=("${build[@]}")
 for need in "$@"; do
