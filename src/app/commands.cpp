@@ -12,6 +12,7 @@
 #include "dxf/reader.h"
 #include "path/contour_path.h"
 #include "path/flatten.h"
+#include "path/kerf.h"
 #include "moves/figures.h"
 #include "picture/svg.h"
 #include "gcode/writer.h"
@@ -234,6 +235,11 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
                                         : BuildCuttingLine(state_.drawing, sinks);
     state_.plan = std::move(planned.plan);
     found |= planned.findings;
+    if (profile_.kerf > 0.0 && profile_.compensation == KerfBy::Offset) {
+      Planned cut = CutToKerf(state_.drawing, std::move(state_.plan), profile_.kerf, sinks);
+      state_.plan = std::move(cut.plan);
+      found |= cut.findings;
+    }
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     if (!overMoveLimit_) found |= Figures(sinks);

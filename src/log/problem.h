@@ -24,6 +24,8 @@ enum class ProblemKind : std::uint8_t {
   HiddenLayer,  // note: a layer the drawing hides, left out
   Overlap,      // note: pieces that cover one another in part, cut once
   TooLarge,     // the program does not fit the machine's area
+  NarrowerThanKerf,  // a contour the kerf's offset takes to nothing or turns inside out
+  OpenOnTheLine,     // note: open contours cut without the kerf's offset
 };
 
 struct Problem {
