@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -136,7 +137,10 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, double kerf, const Reports
       const std::string what = hole ? "Hole" : "Outline";
       std::string text;
       ProblemPlace place;
-      if (moved.outcome == geom::OffsetOutcome::InsideOut) {
+      const double width = e.x1 - e.x0;
+      const double height = e.y1 - e.y0;
+      // A hole the kerf fills across is too small as a whole, not narrow in one place.
+      if (moved.outcome == geom::OffsetOutcome::InsideOut && !(hole && std::min(width, height) <= kerf)) {
         place = ProblemPlace::At(moved.place.x, moved.place.y);
         text = "**ERROR** " + what + " at " + Fixed1(moved.place.x) + "/" + Fixed1(moved.place.y) +
                " is narrower there than the kerf (" + kerfText + "): it is left out";
@@ -144,9 +148,11 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, double kerf, const Reports
         const double cx = 0.5 * (e.x0 + e.x1);
         const double cy = 0.5 * (e.y0 + e.y1);
         place = ProblemPlace::At(cx, cy);
-        const double size = std::max(e.x1 - e.x0, e.y1 - e.y0);
-        text = "**ERROR** " + what + " at " + Fixed1(cx) + "/" + Fixed1(cy) + " (" + Shortest(std::round(size * 1e3) / 1e3) +
-               " mm) is smaller than the kerf (" + kerfText + "): it is left out";
+        const auto size = [](double v) { return Shortest(std::round(v * 1e3) / 1e3); };
+        const bool round = std::abs(width - height) < 1e-3;
+        const std::string sizeText = round ? size(width) : size(width) + " x " + size(height);
+        text = "**ERROR** " + what + " at " + Fixed1(cx) + "/" + Fixed1(cy) + " (" + sizeText + " mm) is " +
+               (round ? "smaller" : "narrower") + " than the kerf (" + kerfText + "): it is left out";
       }
       out.findings |= reports.Error(ProblemKind::NarrowerThanKerf, place, text);
       continue;

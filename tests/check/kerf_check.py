@@ -120,7 +120,7 @@ class Kerf(unittest.TestCase):
     def test_what_cannot_be_cut_at_the_kerf_is_an_error_with_its_place(self):
         cases = [
             ("small_hole", "**ERROR** Hole at 50.0/50.0 (2 mm) is smaller than the kerf (3 mm): it is left out"),
-            ("narrow_slot", "**ERROR** Hole at 60.0/45.0 is narrower there than the kerf (3 mm): it is left out"),
+            ("narrow_slot", "**ERROR** Hole at 45.0/46.0 (32 x 2 mm) is narrower than the kerf (3 mm): it is left out"),
             ("spike", "**ERROR** Hole at 38.0/42.0 is narrower there than the kerf (3 mm): it is left out"),
         ]
         for name, line in cases:
