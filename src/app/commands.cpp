@@ -239,6 +239,9 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
       Planned cut = CutToKerf(state_.drawing, std::move(state_.plan), profile_.kerf, sinks);
       state_.plan = std::move(cut.plan);
       found |= cut.findings;
+    } else if (profile_.kerf > 0.0) {
+      found |= sinks.Error(ProblemKind::Unsupported, {},
+                           "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
     }
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
@@ -247,6 +250,11 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     Planned planned = BuildCuttingLine(state_.drawing, sinks);
     state_.plan = std::move(planned.plan);
     found |= planned.findings;
+    // The classic reading keeps the drawing's own units and no sides to cut the kerf on.
+    if (profile_.kerf > 0.0) {
+      found |= sinks.Error(ProblemKind::Unsupported, {},
+                           "**ERROR** The kerf is cut only with [drawing] entities = \"all\": the cut follows the drawn line");
+    }
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     const ProgramCheck check = CheckProgram(state_.drawing, state_.plan, maxMoves, sinks);

@@ -134,6 +134,12 @@ class Kerf(unittest.TestCase):
                 # The rest is written: the plate's six contours, each switched on once.
                 self.assertEqual(program.count(b"M3 S1000"), 6)
 
+    def test_a_kerf_dxfcut_cannot_cut_yet_is_an_error(self):
+        status, log, program = convert(self.folder, "plate", "cut.kerf=3", "cut.compensation=controller")
+        self.assertEqual(status, 1)
+        self.assertIn('**ERROR** compensation = "controller" is not written yet: the cut follows the drawn line\n', log)
+        self.assertIsNone(program)
+
     def test_a_kerf_of_0_changes_nothing(self):
         _, _, drawn = convert(self.folder, "plate")
         _, _, zero = convert(self.folder, "plate", "cut.kerf=0")
