@@ -69,7 +69,7 @@ std::unique_ptr<Modern> ReadAndPlace(const std::string& text) {
   const Reports reports = read->recorded.reports();
   read->found = ReadDrawing(read->state, input, reports, ModernOptions());
   read->found |= CheckDrawnProgram(read->state, kDefaultMaxMoves, reports).found;
-  read->found |= FlattenInserts(read->state, 0.01, reports);
+  read->found |= FlattenInserts(read->state, 0.01, kDefaultMaxMoves, reports).findings;
   read->log = test::Lf(read->recorded.log.text());
   return read;
 }
@@ -978,7 +978,7 @@ TEST_P(FeedLayers, ChecksTheLayerThatIsCut) {
   Drawing state;
   std::istringstream input(MmDrawing(DxfText().Pairs({{0, "INSERT"}, {8, c.insertLayer}, {2, "B"}}), blocks));
   Findings found = ReadDrawing(state, input, recorded.reports(), options);
-  found |= FlattenInserts(state, 0.01, recorded.reports());
+  found |= FlattenInserts(state, 0.01, kDefaultMaxMoves, recorded.reports()).findings;
   EXPECT_EQ(HasErrors(found), !c.errors.empty());
   std::vector<std::string> errors;
   for (const std::string& line : recorded.ui.lines) {
@@ -1102,16 +1102,16 @@ TEST_P(CopiesCounted, BeforePlacingAsAfter) {
   const CountCase& c = GetParam();
   const auto read = Read(MmDrawing(c.inserts, c.blocks));
   EXPECT_FALSE(HasErrors(read->found));
-  EXPECT_EQ(CountDrawnMoveLines(read->state), c.lines);
+  EXPECT_EQ(CountDrawnMoveLines(read->state, kDefaultMaxMoves).lines, c.lines);
   const ProgramCheck check =
       CheckDrawnProgram(read->state, c.lines - 1, read->recorded.reports());
   EXPECT_TRUE(check.overMoveLimit);
   EXPECT_EQ(read->recorded.ui.lines.back(), "**ERROR** The program would have " + std::to_string(c.lines) +
                                                 " move lines, more than the limit of " + std::to_string(c.lines - 1));
   if (!c.place) return;
-  EXPECT_FALSE(HasErrors(FlattenInserts(read->state, 0.01, read->recorded.reports())));
+  EXPECT_FALSE(HasErrors(FlattenInserts(read->state, 0.01, kDefaultMaxMoves, read->recorded.reports()).findings));
   EXPECT_EQ(AllSegments(read->state).size(), c.lines);
-  EXPECT_EQ(CountDrawnMoveLines(read->state), c.lines);
+  EXPECT_EQ(CountDrawnMoveLines(read->state, kDefaultMaxMoves).lines, c.lines);
 }
 
 std::string OuterOf(const std::string& inner) {
