@@ -217,47 +217,57 @@ Piece RunPiece(const Runs& runs, std::size_t r, const std::vector<Piece>& pieces
 // Runs shorter than the join tolerance with no end of another run within it
 // (a dot drawn as a tiny LINE): the planner would leave them out, as it does
 // pieces that only bridge two ends, but nothing else cuts there.
+// Cells are half the tolerance wide, so any two ends in one cell are near:
+// an end is settled by its own cell, or its cell holds its run alone and so
+// is one of the few such cells around any other cell, which bounds the
+// work to linear however many ends crowd into one place.
 std::vector<std::uint8_t> AloneAndShort(const std::vector<Piece>& runPieces, double tolerance) {
   std::vector<std::uint8_t> alone(runPieces.size(), 0);
   std::vector<std::size_t> candidates;
   for (std::size_t r = 0; r < runPieces.size(); ++r)
     if (Shorter(runPieces[r], tolerance)) candidates.push_back(r);
   if (candidates.empty()) return alone;
-  const auto cellOf = [tolerance](ContourPoint p) {
-    return std::pair<double, double>{std::floor(p.x / tolerance), std::floor(p.y / tolerance)};
+  const double size = tolerance / 2;
+  const auto cellOf = [size](ContourPoint p) {
+    return std::pair<double, double>{std::floor(p.x / size), std::floor(p.y / size)};
   };
   struct CellHash {
     std::size_t operator()(const std::pair<double, double>& c) const {
       return std::hash<double>{}(c.first) * 31 + std::hash<double>{}(c.second);
     }
   };
+  constexpr int kReach = 2;  // cells a tolerance spans
   // Ends of every run in the cells around a candidate's ends.
   std::unordered_map<std::pair<double, double>, std::vector<std::size_t>, CellHash> cells;
   for (const std::size_t r : candidates) {
     for (std::size_t side = 0; side < 2; ++side) {
       const auto [cx, cy] = cellOf(EndOf(runPieces[r], side));
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) cells.try_emplace({cx + dx, cy + dy});
+      for (int dx = -kReach; dx <= kReach; ++dx)
+        for (int dy = -kReach; dy <= kReach; ++dy) cells.try_emplace({cx + dx, cy + dy});
     }
   }
   for (std::size_t e = 0; e < 2 * runPieces.size(); ++e) {
     const auto found = cells.find(cellOf(EndOf(runPieces[e / 2], e % 2)));
     if (found != cells.end()) found->second.push_back(e);
   }
+  const auto nearIn = [&](const std::vector<std::size_t>& ends, std::size_t r, ContourPoint p) {
+    for (const std::size_t e : ends) {
+      if (e / 2 == r) continue;
+      const ContourPoint q = EndOf(runPieces[e / 2], e % 2);
+      if (std::hypot(q.x - p.x, q.y - p.y) <= tolerance) return true;
+    }
+    return false;
+  };
   for (const std::size_t r : candidates) {
     bool near = false;
     for (std::size_t side = 0; side < 2 && !near; ++side) {
       const ContourPoint p = EndOf(runPieces[r], side);
-      for (int dx = -1; dx <= 1 && !near; ++dx) {
-        for (int dy = -1; dy <= 1 && !near; ++dy) {
-          const auto [cx, cy] = cellOf(p);
-          for (const std::size_t e : cells[{cx + dx, cy + dy}]) {
-            if (e / 2 == r) continue;
-            const ContourPoint q = EndOf(runPieces[e / 2], e % 2);
-            near = near || std::hypot(q.x - p.x, q.y - p.y) <= tolerance;
-          }
-        }
-      }
+      const auto [cx, cy] = cellOf(p);
+      const std::vector<std::size_t>& own = cells[{cx, cy}];
+      near = std::any_of(own.begin(), own.end(), [r](std::size_t e) { return e / 2 != r; });
+      for (int dx = -kReach; dx <= kReach && !near; ++dx)
+        for (int dy = -kReach; dy <= kReach && !near; ++dy)
+          if (dx != 0 || dy != 0) near = nearIn(cells[{cx + dx, cy + dy}], r, p);
     }
     alone[r] = near ? 0 : 1;
   }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -119,7 +120,12 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     maxY = std::max(maxY, ends[i].y);
   }
   const double span = std::max(maxX - minX, maxY - minY);
-  const double cell = std::max({tol, span * 0x1p-31, 1e-300});
+  // Cells half the tolerance wide, where the drawing's span allows: any two
+  // ends in one are within it, so a cell is joined at once and two cells
+  // are compared only until they are one cluster, however many ends crowd
+  // into one place.
+  const double cell = std::max({tol / 2, span * 0x1p-31, 1e-300});
+  const bool cellsJoin = cell * std::numbers::sqrt2 <= tol;
   const auto index = [&](double offset) {
     return static_cast<std::uint64_t>(std::clamp(std::floor(offset / cell), 0.0, 2147483647.0));
   };
@@ -157,25 +163,62 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   cellStart.push_back(places.size());
   if (!(tol > 0)) return;
   const std::size_t cellCount = keys.size();
+  struct Box {
+    double minX, minY, maxX, maxY;
+  };
+  std::vector<Box> boxes(cellCount);
+  for (std::size_t c = 0; c < cellCount; ++c) {
+    Box box{ends[places[cellStart[c]]].x, ends[places[cellStart[c]]].y, ends[places[cellStart[c]]].x,
+            ends[places[cellStart[c]]].y};
+    for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) {
+      const ContourPoint p = ends[places[i]];
+      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+    }
+    boxes[c] = box;
+    if (!cellsJoin) {
+      for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
+        for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
+          if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+    } else {
+      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) joined.Join(places[cellStart[c]], places[i]);
+    }
+  }
   const auto compare = [&](std::size_t a, std::size_t b) {
+    if (cellsJoin) {
+      if (joined.Find(places[cellStart[a]]) == joined.Find(places[cellStart[b]])) return;
+      const Box& p = boxes[a];
+      const Box& q = boxes[b];
+      const double gapX = std::max({0.0, q.minX - p.maxX, p.minX - q.maxX});
+      const double gapY = std::max({0.0, q.minY - p.maxY, p.minY - q.maxY});
+      if (std::hypot(gapX, gapY) > tol) return;
+      const double farX = std::max(p.maxX, q.maxX) - std::min(p.minX, q.minX);
+      const double farY = std::max(p.maxY, q.maxY) - std::min(p.minY, q.minY);
+      if (std::hypot(farX, farY) <= tol) {
+        joined.Join(places[cellStart[a]], places[cellStart[b]]);
+        return;
+      }
+    }
     for (std::size_t i = cellStart[a]; i < cellStart[a + 1]; ++i)
       for (std::size_t j = cellStart[b]; j < cellStart[b + 1]; ++j)
-        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+        if (Distance(ends[places[i]], ends[places[j]]) <= tol) {
+          joined.Join(places[i], places[j]);
+          if (cellsJoin) return;  // the two cells are one cluster now
+        }
   };
+  // Cells a tolerance spans; each pair of cells is compared once, from the lower key.
+  const auto reach = static_cast<std::uint64_t>(std::min(2.0, std::ceil(tol / cell)));
   constexpr std::uint64_t kColumn = std::uint64_t{1} << 32;
-  // The cells of the next column come in the same order as the cells here,
-  // so one cursor walks them.
-  std::size_t next = 0;
   for (std::size_t c = 0; c < cellCount; ++c) {
-    for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
-      for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
-        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
     const std::uint64_t key = keys[c];
-    if (c + 1 < cellCount && keys[c + 1] == key + 1) compare(c, c + 1);
     const std::uint64_t row = key & 0xFFFFFFFFu;
-    const std::uint64_t from = key + kColumn - (row > 0 ? 1 : 0);
-    while (next < cellCount && keys[next] < from) ++next;
-    for (std::size_t o = next; o < cellCount && keys[o] <= key + kColumn + 1; ++o) compare(c, o);
+    const std::uint64_t below = std::min(row, reach);
+    for (std::uint64_t dx = 0; dx <= reach; ++dx) {
+      const std::uint64_t from = dx == 0 ? key + 1 : key + dx * kColumn - below;
+      const std::uint64_t to = key + dx * kColumn + reach;
+      for (auto o = std::lower_bound(keys.begin() + static_cast<std::ptrdiff_t>(c) + 1, keys.end(), from);
+           o != keys.end() && *o <= to; ++o)
+        compare(c, static_cast<std::size_t>(o - keys.begin()));
+    }
   }
 }
 
