@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "path/contour_parts.h"
@@ -350,7 +352,46 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
                         graph.pieceOf[k], k});
   std::sort(byEnds.begin(), byEnds.end());
   const double pathTol = std::max(graph.tol, 1e-9);
+  // Two paths within pathTol of each other have boxes within it, corner by
+  // corner: the pieces kept so far are found by their box's cell, so each
+  // piece is compared with the few kept near it, however many pieces join
+  // the same two places.
+  struct BoxKey {
+    std::array<std::int64_t, 4> cell;
+    bool operator==(const BoxKey&) const = default;
+  };
+  struct BoxHash {
+    std::size_t operator()(const BoxKey& key) const {
+      std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+      for (const std::int64_t c : key.cell) h = (h ^ static_cast<std::uint64_t>(c)) * 0x100000001B3ULL;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  const auto boxOf = [&](std::size_t k, std::array<double, 4>& box) {
+    const PieceLine line(graph.piece(k), false);
+    box = {line[0].x, line[0].y, line[0].x, line[0].y};
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      box[0] = std::min(box[0], line[i].x);
+      box[1] = std::min(box[1], line[i].y);
+      box[2] = std::max(box[2], line[i].x);
+      box[3] = std::max(box[3], line[i].y);
+    }
+    for (const double v : box)
+      if (!(std::abs(v / pathTol) < 1e15)) return false;
+    return true;
+  };
   std::vector<std::size_t> kept;
+  std::vector<std::size_t> unboxed;  // kept pieces whose box has no cell
+  std::unordered_map<BoxKey, std::vector<std::size_t>, BoxHash> keptByBox;
+  std::vector<std::size_t> near;
+  const auto isCopy = [&](std::size_t i, std::size_t j) {
+    const bool same = graph.startNode(i) == graph.startNode(j) && graph.endNode(i) == graph.endNode(j);
+    const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
+    const Piece& a = graph.piece(i);
+    const Piece& b = graph.piece(j);
+    return (same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol));
+  };
+  constexpr std::size_t kIndexedFrom = 16;  // pieces between two places
   for (std::size_t g = 0; g < byEnds.size();) {
     std::size_t h = g + 1;
     while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
@@ -358,16 +399,28 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       g = h;
       continue;
     }
+    const bool indexed = h - g >= kIndexedFrom;
     kept.clear();
+    unboxed.clear();
+    keptByBox.clear();
     for (std::size_t m = g; m < h; ++m) {
       const std::size_t i = byEnds[m].k;
       bool copy = false;
-      for (const std::size_t j : kept) {
-        const bool same = graph.startNode(i) == graph.startNode(j) && graph.endNode(i) == graph.endNode(j);
-        const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
-        const Piece& a = graph.piece(i);
-        const Piece& b = graph.piece(j);
-        if ((same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol))) {
+      std::array<double, 4> box{};
+      const bool boxed = indexed && boxOf(i, box);
+      BoxKey key{};
+      if (boxed) {
+        for (std::size_t d = 0; d < 4; ++d) key.cell[d] = static_cast<std::int64_t>(std::floor(box[d] / pathTol));
+        near = unboxed;
+        for (int code = 0; code < 81; ++code) {
+          BoxKey around = key;
+          for (int d = 0, rest = code; d < 4; ++d, rest /= 3) around.cell[d] += rest % 3 - 1;
+          const auto found = keptByBox.find(around);
+          if (found != keptByBox.end()) near.insert(near.end(), found->second.begin(), found->second.end());
+        }
+      }
+      for (const std::size_t j : indexed && boxed ? near : kept) {
+        if (isCopy(i, j)) {
           copy = true;
           break;
         }
@@ -375,8 +428,13 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       if (copy) {
         graph.use[i] = Use::Copy;
         notes.push_back({ContourNote::Duplicate, graph.ends[2 * i], graph.pieceOf[i], 0});
-      } else {
-        kept.push_back(i);
+        continue;
+      }
+      kept.push_back(i);
+      if (boxed) {
+        keptByBox[key].push_back(i);
+      } else if (indexed) {
+        unboxed.push_back(i);
       }
     }
     g = h;
