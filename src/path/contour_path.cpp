@@ -50,18 +50,22 @@ void SplitPaths(Drawing& drawing) {
   drawing.main = std::move(split);
 }
 
-// Points along a segment, ends included, no chord further than 0.01 mm off.
+// Chords along a segment, no chord further than 0.01 mm off.
+int Chords(const geom::Segment& segment) {
+  if (!segment.arc) return 1;
+  const double r = geom::Radius(segment);
+  const double sweep = geom::SweepAngle(segment);
+  const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
+  return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
+}
+
+// Points along a segment, ends included, at its chords' ends.
 void Sample(const geom::Segment& segment, std::vector<ContourPoint>& out) {
   out.push_back({segment.start.x, segment.start.y});
-  if (segment.arc) {
-    const double r = geom::Radius(segment);
-    const double sweep = geom::SweepAngle(segment);
-    const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
-    const int count = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
-    for (int k = 1; k < count; ++k) {
-      const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
-      out.push_back({p.x, p.y});
-    }
+  const int count = Chords(segment);
+  for (int k = 1; k < count; ++k) {
+    const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
+    out.push_back({p.x, p.y});
   }
   out.push_back({segment.end.x, segment.end.y});
 }
@@ -71,6 +75,10 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
   piece.start = {entity.x0, entity.y0};
   piece.end = {entity.x1, entity.y1};
   if (entity.kind == kKindPath) {
+    // Sized exactly: a piece's samples are the largest part of the plan's memory.
+    std::size_t points = 0;
+    for (const geom::Segment& segment : drawing.PathOf(entity).segments) points += Chords(segment) + 1;
+    piece.shape.reserve(points);
     for (const geom::Segment& segment : drawing.PathOf(entity).segments) {
       piece.length += geom::SegmentLength(segment);
       Sample(segment, piece.shape);
@@ -80,6 +88,7 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
     const geom::Segment segment =
         geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true);
     piece.length = geom::SegmentLength(segment);
+    piece.shape.reserve(static_cast<std::size_t>(Chords(segment)) + 1);
     Sample(segment, piece.shape);
   } else if (entity.kind == kKindPolyline) {
     for (const EntityId vertex : drawing.PolylineOf(entity).vertices) {

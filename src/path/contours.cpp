@@ -502,6 +502,16 @@ std::vector<Contour> FindChains(const Graph& graph) {
 // The contours' outlines as walked, with their signed areas.
 contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found) {
   contours::Outlines outlines;
+  // Sized to the drawing: grown by doubling, the largest table of the plan
+  // would hold up to twice its points.
+  std::size_t total = 0;
+  for (const Contour& contour : found)
+    for (std::size_t s = 0; s < contour.steps.size(); ++s)
+      total += PieceLine(graph.piece(contour.steps[s].piece), false).size() - (s == 0 ? 0 : 1);
+  outlines.points.reserve(total);
+  outlines.first.reserve(found.size() + 1);
+  outlines.closed.reserve(found.size());
+  outlines.area.reserve(found.size());
   for (const Contour& contour : found) {
     for (std::size_t s = 0; s < contour.steps.size(); ++s) {
       const PieceLine line(graph.piece(contour.steps[s].piece), contour.steps[s].reversed);
