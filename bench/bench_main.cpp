@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Benchmarks of the cutting-line builder, the reader and the whole dxfcut
-// run, ending with a table of the ratios the project aims at.
+// Benchmarks of the cutting-line builder and the reader, ending with a table
+// of the ratios the project aims at (whole runs: whole/run_bench.cpp).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -151,6 +152,9 @@ void ReaderDxfcut(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     *drawing = Drawing{};
+    // The reset's freed records are merged by the next large allocation, the
+    // reader's buffer: the reset's cost, paid here.
+    malloc_trim(0);
     st.ResumeTiming();
     std::ifstream input(path);
     benchmark::DoNotOptimize(ReadDrawing(*drawing, input, Quiet()));
@@ -159,8 +163,31 @@ void ReaderDxfcut(benchmark::State& st) {
   st.counters["entities"] = static_cast<double>(drawing->main.size());
 }
 
-void ReaderGetline(benchmark::State& st) {
-  const fs::path path = ReaderFile();
+// Today's drawing of parts of as many bytes, read as the grbl profile reads it.
+fs::path ModernReaderFile() {
+  return DxfFile("reader_parts_100MB.dxf", [] { return PartsDxf(kReaderBytes / 165, 7); });
+}
+
+void ReaderModern(benchmark::State& st) {
+  const fs::path path = ModernReaderFile();
+  ReadOptions options;
+  options.modern = true;
+  options.layerHasFeed = [](std::string_view) { return true; };
+  options.decimals = 3;
+  auto drawing = std::make_unique<Drawing>();
+  for (auto _ : st) {
+    st.PauseTiming();
+    *drawing = Drawing{};
+    malloc_trim(0);
+    st.ResumeTiming();
+    std::ifstream input(path);
+    benchmark::DoNotOptimize(ReadDrawing(*drawing, input, Quiet(), options));
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
+  st.counters["entities"] = static_cast<double>(drawing->main.size());
+}
+
+void Getline(benchmark::State& st, const fs::path& path) {
   for (auto _ : st) {
     std::ifstream input(path);
     std::string line;
@@ -180,38 +207,6 @@ void ReaderDxflib(benchmark::State& st) {
     if (!dxf.in(path.string(), &handler)) st.SkipWithError("dxflib could not open the file");
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
-}
-#endif
-
-#ifdef DXFCUT_CLI
-// One dxfcut process on a file: wall time and its peak resident set.
-void WholeRun(benchmark::State& st, std::size_t entities) {
-  const fs::path input =
-      DxfFile("chain_" + std::to_string(entities) + ".dxf", [entities] { return ChainDxf(entities, 11); });
-  const std::vector<std::string> argv = {DXFCUT_CLI,
-                                         "--force",
-                                         "--log",
-                                         (kDataDir / "run_log.txt").string(),
-                                         "-o",
-                                         (kDataDir / "run_out.txt").string(),
-                                         input.string()};
-  long peakKb = 0;
-  for (auto _ : st) {
-    const ProcessRun run = RunProcess(argv);
-    if (!run.started) {
-      st.SkipWithError("cannot start dxfcut");
-      break;
-    }
-    st.SetIterationTime(run.seconds);
-    if (run.exitStatus < 0 || run.exitStatus == 2) {
-      st.SkipWithError("dxfcut failed");
-      break;
-    }
-    peakKb = std::max(peakKb, run.peakKb);
-  }
-  st.counters["entities"] = static_cast<double>(entities);
-  st.counters["peak_RSS_B_per_entity"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(entities);
-  st.counters["input_MB"] = static_cast<double>(fs::file_size(input)) / 1e6;
 }
 #endif
 
@@ -266,9 +261,18 @@ void PrintTable(const TableReporter& runs) {
   auto mbps = [](const Result* r) { return r->counters.at("bytes_per_second") / 1e6; };
   if (reader != nullptr && getline != nullptr) {
     const double ratio = mbps(reader) / mbps(getline);
-    std::printf("| reader 100 MB: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.5×: %s |\n",
+    std::printf("| reader 100 MB: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× | ≥ 0.7×: %s |\n",
                 Num(mbps(reader), "%.0f").c_str(), Num(mbps(getline), "%.0f").c_str(),
-                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.5));
+                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.7));
+  }
+  const Result* modern = runs.Find("reader/modern/ReadDrawing");
+  const Result* modernGetline = runs.Find("reader/modern/getline");
+  if (modern != nullptr && modernGetline != nullptr) {
+    const double ratio = mbps(modern) / mbps(modernGetline);
+    std::printf("| reader 100 MB of today's parts: ReadDrawing vs getline loop | %s MB/s | %s MB/s | %s× "
+                "| ≥ 0.7×: %s |\n",
+                Num(mbps(modern), "%.0f").c_str(), Num(mbps(modernGetline), "%.0f").c_str(),
+                Num(ratio, "%.2f").c_str(), Verdict(ratio >= 0.7));
   }
   if (reader != nullptr && dxflib != nullptr) {
     const double ratio = mbps(reader) / mbps(dxflib);
@@ -276,35 +280,10 @@ void PrintTable(const TableReporter& runs) {
                 Num(mbps(reader), "%.0f").c_str(), Num(mbps(dxflib), "%.0f").c_str(),
                 Num(ratio, "%.2f").c_str(), Verdict(ratio >= 1.5));
   }
-  const Result* small = runs.Find("run/dxfcut/100000");
-  const Result* large = runs.Find("run/dxfcut/1000000");
-  if (small != nullptr && large != nullptr) {
-    const double ratio = large->seconds / small->seconds;
-    std::printf("| whole run: 10^6 vs 10^5 entities | %s | %s | %s× | ≤ 15×: %s |\n", Ms(large->seconds).c_str(),
-                Ms(small->seconds).c_str(), Num(ratio, "%.1f").c_str(), Verdict(ratio <= 15));
-  }
-  for (const Result* run : {small, large}) {
-    if (run == nullptr) continue;
-    const double perEntity = run->counters.at("peak_RSS_B_per_entity");
-    std::printf("| whole run %s entities: peak memory | %s B/entity | | | < 300: %s |\n",
-                Num(run->counters.at("entities"), "%.0f").c_str(), Num(perEntity, "%.0f").c_str(),
-                Verdict(perEntity < 300));
-  }
 }
 
 
 void Register() {
-  // The whole runs go first, while this process is still small (see DxfFile).
-#ifdef DXFCUT_CLI
-  benchmark::RegisterBenchmark("run/dxfcut/100000", [](benchmark::State& st) { WholeRun(st, 100'000); })
-      ->UseManualTime()
-      ->Iterations(5)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("run/dxfcut/1000000", [](benchmark::State& st) { WholeRun(st, 1'000'000); })
-      ->UseManualTime()
-      ->Iterations(2)
-      ->Unit(benchmark::kMillisecond);
-#endif
   for (Shape shape : {Shape::Chain, Shape::Scatter}) {
     for (std::size_t n : {1'000u, 10'000u, 100'000u, 1'000'000u}) {
       const std::string suffix = std::string(ShapeName(shape)) + "/" + std::to_string(n);
@@ -321,7 +300,11 @@ void Register() {
   benchmark::RegisterBenchmark("yardstick/sort_x/1000000", [](benchmark::State& st) { SortYardstick(st, 1'000'000); })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("reader/ReadDrawing", ReaderDxfcut)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("reader/getline", ReaderGetline)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/getline", [](benchmark::State& st) { Getline(st, ReaderFile()); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/modern/ReadDrawing", ReaderModern)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("reader/modern/getline", [](benchmark::State& st) { Getline(st, ModernReaderFile()); })
+      ->Unit(benchmark::kMillisecond);
 #ifdef DXFCUT_HAVE_DXFLIB
   benchmark::RegisterBenchmark("reader/dxflib", ReaderDxflib)->Unit(benchmark::kMillisecond);
 #endif

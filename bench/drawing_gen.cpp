@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -167,6 +169,148 @@ std::string ScatterDxf(std::size_t entities, std::uint64_t seed) {
     pieces.push_back({Kind::Line, x, y, horizontal ? x + 200 : x, horizontal ? y : y + 200, 1});
   }
   return Write(pieces, rng, 90);
+}
+
+
+namespace {
+
+// Group codes and values as ezdxf writes them: numbers in their shortest
+// round-trip form, a handle for every entity.
+class ModernDxfText {
+ public:
+  explicit ModernDxfText(std::size_t reserve) {
+    text_.reserve(reserve);
+    Add("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  9\n$INSUNITS\n 70\n4\n"
+        "  9\n$MEASUREMENT\n 70\n1\n  0\nENDSEC\n");
+    Add("  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n");
+    Layer("0");
+    Layer("CUT");
+    Add("  0\nENDTAB\n  0\nENDSEC\n");
+    Add("  0\nSECTION\n  2\nENTITIES\n");
+  }
+  void Head(const char* kind, const char* subclass) {
+    Pair(0, kind);
+    Handle();
+    Pair(330, "1F");
+    Pair(100, "AcDbEntity");
+    Pair(8, "CUT");
+    Pair(100, subclass);
+  }
+  void Pair(int code, std::string_view value) {
+    Code(code);
+    Add(value);
+    text_.push_back('\n');
+  }
+  void Number(int code, double value) {
+    Code(code);
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // Python's repr writes whole numbers with ".0".
+    const bool whole = std::find_if(buffer, end, [](char c) { return c == '.' || c == 'e' || c == 'n'; }) == end;
+    text_.append(buffer, end);
+    if (whole) text_.append(".0");
+    text_.push_back('\n');
+  }
+  std::string Finish() {
+    Add("  0\nENDSEC\n  0\nEOF\n");
+    return std::move(text_);
+  }
+
+ private:
+  void Layer(const char* name) {
+    Pair(0, "LAYER");
+    Handle();
+    Pair(330, "2");
+    Pair(100, "AcDbSymbolTableRecord");
+    Pair(100, "AcDbLayerTableRecord");
+    Pair(2, name);
+    Pair(70, "0");
+    Pair(62, "7");
+    Pair(6, "Continuous");
+  }
+  void Handle() {
+    char handle[20];
+    const auto end = std::to_chars(handle, handle + sizeof handle, ++handle_, 16).ptr;
+    for (char* c = handle; c < end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    Pair(5, std::string_view(handle, static_cast<std::size_t>(end - handle)));
+  }
+  // Right-aligned in three columns, as ezdxf writes the codes.
+  void Code(int code) {
+    char buffer[8];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, code).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - buffer);
+    if (length < 3) text_.append(3 - length, ' ');
+    text_.append(buffer, length);
+    text_.push_back('\n');
+  }
+  void Add(std::string_view text) { text_.append(text); }
+
+  std::string text_;
+  std::uint64_t handle_ = 0x30;
+};
+
+struct Vertex {
+  double x, y, bulge;
+};
+
+void Lwpolyline(ModernDxfText& text, const std::vector<Vertex>& vertices) {
+  text.Head("LWPOLYLINE", "AcDbPolyline");
+  text.Pair(90, std::to_string(vertices.size()));
+  text.Pair(70, "1");
+  text.Pair(43, "0.0");
+  for (const Vertex& v : vertices) {
+    text.Number(10, v.x);
+    text.Number(20, v.y);
+    if (v.bulge != 0) text.Number(42, v.bulge);
+  }
+}
+
+void Circle(ModernDxfText& text, double x, double y, double r) {
+  text.Head("CIRCLE", "AcDbCircle");
+  text.Number(10, x);
+  text.Number(20, y);
+  text.Number(30, 0.0);
+  text.Number(40, r);
+}
+
+// Thousandths of a millimetre, as a drawing's dimensions are given.
+double Micrometres(std::int64_t um) { return static_cast<double>(um) / 1000.0; }
+
+}  // namespace
+
+std::string PartsDxf(std::size_t entities, std::uint64_t seed) {
+  Rng rng{seed};
+  const std::size_t parts = std::max<std::size_t>(1, entities / 6);
+  const auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(parts))));
+  ModernDxfText text(parts * 6 * 150);
+  // tan(22.5 degrees): a quarter circle at each corner.
+  constexpr double kQuarter = 0.41421356237309503;
+  for (std::size_t part = 0; part < parts; ++part) {
+    // A part of 40 to 50 by 30 to 40 mm in a cell of 60 mm.
+    const auto jitter = [&rng] { return static_cast<std::int64_t>(rng.Below(2000)); };
+    const std::int64_t x0 = static_cast<std::int64_t>(part % columns) * 60000 + jitter();
+    const std::int64_t y0 = static_cast<std::int64_t>(part / columns) * 60000 + jitter();
+    const std::int64_t w = 40000 + static_cast<std::int64_t>(rng.Below(10000));
+    const std::int64_t h = 30000 + static_cast<std::int64_t>(rng.Below(10000));
+    const std::int64_t r = 3000 + static_cast<std::int64_t>(rng.Below(2000));
+    const auto at = [](std::int64_t x, std::int64_t y, double bulge) {
+      return Vertex{Micrometres(x), Micrometres(y), bulge};
+    };
+    Lwpolyline(text, {at(x0 + r, y0, 0), at(x0 + w - r, y0, kQuarter), at(x0 + w, y0 + r, 0),
+                      at(x0 + w, y0 + h - r, kQuarter), at(x0 + w - r, y0 + h, 0), at(x0 + r, y0 + h, kQuarter),
+                      at(x0, y0 + h - r, 0), at(x0, y0 + r, kQuarter)});
+    const std::int64_t hole = 1500 + static_cast<std::int64_t>(rng.Below(1000));
+    for (const auto& [cx, cy] : {std::pair{x0 + 2 * r, y0 + 2 * r}, std::pair{x0 + w - 2 * r, y0 + 2 * r},
+                                 std::pair{x0 + w - 2 * r, y0 + h - 2 * r}, std::pair{x0 + 2 * r, y0 + h - 2 * r}}) {
+      Circle(text, Micrometres(cx), Micrometres(cy), Micrometres(hole));
+    }
+    // A slot across the middle, 4 mm wide.
+    const std::int64_t sy = y0 + h / 2;
+    const std::int64_t sx0 = x0 + w / 3;
+    const std::int64_t sx1 = x0 + 2 * w / 3;
+    Lwpolyline(text, {at(sx0, sy - 2000, 0), at(sx1, sy - 2000, 1.0), at(sx1, sy + 2000, 0), at(sx0, sy + 2000, 1.0)});
+  }
+  return text.Finish();
 }
 
 }  // namespace dxfcut::bench

@@ -18,4 +18,11 @@ std::string LineChainDxf(std::size_t entities, std::uint64_t seed);
 // placement after the first is a discontinuity.
 std::string ScatterDxf(std::size_t entities, std::uint64_t seed);
 
+// A drawing of today as ezdxf writes it (R2013, millimetres, handles, owner
+// and subclass markers, Z values): parts in a grid, each a closed LWPOLYLINE
+// outline with rounded corners (bulges), four CIRCLE holes and a slot (a
+// closed LWPOLYLINE of two lines and two half circles). About `entities`
+// entities, six per part.
+std::string PartsDxf(std::size_t entities, std::uint64_t seed);
+
 }  // namespace dxfcut::bench

@@ -187,6 +187,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 
   Findings found = ReadDrawing(state_.drawing, tracking ? trackedInput : input, sinks, ReadOptionsFor(profile_));
   input.close();
+  sinks.log.flush();  // the run log shows how far a run got: each phase reaches the disk as it ends
   if (ticket.cancelled()) return CancelOpen(path, trackedLog);
 
   outputName_ = OutputNameFor(path, profile_.extension);
@@ -217,12 +218,14 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
       state_.plan = std::move(planned.plan);
       found |= planned.findings;
     }
+    sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     if (!overMoveLimit_) Figures(sinks);
   } else {
     Planned planned = BuildCuttingLine(state_.drawing, sinks);
     state_.plan = std::move(planned.plan);
     found |= planned.findings;
+    sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     const ProgramCheck check = CheckProgram(state_.drawing, state_.plan, maxMoves, sinks);
     found |= check.found;

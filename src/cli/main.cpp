@@ -83,13 +83,15 @@ void SaveFailure(std::ostream& err, SaveResult result, const std::string& path, 
 }
 
 // The picture, also of a drawing with errors: that is where it helps most.
-int SavePicture(Converter& converter, const Options& options, const cli::PlannedInput& planned, int status,
-                std::ostream& err) {
+int SavePicture(Converter& converter, ConsoleUi& console, const Options& options, const cli::PlannedInput& planned,
+                int status, std::ostream& err) {
   if (planned.svg.empty()) return status;
   errno = 0;
   const SaveResult saved = converter.SavePicture(planned.svg, planned.input);
+  const int error = errno;  // the flush may set its own
+  console.Flush();
   if (saved != SaveResult::Saved) {
-    SaveFailure(err, saved, planned.svg, errno);
+    SaveFailure(err, saved, planned.svg, error);
     return kFailed;
   }
   if (!options.quiet) err << "dxfcut: picture written to " << planned.svg << '\n';
@@ -97,11 +99,14 @@ int SavePicture(Converter& converter, const Options& options, const cli::Planned
 }
 
 // Converts and saves one drawing; the exit status it calls for. err takes
-// the messages, in turn with the screen's lines.
-int Convert(Converter& converter, const Options& options, const cli::PlannedInput& planned, std::ostream& err) {
+// the messages, in turn with the lines console holds back.
+int Convert(Converter& converter, ConsoleUi& console, const Options& options, const cli::PlannedInput& planned,
+            std::ostream& err) {
   const std::string& input = planned.input;
   int status = kClean;
-  switch (converter.OpenDrawing(input)) {
+  const OpenResult opened = converter.OpenDrawing(input);
+  console.Flush();  // before this command's own lines on the same stream
+  switch (opened) {
     case OpenResult::NotFound:
       err << "dxfcut: cannot read " << input << ": " << ReadFailure(input) << '\n';
       return kFailed;
@@ -114,7 +119,7 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
       }
       if (!options.force) {
         err << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
-        return SavePicture(converter, options, planned, status, err);
+        return SavePicture(converter, console, options, planned, status, err);
       }
       break;
     case OpenResult::Converted:
@@ -130,11 +135,13 @@ int Convert(Converter& converter, const Options& options, const cli::PlannedInpu
   } else {
     saved = converter.SaveProgram(planned.output);
   }
+  const int error = errno;  // the flush may set its own
+  console.Flush();
   if (saved != SaveResult::Saved) {
-    SaveFailure(err, saved, toStandardOutput ? std::string("/dev/stdout") : planned.output, errno);
+    SaveFailure(err, saved, toStandardOutput ? std::string("/dev/stdout") : planned.output, error);
     return kFailed;
   }
-  return SavePicture(converter, options, planned, status, err);
+  return SavePicture(converter, console, options, planned, status, err);
 }
 
 // --quiet: the boxes still say what went wrong; the on-screen log is left out.
@@ -178,11 +185,12 @@ int ConvertInTurn(const RunSetting& setting, const std::vector<cli::PlannedInput
   SetUp(converter, setting);
   for (const cli::PlannedInput& planned : inputs) {
     if (!planned.refused.empty()) {
+      console.Flush();
       std::cerr << Skipped(planned);
       status = std::max(status, kFailed);
       continue;
     }
-    status = std::max(status, Convert(converter, setting.options, planned, std::cerr));
+    status = std::max(status, Convert(converter, console, setting.options, planned, std::cerr));
   }
   ResetDrawing(state);
   return status;
@@ -212,7 +220,7 @@ Outcome ConvertApart(const RunSetting& setting, const cli::PlannedInput& planned
   Ui& screen = setting.options.quiet ? static_cast<Ui&>(quiet) : console;
   Converter converter(state, screen, logText, setting.runLogName);
   SetUp(converter, setting);
-  outcome.status = Convert(converter, setting.options, planned, screenText);
+  outcome.status = Convert(converter, console, setting.options, planned, screenText);
   ResetDrawing(state);
   outcome.screen = std::move(screenText).str();
   outcome.log = std::move(logText).str();

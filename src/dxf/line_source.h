@@ -32,6 +32,7 @@ class LineSource {
     for (;;) {
       while (pos_ < end_) {
         const char c = buffer_[pos_];
+        if (static_cast<unsigned char>(c) > ' ') return true;  // the usual case: no blank at all
         if (c == '\n') {
           ++line_;
         } else if (!IsBlank(c)) {
@@ -48,8 +49,13 @@ class LineSource {
   std::optional<std::int32_t> ReadCode() {
     const char* lf = FindLineEnd(buffer_.size());
     const char* begin = buffer_.data() + pos_;
-    const std::optional<std::int64_t> read =
-        ReadInteger({begin, static_cast<std::size_t>((lf != nullptr ? lf : buffer_.data() + end_) - begin)});
+    const char* end = lf != nullptr ? lf : buffer_.data() + end_;
+    if (const std::int32_t code = ShortCode(begin, end); code >= 0 && lf != nullptr) {
+      pos_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
+      ++line_;
+      return code;
+    }
+    const std::optional<std::int64_t> read = ReadInteger({begin, static_cast<std::size_t>(end - begin)});
     if (!read || *read < std::numeric_limits<std::int32_t>::min() || *read > std::numeric_limits<std::int32_t>::max()) {
       return std::nullopt;
     }
@@ -92,6 +98,22 @@ class LineSource {
  private:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
+  // A code of up to nine decimal digits at begin (SkipBlanks has passed the
+  // blanks), read as ReadInteger reads it; -1 for every other form.
+  static std::int32_t ShortCode(const char* begin, const char* end) {
+    if (begin == end) return -1;
+    if (*begin == '0') {
+      const bool alone = end - begin == 1 || ((begin[1] < '0' || begin[1] > '7') && begin[1] != 'x' && begin[1] != 'X');
+      return alone ? 0 : -1;
+    }
+    std::int32_t code = 0;
+    const char* const limit = begin + std::min<std::ptrdiff_t>(end - begin, 9);
+    const char* p = begin;
+    for (; p < limit && IsDigit(*p); ++p) code = code * 10 + (*p - '0');
+    if (p == begin || (p < end && IsDigit(*p))) return -1;
+    return code;
+  }
+
   // Consumes the rest of a line longer than the buffer.
   void SkipLine() {
     for (;;) {
@@ -128,7 +150,12 @@ class LineSource {
   // The line feed ending the current line if it lies within limit
   // characters; null when it does not or the input ends first.
   const char* FindLineEnd(std::size_t limit) {
-    std::size_t searched = 0;
+    // Most lines are a few characters: looked at directly, without a call.
+    const std::size_t near = std::min({end_ - pos_, limit, std::size_t{16}});
+    for (std::size_t i = 0; i < near; ++i) {
+      if (buffer_[pos_ + i] == '\n') return buffer_.data() + pos_ + i;
+    }
+    std::size_t searched = near;
     for (;;) {
       const std::size_t available = std::min(end_ - pos_, limit);
       if (available > searched) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace dxfcut {
@@ -40,18 +41,55 @@ Magnitude ReadDigits(const char* p, const char* end) {
   return magnitude;
 }
 
-}  // namespace
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-double InchesToMm(std::string_view value, int decimals) {
-  const double v = ReadReal(value);
-  // Divided by an exact power of ten, as the hundredths always were.
-  const double scale = decimals >= 4 ? 10000.0 : decimals == 3 ? 1000.0 : 100.0;
-  return std::floor(v * 25.4 * scale + 0.5) / scale;
+// The digits of a decimal, as far as 19 of them fit (leading zeros count:
+// a rare long one is read the slow way).
+struct Digits {
+  std::uint64_t value = 0;
+  int count = 0;  // beyond 19 the value stops growing
+
+  void Take(char c) {
+    if (++count <= 19) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+};
+
+// Digits and a power of ten that are both exact doubles give the correctly
+// rounded value in one multiplication or division, as from_chars would;
+// that is most of what a drawing holds. Nothing for the others.
+std::optional<double> ExactDecimal(const Digits& digits, std::int64_t power) {
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  if (digits.count > 19 || digits.value > kExactLimit || power < -22 || power > 22) return std::nullopt;
+  const double mantissa = static_cast<double>(digits.value);
+  return power < 0 ? mantissa / kPowersOfTen[-power] : mantissa * kPowersOfTen[power];
 }
 
-double ReadReal(std::string_view value) {
-  const char* p = value.data();
-  const char* const end = p + value.size();
+// From chars the fast reading cannot take: too many digits, large exponents.
+[[gnu::noinline]] double ReadRealSlowly(const char* start, const char* p, const char* intBegin, const char* intEnd,
+                                        const char* fracBegin, const char* fracEnd, std::int64_t exponent) {
+  double result = 0.0;
+  const std::from_chars_result parsed = std::from_chars(start, p, result, std::chars_format::general);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the power of ten of the leading
+    // significant digit tells which.
+    std::int64_t lead = 0;
+    const char* digit = std::find_if(intBegin, intEnd, [](char c) { return c != '0'; });
+    if (digit != intEnd) {
+      lead = (intEnd - digit) - 1;
+    } else {
+      digit = std::find_if(fracBegin, fracEnd, [](char c) { return c != '0'; });
+      lead = -((digit - fracBegin) + 1);
+    }
+    result = lead + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (parsed.ec != std::errc()) {
+    result = 0.0;
+  }
+  return result;
+}
+
+// Inlined into both readers of reals: most of a drawing is numbers.
+[[gnu::always_inline]] inline double ReadRealText(const char* p, const char* const end) {
   while (p < end && IsBlank(*p)) ++p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
@@ -60,13 +98,14 @@ double ReadReal(std::string_view value) {
   }
   const char* const start = p;
   const char* const intBegin = p;
-  while (p < end && IsDigit(*p)) ++p;
+  Digits digits;
+  for (; p < end && IsDigit(*p); ++p) digits.Take(*p);
   const char* const intEnd = p;
   const char* fracBegin = p;
   const char* fracEnd = p;
   if (p < end && *p == '.') {
     fracBegin = ++p;
-    while (p < end && IsDigit(*p)) ++p;
+    for (; p < end && IsDigit(*p); ++p) digits.Take(*p);
     fracEnd = p;
   }
   if (intBegin == intEnd && fracBegin == fracEnd) return 0.0;
@@ -89,30 +128,38 @@ double ReadReal(std::string_view value) {
     }
   }
 
-  double result = 0.0;
-  const std::from_chars_result parsed = std::from_chars(start, p, result, std::chars_format::general);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: the power of ten of the leading
-    // significant digit tells which.
-    std::int64_t lead = 0;
-    const char* digit = std::find_if(intBegin, intEnd, [](char c) { return c != '0'; });
-    if (digit != intEnd) {
-      lead = (intEnd - digit) - 1;
-    } else {
-      digit = std::find_if(fracBegin, fracEnd, [](char c) { return c != '0'; });
-      lead = -((digit - fracBegin) + 1);
-    }
-    result = lead + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (parsed.ec != std::errc()) {
-    result = 0.0;
+  if (const std::optional<double> exact = ExactDecimal(digits, exponent - (fracEnd - fracBegin))) {
+    return negative ? -*exact : *exact;
   }
+  const double result = ReadRealSlowly(start, p, intBegin, intEnd, fracBegin, fracEnd, exponent);
   return negative ? -result : result;
 }
+
+}  // namespace
+
+double InchesToMm(std::string_view value, int decimals) {
+  const double v = ReadRealText(value.data(), value.data() + value.size());
+  // Divided by an exact power of ten, as the hundredths always were.
+  const double scale = decimals >= 4 ? 10000.0 : decimals == 3 ? 1000.0 : 100.0;
+  return std::floor(v * 25.4 * scale + 0.5) / scale;
+}
+
+double ReadReal(std::string_view value) { return ReadRealText(value.data(), value.data() + value.size()); }
 
 std::optional<std::int64_t> ReadInteger(std::string_view value) {
   const char* p = value.data();
   const char* const end = p + value.size();
   while (p < end && (IsBlank(*p) || *p == '\n')) ++p;
+  // Group codes and most values: a few decimal digits, or a 0 on its own.
+  if (p < end && *p >= '1' && *p <= '9') {
+    const char* const limit = p + std::min<std::ptrdiff_t>(end - p, 18);  // below 2^63
+    std::uint64_t digits = 0;
+    const char* q = p;
+    for (; q < limit && IsDigit(*q); ++q) digits = digits * 10 + static_cast<std::uint64_t>(*q - '0');
+    if (q == end || !IsDigit(*q)) return static_cast<std::int64_t>(digits);
+  } else if (p < end && *p == '0' && (end - p == 1 || ((p[1] < '0' || p[1] > '7') && p[1] != 'x' && p[1] != 'X'))) {
+    return 0;
+  }
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
     negative = *p == '-';

@@ -12,6 +12,7 @@
 #include "dxf/group_loop.h"
 #include "dxf/line_source.h"
 #include "dxf/numbers.h"
+#include "log/text_out.h"
 #include "model/feeds.h"
 
 namespace dxfcut {
@@ -220,7 +221,7 @@ class DrawingReader {
     std::string text(keyword);
     text += "not  implemented";
     errorFound_ = true;
-    (void)reports_.Error(ProblemKind::Unsupported, {}, text, text, LineEnd::Newline);
+    (void)reports_.Error(ProblemKind::Unsupported, {}, text, text);
   }
 
   // Closes the open polyline, if any, at SEQEND, ENDBLK, ENDSEC and EOF; the
@@ -228,7 +229,10 @@ class DrawingReader {
   void EndPolyline() {
     if (polyline_ != kNoEntity) {
       const Entity& p = drawing_[polyline_];
-      if (echo_) reports_.Log("End Polyline ", p.x0, "/", p.y0, " to ", p.x1, "/", p.y1, '\n');
+      if (echo_) {
+        reports_.Log("End Polyline ", GeneralNumber(p.x0), "/", GeneralNumber(p.y0), " to ", GeneralNumber(p.x1), "/",
+                     GeneralNumber(p.y1), '\n');
+      }
       polyline_ = kNoEntity;
     }
     if (echo_) reports_.LogLine();
@@ -398,7 +402,7 @@ class DrawingReader {
       }
     }();
     stored = InchesToMm(value, options_.decimals);
-    if (echo_) reports_.Log(label, stored);
+    if (echo_) reports_.Log(label, GeneralNumber(stored));
     if (!dropped_ && !LengthFits(stored)) {
       const char* keyword = KindName(KindOf(recordKeyword_));
       LeaveOut("**ERROR** Line " + std::to_string(valueLine_) + ": " + name + " of " + Quoted(value) +
@@ -462,7 +466,8 @@ void FinishArc(Entity& head, Arc& curve, const Reports& reports) {
   head.y0 = curve.cy + curve.radius * std::sin(curve.startAngle / kDegreesPerRadian);
   head.x1 = curve.cx + curve.radius * std::cos(curve.endAngle / kDegreesPerRadian);
   head.y1 = curve.cy + curve.radius * std::sin(curve.endAngle / kDegreesPerRadian);
-  if (!reports.log.fail()) reports.Log(" -->> ", head.x0, "/", head.y0, " to ", head.x1, "/", head.y1, '\n');
+  if (!reports.log.fail()) reports.Log(" -->> ", GeneralNumber(head.x0), "/", GeneralNumber(head.y0), " to ",
+                                          GeneralNumber(head.x1), "/", GeneralNumber(head.y1), '\n');
 }
 
 }  // namespace dxfcut

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "gcode/number_text.h"
@@ -14,15 +13,7 @@
 
 namespace dxfcut {
 
-ClassicGCode::ClassicGCode(std::ostream& out, const Reports& reports) : out_(out), reports_(reports) {
-  UseClassicNumbers(line_);
-}
-
-std::ostringstream& ClassicGCode::Compose() {
-  line_.str(std::string());
-  line_.clear();
-  return line_;
-}
+ClassicGCode::ClassicGCode(std::ostream& out, const Reports& reports) : out_(out), reports_(reports) {}
 
 void ClassicGCode::Moved(const Move& move) {
   std::string& text = words_;
@@ -41,20 +32,25 @@ void ClassicGCode::Moved(const Move& move) {
     text += " F";
     text += std::to_string(static_cast<std::int32_t>(move.feed));
   }
-  out_ << text << std::endl;
+  text += '\n';
+  out_ << text;
   ++lines_;
 
-  std::ostringstream& note = Compose();
+  std::string& note = words_;
   const bool vertex = move.reason == MoveReason::Entity && move.entityKind == kKindPolyline;
-  if (IsArc(move.kind)) {
-    note << "Arc to " << move.to.x << '/' << move.to.y;
-  } else if (vertex) {
-    note << "Vertex at " << move.to.x << '/' << move.to.y;
+  if (IsArc(move.kind) || vertex) {
+    note.assign(IsArc(move.kind) ? "Arc to " : "Vertex at ");
+    AppendGeneralNumber(note, move.to.x);
+    note += '/';
+    AppendGeneralNumber(note, move.to.y);
   } else {
     // The reader keeps non-finite and huge coordinates out; WholeMm saturates all the same.
-    note << "Line to " << WholeMm<std::int64_t>(move.to.x) << '/' << WholeMm<std::int64_t>(move.to.y);
+    note.assign("Line to ");
+    note += std::to_string(WholeMm<std::int64_t>(move.to.x));
+    note += '/';
+    note += std::to_string(WholeMm<std::int64_t>(move.to.y));
   }
-  reports_.LogLine(note.str());
+  reports_.LogLine(note);
 }
 
 }  // namespace dxfcut

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "log/reports.h"
@@ -32,17 +31,12 @@ class ClassicGCode final : public MoveSink {
     ++lines_;
   }
 
-  // Each line is composed in its own stream, so the output is the same
-  // whatever formatting or locale the caller's streams carry.
-  std::ostringstream& Compose();
-
   // Coordinates on the 0.01 mm grid, fixed-point: exponents and the six
   // significant digits of a stream would break long coordinates.
   static constexpr int kDecimals = 2;
 
   std::ostream& out_;
   const Reports& reports_;
-  std::ostringstream line_;
   std::string words_;
   long long lines_ = 0;
 };

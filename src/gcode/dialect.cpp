@@ -8,6 +8,7 @@
 
 #include "gcode/number_text.h"
 #include "gcode/words.h"
+#include "log/text_out.h"
 #include "model/whole_mm.h"
 
 namespace dxfcut {
@@ -18,7 +19,7 @@ ProfileGCode::ProfileGCode(std::ostream& out, const Reports& reports, DialectOpt
 std::string ProfileGCode::Number(double v) const { return FixedNumber(v, options_.decimals); }
 
 void ProfileGCode::Line(const std::string& text) {
-  out_ << text << std::endl;
+  out_ << text << '\n';
   ++lines_;
 }
 
@@ -65,9 +66,9 @@ void ProfileGCode::Moved(const Move& move) {
   Line(text);
 
   if (IsArc(move.kind)) {
-    reports_.LogLine("Arc to ", move.to.x, '/', move.to.y);
+    reports_.LogLine("Arc to ", GeneralNumber(move.to.x), '/', GeneralNumber(move.to.y));
   } else if (move.reason == MoveReason::Entity && move.entityKind == kKindPolyline) {
-    reports_.LogLine("Vertex at ", move.to.x, '/', move.to.y);
+    reports_.LogLine("Vertex at ", GeneralNumber(move.to.x), '/', GeneralNumber(move.to.y));
   } else {
     reports_.LogLine("Line to ", WholeMm<std::int64_t>(move.to.x), '/', WholeMm<std::int64_t>(move.to.y));
   }

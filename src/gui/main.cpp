@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "gui/conv_app.h"
+#include "io/live_temporaries.h"
 
 namespace {
 
@@ -36,5 +37,7 @@ int main(int argc, char** argv) {
     std::cout << kHelp;
     return 0;
   }
+  // A window ended by a signal leaves no temporary file and keeps its run log's lines.
+  dxfcut::InstallCleanupOnSignals();
   return dxfcut::RunGui(argc, argv);
 }

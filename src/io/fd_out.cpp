@@ -7,7 +7,61 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/live_temporaries.h"
+
 namespace dxfcut {
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads whether a flush is under way");
+
+// Whole, as write() may take part of it; errno of the failure, or 0.
+int WriteAll(int fd, const char* data, std::size_t size) {
+  if (fd < 0) return EBADF;
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // not expected from a file; avoids spinning
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// Through a small block on the stack: no allocation, so a signal handler may use it.
+int WriteCrLf(int fd, const char* data, std::size_t size) {
+  char block[8192];
+  std::size_t used = 0;
+  const char* const end = data + size;
+  while (data < end) {
+    const void* found = std::memchr(data, '\n', static_cast<std::size_t>(end - data));
+    const char* stop = found != nullptr ? static_cast<const char*>(found) : end;
+    while (data < stop) {
+      if (used == sizeof block) {
+        if (const int error = WriteAll(fd, block, used); error != 0) return error;
+        used = 0;
+      }
+      const std::size_t chunk = std::min(static_cast<std::size_t>(stop - data), sizeof block - used);
+      std::memcpy(block + used, data, chunk);
+      used += chunk;
+      data += chunk;
+    }
+    if (stop == end) break;
+    if (sizeof block - used < 2) {
+      if (const int error = WriteAll(fd, block, used); error != 0) return error;
+      used = 0;
+    }
+    block[used++] = '\r';
+    block[used++] = '\n';
+    ++data;
+  }
+  return WriteAll(fd, block, used);
+}
+
+}  // namespace
 
 FdOutBuf::FdOutBuf(int fd, std::size_t capacity) : fd_(fd), buffer_(std::max<std::size_t>(capacity, 1)) {
   ResetPutArea();
@@ -19,6 +73,12 @@ void FdOutBuf::Reset(int fd) {
   ResetPutArea();
 }
 
+bool FdOutBuf::SetLineEnds(LineEnds ends) {
+  const bool flushed = Flush();
+  ends_ = ends;
+  return flushed;
+}
+
 void FdOutBuf::ResetPutArea() {
   if (error_ != 0) {
     setp(nullptr, nullptr);  // every write goes to overflow, which refuses it
@@ -27,35 +87,35 @@ void FdOutBuf::ResetPutArea() {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-bool FdOutBuf::WriteAll(const char* data, std::size_t size) {
+bool FdOutBuf::WriteOut(const char* data, std::size_t size) {
   if (error_ != 0) return false;
-  if (fd_ < 0) {
-    error_ = EBADF;
-    return false;
-  }
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return false;
-    }
-    if (written == 0) {  // not expected from a file; avoids spinning
-      error_ = EIO;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  error_ = ends_ == LineEnds::CrLf ? WriteCrLf(fd_, data, size) : WriteAll(fd_, data, size);
+  return error_ == 0;
+}
+
+bool FdOutBuf::FlushBuffered() {
+  const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+  const bool ok = size == 0 ? error_ == 0 : WriteOut(pbase(), size);
+  ResetPutArea();
+  return ok;
 }
 
 bool FdOutBuf::Flush() {
-  const char* begin = pbase();
-  const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-  const bool ok = size == 0 ? error_ == 0 : WriteAll(begin, size);
-  ResetPutArea();
-  return ok;
+  if (!holdSignals_) return FlushBuffered();
+  const CleanupSignalsBlocked blocked;
+  flushing_.store(true, std::memory_order_seq_cst);
+  const bool flushed = FlushBuffered();
+  flushing_.store(false, std::memory_order_release);
+  return flushed;
+}
+
+void FdOutBuf::WriteLinesOnSignal() const {
+  if (flushing_.load(std::memory_order_acquire) || error_ != 0 || pbase() == nullptr) return;
+  const char* end = pptr();
+  while (end > pbase() && end[-1] != '\n') --end;
+  const std::size_t size = static_cast<std::size_t>(end - pbase());
+  if (size == 0) return;
+  (void)(ends_ == LineEnds::CrLf ? WriteCrLf(fd_, pbase(), size) : WriteAll(fd_, pbase(), size));
 }
 
 FdOutBuf::int_type FdOutBuf::overflow(int_type ch) {
@@ -82,7 +142,13 @@ std::streamsize FdOutBuf::xsputn(const char* text, std::streamsize count) {
     pbump(static_cast<int>(size));
     return count;
   }
-  return WriteAll(text, size) ? count : 0;
+  if (!holdSignals_) return WriteOut(text, size) ? count : 0;
+  // Not buffered, so a handler could not write it: the text goes out whole or the signal waits.
+  const CleanupSignalsBlocked blocked;
+  flushing_.store(true, std::memory_order_seq_cst);
+  const bool written = WriteOut(text, size);
+  flushing_.store(false, std::memory_order_release);
+  return written ? count : 0;
 }
 
 int FdOutBuf::sync() { return Flush() ? 0 : -1; }

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 
+#include "io/run_log_file.h"
+
 namespace dxfcut {
 
 namespace {
@@ -33,6 +35,7 @@ std::array<Slot, kLiveTemporarySlots> g_slots;
 constexpr std::array<int, 4> kCleanupSignals = {SIGHUP, SIGINT, SIGTERM, SIGXFSZ};
 
 void OnCleanupSignal(int signal_number) {
+  WriteRunLogsOnSignal();
   RemoveLiveTemporaries();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -46,6 +49,7 @@ char g_oom_message[256];
 std::size_t g_oom_length = 0;
 
 void OnOutOfMemory() {
+  WriteRunLogsOnSignal();
   RemoveLiveTemporaries();
   std::size_t done = 0;
   while (done < g_oom_length) {

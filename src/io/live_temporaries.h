@@ -34,13 +34,14 @@ class CleanupSignalsBlocked {
 // later release is still correct.
 void RemoveLiveTemporaries();
 
-// Once per process: SIGHUP, SIGINT, SIGTERM and SIGXFSZ remove the temporary
-// files, then end the process as the signal's default action would. A signal
+// Once per process: SIGHUP, SIGINT, SIGTERM and SIGXFSZ write out the run
+// logs' whole lines and remove the temporary files, then end the process as
+// the signal's default action would. A signal
 // that is ignored or already has a handler is left alone (nohup keeps
 // working); such a handler can call RemoveLiveTemporaries itself.
 void InstallCleanupOnSignals();
 
-// Makes a failed operator new remove the temporary files, print
+// Makes a failed operator new write out the run logs, remove the temporary files, print
 // "<program_name>: out of memory" on standard error and _exit(2).
 // program_name is copied, at most 200 bytes of it.
 void InstallOutOfMemoryHandler(const char* program_name);

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
+
+#include "io/live_temporaries.h"
 
 namespace dxfcut {
 
@@ -24,12 +28,52 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+static_assert(std::atomic<const FdOutBuf*>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "the signal handler reads the slots");
+
+// Run logs a handler writes out; a handful at most are ever open at once.
+struct SignalSlot {
+  std::atomic<const FdOutBuf*> buffer{nullptr};
+  std::atomic<pid_t> owner{0};
+};
+std::array<SignalSlot, 8> g_signal_logs;
+
+int RegisterForSignals(const FdOutBuf* buffer) {
+  for (std::size_t i = 0; i < g_signal_logs.size(); ++i) {
+    SignalSlot& slot = g_signal_logs[i];
+    const FdOutBuf* expected = nullptr;
+    if (!slot.buffer.compare_exchange_strong(expected, buffer, std::memory_order_acq_rel)) continue;
+    slot.owner.store(::getpid(), std::memory_order_release);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace
+
+LockedLogFile::LockedLogFile(int fd) : fd_(fd), buffer_(fd, 64 * 1024) {
+  const CleanupSignalsBlocked blocked;
+  slot_ = RegisterForSignals(&buffer_);
+  buffer_.HoldSignalsWhileFlushing(slot_ >= 0);
+}
 
 LockedLogFile::~LockedLogFile() { static_cast<void>(Close()); }
 
+void WriteRunLogsOnSignal() {
+  const pid_t self = ::getpid();
+  for (const SignalSlot& slot : g_signal_logs) {
+    const FdOutBuf* buffer = slot.buffer.load(std::memory_order_acquire);
+    if (buffer != nullptr && slot.owner.load(std::memory_order_acquire) == self) buffer->WriteLinesOnSignal();
+  }
+}
+
 bool LockedLogFile::Close() {
   if (fd_ < 0) return true;
+  if (slot_ >= 0) {
+    const CleanupSignalsBlocked blocked;
+    g_signal_logs[static_cast<std::size_t>(slot_)].buffer.store(nullptr, std::memory_order_release);
+    slot_ = -1;
+  }
   bool ok = buffer_.Flush();
   if (::close(fd_) != 0 && errno != EINTR) ok = false;
   fd_ = -1;

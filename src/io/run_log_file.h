@@ -11,16 +11,24 @@
 
 namespace dxfcut {
 
-// An open run log holding an advisory lock (flock) until it is closed.
+// An open run log holding an advisory lock (flock) until it is closed. Its
+// whole lines buffered reach the file also when a clean-up signal or a
+// failed allocation ends the process (WriteRunLogsOnSignal).
 class LockedLogFile {
  public:
-  explicit LockedLogFile(int fd) : fd_(fd), buffer_(fd, 8192) {}
+  explicit LockedLogFile(int fd);
   // Flushes and closes, releasing the lock.
   ~LockedLogFile();
   LockedLogFile(const LockedLogFile&) = delete;
   LockedLogFile& operator=(const LockedLogFile&) = delete;
 
-  std::streambuf* Buffer() { return fd_ >= 0 ? &buffer_ : nullptr; }
+  // Written out when full, flushed or closed. A change of line ends first
+  // writes out what is buffered, with the ends it was written for.
+  std::streambuf* Buffer(LineEnds ends = LineEnds::AsWritten) {
+    if (fd_ < 0) return nullptr;
+    (void)buffer_.SetLineEnds(ends);  // a failure stays in the buffer's error
+    return &buffer_;
+  }
   int Fd() const { return fd_; }
   // Flushes and closes; false when something written was lost.
   [[nodiscard]] bool Close();
@@ -28,7 +36,12 @@ class LockedLogFile {
  private:
   int fd_;
   FdOutBuf buffer_;
+  int slot_ = -1;
 };
+
+// The whole lines buffered for every run log open in this process (a forked
+// child leaves its parent's alone); for the clean-up handlers. Async-signal-safe.
+void WriteRunLogsOnSignal();
 
 enum class LogOpenStatus {
   Opened,

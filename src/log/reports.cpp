@@ -4,18 +4,17 @@
 namespace dxfcut {
 
 Findings Reports::Error(ProblemKind kind, const ProblemPlace& place, const std::string& text,
-                        const std::string& logText, LineEnd end) const {
+                        const std::string& logText) const {
   screen.AddLogLine(text);
   Add(kind, place, text, true, true);
   log << logText << '\n';
-  if (end == LineEnd::Flush) log.flush();
   return Findings::Errors;
 }
 
 Findings Reports::Warning(ProblemKind kind, const ProblemPlace& place, const std::string& text) const {
   screen.AddLogLine(text);
   Add(kind, place, text, false, true);
-  log << text << std::endl;
+  log << text << '\n';
   return Findings::Clean;
 }
 

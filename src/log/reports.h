@@ -30,10 +30,6 @@ struct ProblemPlace {
   static ProblemPlace Between(double x, double y, double x2, double y2) { return {true, x, y, true, x2, y2}; }
 };
 
-// How a run-log line of a problem ends: as std::endl does, or with a bare
-// newline where lines come in bulk and the log need not be current after each.
-enum class LineEnd : bool { Flush, Newline };
-
 struct Reports {
   std::ostream& log;  // a failed stream discards: the run goes on without a log
   Ui& screen;
@@ -50,8 +46,8 @@ struct Reports {
     return Error(kind, place, text, text);
   }
   // The same where the run log words its line otherwise (logText).
-  Findings Error(ProblemKind kind, const ProblemPlace& place, const std::string& text, const std::string& logText,
-                 LineEnd end = LineEnd::Flush) const;
+  Findings Error(ProblemKind kind, const ProblemPlace& place, const std::string& text,
+                 const std::string& logText) const;
   // A problem that is no error, shown as an error is. Returns Clean.
   Findings Warning(ProblemKind kind, const ProblemPlace& place, const std::string& text) const;
   // A note that is no error: in the problem list only, where lines would be
@@ -60,26 +56,27 @@ struct Reports {
   // The same with logText as its run-log line.
   Findings Note(ProblemKind kind, const ProblemPlace& place, const std::string& text,
                 const std::string& logText) const {
-    log << logText << std::endl;
+    log << logText << '\n';
     return Note(kind, place, text);
   }
 
   // A line that is no problem, on screen and in the run log.
   void Line(const std::string& text) const {
     screen.AddLogLine(text);
-    log << text << std::endl;
+    log << text << '\n';
   }
   // A line for the screen alone (the run log words it otherwise, or not at all).
   void ScreenLine(const std::string& text) const { screen.AddLogLine(text); }
   // Run-log text that is no problem (a listing, a reading's echo), as given;
-  // LogLine then ends its line as std::endl does.
+  // LogLine then ends its line. The commands flush the log at the end of
+  // each phase, so no stage does.
   template <typename... Parts>
   void Log(const Parts&... parts) const {
     (log << ... << parts);
   }
   template <typename... Parts>
   void LogLine(const Parts&... parts) const {
-    (log << ... << parts) << std::endl;
+    (log << ... << parts) << '\n';
   }
 
   // A message box (a stage's, as the window shows them while it converts).

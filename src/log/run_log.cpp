@@ -18,8 +18,7 @@ LogOpenStatus RunLogFile::Open(const std::string& path) {
   reason_ = opened.reason;
   if (opened.status != LogOpenStatus::Opened) return opened.status;
   file_ = std::move(opened.file);
-  crlf_.SetTarget(file_->Buffer());
-  stream_.rdbuf(&crlf_);  // also clears the state
+  stream_.rdbuf(file_->Buffer(LineEnds::CrLf));  // also clears the state
   return LogOpenStatus::Opened;
 }
 
@@ -27,7 +26,6 @@ void RunLogFile::Close() {
   stream_.flush();
   stream_.rdbuf(nullptr);
   stream_.setstate(std::ios::badbit);
-  crlf_.SetTarget(nullptr);
   if (file_ != nullptr) {
     (void)file_->Close();
     file_.reset();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The run log file: the detailed record of a run, written as a CR LF text
-// file. Its stream discards everything while no file is open.
+// file. Its stream discards everything while no file is open. What is
+// written is buffered: a flush (at the end of a phase, before a message box)
+// puts it on disk, and a clean-up signal writes out its whole lines.
 #pragma once
 
 #include <memory>
@@ -32,7 +34,6 @@ class RunLogFile {
 
  private:
   std::unique_ptr<LockedLogFile> file_;
-  CrLfBuf crlf_;
   std::ostream stream_{nullptr};  // failed until a file is open
   std::string reason_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "log/text_out.h"
 
+#include <charconv>
 #include <cstring>
 #include <locale>
 
@@ -55,6 +56,29 @@ int CrLfBuf::sync() {
 }
 
 void UseClassicNumbers(std::ios& stream) { stream.imbue(std::locale::classic()); }
+
+namespace {
+
+// "-1.79769e+308" is the longest: sign, six digits, point, exponent.
+constexpr std::size_t kGeneralRoom = 32;
+
+std::size_t FormatGeneral(char* text, double v) {
+  // As printf's "%.6g", which is what a stream's default formatting is.
+  const char* end = std::to_chars(text, text + kGeneralRoom, v, std::chars_format::general, 6).ptr;
+  return static_cast<std::size_t>(end - text);
+}
+
+}  // namespace
+
+void AppendGeneralNumber(std::string& out, double v) {
+  char text[kGeneralRoom];
+  out.append(text, FormatGeneral(text, v));
+}
+
+std::ostream& operator<<(std::ostream& out, GeneralNumber number) {
+  char text[kGeneralRoom];
+  return out.write(text, static_cast<std::streamsize>(FormatGeneral(text, number.value)));
+}
 
 TextFileOut::TextFileOut() : std::ostream(nullptr), crlf_(&file_) {
   UseClassicNumbers(*this);

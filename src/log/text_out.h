@@ -76,4 +76,15 @@ class TextStringOut : public std::ostream {
 // Makes a stream format numbers in the classic locale (decimal point '.').
 void UseClassicNumbers(std::ios& stream);
 
+// Appends v as a stream with its default formatting prints it in the classic
+// locale (six significant digits, "%g": 12345.67 as "12345.7", 1e-05 with an
+// exponent), through std::to_chars, whatever formatting the stream carries.
+void AppendGeneralNumber(std::string& out, double v);
+
+// The same text put on a stream: log << GeneralNumber(x).
+struct GeneralNumber {
+  double value;
+};
+std::ostream& operator<<(std::ostream& out, GeneralNumber number);
+
 }  // namespace dxfcut

@@ -131,7 +131,7 @@ void ReportNotReached(const Drawing& drawing, const std::vector<std::uint8_t>& u
     }
   }
   (void)reports.Error(ProblemKind::NotReached, place, "**ERROR** Unable to complete cutting line",
-                      "Drawing entity " + std::to_string(j) + " not found", LineEnd::Newline);
+                      "Drawing entity " + std::to_string(j) + " not found");
 }
 
 // The placement loop shared by every search: find(first, tool) gives the
@@ -162,7 +162,7 @@ Planned PlaceAll(const Drawing& drawing, const Reports& reports, Find&& find) {
       if (choice.ambiguous) {
         error = true;
         (void)reports.Error(ProblemKind::AmbiguousJunction, ProblemPlace::At(toolX, toolY), "**ERROR** Ambiguous vertex",
-                            "Juction is too close to another: cutting line is ambiguous", LineEnd::Newline);
+                            "Juction is too close to another: cutting line is ambiguous");
       }
     } else {
       choice.distance = 0.0;

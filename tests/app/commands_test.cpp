@@ -10,6 +10,7 @@
 #include "app/scripted_platform.h"
 #include "log/run_log.h"
 #include "support/dxf_text.h"
+#include "support/flush_marks.h"
 #include "support/fixture.h"
 
 namespace dxfcut::test {
@@ -422,6 +423,33 @@ TEST_F(CommandsTest, StandardOutputTakesTheExactGCode) {
   SinkBuf refusing(false);
   EXPECT_EQ(commands.converter().SaveProgramTo(refusing, "/dev/stdout"), SaveResult::WriteFailed);
   EXPECT_EQ(platform.screen.boxes, (std::vector<Box>{{"/dev/stdout", "Can't write file", kWarning}}));
+}
+
+// The run log shows how far a run got: it is flushed as each phase starts and
+// ends (reading, building, checking, saving), never line by line.
+TEST(CommandPhases, RunLogIsFlushedAtTheEndOfEachPhase) {
+  ScratchDir dir;
+  const std::string path = WriteBytes(dir / "part.dxf", kLineDxf);
+  FlushMarkingBuf marks;
+  std::ostream log(&marks);
+  ScriptedPlatform platform;
+  ConversionState state;
+  Commands commands{state, platform, log};
+  platform.dialogs.openAnswers.push_back(path);
+  commands.CmOpen();
+  ASSERT_EQ(commands.lastOpen, OpenOutcome::Clean);
+  EXPECT_EQ(marks.text, "Parsing file: " + path + "|Main Program\n"
+                        "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n"
+                        "End of main progam\n"
+                        "\n"
+                        "\n"
+                        "End of file.  1 Primary drawing entities found\n"
+                        "\n|"
+                        "LINE 0/0 to 25/0\n||");
+  marks.text.clear();
+  platform.dialogs.saveAnswers.push_back(dir / "part.TXT");
+  commands.CmSaveAs();
+  EXPECT_EQ(marks.text, "\nSave to " + (dir / "part.TXT") + "\n|Line to 25/0\n|");
 }
 
 // Line ends of the files on disk, the run log written through its own file.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -16,6 +19,7 @@
 #include "log/text_out.h"
 #include "support/dxf_text.h"
 #include "support/fixture.h"
+#include "support/flush_marks.h"
 #include "support/recording_ui.h"
 
 namespace dxfcut {
@@ -264,6 +268,65 @@ TEST(ReadReal, PlainDecimalsOnlyOverflowingToInfinity) {
   }
   EXPECT_TRUE(std::signbit(ReadReal("-1e-400")));
   EXPECT_TRUE(std::signbit(ReadReal("-0")));
+}
+
+// Where the common short forms end and the general reading takes over.
+TEST(ReadInteger, ShortFormsAndTheirEdges) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"  0", 0},
+      {"0\r", 0},
+      {"00", 0},
+      {"07", 7},
+      {"0 1", 0},
+      {"  5\r", 5},
+      {"330", 330},
+      {"123456789012345678", 123456789012345678},
+      {"1234567890123456789", 1234567890123456789},
+      {"12345678901234567890", std::numeric_limits<std::int64_t>::max()},
+      {"999999999999999999x", 999999999999999999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadInteger(c.text), c.expected);
+  }
+}
+
+// Every decimal a drawing may hold reads as the correctly rounded double that
+// std::from_chars gives: short ones, long ones, exponents near and beyond the
+// exact powers of ten, halfway cases of 17 and more digits.
+TEST(ReadReal, MatchesFromCharsOnRandomDecimals) {
+  std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+  const auto next = [&state] {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 300000 && mismatches < 10; ++i) {
+    std::string text;
+    if (next() % 4 == 0) text += '-';
+    const int digits = 1 + static_cast<int>(next() % (i % 3 == 0 ? 25 : 17));
+    const int point = static_cast<int>(next() % static_cast<std::uint64_t>(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      text += static_cast<char>('0' + next() % 10);
+    }
+    if (next() % 3 == 0) text += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+    double expected = 0;
+    const char* begin = text.data() + (text[0] == '-' ? 1 : 0);
+    const auto parsed = std::from_chars(begin, text.data() + text.size(), expected);
+    if (parsed.ec != std::errc()) continue;
+    if (text[0] == '-') expected = -expected;
+    const double read = ReadReal(text + "\r");
+    if (std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(expected)) {
+      ++mismatches;
+      ADD_FAILURE() << text << ": " << read << " vs " << expected;
+    }
+  }
 }
 
 TEST(InchesToMm, RoundsHalfUpToHundredths) {
@@ -710,28 +773,10 @@ TEST(ReadDrawing, CrLfInputReadsAsLf) {
             "End of file.  3 Primary drawing entities found\n\n");
 }
 
-// Records the text written and marks each flush with '|'.
-class FlushMarkingBuf : public std::streambuf {
- public:
-  std::string text;
-
- protected:
-  int_type overflow(int_type ch) override {
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
-    return traits_type::not_eof(ch);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize count) override {
-    text.append(s, static_cast<std::size_t>(count));
-    return count;
-  }
-  int sync() override {
-    text += '|';
-    return 0;
-  }
-};
-
-TEST(ReadDrawing, RunLogFlushesAtRecordEnds) {
-  FlushMarkingBuf marks;
+// The reader leaves flushing to the command, which flushes at the end of
+// each phase: a flush per record was one write() per line of a large drawing.
+TEST(ReadDrawing, RunLogIsNeverFlushedByTheReader) {
+  test::FlushMarkingBuf marks;
   std::ostream target(&marks);
   UseClassicNumbers(target);
   NullUi screen;
@@ -740,27 +785,27 @@ TEST(ReadDrawing, RunLogFlushesAtRecordEnds) {
   (void)ReadDrawing(state, input, {target, screen});
   const std::string text = marks.text;
   EXPECT_EQ(text,
-            "\n|"
+            "\n"
             "BLOCKS section\n"
             "\n"
-            "Block: B1\n|"
+            "Block: B1\n"
             "Arc: X0=25.4 Y0=25.4 R=12.7 \xD8" "0=0 \xD8" "1=180 -->> 38.1/25.4 to 12.7/25.4\n"
-            "\n|"
-            "\n|"
+            "\n"
+            "\n"
             "End of sub-progam blocks\n"
-            "\n|"
+            "\n"
             "Main Program\n"
-            "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n|"
-            "Polyline:\n|"
-            "Vertex: X0=25.4 Y0=0\n|"
-            "Vertex: X0=25.4 Y0=25.4\n|"
+            "Line: Layer=1 X0=0 Y0=0 X1=25.4 Y1=0\n"
+            "Polyline:\n"
+            "Vertex: X0=25.4 Y0=0\n"
+            "Vertex: X0=25.4 Y0=25.4\n"
             "End Polyline 25.4/0 to 25.4/25.4\n"
-            "\n|"
-            "Cycle:\n|"
+            "\n"
+            "Cycle:\n"
             "CIRCLEnot  implemented\n"
             "End of main progam\n"
-            "\n|"
-            "\n|"
+            "\n"
+            "\n"
             "End of file.  3 Primary drawing entities found\n\n");
 }
 

@@ -572,7 +572,9 @@ class LimitedBuf : public std::streambuf {
   std::size_t room_;
 };
 
-TEST(WriteGCode, FlushesEveryMoveLineButNotTheHeaders) {
+// The G-code goes to a temporary file renamed only when complete: a flush
+// per line protected nothing and cost one write() each.
+TEST(WriteGCode, LeavesFlushingToTheOwnerOfTheFile) {
   Sketch s;
   s.BeginBlock("A");
   s.AddLine(1, 0, 2, 0, 1);
@@ -585,7 +587,7 @@ TEST(WriteGCode, FlushesEveryMoveLineButNotTheHeaders) {
   test::RecordedReports sinks;
   WriteGCode(s.drawing, s.plan, out, sinks.reports());
   EXPECT_EQ(sink.text, "G21\nG0 X1 Y0 F100\nG21\nG1 X2 Y0 F10\n");
-  EXPECT_EQ(sink.flushedAt, (std::vector<std::size_t>{18, 35}));
+  EXPECT_EQ(sink.flushedAt, std::vector<std::size_t>());
 }
 
 TEST(WriteGCode, FailedStreamEndsTheWalkBeforeTheNextEntity) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,60 @@ TEST(FdOutBuf, NoDescriptorIsAnError) {
   out << "x" << std::flush;
   EXPECT_TRUE(out.bad());
   EXPECT_EQ(buffer.Error(), EBADF);
+}
+
+
+// CR LF on the way out, whatever path a piece takes: the buffer, past its
+// room, larger than the whole buffer, across the converter's 8 KiB blocks.
+TEST(FdOutBuf, CrLfTurnsEveryNewlineIntoCrLf) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string expected;
+  };
+  const std::string block(8191, 'x');
+  const Case cases[] = {
+      {"plain lines", {"G21\n", "G1 X1\n"}, "G21\r\nG1 X1\r\n"},
+      {"empty lines and no end", {"\n\n", "a"}, "\r\n\r\na"},
+      {"a CR of its own stays", {"a\r\n"}, "a\r\r\n"},
+      {"longer than the buffer", {std::string(40, 'y') + "\n" + std::string(40, 'z') + "\n"},
+       std::string(40, 'y') + "\r\n" + std::string(40, 'z') + "\r\n"},
+      {"newline at a block's end", {block + "\n" + block + "\n\n"}, block + "\r\n" + block + "\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    const std::string path = dir / "out";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    {
+      FdOutBuf buffer(fd, 16);
+      ASSERT_TRUE(buffer.SetLineEnds(LineEnds::CrLf));
+      std::ostream out(&buffer);
+      for (const std::string& piece : c.pieces) out << piece;
+      ASSERT_TRUE(buffer.Flush());
+    }
+    ::close(fd);
+    EXPECT_EQ(test::ReadFileBytes(path), c.expected);
+  }
+}
+
+// What was written before the switch keeps its line ends.
+TEST(FdOutBuf, LineEndsApplyFromTheSwitchOn) {
+  test::ScratchDir dir;
+  const std::string path = dir / "out";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    FdOutBuf buffer(fd, 64);
+    std::ostream out(&buffer);
+    out << "raw\n";
+    ASSERT_TRUE(buffer.SetLineEnds(LineEnds::CrLf));
+    out << "text\n";
+    ASSERT_TRUE(buffer.Flush());
+  }
+  ::close(fd);
+  EXPECT_EQ(test::ReadFileBytes(path), "raw\ntext\r\n");
 }
 
 }  // namespace

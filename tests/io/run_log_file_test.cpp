@@ -3,14 +3,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <ostream>
 #include <string>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #include <gtest/gtest.h>
 
+#include "io/live_temporaries.h"
 #include "scratch.h"
 
 namespace dxfcut {
@@ -125,6 +132,93 @@ TEST_F(RunLogFileTest, RefusalsSayWhy) {
     EXPECT_EQ(result.reason, c.reason);
     EXPECT_EQ(result.file, nullptr);
   }
+}
+
+
+// How a child's run is ended after it logged two lines and half of a third.
+enum class Ending { Term, Int, Hup, OutOfMemory };
+
+struct EndingCase {
+  const char* name;
+  Ending ending;
+  const char* status;  // as DescribeStatus gives it
+};
+
+// By name: the padding of a case must not reach the test output.
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class EndedRun : public RunLogFileTest, public testing::WithParamInterface<EndingCase> {};
+
+// The lines wait in the buffer when the run is ended: the handler writes the
+// whole ones with their CR LF, and leaves out the line that was not ended.
+TEST_P(EndedRun, LogKeepsTheWholeLinesBuffered) {
+  const EndingCase& c = GetParam();
+  if (c.ending == Ending::OutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reports a failed allocation before any new handler runs";
+#endif
+#if __has_include(<valgrind/valgrind.h>)
+    if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck's operator new aborts where it should throw";
+#endif
+  }
+  rlimit saved{};
+  ::getrlimit(RLIMIT_CORE, &saved);
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  test::Child child([&](int report, int) {
+    if (::dup2(report, STDERR_FILENO) < 0) _exit(12);  // the out-of-memory line
+    InstallCleanupOnSignals();
+    InstallOutOfMemoryHandler("run");
+    LogOpenResult opened = OpenRunLogFile(log_);
+    if (opened.file == nullptr) _exit(10);
+    std::ostream out(opened.file->Buffer(LineEnds::CrLf));
+    out << "Parsing file: a.dxf\n" << "Save to a.TXT\n" << "Vertex at 25";
+    switch (c.ending) {
+      case Ending::Term:
+        ::raise(SIGTERM);
+        break;
+      case Ending::Int:
+        ::raise(SIGINT);
+        break;
+      case Ending::Hup:
+        ::raise(SIGHUP);
+        break;
+      case Ending::OutOfMemory: {
+        volatile std::size_t huge = std::size_t{1} << 62;
+        ::operator delete(::operator new(huge));
+        break;
+      }
+    }
+    _exit(11);
+  });
+  const int status = child.Wait();
+  ::setrlimit(RLIMIT_CORE, &saved);
+  EXPECT_EQ(test::DescribeStatus(status), c.status);
+  EXPECT_EQ(ReadFileBytes(log_), "Parsing file: a.dxf\r\nSave to a.TXT\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndedRun,
+                         testing::Values(EndingCase{"Term", Ending::Term, "signal Terminated"},
+                                         EndingCase{"Int", Ending::Int, "signal Interrupt"},
+                                         EndingCase{"Hup", Ending::Hup, "signal Hangup"},
+                                         EndingCase{"OutOfMemory", Ending::OutOfMemory, "exit 2"}),
+                         [](const testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
+
+// A child forked while the parent's log has lines buffered inherits them; its
+// death must not write them into the parent's log a second time.
+TEST_F(RunLogFileTest, ForkedChildLeavesTheParentsLinesAlone) {
+  LogOpenResult opened = OpenRunLogFile(log_);
+  ASSERT_NE(opened.file, nullptr);
+  std::ostream out(opened.file->Buffer(LineEnds::CrLf));
+  out << "Parsing file: a.dxf\n";
+  test::Child child([](int, int) {
+    InstallCleanupOnSignals();
+    ::raise(SIGTERM);
+  });
+  EXPECT_EQ(test::DescribeStatus(child.Wait()), test::KilledBy(SIGTERM));
+  EXPECT_EQ(ReadFileBytes(log_), "");
+  EXPECT_TRUE(opened.file->Close());
+  EXPECT_EQ(ReadFileBytes(log_), "Parsing file: a.dxf\r\n");
 }
 
 }  // namespace

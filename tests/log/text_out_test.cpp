@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include "log/text_out.h"
@@ -48,6 +54,93 @@ TEST(TextStringOut, NumbersIgnoreTheGlobalLocale) {
   TextStringOut out;
   out << 1234.567 << ' ' << 0.5 << ' ' << 1e6 << ' ' << -3;
   EXPECT_EQ(out.str(), "1234.57 0.5 1e+06 -3");
+}
+
+
+struct GeneralCase {
+  double value;
+  const char* text;
+};
+
+// Where six significant digits round, switch to an exponent, or are special.
+TEST(GeneralNumber, SixSignificantDigitsAsAStreamPrintsThem) {
+  const GeneralCase cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {25.4, "25.4"},
+      {12345.67, "12345.7"},
+      {-12345.67, "-12345.7"},
+      {123456.0, "123456"},
+      {123456.5, "123456"},  // exactly half: to even
+      {123457.5, "123458"},
+      {999999.4, "999999"},
+      {999999.5, "1e+06"},
+      {1234567.0, "1.23457e+06"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {0.000123456789, "0.000123457"},
+      {1.5e-300, "1.5e-300"},
+      {std::numeric_limits<double>::max(), "1.79769e+308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
+      {1.0 / 3.0, "0.333333"},
+      {2.675, "2.675"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+  };
+  for (const GeneralCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string appended = "x=";
+    AppendGeneralNumber(appended, c.value);
+    EXPECT_EQ(appended, std::string("x=") + c.text);
+    std::ostringstream streamed;
+    streamed.precision(12);  // the caller's formatting plays no part
+    streamed << GeneralNumber{c.value};
+    EXPECT_EQ(streamed.str(), c.text);
+  }
+}
+
+// Against the stream's own formatting over doubles of every magnitude and
+// random bit patterns, negative NaNs included.
+TEST(GeneralNumber, MatchesTheStreamOnRandomDoubles) {
+  std::ostringstream stream;
+  stream.imbue(std::locale::classic());
+  std::uint64_t state = 0x2545f4914f6cdd1dULL;
+  const auto next = [&state] {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 400000 && mismatches < 10; ++i) {
+    const std::uint64_t bits = next();
+    double v = 0;
+    switch (i % 4) {
+      case 0:  // any bit pattern
+        v = std::bit_cast<double>(bits);
+        break;
+      case 1:  // a coordinate in mm on a 0.01 grid, as the moves hold them
+        v = static_cast<double>(static_cast<std::int64_t>(bits % 200000001) - 100000000) / 100.0;
+        break;
+      case 2:  // near a rounding boundary of six digits
+        v = (static_cast<double>(bits % 1000000) + 0.5) * std::pow(10.0, static_cast<int>(bits >> 40) % 30 - 15);
+        break;
+      default:  // any magnitude
+        v = std::ldexp(static_cast<double>(bits >> 11) * 0x1p-53, static_cast<int>(bits % 2100) - 1075);
+        if ((bits >> 7) & 1) v = -v;
+        break;
+    }
+    stream.str(std::string());
+    stream << v;
+    std::string mine;
+    AppendGeneralNumber(mine, v);
+    if (mine != stream.str()) {
+      ++mismatches;
+      ADD_FAILURE() << "bits " << std::hex << std::bit_cast<std::uint64_t>(v) << ": " << mine << " vs "
+                    << stream.str();
+    }
+  }
 }
 
 }  // namespace

@@ -225,9 +225,9 @@ TEST(BuildCuttingLine, StopsAtNotFoundLeavingRestUnplaced) {
   EXPECT_EQ(planned.plan.endX, 20.0);
 }
 
-// The listing lines reach the run log's target at once; the not-found line
-// ends in a bare newline and waits in the buffer.
-TEST(BuildCuttingLine, ListingLinesAreFlushed) {
+// The listing lines wait in the buffer for the command's flush at the end of
+// the phase, the not-found line with them.
+TEST(BuildCuttingLine, ListingLinesWaitForTheCommandsFlush) {
   std::stringbuf sink;
   CrLfBuf crlf(&sink);
   std::ostream target(&crlf);
@@ -238,7 +238,7 @@ TEST(BuildCuttingLine, ListingLinesAreFlushed) {
     test::RecordingUi ui;
     (void)BuildCuttingLine(drawing, {target, ui});
   }
-  EXPECT_EQ(sink.str(), "LINE 0/0 to 10/0\r\n **ERROR** Discontinuity 2mm\r\nLINE 12/0 to 20/0\r\n");
+  EXPECT_EQ(sink.str(), "");
   target.flush();
   EXPECT_EQ(sink.str(),
             "LINE 0/0 to 10/0\r\n **ERROR** Discontinuity 2mm\r\nLINE 12/0 to 20/0\r\n"

@@ -225,6 +225,65 @@ TEST_P(SignalDuringSave, LeavesNoTemporaryAndTheOldFileAsItWas) {
   }
 }
 
+// Stopped once the save has written its first block, with lines of both files
+// still buffered: the handler writes out the run log's whole lines, so the log
+// ends at a line end and has logged every move whose G-code reached the disk
+// (the last of them maybe only in part).
+TEST_P(SignalDuringSave, LeavesARunLogEndingAtAWholeLineAsFarAsTheProgramGot) {
+  const SignalCase& c = GetParam();
+  const ScratchDir dir;
+  WriteBytes(dir / "big.dxf", MillionMoves());
+  const DefaultAction defaultAction(c.signal);
+  std::size_t movesOnDisk = 0;
+  std::size_t logAtStop = 0;
+  bool signalled = false;
+  RunOptions options;
+  options.whileRunning = [&](pid_t pid) {
+    std::string temporary;
+    const bool written = WaitFor(
+        [&] {
+          const std::vector<std::string> found = Temporaries(dir.path());
+          if (found.empty()) return false;
+          temporary = dir / found.front();
+          std::error_code error;
+          return fs::file_size(temporary, error) > 0 && !error;
+        },
+        20);
+    if (!written) return;
+    // Held still while its program is counted, so the save cannot end first.
+    kill(pid, SIGSTOP);
+    signalled = PathExists(temporary);
+    if (signalled) {
+      movesOnDisk = MoveLines(ReadFileBytes(temporary));
+      logAtStop = ReadFileBytes(dir / "log.txt").size();
+      kill(pid, c.signal);
+    }
+    kill(pid, SIGCONT);
+  };
+  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "big.dxf"}, dir.path(), options);
+  ASSERT_TRUE(signalled) << "the save did not get far: " << run.err;
+  ASSERT_EQ(run.signal, c.signal) << "exit status " << run.exitStatus << "\n" << run.err;
+  ASSERT_GT(movesOnDisk, 0u);
+
+  const std::string log = ReadFileBytes(dir / "log.txt");
+  EXPECT_GT(log.size(), logAtStop) << "the lines still buffered were lost";
+  ASSERT_TRUE(log.ends_with("\r\n")) << "ends in: " << log.substr(log.size() - std::min<std::size_t>(log.size(), 40));
+  const std::size_t save = log.find("\r\nSave to out.txt\r\n");
+  ASSERT_NE(save, std::string::npos);
+  std::size_t movesLogged = 0;
+  for (std::size_t at = log.find("\r\n", save + 2) + 2; at < log.size();) {
+    const std::size_t end = log.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = log.substr(at, end - at);
+    ASSERT_TRUE(line.starts_with("Vertex at ") || line.starts_with("Line to ") || line.starts_with("Arc to "))
+        << "not a whole move line: " << line;
+    ASSERT_EQ(line.find('\n'), std::string::npos) << line;
+    ++movesLogged;
+    at = end + 2;
+  }
+  EXPECT_GE(movesLogged + 1, movesOnDisk);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, SignalDuringSave,
                          testing::Values(SignalCase{"TermOverOldFile", SIGTERM, true},
                                          SignalCase{"TermNoOldFile", SIGTERM, false},
