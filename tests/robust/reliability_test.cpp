@@ -748,6 +748,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "**ERROR** The program would have at least 100001 move lines, more than the limit of 100000"}),
     CaseName<BypassCase>);
 
+// Blocks in a cycle make what the walk writes in each context: A holds two
+// squares and B, B one square and A. From the top, A writes 8 + 4 and each
+// B 4 + 8: 36 move lines in all (counted once per block, 20).
+const std::string kCycleOfSquares =
+    Drawing(BlockDef("A", kSquare + kSquare + InsertEntity("B")) + BlockDef("B", kSquare + InsertEntity("A")),
+            InsertEntity("A") + InsertEntity("B") + InsertEntity("B"));
+
+TEST(MoveLimit, CountsBlocksInCyclesAsTheyAreWritten) {
+  for (const auto& [limit, written] : {std::pair{"36", true}, std::pair{"35", false}}) {
+    SCOPED_TRACE(limit);
+    const ScratchDir dir;
+    WriteBytes(dir / "in.dxf", kCycleOfSquares);
+    const CliRun run = RunDxfcut({"--force", "--max-moves", limit, "--log", "log.txt", "in.dxf"}, dir.path());
+    ASSERT_EQ(CrashReport(run), "") << run.err;
+    EXPECT_EQ(PathExists(dir / "in.TXT"), written) << run.err;
+    if (written) {
+      EXPECT_EQ(MoveLines(ReadFileBytes(dir / "in.TXT")), 36u);
+    } else {
+      EXPECT_TRUE(run.HasErrLine("**ERROR** The program would have at least 36 move lines, more than the limit of 35"))
+          << run.err;
+    }
+  }
+}
+
 struct BlockCase {
   const char* name;
   std::string drawing;
