@@ -210,6 +210,9 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   // Cells a tolerance spans; each pair of cells is compared once, from the lower key.
   const auto reach = static_cast<std::uint64_t>(std::min(2.0, std::ceil(tol / cell)));
   constexpr std::uint64_t kColumn = std::uint64_t{1} << 32;
+  // The first key of each column offset only grows from cell to cell: one
+  // cursor a column walks them.
+  std::array<std::size_t, 3> next{};
   for (std::size_t c = 0; c < cellCount; ++c) {
     const std::uint64_t key = keys[c];
     const std::uint64_t row = key & 0xFFFFFFFFu;
@@ -217,9 +220,9 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     for (std::uint64_t dx = 0; dx <= reach; ++dx) {
       const std::uint64_t from = dx == 0 ? key + 1 : key + dx * kColumn - below;
       const std::uint64_t to = key + dx * kColumn + reach;
-      for (auto o = std::lower_bound(keys.begin() + static_cast<std::ptrdiff_t>(c) + 1, keys.end(), from);
-           o != keys.end() && *o <= to; ++o)
-        compare(c, static_cast<std::size_t>(o - keys.begin()));
+      std::size_t& o = next[dx];
+      while (o < cellCount && keys[o] < from) ++o;
+      for (std::size_t k = o; k < cellCount && keys[k] <= to; ++k) compare(c, k);
     }
   }
 }
