@@ -1140,6 +1140,37 @@ INSTANTIATE_TEST_SUITE_P(
                               2000000000000, false}),
     CaseName<CountCase>);
 
+// Placing counts what it makes, the growth of curves under unequal scales
+// too: the pieces placed are the running total, and one limit below it
+// stops placing with an error.
+TEST(PlacingCounts, WhatItMakes) {
+  for (const char* scaleY : {"1", "3"}) {
+    SCOPED_TRACE(scaleY);
+    const std::string inserts = InsertOf("B", {{42, scaleY}, {70, "3"}, {44, "20"}});
+    const auto placed = Read(MmDrawing(inserts, BlockB()));
+    const Placed all = FlattenInserts(placed->state, 0.01, kDefaultMaxMoves, placed->recorded.reports());
+    EXPECT_FALSE(all.overMoveLimit);
+    const std::size_t made = AllSegments(placed->state).size();
+    EXPECT_EQ(all.moveLines, made);
+    // Unscaled, three copies of a LINE and an ARC; stretched, the ARC is an ellipse of several.
+    if (std::string(scaleY) == "1") {
+      EXPECT_EQ(made, 6u);
+    } else {
+      EXPECT_GT(made, 6u);
+    }
+
+    const auto stopped = Read(MmDrawing(inserts, BlockB()));
+    const Placed over = FlattenInserts(stopped->state, 0.01, made - 1, stopped->recorded.reports());
+    EXPECT_TRUE(over.overMoveLimit);
+    EXPECT_TRUE(HasErrors(over.findings));
+    ASSERT_FALSE(stopped->recorded.ui.lines.empty());
+    EXPECT_TRUE(stopped->recorded.ui.lines.back().starts_with("**ERROR** The program would have "))
+        << stopped->recorded.ui.lines.back();
+    EXPECT_TRUE(stopped->recorded.ui.lines.back().ends_with(" move lines, more than the limit of " +
+                                                            std::to_string(made - 1)));
+  }
+}
+
 // ---- names in other scripts ------------------------------------------------------
 
 struct TextCase {
