@@ -2,6 +2,7 @@
 #include "path/flatten.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,8 @@ namespace dxfcut {
 namespace {
 
 using geom::Transform;
+
+constexpr std::uint64_t kMostMoves = std::numeric_limits<std::uint64_t>::max();
 
 struct Expansion {
   const Block* block;
@@ -126,12 +129,12 @@ class Flattener {
       // A curve that grows past what the limit leaves is over the limit
       // before it is made whole.
       const std::uint64_t room = maxMoves_ - std::min(maxMoves_, made_ + copy.segments.size());
-      const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(geom::kMaxSegments, room + 1));
+      const std::size_t cap = room >= geom::kMaxSegments ? geom::kMaxSegments : static_cast<std::size_t>(room) + 1;
       const geom::Outcome outcome = geom::TransformSegment(toWorld, segment, tolerance_, copy.segments, cap);
       if (outcome == geom::Outcome::NotFinite) inRange = false;
       if (outcome == geom::Outcome::TooMany && cap <= room) continue;
       if (outcome == geom::Outcome::TooMany || made_ + copy.segments.size() > maxMoves_) {
-        made_ = std::max(made_ + copy.segments.size(), maxMoves_ + 1);
+        made_ = std::max<std::uint64_t>(made_ + copy.segments.size(), maxMoves_ == kMostMoves ? kMostMoves : maxMoves_ + 1);
         stopped_ = true;
         return;
       }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -1158,6 +1159,13 @@ TEST(PlacingCounts, WhatItMakes) {
     } else {
       EXPECT_GT(made, 6u);
     }
+
+    // The largest limit there is leaves room for every curve.
+    const auto unbounded = Read(MmDrawing(inserts, BlockB()));
+    const Placed anyNumber = FlattenInserts(unbounded->state, 0.01, std::numeric_limits<std::uint64_t>::max(),
+                                            unbounded->recorded.reports());
+    EXPECT_EQ(anyNumber.moveLines, made);
+    EXPECT_EQ(AllSegments(unbounded->state).size(), made);
 
     const auto stopped = Read(MmDrawing(inserts, BlockB()));
     const Placed over = FlattenInserts(stopped->state, 0.01, made - 1, stopped->recorded.reports());
