@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/commands.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,15 @@ bool OpenInput(std::ifstream& input, const std::string& path) {
   if (std::filesystem::is_directory(path, error)) return false;
   input.open(path, std::ios::in | std::ios::binary);
   return input.is_open();
+}
+
+// Looked at, not opened: opening a FIFO waits for a writer, and opening a
+// device may act. Whatever cannot be opened at all (missing, a socket) or
+// read (a folder) is left to OpenInput.
+bool FifoOrDevice(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode));
 }
 
 // The size the Reading phase is measured against; 0 when unknown (a FIFO).
@@ -158,6 +169,10 @@ void Converter::SetProfile(Profile profile) {
 }
 
 OpenResult Converter::OpenDrawing(const std::string& path) {
+  if (regularOnly_ && FifoOrDevice(path)) {
+    screen_.MessageBox(path, "Not a regular file", kWarning);
+    return OpenResult::NotFound;
+  }
   std::ifstream input;
   if (!OpenInput(input, path)) {
     screen_.MessageBox(path, "File not found", kWarning);
@@ -366,7 +381,9 @@ Commands::Commands(ConversionState& state, Platform& platform, std::ostream& log
     : openData{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, "CAD files (*.dxf)|*.dxf", "DXF", ""},
       saveData{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, "G-Code files (*.Ttxt)|*.txt", "TXT", ""},
       platform_(platform),
-      converter_(state, platform, log, std::move(runLogName)) {}
+      converter_(state, platform, log, std::move(runLogName)) {
+  converter_.OpenRegularFilesOnly();
+}
 
 void Commands::CmOpen() {
   for (;;) {

@@ -41,7 +41,8 @@ class Converter {
   Converter(ConversionState& state, Ui& screen, std::ostream& log, std::string runLogName = "quon.txt");
 
   // Reads and converts the drawing at path. A path that cannot be opened is
-  // shown in a "File not found" box and changes nothing. Cancelled, it leaves
+  // shown in a "File not found" box and changes nothing; so is a FIFO or a
+  // device after OpenRegularFilesOnly, in a "Not a regular file" box. Cancelled, it leaves
   // no drawing, no output name and "Cancelled: PATH" in both logs.
   OpenResult OpenDrawing(const std::string& path);
   // Writes the program of the last conversion to path, which becomes the
@@ -74,6 +75,9 @@ class Converter {
   const std::string& outputName() const { return outputName_; }
   // As if a save to path had been written whole.
   void SetOutputName(std::string path) { outputName_ = std::move(path); }
+  // Later Opens refuse a FIFO or a device: a window waiting in open() for a
+  // writer that never comes could not even be closed.
+  void OpenRegularFilesOnly() { regularOnly_ = true; }
 
   // The machine profile of the next conversions (classic until set); its
   // move limit unless SetMaxMoves overrides it. The last conversion's
@@ -116,6 +120,7 @@ class Converter {
   bool converted_ = false;
   bool overMoveLimit_ = false;
   bool recordTags_ = false;
+  bool regularOnly_ = false;
   std::uint64_t conversions_ = 0;
   Progress progress_;
 };

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -39,8 +40,19 @@ constexpr int kClean = 0;
 constexpr int kDrawingErrors = 1;
 constexpr int kFailed = 2;
 
+// One of dxfcut's own lines, "dxfcut: " and text. The file names in it are
+// the user's bytes: on a terminal their control bytes are shown as text, as
+// the screen's lines are.
+std::string Own(std::string_view text) {
+  static const bool terminal = IsTerminal(STDERR_FILENO);
+  std::string line = "dxfcut: ";
+  line += terminal ? EscapeForTerminal(text) : std::string(text);
+  line += '\n';
+  return line;
+}
+
 int UsageError(const std::string& message) {
-  std::cerr << "dxfcut: " << message << '\n' << cli::kUsage << "Try 'dxfcut --help' for more.\n";
+  std::cerr << Own(message) << cli::kUsage << "Try 'dxfcut --help' for more.\n";
   return kFailed;
 }
 
@@ -76,9 +88,9 @@ std::string WriteFailure(int error) {
 // The screen line of a failed save, after the box that names the file.
 void SaveFailure(std::ostream& err, SaveResult result, const std::string& path, int error) {
   if (result == SaveResult::CreateFailed) {
-    err << "dxfcut: cannot create " << path << ": " << CreateFailure(path) << '\n';
+    err << Own("cannot create " + path + ": " + CreateFailure(path));
   } else if (result == SaveResult::WriteFailed) {
-    err << "dxfcut: cannot write " << path << ": " << WriteFailure(error) << '\n';
+    err << Own("cannot write " + path + ": " + WriteFailure(error));
   }
 }
 
@@ -94,7 +106,7 @@ int SavePicture(Converter& converter, ConsoleUi& console, const Options& options
     SaveFailure(err, saved, planned.svg, error);
     return kFailed;
   }
-  if (!options.quiet) err << "dxfcut: picture written to " << planned.svg << '\n';
+  if (!options.quiet) err << Own("picture written to " + planned.svg);
   return status;
 }
 
@@ -108,17 +120,17 @@ int Convert(Converter& converter, ConsoleUi& console, const Options& options, co
   console.Flush();  // before this command's own lines on the same stream
   switch (opened) {
     case OpenResult::NotFound:
-      err << "dxfcut: cannot read " << input << ": " << ReadFailure(input) << '\n';
+      err << Own("cannot read " + input + ": " + ReadFailure(input));
       return kFailed;
     case OpenResult::ConvertedWithErrors:
       status = kDrawingErrors;
       if (converter.OverMoveLimit()) {
-        err << "dxfcut: no G-code written for " << input
-            << ": its program is over the move limit, which --force does not lift (--max-moves N does)\n";
+        err << Own("no G-code written for " + input +
+                   ": its program is over the move limit, which --force does not lift (--max-moves N does)");
         return status;
       }
       if (!options.force) {
-        err << "dxfcut: no G-code written for " << input << " (--force writes it)\n";
+        err << Own("no G-code written for " + input + " (--force writes it)");
         return SavePicture(converter, console, options, planned, status, err);
       }
       break;
@@ -171,7 +183,7 @@ void SetUp(Converter& converter, const RunSetting& setting) {
 }
 
 std::string Skipped(const cli::PlannedInput& planned) {
-  return "dxfcut: " + planned.refused + "; " + planned.input + " is skipped\n";
+  return Own(planned.refused + "; " + planned.input + " is skipped");
 }
 
 // One input at a time, through one converter, straight to the screen and the log.
@@ -269,7 +281,7 @@ int Run(const Options& options, const Profile& profile) {
   const cli::RunPlan plan =
       cli::PlanRun(options, [&profile](const std::string& input) { return OutputNameFor(input, profile.extension); });
   if (!plan.refused.empty()) {
-    std::cerr << "dxfcut: " << plan.refused << "; nothing is written\n";
+    std::cerr << Own(plan.refused + "; nothing is written");
     return kFailed;
   }
 
@@ -286,14 +298,14 @@ int Run(const Options& options, const Profile& profile) {
     case LogOpenStatus::Opened:
       break;
     case LogOpenStatus::Locked:
-      std::cerr << "dxfcut: the run log " << options.log << " is in use by another run; going on without it\n";
+      std::cerr << Own("the run log " + options.log + " is in use by another run; going on without it");
       break;
     case LogOpenStatus::NotRegular:
-      std::cerr << "dxfcut: the run log " << options.log << " is not a regular file; going on without it\n";
+      std::cerr << Own("the run log " + options.log + " is not a regular file; going on without it");
       break;
     case LogOpenStatus::CannotOpen:
-      std::cerr << "dxfcut: cannot write the run log " << options.log << " (" << runLog.reason()
-                << "); going on without it\n";
+      std::cerr << Own("cannot write the run log " + options.log + " (" + runLog.reason() +
+                       "); going on without it");
       break;
   }
   // The warning of a conversion with errors points to the log only when there is one.
@@ -302,7 +314,11 @@ int Run(const Options& options, const Profile& profile) {
   const int status = options.jobs > 1 && plan.inputs.size() > 1
                          ? ConvertAtOnce(setting, plan.inputs, runLog.stream())
                          : ConvertInTurn(setting, plan.inputs, runLog.stream());
-  runLog.Close();
+  // A log cut short on a full disk ends its run as any failed write does.
+  if (!runLog.Close()) {
+    std::cerr << Own("cannot write the run log " + options.log + ": " + runLog.reason());
+    return std::max(status, kFailed);
+  }
   return status;
 }
 
@@ -334,7 +350,7 @@ int main(int argc, char** argv) {
   }
   const ProfileResult profile = FindProfile(options.profile, BundledProfileDirs(RunningProgram(argv[0])));
   if (!profile.profile) {
-    for (const ProfileError& error : profile.errors) std::cerr << "dxfcut: " << ErrorText(error) << '\n';
+    for (const ProfileError& error : profile.errors) std::cerr << Own(ErrorText(error));
     return kFailed;
   }
   return Run(options, *profile.profile);

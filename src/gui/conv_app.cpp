@@ -2,6 +2,7 @@
 #include "gui/conv_app.h"
 
 #include <clocale>
+#include <iostream>
 
 #include "gui/list_window.h"
 #include "gui/main_frame.h"
@@ -36,7 +37,8 @@ int RunGui(int argc, char** argv, const std::function<void(ConvApp&)>& started) 
     if (argc > 1) app.mainWindow()->client()->OpenFile(argv[1]);
     status = ConvApp::exec();
   }
-  runLog.Close();
+  // The window has closed: only its standard error is left to tell.
+  if (!runLog.Close()) std::cerr << "dxfcut-gui: cannot write the run log quon.txt: " << runLog.reason() << '\n';
   return status;
 }
 

@@ -631,7 +631,7 @@ bool DrawingView::event(QEvent* event) {
     }
     for (const PictureMarker& m : picture_->picture.markers) {
       if (m.problemIndex == problem) {
-        QToolTip::showText(help->globalPos(), decode_(m.message), this);
+        QToolTip::showText(help->globalPos(), PlainTip(decode_(m.message)), this);
         break;
       }
     }

@@ -243,7 +243,7 @@ void ListWindow::ShowProfile() {
   const bool fromFile = profile.name.find('/') != std::string::npos;
   const QString name = fromFile ? QFileInfo(DecodePath(profile.name)).fileName() : QString::fromStdString(profile.name);
   profileLabel->setText(QStringLiteral("Profile: ") + name);
-  profileLabel->setToolTip(profile.source.empty() ? QStringLiteral("built in") : DecodePath(profile.source));
+  profileLabel->setToolTip(profile.source.empty() ? QStringLiteral("built in") : PlainTip(DecodePath(profile.source)));
 }
 
 void ListWindow::Run(std::function<void(Commands&)> work, bool opens) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QTextDocument>
 
 #include "io/text_decoding.h"
 
@@ -19,6 +20,10 @@ QString DecodePath(const std::string& path) {
 std::string EncodePath(const QString& path) {
   const QByteArray bytes = QFile::encodeName(path);
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString PlainTip(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 }  // namespace dxfcut

@@ -18,4 +18,8 @@ QString DecodeUtf8Text(std::string_view bytes);
 QString DecodePath(const std::string& path);
 std::string EncodePath(const QString& path);
 
+// Tooltips take rich text whenever it looks like HTML: text from a drawing or
+// a file name is escaped so that it is always shown as its own characters.
+QString PlainTip(const QString& text);
+
 }  // namespace dxfcut

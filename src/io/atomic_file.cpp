@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "io/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "io/live_temporaries.h"
@@ -105,12 +109,57 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// target is a file's absolute path, so it ends in a name.
-std::string TemporaryPathFor(const std::string& target) {
-  const std::filesystem::path path(target);
-  std::string name = path.filename().string();
+// ".NAME.": what every temporary name for target starts with.
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  std::string name = target.filename().string();
   if (name.size() + kTemporaryNameExtra > NAME_MAX) name.resize(NAME_MAX - kTemporaryNameExtra);
-  return (path.parent_path() / ("." + name + "." + RandomSuffix() + ".tmp")).string();
+  return "." + name + ".";
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() != prefix.size() + 6 + kEnd.size() || !name.starts_with(prefix) || !name.ends_with(kEnd)) {
+    return false;
+  }
+  const std::string_view suffix = name.substr(prefix.size(), 6);
+  return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// A save ended by SIGKILL or a power cut leaves its temporary behind for
+// ever. Every writer holds a lock on its own from just after creating it
+// until it is renamed or removed: one that nobody holds is a leftover,
+// unless it is so young that its writer may not have locked it yet.
+constexpr int kStaleSeconds = 60;
+
+void RemoveStaleTemporaries(int dir, const std::string& prefix, const std::string& own) {
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* folder = ::fdopendir(listed);
+  if (folder == nullptr) {
+    ::close(listed);
+    return;
+  }
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int at = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name == own || !IsTemporaryNameOf(name, prefix)) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat status {};
+    struct stat named {};
+    // Still the file that was locked when it goes: a writer may have taken the name meanwhile.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_mtim.tv_sec + kStaleSeconds < now.tv_sec &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+      ::unlinkat(at, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(folder);
 }
 
 }  // namespace
@@ -122,34 +171,56 @@ OutputOpenResult AtomicFile::Open(const std::string& target_path) {
   if (target_path.empty()) return OpenFailure(ENOENT);
   if (target_path.back() == '/') return OpenFailure(EISDIR);
 
-  std::error_code noFolder;  // the working directory is gone: the path as given
+  // The working directory gone, or deeper than PATH_MAX so that its absolute
+  // name cannot be looked up: the path as given.
+  std::error_code noFolder;
   const std::filesystem::path absolute = std::filesystem::absolute(target_path, noFolder);
-  const FinalTarget target = FollowLinks(noFolder ? target_path : absolute.string());
+  const bool whole = !noFolder && absolute.native().size() < PATH_MAX;
+  const FinalTarget target = FollowLinks(whole ? absolute.string() : target_path);
   if (target.error_number != 0) return OpenFailure(target.error_number);
   if (target.exists) {
     if (S_ISDIR(target.status.st_mode)) return OpenFailure(EISDIR);
     if (!S_ISREG(target.status.st_mode)) {
       return {OutputOpenStatus::TargetNotRegular, 0, "Not a regular file"};
     }
-    // Refused as a plain open would refuse it, though the rename could replace it.
-    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return OpenFailure(errno);
+  }
+  // Everything after is done by name in the folder: it keeps no long path
+  // and survives a change of working directory.
+  const std::filesystem::path final(target.path);
+  const std::filesystem::path folder = final.has_parent_path() ? final.parent_path() : std::filesystem::path(".");
+  dir_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) return OpenFailure(errno);
+  name_ = final.filename().string();
+  // Refused as a plain open would refuse it, though the rename could replace it.
+  if (target.exists && ::faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    Discard();
+    return OpenFailure(error);
   }
 
+  const std::string prefix = TemporaryPrefix(final);
   {
     const CleanupSignalsBlocked blocked;
     for (int attempt = 0; attempt < kMaxNameAttempts && fd_ < 0; ++attempt) {
-      temporary_ = TemporaryPathFor(target.path);
+      temporaryName_ = prefix + RandomSuffix() + ".tmp";
       // 0666 so that open applies the umask, as for any new file.
-      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      fd_ = ::openat(dir_, temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
       if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
       const int error = errno;
-      temporary_.clear();
+      temporaryName_.clear();
+      Discard();
       return OpenFailure(error);
     }
-    slot_ = RegisterLiveTemporary(temporary_.c_str());
+    temporary_ = (folder / temporaryName_).string();
+    slot_ = RegisterLiveTemporaryAt(dir_, temporaryName_.c_str());
+    // Held on a descriptor of its own, so that Commit's close before the
+    // rename keeps it. A file system without locks leaves it unheld.
+    lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+    if (lock_ >= 0) static_cast<void>(::flock(lock_, LOCK_EX | LOCK_NB));
   }
+  RemoveStaleTemporaries(dir_, prefix, temporaryName_);
   target_ = target.path;
   buffer_.Reset(fd_);
 
@@ -192,19 +263,24 @@ CommitResult AtomicFile::Commit() {
 
   {
     const CleanupSignalsBlocked blocked;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(CommitStatus::RenameFailed, errno);
+    if (::renameat(dir_, temporaryName_.c_str(), dir_, name_.c_str()) != 0) {
+      return fail(CommitStatus::RenameFailed, errno);
+    }
     ReleaseLiveTemporary(slot_);
     slot_ = -1;
     temporary_.clear();
+    temporaryName_.clear();
   }
+  ReleaseLock();
 
   CommitResult result{CommitStatus::Committed, 0, "", false};
-  const int directory =
-      ::open(std::filesystem::path(target_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     result.directory_synced = ::fsync(directory) == 0;
     ::close(directory);
   }
+  ::close(dir_);
+  dir_ = -1;
   return result;
 }
 
@@ -215,14 +291,25 @@ void AtomicFile::Discard() {
     ::close(fd_);
     fd_ = -1;
   }
-  if (!temporary_.empty()) {
+  if (!temporaryName_.empty()) {
     const CleanupSignalsBlocked blocked;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(dir_, temporaryName_.c_str(), 0);
     ReleaseLiveTemporary(slot_);
     slot_ = -1;
     temporary_.clear();
+    temporaryName_.clear();
+  }
+  ReleaseLock();
+  if (dir_ >= 0) {
+    ::close(dir_);
+    dir_ = -1;
   }
   buffer_.Reset(-1);
+}
+
+void AtomicFile::ReleaseLock() {
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
 }
 
 }  // namespace dxfcut

@@ -56,8 +56,10 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates ".NAME.XXXXXX.tmp" in the final target's directory; an open file
-  // is aborted first.
+  // Creates ".NAME.XXXXXX.tmp" in the final target's directory, locked
+  // (flock) while it is written; an open file is aborted first. Temporaries
+  // of NAME that no writer holds and that are over a minute old are the
+  // leftovers of a writer killed outright: they are removed.
   [[nodiscard]] OutputOpenResult Open(const std::string& target_path);
   // Where to write; nullptr unless open.
   std::streambuf* Buffer() { return IsOpen() ? &buffer_ : nullptr; }
@@ -74,11 +76,16 @@ class AtomicFile {
 
  private:
   void Discard();
+  void ReleaseLock();
 
   int fd_ = -1;
+  int dir_ = -1;   // the target's folder, open while the temporary lives
+  int lock_ = -1;  // holds the temporary's lock until it is renamed or removed
   int slot_ = -1;
   std::string target_;
   std::string temporary_;
+  std::string name_;           // of the target in dir_
+  std::string temporaryName_;  // in dir_
   FdOutBuf buffer_;
 };
 

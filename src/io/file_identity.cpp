@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -31,6 +32,7 @@ FileIdentity Resolve(const std::string& absolute_path, int& hops) {
   struct stat status {};
   if (::stat(absolute_path.c_str(), &status) == 0) {
     FileIdentity identity{IdentityKind::Existing, status.st_dev, status.st_ino, ""};
+    identity.discards = S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
     if (char* real = ::realpath(absolute_path.c_str(), nullptr)) {
       identity.path = real;
       ::free(real);
@@ -76,7 +78,7 @@ FileIdentity IdentityOf(const std::string& path) {
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  if (a.kind != b.kind) return false;
+  if (a.kind != b.kind || a.discards || b.discards) return false;
   if (a.kind == IdentityKind::Existing) return a.device == b.device && a.inode == b.inode;
   return a.path == b.path;
 }

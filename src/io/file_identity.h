@@ -21,10 +21,13 @@ struct FileIdentity {
   // Absolute. Existing: the real path. NotExisting: the real path of the
   // nearest existing directory, symlinks followed, and the names below it.
   std::string path;
+  // The null device: it keeps nothing, so no name of it spoils another.
+  bool discards = false;
 };
 
 // Names are compared byte for byte: on a case-insensitive file system two
-// existing spellings agree by inode, two names not yet created do not.
+// existing spellings agree by inode, two names not yet created do not. The
+// null device is no file in this sense: `--log /dev/null -o /dev/null`.
 FileIdentity IdentityOf(const std::string& path);
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/live_temporaries.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@ enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
   pid_t owner = 0;
+  int dir = AT_FDCWD;
   char path[PATH_MAX];
 };
 
@@ -71,7 +73,9 @@ CleanupSignalsBlocked::CleanupSignalsBlocked() {
 
 CleanupSignalsBlocked::~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-int RegisterLiveTemporary(const char* path) {
+int RegisterLiveTemporary(const char* path) { return RegisterLiveTemporaryAt(AT_FDCWD, path); }
+
+int RegisterLiveTemporaryAt(int dir, const char* path) {
   const std::size_t length = std::strlen(path);
   if (length >= sizeof(Slot::path)) return -1;
   for (std::size_t i = 0; i < g_slots.size(); ++i) {
@@ -80,6 +84,7 @@ int RegisterLiveTemporary(const char* path) {
     if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
     std::memcpy(slot.path, path, length + 1);
     slot.owner = ::getpid();
+    slot.dir = dir;
     slot.state.store(kLive, std::memory_order_release);
     return static_cast<int>(i);
   }
@@ -94,7 +99,7 @@ void ReleaseLiveTemporary(int slot) {
 void RemoveLiveTemporaries() {
   const pid_t self = ::getpid();
   for (Slot& slot : g_slots) {
-    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self) ::unlink(slot.path);
+    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self) ::unlinkat(slot.dir, slot.path, 0);
   }
 }
 

@@ -13,6 +13,9 @@ inline constexpr int kLiveTemporarySlots = 64;
 // Records an absolute path; returns its slot, or -1 when the path is too
 // long or every slot is taken.
 int RegisterLiveTemporary(const char* path);
+// Records a name in the folder open as dir, which must stay open until the
+// slot is released: a folder deeper than PATH_MAX has no path to record.
+int RegisterLiveTemporaryAt(int dir, const char* name);
 // Forgets a slot from RegisterLiveTemporary (-1 is ignored).
 void ReleaseLiveTemporary(int slot);
 

@@ -75,7 +75,11 @@ bool LockedLogFile::Close() {
     slot_ = -1;
   }
   bool ok = buffer_.Flush();
-  if (::close(fd_) != 0 && errno != EINTR) ok = false;
+  error_ = buffer_.Error();
+  if (::close(fd_) != 0 && errno != EINTR) {
+    if (error_ == 0) error_ = errno;
+    ok = false;
+  }
   fd_ = -1;
   buffer_.Reset(-1);
   return ok;

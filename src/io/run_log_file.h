@@ -30,13 +30,16 @@ class LockedLogFile {
     return &buffer_;
   }
   int Fd() const { return fd_; }
-  // Flushes and closes; false when something written was lost.
+  // Flushes and closes; false when something written was lost, and then
+  // Error() says why (0: not known).
   [[nodiscard]] bool Close();
+  int Error() const { return error_; }
 
  private:
   int fd_;
   FdOutBuf buffer_;
   int slot_ = -1;
+  int error_ = 0;
 };
 
 // The whole lines buffered for every run log open in this process (a forked

@@ -31,6 +31,15 @@ bool Convert(iconv_t cd, std::string_view& rest, std::string* out) {
       break;
     }
   }
+  // A stateful code page (Windows-1258) holds a letter back until it sees
+  // whether a combining mark follows: the end of the text lets it go.
+  for (;;) {
+    char* to = buffer;
+    std::size_t toLeft = sizeof(buffer);
+    const std::size_t done = iconv(cd, nullptr, nullptr, &to, &toLeft);
+    if (out != nullptr) out->append(buffer, static_cast<std::size_t>(to - buffer));
+    if (done != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+  }
   rest = std::string_view(in, inLeft);
   return read;
 }

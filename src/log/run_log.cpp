@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "log/run_log.h"
 
+#include <system_error>
 #include <utility>
 
 namespace dxfcut {
@@ -10,10 +11,10 @@ RunLogFile::RunLogFile() {
   stream_.setstate(std::ios::badbit);
 }
 
-RunLogFile::~RunLogFile() { Close(); }
+RunLogFile::~RunLogFile() { static_cast<void>(Close()); }
 
 LogOpenStatus RunLogFile::Open(const std::string& path) {
-  Close();
+  static_cast<void>(Close());
   LogOpenResult opened = OpenRunLogFile(path);
   reason_ = opened.reason;
   if (opened.status != LogOpenStatus::Opened) return opened.status;
@@ -22,14 +23,17 @@ LogOpenStatus RunLogFile::Open(const std::string& path) {
   return LogOpenStatus::Opened;
 }
 
-void RunLogFile::Close() {
+bool RunLogFile::Close() {
   stream_.flush();
   stream_.rdbuf(nullptr);
   stream_.setstate(std::ios::badbit);
-  if (file_ != nullptr) {
-    (void)file_->Close();
-    file_.reset();
+  if (file_ == nullptr) return true;
+  const bool whole = file_->Close();
+  if (!whole) {
+    reason_ = file_->Error() != 0 ? std::system_category().message(file_->Error()) : "the writing failed";
   }
+  file_.reset();
+  return whole;
 }
 
 }  // namespace dxfcut

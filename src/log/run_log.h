@@ -27,8 +27,9 @@ class RunLogFile {
   LogOpenStatus Open(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
   const std::string& reason() const { return reason_; }
-  // Writes out what is buffered and closes the log.
-  void Close();
+  // Writes out what is buffered and closes the log; false when some of it
+  // never reached the file (a full disk), and then reason() says why.
+  [[nodiscard]] bool Close();
 
   std::ostream& stream() { return stream_; }
 

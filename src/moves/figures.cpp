@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "moves/figures.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -50,7 +51,11 @@ void FiguresSink::Moved(const Move& move) {
 }
 
 std::string FiguresText(const ProgramFigures& figures) {
-  const long long seconds = std::llround(figures.minutes * 60.0);
+  // A feed near 0 or a length near the largest double makes the time
+  // infinite, and llround of that is anything, negative too.
+  constexpr double kLongest = 1e15;  // s: some 30 million years
+  const double exact = figures.minutes * 60.0;
+  const long long seconds = exact > 0.0 ? std::llround(std::min(exact, kLongest)) : 0;
   std::string time;
   if (seconds >= 3600) time = std::to_string(seconds / 3600) + " h ";
   if (seconds >= 60) time += std::to_string(seconds / 60 % 60) + " min ";

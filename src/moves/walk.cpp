@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "moves/walk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -56,6 +57,18 @@ struct Motion {
   MoveKind straight;  // kind of its straight moves
 };
 
+// The names in the order they were met, the first kMissingBlocksNamed of them.
+std::string MissingBlocksText(const std::vector<std::string_view>& names) {
+  std::string text;
+  const std::size_t shown = std::min(names.size(), kMissingBlocksNamed);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  if (shown < names.size()) text += " and " + std::to_string(names.size() - shown) + " more";
+  return text;
+}
+
 class Walker {
  public:
   Walker(const Drawing& drawing, const CuttingPlan& plan, MoveSink& sink, const Reports& reports,
@@ -65,6 +78,10 @@ class Walker {
   void Run() {
     sink_.ProgramStart();
     if (!plan_.steps.empty()) WalkPlan();
+    if (!notFoundInOrder_.empty()) {
+      reports_.Box(MissingBlocksText(notFoundInOrder_),
+                   notFoundInOrder_.size() == 1 ? "Block not found" : "Blocks not found", MB_OK);
+    }
     EndContour();
     if (cutting_) sink_.ToolChange(false);
     sink_.ProgramEnd();
@@ -252,10 +269,10 @@ class Walker {
     const Insert& insert = drawing_.InsertOf(drawing_[id]);
     const std::string_view name = insert.blockName ? std::string_view(*insert.blockName) : "";
     const Block* block = insert.blockName ? FindBlock(drawing_, name) : nullptr;
-    // One box per name and save: a thousand INSERTs of one missing block
+    // One box per save, after the walk: a thousand INSERTs of missing blocks
     // must not mean a thousand boxes to click away.
     if (block == nullptr) {
-      if (notFound_.insert(name).second) reports_.Box(std::string(name), "Block not found", MB_OK);
+      if (notFound_.insert(name).second) notFoundInOrder_.push_back(name);
       return;
     }
     const auto blockIndex = static_cast<std::size_t>(block - drawing_.blocks.data());
@@ -327,6 +344,7 @@ class Walker {
   const WalkOptions& options_;
   std::vector<std::uint8_t> writing_;  // by block: somewhere up the current nesting
   std::unordered_set<std::string_view> notFound_;
+  std::vector<std::string_view> notFoundInOrder_;
   std::unordered_set<std::string_view> selfReferring_;
   std::vector<Frame> frames_;
   MovePoint tool_;

@@ -38,10 +38,15 @@ struct WalkOptions {
 // Walks the plan's steps, expanding each INSERT by the whole of its block,
 // and hands every move to sink, with the start and end of every contour.
 // Stops before the next entity once sink has stopped. A missing or
-// self-referring block is skipped and shown in a box, once per name.
+// self-referring block is skipped. A self-referring one is shown in a box
+// once per name; the missing ones in one box after the walk: "Block not
+// found" with the name, or "Blocks not found" listing the first
+// kMissingBlocksNamed names and how many more there are.
 // The tool stands at the origin when the program starts; a first entity that
 // starts elsewhere is reached by a rapid move without F word; the start of
 // every later contour by travel, a rapid move.
+inline constexpr std::size_t kMissingBlocksNamed = 20;
+
 void WalkMoves(const Drawing& drawing, const CuttingPlan& plan, MoveSink& sink, const Reports& reports,
                const WalkOptions& options = {});
 

@@ -222,13 +222,29 @@ void AddArrows(Picture& picture, const PictureOptions& options, double span) {
   }
 }
 
+// Where a problem may stand and still be drawn at its place: round the
+// moves, at most 100 times their size or 10 m away. A place beyond (an
+// INSERT at 1e300) would shrink the drawing to a dot under a scale bar of
+// 300 digits; such a problem is listed instead.
+PictureBox PlaceableBox(const PictureBox& moves) {
+  constexpr double kLeastReach = 10'000.0;  // mm
+  const double reach = std::max(100.0 * PictureSpan(moves), kLeastReach);
+  const PictureBox core = moves.empty ? PictureBox{false, 0.0, 0.0, 0.0, 0.0} : moves;
+  return {false, core.minX - reach, core.minY - reach, core.maxX + reach, core.maxY + reach};
+}
+
+bool Inside(const PictureBox& box, PathPoint p) {
+  return p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY;
+}
+
 void AddProblems(Picture& picture, const std::vector<Problem>& problems) {
+  const PictureBox placeable = PlaceableBox(picture.extents);
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& problem = problems[i];
     const int index = static_cast<int>(i);
     const PathPoint first{problem.x, problem.y};
     const PathPoint second{problem.x2, problem.y2};
-    const bool placed = problem.placed && Finite(first);
+    const bool placed = problem.placed && Finite(first) && Inside(placeable, first);
     if (!placed) {
       picture.unplaced.push_back({index, problem.error, problem.message});
       continue;
@@ -240,7 +256,7 @@ void AddProblems(Picture& picture, const std::vector<Problem>& problems) {
     marker.at = first;
     picture.markers.push_back(marker);
     Include(picture.extents, first.x, first.y);
-    if (problem.placedTwice && Finite(second)) {
+    if (problem.placedTwice && Finite(second) && Inside(placeable, second)) {
       marker.at = second;
       picture.markers.push_back(marker);
       Include(picture.extents, second.x, second.y);

@@ -8,6 +8,10 @@
 #define TOML_ENABLE_FORMATTERS 0
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace dxfcut {
@@ -31,6 +36,35 @@ constexpr std::size_t kShownLength = 40;
 
 constexpr double kSmallestTolerance = 0.0001;
 constexpr double kLargestTolerance = 10.0;
+
+// Reads up to just over kLargestFile bytes of a regular file; why not, as a
+// message. A FIFO is refused before it is opened: its open() waits for a writer.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::string& text) {
+  auto failure = [](int error) { return "cannot be read: " + std::string(std::strerror(error)); };
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return failure(errno);
+  if (S_ISDIR(status.st_mode)) return failure(EISDIR);
+  if (!S_ISREG(status.st_mode)) return "is not a regular file: not a profile";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failure(errno);
+  // Replaced since the look: the file opened is the one that counts.
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return "is not a regular file: not a profile";
+  }
+  std::array<char, 8192> buffer;
+  int readError = 0;
+  while (text.size() <= static_cast<std::size_t>(kLargestFile)) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) readError = errno;
+    if (count <= 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  if (readError != 0) return failure(readError);
+  return std::nullopt;
+}
 
 std::string NumberText(double value) {
   char buffer[32];
@@ -437,6 +471,156 @@ class ProfileReader {
   std::vector<ProfileError> errors_;
 };
 
+// ---- what the controller accepts ------------------------------------------
+// Values the reader takes as valid may still make a program the controller
+// refuses or misreads: F0 from a feed of 0.0001, a 301-digit word, a header
+// that switches the program to inches. These checks look at the values the
+// reader accepted, where the file wrote them.
+
+constexpr double kSlowestFeed = 1.0;  // mm/min: three decimals keep a digit that is not 0
+constexpr double kFastestFeed = 1e6;
+constexpr double kFarthestZ = 1e6;  // mm: a word of at most 7 digits before the point
+
+class ControllerCheck {
+ public:
+  explicit ControllerCheck(std::string_view file) : file_(file) {}
+
+  void Check(const toml::table& root) {
+    if (const toml::table* layers = root["layers"].as_table()) CheckLayers(*layers);
+    if (const toml::table* output = root["output"].as_table()) {
+      CheckLines(*output, "[output]", "header");
+      CheckLines(*output, "[output]", "footer");
+    }
+    if (const toml::table* tool = root["tool"].as_table()) {
+      CheckLines(*tool, "[tool]", "on");
+      CheckLines(*tool, "[tool]", "off");
+      CheckFeed(tool->get("plunge_feed"), "[tool] plunge_feed");
+      CheckHeight(tool->get("safe_z"), "[tool] safe_z");
+      CheckHeight(tool->get("cut_z"), "[tool] cut_z");
+    }
+    if (const toml::table* path = root["path"].as_table()) CheckFeed(path->get("rapid_rate"), "[path] rapid_rate");
+  }
+
+  std::vector<ProfileError> TakeErrors() { return std::move(errors_); }
+
+ private:
+  void Error(const toml::node& node, std::string message) {
+    errors_.push_back({file_, node.source().begin.line, node.source().begin.column, std::move(message)});
+  }
+
+  void CheckLayers(const toml::table& layers) {
+    for (auto&& [key, node] : layers) {
+      const std::string what = key.str() == "default" ? "[layers] default" : "[layers] " + Quoted(key.str());
+      if (const toml::table* rule = node.as_table()) {
+        CheckFeed(rule->get("feed"), what + " feed");
+      } else {
+        CheckFeed(&node, what);
+      }
+    }
+  }
+
+  // Only numbers the reader took: the others are its errors already.
+  void CheckFeed(const toml::node* node, const std::string& what) {
+    if (node == nullptr) return;
+    const std::optional<double> value = AnyNumber(*node);
+    if (!value || !Positive(*value) || (*value >= kSlowestFeed && *value <= kFastestFeed)) return;
+    Error(*node, what + " must be a feed from 1 to 1000000 (mm/min), not " + Shown(*node));
+  }
+
+  void CheckHeight(const toml::node* node, const std::string& what) {
+    if (node == nullptr) return;
+    const std::optional<double> value = AnyNumber(*node);
+    if (!value || !Finite(*value) || std::abs(*value) <= kFarthestZ) return;
+    Error(*node, what + " must be a height from -1000000 to 1000000 (mm), not " + Shown(*node));
+  }
+
+  void CheckLines(const toml::table& table, std::string_view label, std::string_view key) {
+    const toml::array* array = table[key].as_array();
+    if (array == nullptr) return;
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      const toml::node& item = *array->get(i);
+      const auto* text = item.as_string();
+      // Control characters but the tab are the reader's error.
+      if (text == nullptr || std::any_of(text->get().begin(), text->get().end(),
+                                         [](char c) { return IsControl(c) && c != '\t'; })) {
+        continue;
+      }
+      const std::string what =
+          std::string(label) + " " + std::string(key) + " item " + NumberText(static_cast<std::int64_t>(i + 1));
+      if (const std::optional<std::string> odd = NotPrintableAscii(text->get())) {
+        Error(item, what + " must be printable ASCII only, not " + *odd);
+      } else if (const std::optional<std::string> word = ContradictingWord(text->get())) {
+        Error(item, what + " must not hold " + *word);
+      }
+    }
+  }
+
+  // "U+0085 at character 4" for the first character outside 0x20-0x7E and
+  // the tab, which controllers read as a space.
+  static std::optional<std::string> NotPrintableAscii(std::string_view text) {
+    std::size_t character = 0;
+    for (std::size_t i = 0; i < text.size(); ++character) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if ((lead >= 0x20 && lead < 0x7f) || lead == '\t') {
+        ++i;
+        continue;
+      }
+      // toml++ hands over valid UTF-8.
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+      std::uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
+      for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+        code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+      }
+      char hex[16];
+      std::snprintf(hex, sizeof(hex), "U+%04X", static_cast<unsigned>(code));
+      return std::string(hex) + " at character " + NumberText(static_cast<std::int64_t>(character + 1));
+    }
+    return std::nullopt;
+  }
+
+  // The first G word that undoes a mode the program relies on: millimetres
+  // (G21), absolute coordinates (G90), arc centres relative to the start
+  // (G91.1) and the XY plane (G17). Comments, in parentheses or after ";",
+  // say nothing to the controller.
+  static std::optional<std::string> ContradictingWord(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == ';') break;
+      if (c == '(') {
+        const std::size_t close = text.find(')', i);
+        if (close == std::string_view::npos) break;
+        i = close;
+        continue;
+      }
+      if (c != 'G' && c != 'g') continue;
+      // Spaces may stand anywhere in a word.
+      std::string number;
+      std::size_t j = i + 1;
+      for (; j < text.size(); ++j) {
+        const char d = text[j];
+        if (d == ' ' || d == '\t') continue;
+        if ((d < '0' || d > '9') && d != '.') break;
+        number += d;
+      }
+      i = j - 1;
+      double value = 0.0;
+      const auto parsed = std::from_chars(number.data(), number.data() + number.size(), value);
+      if (parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) continue;
+      const double tenths = std::round(value * 10.0);
+      if (tenths == 200.0) return "G20: the program is in millimetres (G21)";
+      if (tenths == 910.0) return "G91: the program's coordinates are absolute (G90)";
+      if (tenths == 901.0) return "G90.1: its arc centres are relative to the arc's start (G91.1)";
+      if (tenths == 180.0 || tenths == 190.0) {
+        return "G" + number.substr(0, number.find('.')) + ": its arcs are in the XY plane (G17)";
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::string file_;
+  std::vector<ProfileError> errors_;
+};
+
 }  // namespace
 
 std::string ErrorText(const ProfileError& error) {
@@ -462,6 +646,12 @@ ProfileResult LoadProfileText(std::string_view text, std::string_view sourceName
   ProfileReader reader(sourceName);
   reader.Read(parsed.table(), profile);
   result.errors = reader.TakeErrors();
+  ControllerCheck controller(sourceName);
+  controller.Check(parsed.table());
+  for (ProfileError& error : controller.TakeErrors()) result.errors.push_back(std::move(error));
+  std::stable_sort(result.errors.begin(), result.errors.end(), [](const ProfileError& a, const ProfileError& b) {
+    return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+  });
   if (result.errors.empty()) {
     profile.name = sourceName;
     profile.source = sourceName;
@@ -476,18 +666,8 @@ ProfileResult LoadProfileFile(const std::string& path) {
     result.errors.push_back({path, 0, 0, std::move(message)});
     return result;
   };
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return failure("cannot be read: " + std::string(std::strerror(errno)));
   std::string text;
-  std::array<char, 8192> buffer;
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0 &&
-         text.size() <= static_cast<std::size_t>(kLargestFile)) {
-    text.append(buffer.data(), count);
-  }
-  const int readError = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (readError != 0) return failure("cannot be read: " + std::string(std::strerror(readError)));
+  if (std::optional<std::string> why = ReadRegularFile(path, text)) return failure(std::move(*why));
   if (text.size() > static_cast<std::size_t>(kLargestFile)) {
     return failure("is larger than 1 MiB: not a profile");
   }

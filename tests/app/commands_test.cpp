@@ -469,7 +469,7 @@ TEST(CommandFiles, EveryLineEndsInCrLf) {
     commands.CmOpen();
     commands.CmSave();
   }
-  runLog.Close();
+  EXPECT_TRUE(runLog.Close());
   for (const std::string name : {"quon.txt", "bracket.TXT", "gap.TXT"}) {
     const std::string bytes = ReadFileBytes(dir / name);
     ASSERT_GT(bytes.size(), 2u) << name;

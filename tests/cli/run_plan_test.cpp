@@ -125,6 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two inputs with one derived output: the first is converted, the second
 // refused (once the second program replaced the first).
+// Once refused as one file.
+TEST(SameFile, NullDeviceAsRunLogAndOutput) {
+  const ScratchDir dir;
+  WriteBytes(dir / "in.dxf", kTwoLines);
+  const CliRun run = RunDxfcut({"--log", "/dev/null", "-o", "/dev/null", "in.dxf"}, dir.path());
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(run.HasErrLine("/dev/null")) << run.err;  // after "Saved to:"
+  EXPECT_EQ(ScratchDir::NamesIn(dir.path()), std::vector<std::string>{"in.dxf"});
+}
+
 TEST(SameFile, SecondInputWithTheSameOutputIsSkipped) {
   const ScratchDir dir;
   WriteBytes(dir / "a.dxf", kTwoLines);

@@ -293,7 +293,7 @@ const Case kBlocks[] = {
      },
      "G21\nG1 X1 Y0 F10\nG1 X2 Y0\n",
      "Line to 1/0\nLine to 2/0\n",
-     {{"Missing", "Block not found", MB_OK}, {"other", "Block not found", MB_OK}}},
+     {{"Missing, other", "Blocks not found", MB_OK}}},
     {"NamelessInsertAndNamelessBlockMatchNothing",
      [](Sketch& s) {
        s.BeginBlock(std::nullopt);

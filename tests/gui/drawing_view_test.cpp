@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QtTest>
 #include <functional>
 
 #include "gui/command_ids.h"
+#include "gui/text_codec.h"
 #include "gui_support.h"
 #include "support/dxf_text.h"
 
@@ -28,6 +30,12 @@ namespace {
 constexpr std::uint32_t kGrblCut = 0x1f3a93;
 constexpr std::uint32_t kProblemRed = 0xe00000;
 constexpr std::uint32_t kWhite = 0xffffff;
+
+// What a tooltip shows of its text: Qt lays out anything that looks like
+// HTML as rich text.
+QString ShownTip(const QString& tip) {
+  return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
 
 std::string Example(const char* name) { return std::string(EXAMPLES_DIR) + "/" + name; }
 
@@ -373,6 +381,48 @@ class DrawingViewTest : public QObject {
 
   // A cancelled Open leaves no drawing: the view shows none; a failed one
   // (no file) keeps the last.
+  // Names in a drawing and in a path are text, never markup: a block named as
+  // an image of 30000 pixels took the window to 7 GB when its marker's
+  // tooltip was laid out as HTML.
+  void drawingTextShownAsText() {
+    QTemporaryDir dir;
+    TestWindow w;
+    QVERIFY(Show(w));
+    const QString folder = dir.path() + QStringLiteral("/<b style=color:red>shop");
+    QVERIFY(QDir().mkpath(folder));
+    const std::string shop = EncodePath(folder) + "/shop.toml";
+    QVERIFY(WriteFile(dir, QStringLiteral("<b style=color:red>shop/shop.toml"),
+                      "[drawing]\nentities = \"all\"\n[path]\ncontours = true\n") == shop);
+    w.platform.profileAnswers = {shop};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    QVERIFY(w.platform.screen.boxes.empty());
+    QCOMPARE(ShownTip(w.list->profileLabel->toolTip()), DecodePath(shop));
+
+    const std::string names[] = {"<img src=x width=30000 height=30000>", "<b style=color:red>BIG"};
+    DxfText text;
+    text.Section("ENTITIES").Line("1", "0", "0", "30", "0");
+    text.Pairs({{0, "INSERT"}, {2, names[0]}, {10, "10"}, {20, "10"}});
+    text.Pairs({{0, "INSERT"}, {2, names[1]}, {10, "20"}, {20, "10"}});
+    w.list->OpenFile(WriteFile(dir, "names.dxf", text.EndSec().Eof()));
+    QVERIFY(w.Idle());
+    QVERIFY(QTest::qWaitFor([&w] { return w.frame->drawing()->view()->isVisible(); }));
+    DrawingView* view = w.frame->drawing()->view();
+    QListWidget* problems = w.frame->drawing()->problemList();
+    // The drawing is in inches.
+    const PathPoint places[] = {{254, 254}, {508, 254}};
+    for (int i = 0; i < 2; ++i) {
+      const QString message = QStringLiteral("**ERROR** Block not found: ") + QString::fromStdString(names[i]);
+      bool listed = false;
+      for (int row = 0; row < problems->count(); ++row) listed |= problems->item(row)->text().endsWith(message);
+      QVERIFY2(listed, qPrintable(message));
+      const QPoint at = view->ToScreen(places[i]).toPoint() + QPoint(4, 0);
+      QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
+      QCoreApplication::sendEvent(view, &help);
+      QTRY_COMPARE(ShownTip(QToolTip::text()), message);
+      QToolTip::hideText();
+    }
+  }
+
   void viewFollowsTheOpens() {
     TestWindow w;
     QVERIFY(Show(w));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window when a save or a drawing goes wrong: a write that fails half-way,
-// missing and self-referring blocks, a program over the move limit.
+// missing and self-referring blocks, a program over the move limit, a FIFO
+// given as a drawing or a profile.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "gui/command_ids.h"
+#include "gui/text_codec.h"
 #include "gui_support.h"
 #include "support/dxf_text.h"
 #include "support/fixture.h"
@@ -173,6 +175,26 @@ class ReliabilityWindowTest : public QObject {
     }
   }
 
+  // 1 000 missing names once meant 1 000 boxes at every save.
+  void missingBlocksAreOneBoxPerSave() {
+    TestWindow w;
+    Groups inserts;
+    for (int i = 0; i < 1000; ++i) Append(inserts, InsertOf("N" + std::to_string(1000 + i)));
+    w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", WithBlocks({}, inserts))};
+    w.list->openButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{kErrorsBox}));
+    const Box missing{"N1000, N1001, N1002, N1003, N1004, N1005, N1006, N1007, N1008, N1009, N1010, N1011, N1012, "
+                      "N1013, N1014, N1015, N1016, N1017, N1018, N1019 and 980 more",
+                      "Blocks not found", 0};
+    for (std::size_t save = 1; save <= 2; ++save) {
+      w.list->saveButton->click();
+      QVERIFY(w.Idle());
+      QCOMPARE(w.platform.screen.boxes.size(), 1 + save);
+      QCOMPARE(w.platform.screen.boxes.back(), missing);
+    }
+  }
+
   // Two blocks inserting each other 50 times once gave 2 500 boxes.
   void selfReferringBlocksBoxOncePerNameAndSave() {
     TestWindow w;
@@ -221,6 +243,33 @@ class ReliabilityWindowTest : public QObject {
     QVERIFY(!std::filesystem::exists(out));
     QCOMPARE(Temporaries(*dir_), QStringList());
     QVERIFY(!w.LogLines().contains("Saved to:"));
+  }
+
+  // `dxfcut-gui FIFO` once waited in open() for a writer, deaf to Esc and
+  // File, Exit; so did a FIFO chosen as the profile.
+  void fifosAreRefusedUnopened() {
+    TestWindow w;
+    const WaitingFifo fifo(EncodePath(dir_->filePath(QStringLiteral("pipe.dxf"))));
+    const Box refused{fifo.path(), "Not a regular file", 48};
+    w.list->OpenFile(fifo.path());
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->commands().lastOpen, OpenOutcome::NotFound);
+    QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{refused}));
+    // The Open dialog asks again, as for a file that is not there.
+    w.platform.dialogs.openAnswers = {fifo.path(), std::nullopt};
+    w.list->openButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->commands().lastOpen, OpenOutcome::Cancelled);
+    QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{refused, refused}));
+    QVERIFY(w.platform.dialogs.openAnswers.empty());
+
+    const WaitingFifo profile(EncodePath(dir_->filePath(QStringLiteral("pipe.toml"))));
+    w.platform.profileAnswers = {profile.path()};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    QCOMPARE(w.platform.screen.boxes.back(),
+             (Box{profile.path() + ": is not a regular file: not a profile", "Profile not loaded", 48}));
+    QCOMPARE(w.list->profile().name, std::string("classic"));
+    QVERIFY(!fifo.opened() && !profile.opened());
   }
 
  private:

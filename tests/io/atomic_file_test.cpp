@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "io/atomic_file.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -93,6 +97,121 @@ TEST_F(AtomicFileTest, SecondOpenDropsTheFirstTemporary) {
   EXPECT_EQ(dir_.Names().size(), 1u);
   EXPECT_TRUE(WriteAndCommit(file, kNew).ok());
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"TWO.TXT"});
+}
+
+// Names in the folder that are temporaries of PART.TXT.
+std::vector<std::string> TemporariesOfPart(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : dir.Names()) {
+    if (name.starts_with(".PART.TXT.")) names.push_back(name);
+  }
+  return names;
+}
+
+void MakeOld(const std::string& path) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A writer killed outright (SIGKILL, a power cut) once left its temporary
+// for ever. The next save of the name removes it, and only it: not one a
+// live writer holds, not a young one, not another name's.
+TEST_F(AtomicFileTest, LeftoverOfAKilledWriterGoesAtTheNextSave) {
+  const std::string target = dir_ / "PART.TXT";
+  const auto writer = [&target](int report, int go) {
+    AtomicFile file;
+    if (!file.Open(target).ok()) return;
+    test::Report(report, "o");
+    test::WaitForGo(go);
+  };
+  test::Child live(writer);
+  ASSERT_EQ(live.ReadByte(), 'o');
+  const std::vector<std::string> held = TemporariesOfPart(dir_);
+  ASSERT_EQ(held.size(), 1u);
+  {
+    test::Child killed(writer);
+    ASSERT_EQ(killed.ReadByte(), 'o');
+    ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+    EXPECT_EQ(test::DescribeStatus(killed.Wait()), test::KilledBy(SIGKILL));
+  }
+  std::vector<std::string> left = TemporariesOfPart(dir_);
+  ASSERT_EQ(left.size(), 2u);
+  const std::string leftover = left[0] == held[0] ? left[1] : left[0];
+  WriteBytes(dir_ / ".PART.TXT.Young1.tmp", "");
+  WriteBytes(dir_ / ".PART.TXT.short.tmp", "");
+  WriteBytes(dir_ / ".OTHER.TXT.AbCdEf.tmp", "");
+  for (const std::string& name : {held[0], leftover, std::string(".PART.TXT.short.tmp"),
+                                  std::string(".OTHER.TXT.AbCdEf.tmp")}) {
+    MakeOld(dir_ / name);
+  }
+
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(target).ok());
+  left = dir_.Names();
+  EXPECT_EQ(std::count(left.begin(), left.end(), leftover), 0);
+  for (const std::string& kept : {held[0], std::string(".PART.TXT.Young1.tmp"), std::string(".PART.TXT.short.tmp"),
+                                  std::string(".OTHER.TXT.AbCdEf.tmp")}) {
+    EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+  }
+  ASSERT_TRUE(WriteAndCommit(file, kNew).ok());
+  EXPECT_EQ(ReadFileBytes(target), kNew);
+  live.SendGo();
+  EXPECT_EQ(test::DescribeStatus(live.Wait()), "exit 0");
+  EXPECT_EQ(TemporariesOfPart(dir_), (std::vector<std::string>{".PART.TXT.Young1.tmp", ".PART.TXT.short.tmp"}));
+}
+
+// The working directory for its lifetime: a folder below `base` deeper than
+// PATH_MAX, made level by level and removed again.
+class DeepFolder {
+ public:
+  explicit DeepFolder(const std::string& base) : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (back_ < 0 || ::chdir(base.c_str()) != 0) return;
+    while (depth_ * (kLevel.size() + 1) <= PATH_MAX) {
+      if (::mkdir(kLevel.c_str(), 0700) != 0 || ::chdir(kLevel.c_str()) != 0) return;
+      ++depth_;
+    }
+    deep_ = true;
+  }
+  ~DeepFolder() {
+    for (const std::string& name : ScratchDir::NamesIn(".")) ::unlink(name.c_str());
+    for (; depth_ > 0; --depth_) {
+      if (::chdir("..") != 0) break;
+      ::rmdir(kLevel.c_str());
+    }
+    if (back_ >= 0) {
+      static_cast<void>(::fchdir(back_));
+      ::close(back_);
+    }
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+  bool deep() const { return deep_; }
+
+ private:
+  inline static const std::string kLevel = std::string(200, 'd');
+  int back_;
+  std::size_t depth_ = 0;
+  bool deep_ = false;
+};
+
+// From a folder deeper than PATH_MAX every save once failed as "Can't
+// create file": its absolute name is too long to look anything up by.
+TEST_F(AtomicFileTest, SavesBelowAFolderDeeperThanPathMax) {
+  const DeepFolder folder(dir_.path());
+  ASSERT_TRUE(folder.deep());
+  char cwd[PATH_MAX];
+  ASSERT_EQ(::getcwd(cwd, sizeof(cwd)), nullptr);
+  for (const char* text : {kOld, kNew}) {
+    AtomicFile file;
+    const OutputOpenResult opened = file.Open("PART.TXT");
+    ASSERT_TRUE(opened.ok()) << opened.reason;
+    ASSERT_TRUE(WriteAndCommit(file, text).ok());
+    EXPECT_EQ(ReadFileBytes("PART.TXT"), text);
+  }
+  AtomicFile aborted;
+  ASSERT_TRUE(aborted.Open("PART.TXT").ok());
+  aborted.Abort();
+  EXPECT_EQ(ScratchDir::NamesIn("."), std::vector<std::string>{"PART.TXT"});
 }
 
 TEST_F(AtomicFileTest, RelativeNameSurvivesAChangeOfDirectory) {

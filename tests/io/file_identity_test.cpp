@@ -72,6 +72,10 @@ const SameCase kSameCases[] = {
     {"nodir/sub/../x.txt", "nodir/x.txt", true},
     {"a.txt/x", "./a.txt/x", true},  // unresolvable (ENOTDIR): same text is taken as same
     {"a.txt/x", "a.txt/y", false},
+    // The null device keeps nothing: it may be the run log and the output.
+    {"/dev/null", "/dev/null", false},
+    {"/dev/null", "/dev/../dev/null", false},
+    {"/dev/zero", "/dev/zero", true},
 };
 
 TEST_F(FileIdentityTest, SameFileTable) {

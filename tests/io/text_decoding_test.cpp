@@ -69,5 +69,26 @@ TEST(Utf8FromCodePage, AnyCodePageIconvKnows) {
   EXPECT_EQ(Utf8FromCodePage("x", "CP99999"), std::nullopt);    // no such code page
 }
 
+// Windows-1258 holds each letter back for a combining mark: the last letter
+// of a name was lost, and LAYER_A and LAYER_B became one layer.
+TEST(Utf8FromCodePage, StatefulCodePageKeepsTheLastLetter) {
+  const struct {
+    const char* bytes;
+    const char* utf8;
+  } cases[] = {
+      {"LAYER_A", "LAYER_A"},
+      {"Vi\xEA\xF2t", "Vi\xE1\xBB\x87t"},  // e circumflex and a dot below: one letter
+      {"Vi\xEA", "Vi\xC3\xAA"},
+      {"A\xF2", "\xE1\xBA\xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(Utf8FromCodePage(c.bytes, "CP1258"), std::optional<std::string>(c.utf8));
+    CodePageDecoder decoder("CP1258");
+    EXPECT_EQ(decoder.Decode(c.bytes), std::optional<std::string>(c.utf8));
+    EXPECT_EQ(decoder.Decode(c.bytes), std::optional<std::string>(c.utf8));  // and again
+  }
+}
+
 }  // namespace
 }  // namespace dxfcut

@@ -18,11 +18,11 @@ TEST(RunLog, OpenTruncatesAndWritesCrLf) {
   RunLogFile log;
   ASSERT_EQ(log.Open(path), LogOpenStatus::Opened);
   log.stream() << "first run" << std::endl;
-  log.Close();
+  EXPECT_TRUE(log.Close());
   ASSERT_EQ(log.Open(path), LogOpenStatus::Opened);
   EXPECT_EQ(test::ReadFileBytes(path), "");
   log.stream() << "Parsing file: " << 25.4 << '\n' << 7 << std::endl;
-  log.Close();
+  EXPECT_TRUE(log.Close());
   EXPECT_EQ(test::ReadFileBytes(path), "Parsing file: 25.4\r\n7\r\n");
 }
 

@@ -202,6 +202,36 @@ TEST(DrawPicture, PlacedProblemsWidenTheExtents) {
   EXPECT_EQ(picture.extentsText, "17 x 7 mm");
 }
 
+// A missing block inserted at 1e300 once shrank the picture to a dot under a
+// scale bar of 300 digits: a place that far from the moves is listed. The
+// moves span 10 mm: places up to 10 m from them are drawn.
+TEST(DrawPicture, FarPlacesAreListedAndLeaveTheScaleToTheDrawing) {
+  MoveList list;
+  list.Straight(10, 0, 10);
+  const Picture picture = DrawPicture(
+      list.moves, {test::Placed(ProblemKind::BlockNotFound, "far", 1e300, 0),
+                   test::Placed(ProblemKind::BlockNotFound, "near enough", -9990, 10000),
+                   test::Placed(ProblemKind::BlockNotFound, "just too far", 10010.5, 0),
+                   test::PlacedTwice(ProblemKind::Discontinuity, "gap", 5, 0, -1e20, -1e20)});
+  ASSERT_EQ(picture.unplaced.size(), 2u);
+  EXPECT_EQ(picture.unplaced[0].message, "far");
+  EXPECT_EQ(picture.unplaced[1].message, "just too far");
+  const auto placed = MarkersOf(picture, MarkerKind::Problem);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0]->message, "near enough");
+  EXPECT_EQ(placed[1]->message, "gap");
+  EXPECT_EQ(placed[1]->at.x, 5.0);
+  EXPECT_EQ(picture.extentsText, "10000 x 10000 mm");
+  EXPECT_EQ(picture.scaleBar.label, "2000 mm");
+
+  // Far from nothing at all: 10 m round the origin.
+  const Picture alone = DrawPicture({}, {test::Placed(ProblemKind::BlockNotFound, "far", 1e300, 1e300),
+                                         test::Placed(ProblemKind::BlockNotFound, "at 10 m", 10000, -10000)});
+  ASSERT_EQ(alone.unplaced.size(), 1u);
+  EXPECT_EQ(alone.unplaced[0].message, "far");
+  EXPECT_EQ(alone.scaleBar.label, "2 mm");
+}
+
 // Arcs of radius 10 about the origin between the ends 10/0 and 0/10 (or
 // 10/0 and -10/0): the box must hold each quadrant point the arc passes.
 struct ArcCase {

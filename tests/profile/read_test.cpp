@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <clocale>
 #include <cstdint>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "print.h"
 #include "profile/find.h"
+#include "support/fixture.h"
 
 namespace dxfcut {
 namespace {
@@ -372,6 +374,37 @@ const BadCase kBadCases[] = {
      {"bad.toml:2:13: [path] direction must be \"as-drawn\", \"cw\", \"ccw\", \"climb\" or \"conventional\", not "
       "\"clockwise\""}},
 
+    // Values the controller refuses or misreads: F0, a 301-digit word, a
+    // byte it calls a bad character, a program read as inches.
+    {"feed below 1", "[layers]\nCUT = 0.999\n",
+     {"bad.toml:2:7: [layers] \"CUT\" must be a feed from 1 to 1000000 (mm/min), not 0.999"}},
+    {"default feed above a million", "[layers]\ndefault = 1e300\n",
+     {"bad.toml:2:11: [layers] default must be a feed from 1 to 1000000 (mm/min), not 1e+300"}},
+    {"feed of a rapid layer", "[layers]\n\"0\" = { use = \"rapid\", feed = 1000000.5 }\n",
+     {"bad.toml:2:31: [layers] \"0\" feed must be a feed from 1 to 1000000 (mm/min), not 1000000.5"}},
+    {"plunge feed", "[tool]\nplunge_feed = 1e-9\n",
+     {"bad.toml:2:15: [tool] plunge_feed must be a feed from 1 to 1000000 (mm/min), not 1e-09"}},
+    {"rapid rate", "[path]\nrapid_rate = 1e-300\n",
+     {"bad.toml:2:14: [path] rapid_rate must be a feed from 1 to 1000000 (mm/min), not 1e-300"}},
+    {"height", "[tool]\nsafe_z = 1e300\ncut_z = -1000001\n",
+     {"bad.toml:2:10: [tool] safe_z must be a height from -1000000 to 1000000 (mm), not 1e+300",
+      "bad.toml:3:9: [tool] cut_z must be a height from -1000000 to 1000000 (mm), not -1000001"}},
+    {"C1 control in a header", "[output]\nheader = [\"G17\\u0085\"]\n",
+     {"bad.toml:2:11: [output] header item 1 must be printable ASCII only, not U+0085 at character 4"}},
+    {"letters beyond ASCII, a tab among them", "[tool]\non = [\"M3\\tS1000\"]\noff = [\"M5\\t(fin \u00e9)\"]\n",
+     {"bad.toml:3:8: [tool] off item 1 must be printable ASCII only, not U+00E9 at character 9"}},
+    {"inches", "[output]\nheader = [\"G17\", \"G90 G20\"]\n",
+     {"bad.toml:2:18: [output] header item 2 must not hold G20: the program is in millimetres (G21)"}},
+    {"relative moves", "[output]\nfooter = [\"g91 G0 Z5\"]\n",
+     {"bad.toml:2:11: [output] footer item 1 must not hold G91: the program's coordinates are absolute (G90)"}},
+    {"absolute arc centres", "[tool]\non = [\"G90.1\"]\n",
+     {"bad.toml:2:7: [tool] on item 1 must not hold G90.1: its arc centres are relative to the arc's start "
+      "(G91.1)"}},
+    {"another plane, spaced", "[tool]\noff = [\"M5 G 1 8\"]\n",
+     {"bad.toml:2:8: [tool] off item 1 must not hold G18: its arcs are in the XY plane (G17)"}},
+    {"the plane of YZ", "[output]\nheader = [\"G19.0\"]\n",
+     {"bad.toml:2:11: [output] header item 1 must not hold G19: its arcs are in the XY plane (G17)"}},
+
     // Tables come back from toml++ sorted by name; the errors are in file order.
     {"every fault, in file order",
      "[tool]\nmode = \"Z\"\n[output]\ndecimals = 9\ndecimal = 3\n[drawing]\nunits = 25.4\n",
@@ -386,6 +419,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BadProfile, testing::ValuesIn(kBadCases), [](con
   for (const char c : std::string(param.param.kind)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name + "_" + std::to_string(param.index);
 });
+
+// The edges of what the controller takes, and words it reads as dxfcut's own
+// modes or not at all.
+TEST(ProfileText, ControllerAcceptsTheseValues) {
+  const char* const accepted[] = {
+      "[layers]\nCUT = 1\ndefault = 1000000\n",
+      "[tool]\nplunge_feed = 1.0\nsafe_z = 1000000\ncut_z = -1000000\n",
+      "[path]\nrapid_rate = 1e6\n",
+      "[output]\nheader = [\"G21 G90 G17 G91.1 G94\", \"(G20 G91 in a comment) G17\", \"G17 ; G18 after the end\"]\n",
+      "[output]\nfooter = [\"G200\", \"G2\", \"G0 X0 Y0\", \"M30 (done)\"]\n",
+  };
+  for (const char* text : accepted) {
+    SCOPED_TRACE(text);
+    const ProfileResult result = LoadProfileText(text, "good.toml");
+    EXPECT_TRUE(result.profile.has_value());
+    EXPECT_EQ(Texts(result.errors), std::vector<std::string>{});
+  }
+}
 
 TEST(ErrorText, LeavesOutWhatTheErrorDoesNotHave) {
   EXPECT_EQ(ErrorText({"a.toml", 3, 7, "what"}), "a.toml:3:7: what");
@@ -413,6 +464,18 @@ TEST_F(ProfileFile, AFileThatCannotBeReadIsOneErrorWithoutAPlace) {
             std::vector<std::string>{"/nonexistent/own.toml: cannot be read: No such file or directory"});
   EXPECT_EQ(Texts(LoadProfileFile(PROFILES_DIR).errors),
             std::vector<std::string>{PROFILES_DIR ": cannot be read: Is a directory"});
+}
+
+// A FIFO's open() waits for a writer: --profile FIFO hung before it was read.
+TEST_F(ProfileFile, AFifoIsRefusedUnopened) {
+  const std::string path = testing::TempDir() + "profile_read_fifo.toml";
+  std::remove(path.c_str());
+  test::WaitingFifo fifo(path);
+  EXPECT_EQ(Texts(LoadProfileFile(path).errors),
+            std::vector<std::string>{path + ": is not a regular file: not a profile"});
+  EXPECT_FALSE(fifo.opened());
+  EXPECT_EQ(Texts(LoadProfileFile("/dev/null").errors),
+            std::vector<std::string>{"/dev/null: is not a regular file: not a profile"});
 }
 
 TEST_F(ProfileFile, AFileOverOneMebibyteIsNotReadAsAProfile) {

@@ -316,6 +316,20 @@ TEST(FileSizeLimitDuringSave, FailsAndLeavesTheOldFileAsItWas) {
   }
 }
 
+// A run log cut short by a full disk once ended its run with status 0 and
+// not a word.
+TEST(FileSizeLimitOnTheRunLog, IsAFailedWrite) {
+  const ScratchDir dir;
+  WriteBytes(dir / "in.dxf", Nested(Zigzag(100, 0), 2, 10));
+  RunOptions options;
+  options.fileSizeLimit = 64 * 1024;
+  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "-", "in.dxf"}, dir.path(), options);
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  EXPECT_TRUE(run.HasErrLine("dxfcut: cannot write the run log log.txt: File too large")) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt").size(), std::size_t{64 * 1024});
+}
+
 struct LinkCase {
   const char* name;
   bool oldTarget;  // the link's target exists before the run
@@ -554,12 +568,14 @@ std::string Drain(int master) {
   return text;
 }
 
-TEST(TerminalEscapes, ReachATerminalAsText) {
-  const ScratchDir dir;
-  WriteBytes(dir / "in.dxf", kTitleDrawing);
+// dxfcut run with its standard error on a pseudo-terminal; what it showed there.
+std::string OnTerminal(const std::vector<std::string>& args, const ScratchDir& dir, CliRun& run) {
   int master = -1;
   int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty";
+    return {};
+  }
   fcntl(master, F_SETFD, FD_CLOEXEC);
   // Raw: the bytes arrive as written, LF not made CR LF.
   termios mode {};
@@ -568,15 +584,56 @@ TEST(TerminalEscapes, ReachATerminalAsText) {
   tcsetattr(slave, TCSANOW, &mode);
   RunOptions options;
   options.stderrFd = slave;
-  const CliRun run = RunDxfcut({"--log", "log.txt", "in.dxf"}, dir.path(), options);
-  const std::string shown = Drain(master);
+  run = RunDxfcut(args, dir.path(), options);
+  std::string shown = Drain(master);
   close(slave);
   close(master);
+  return shown;
+}
+
+TEST(TerminalEscapes, ReachATerminalAsText) {
+  const ScratchDir dir;
+  WriteBytes(dir / "in.dxf", kTitleDrawing);
+  CliRun run;
+  const std::string shown = OnTerminal({"--log", "log.txt", "in.dxf"}, dir, run);
   ASSERT_EQ(CrashReport(run), "") << shown;
   EXPECT_EQ(run.exitStatus, 1) << shown;
   EXPECT_NE(shown.find("**ERROR** Layer 9\\x1b]0;title\\x07 has no feed rate\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
   EXPECT_EQ(shown.find('\x07'), std::string::npos);
+}
+
+// File names in dxfcut's own lines once drove the terminal.
+TEST(TerminalEscapes, FileNamesInDxfcutsOwnLines) {
+  const std::string title = "\x1b]0;title\x07";
+  const std::string shownTitle = "\\x1b]0;title\\x07";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+  } cases[] = {
+      {"missing input", {"--log", "log.txt", "gone" + title + ".dxf"}, 2,
+       "dxfcut: cannot read gone" + shownTitle + ".dxf: No such file or directory\n"},
+      {"drawing with errors", {"--log", "log.txt", "in" + title + ".dxf"}, 1,
+       "dxfcut: no G-code written for in" + shownTitle + ".dxf (--force writes it)\n"},
+      {"missing profile", {"--profile", "shop" + title + ".toml", "in.dxf"}, 2,
+       "dxfcut: shop" + shownTitle + ".toml: cannot be read: No such file or directory\n"},
+      {"input the output", {"-o", "in" + title + ".dxf", "in" + title + ".dxf"}, 2, "in" + shownTitle + ".dxf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir dir;
+    WriteBytes(dir / "in.dxf", kTitleDrawing);
+    WriteBytes(dir / ("in" + title + ".dxf"), kTitleDrawing);
+    CliRun run;
+    const std::string shown = OnTerminal(c.args, dir, run);
+    ASSERT_EQ(CrashReport(run), "") << shown;
+    EXPECT_EQ(run.exitStatus, c.status) << shown;
+    EXPECT_NE(shown.find(c.line), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+  }
 }
 
 TEST(TerminalEscapes, FilesKeepTheBytes) {
@@ -844,8 +901,24 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {{kNotFound, 1},
                    {"**ERROR** Block not found: GONE", 1},
-                   {"Block not found: NOPE", 1},
-                   {"Block not found: GONE", 1}},
+                   {"Blocks not found: NOPE, GONE", 1},
+                   {"Block not found: NOPE", 0},
+                   {"Block not found: GONE", 0}},
+                  true},
+        // 1 000 names once gave 1 000 boxes: one names the first 20.
+        BlockCase{"ThousandNamesMissingForced",
+                  Drawing("", [] {
+                    std::string inserts;
+                    for (int i = 0; i < 1000; ++i) inserts += InsertEntity("N" + std::to_string(1000 + i));
+                    return inserts;
+                  }()),
+                  {"--force"},
+                  1,
+                  {{"**ERROR** Block not found: N1999", 1},
+                   {"Blocks not found: N1000, N1001, N1002, N1003, N1004, N1005, N1006, N1007, N1008, N1009, "
+                    "N1010, N1011, N1012, N1013, N1014, N1015, N1016, N1017, N1018, N1019 and 980 more",
+                    1},
+                   {"Saved to:", 1}},
                   true},
         // 2 500 boxes once.
         BlockCase{"BlocksInsertingEachOther",

@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace dxfcut::test {
 
@@ -91,6 +94,24 @@ std::vector<std::string> ScratchDir::NamesIn(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+WaitingFifo::WaitingFifo(std::string path) : path_(std::move(path)) {
+  if (::mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_ << ": " << strerror(errno);
+  writer_ = std::thread([this] {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (!releasing_) opened_ = true;
+    if (fd >= 0) ::close(fd);
+  });
+}
+
+WaitingFifo::~WaitingFifo() {
+  releasing_ = true;
+  // A reader of our own lets the writer's open() return.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer_.join();
+  if (fd >= 0) ::close(fd);
+  ::unlink(path_.c_str());
 }
 
 }  // namespace dxfcut::test

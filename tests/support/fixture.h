@@ -2,8 +2,10 @@
 // Helpers shared by the suites: recorded reports, line ends, files and scratch folders.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log/reports.h"
@@ -64,6 +66,26 @@ class ScratchDir {
 
  private:
   std::string path_;
+};
+
+// A FIFO made at path, whose writer waits in open() for a reader and then
+// closes at once: whoever opens it reads an empty file instead of waiting for
+// ever. The end of its life releases a writer that no reader met.
+class WaitingFifo {
+ public:
+  explicit WaitingFifo(std::string path);
+  ~WaitingFifo();
+  WaitingFifo(const WaitingFifo&) = delete;
+  WaitingFifo& operator=(const WaitingFifo&) = delete;
+  const std::string& path() const { return path_; }
+  // Someone opened it for reading.
+  bool opened() const { return opened_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> opened_{false};
+  std::atomic<bool> releasing_{false};
+  std::thread writer_;
 };
 
 }  // namespace dxfcut::test
