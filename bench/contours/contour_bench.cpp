@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Benchmarks of PlanContours: plates with holes up to 10^6 pieces, scattered
-// lines, and scattered small contours ordered nearest first against the
-// improved order; ends with a table of the figures against their goals.
+// lines, scattered small contours ordered nearest first against the
+// improved order, and the shapes that once made nesting and the search for
+// lone dots quadratic; ends with a table of the figures against their goals.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "log/reports.h"
+#include "log/ui.h"
+#include "model/drawing.h"
+#include "path/contour_path.h"
 #include "path/contours.h"
 #include "table_reporter.h"
 
@@ -120,11 +125,66 @@ std::vector<Piece> Scatter(std::size_t contours) {
   return pieces;
 }
 
+// Squares one inside the other about one centre, sides `step` apart: every
+// probe lies inside every larger square.
+std::vector<Piece> NestedSquares(std::size_t count, double step) {
+  Rng rng{11};
+  std::vector<Piece> pieces;
+  for (std::size_t k = 1; k <= count; ++k) {
+    const double h = step * static_cast<double>(k);
+    const ContourPoint a{-h, -h}, b{h, -h}, c{h, h}, d{-h, h};
+    pieces.push_back(Seg(a, b));
+    pieces.push_back(Seg(b, c));
+    pieces.push_back(Seg(c, d));
+    pieces.push_back(Seg(d, a));
+  }
+  Shuffle(pieces, rng);
+  return pieces;
+}
+
 const std::vector<Piece>& Drawing(const std::string& kind, std::size_t n) {
   static std::map<std::pair<std::string, std::size_t>, std::vector<Piece>> drawings;
   auto& slot = drawings[{kind, n}];
-  if (slot.empty()) slot = kind == "plates" ? Plates(n) : kind == "lines" ? Lines(n) : Scatter(n);
+  if (slot.empty()) {
+    slot = kind == "plates"   ? Plates(n)
+           : kind == "lines"  ? Lines(n)
+           : kind == "nested" ? NestedSquares(n, 1.0)
+           : kind == "tiny"   ? NestedSquares(n, 1e-4)
+                              : Scatter(n);
+  }
   return slot;
+}
+
+// LINEs shorter than the join tolerance, every end distinct, all inside one
+// 0.01 mm cell: each is a dot to be told alone or not.
+dxfcut::Drawing EndsInOneCell(std::size_t count) {
+  Rng rng{5};
+  dxfcut::Drawing drawing;
+  drawing.mmPerUnit = 1.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double x = rng.Uniform(0, 0.006), y = rng.Uniform(0, 0.006);
+    const geom::Segment line = geom::LineSegment({x, y}, {x + rng.Uniform(1e-4, 0.004), y});
+    const Entity head{.x0 = line.start.x, .y0 = line.start.y, .x1 = line.end.x, .y1 = line.end.y, .layer = 1};
+    drawing.main.push_back(AddPath(drawing, head, PathShape{.sourceKind = kKindLine, .closed = false, .segments = {line}}));
+  }
+  return drawing;
+}
+
+void OrderEndsInOneCell(benchmark::State& st, std::size_t n) {
+  const dxfcut::Drawing drawing = EndsInOneCell(n);
+  NullLog log;
+  NullUi screen;
+  std::size_t contours = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    dxfcut::Drawing copy = drawing;
+    st.ResumeTiming();
+    const Planned planned = OrderContours(copy, ContourOptions{}, Reports{log, screen});
+    contours = planned.plan.contours.size();
+    benchmark::DoNotOptimize(contours);
+  }
+  st.counters["pieces"] = static_cast<double>(n);
+  st.counters["contours"] = static_cast<double>(contours);
 }
 
 void Plan(benchmark::State& st, const std::string& kind, std::size_t n, int budget) {
@@ -151,11 +211,14 @@ void PrintTable(const TableReporter& runs) {
     double seconds;
   };
   for (const Limit& limit : {Limit{"contours/plates/100000", "10^5 pieces, 10^4 contours", 1.0},
-                             Limit{"contours/plates/1000000", "10^6 pieces, 10^5 contours", 3.0},
-                             Limit{"contours/lines/1000000", "10^6 pieces, 10^6 open contours", 3.0}}) {
+                             Limit{"contours/plates/1000000", "10^6 pieces, 10^5 contours", 0.8},
+                             Limit{"contours/lines/1000000", "10^6 pieces, 10^6 open contours", 3.0},
+                             Limit{"contours/nested_squares/100000", "10^5 nested squares", 2.0},
+                             Limit{"contours/tiny_nested_squares/100000", "10^5 nested squares 0.0001 mm apart", 2.0},
+                             Limit{"contours/ends_in_one_cell/100000", "10^5 distinct ends in one 0.01 mm cell", 2.0}}) {
     const Result* r = runs.Find(limit.name);
     if (r == nullptr) continue;
-    std::printf("| order %s | %.0f ms | | | < %.0f s: %s |\n", limit.label, r->seconds * 1e3, limit.seconds,
+    std::printf("| order %s | %.0f ms | | | < %g s: %s |\n", limit.label, r->seconds * 1e3, limit.seconds,
                 Verdict(r->seconds < limit.seconds));
   }
   for (const char* n : {"100", "1000", "10000"}) {
@@ -182,6 +245,15 @@ void Register() {
     benchmark::RegisterBenchmark(("contours/plates/" + std::to_string(n)).c_str(),
                                  [n, budget](benchmark::State& st) { Plan(st, "plates", n / 10, budget); })
         ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("contours/nested_squares/100000",
+                               [budget](benchmark::State& st) { Plan(st, "nested", 100'000, budget); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("contours/tiny_nested_squares/100000",
+                               [budget](benchmark::State& st) { Plan(st, "tiny", 100'000, budget); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("contours/ends_in_one_cell/100000",
+                               [](benchmark::State& st) { OrderEndsInOneCell(st, 100'000); })
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("contours/lines/1000000",
                                [budget](benchmark::State& st) { Plan(st, "lines", 1'000'000, budget); })
       ->Unit(benchmark::kMillisecond);

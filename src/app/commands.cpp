@@ -223,25 +223,33 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 
   // About one listing line for each entity placed.
   trackedScreen.CountLines(Phase::Building, static_cast<std::uint64_t>(state_.drawing.main.size()));
-  const std::uint64_t maxMoves =
-      maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
+  const std::uint64_t maxMoves = MaxMoves();
   if (profile_.entities == EntitySet::All) {
     const ProgramCheck check = CheckDrawnProgram(state_.drawing, maxMoves, sinks);
     found |= check.found;
     overMoveLimit_ = check.overMoveLimit;
     // Placing the blocks of a runaway drawing would take what the limit keeps from the disk.
-    if (!overMoveLimit_) found |= FlattenInserts(state_.drawing, profile_.tolerance, sinks);
-    Planned planned = profile_.contours ? OrderContours(state_.drawing, ContourOptionsFor(profile_, state_.drawing), sinks)
-                                        : BuildCuttingLine(state_.drawing, sinks);
-    state_.plan = std::move(planned.plan);
-    found |= planned.findings;
-    if (profile_.kerf > 0.0 && profile_.compensation == KerfBy::Offset) {
-      Planned cut = CutToKerf(state_.drawing, std::move(state_.plan), profile_.kerf, sinks);
-      state_.plan = std::move(cut.plan);
-      found |= cut.findings;
-    } else if (profile_.kerf > 0.0) {
-      found |= sinks.Error(ProblemKind::Unsupported, {},
-                           "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
+    if (!overMoveLimit_) {
+      const Placed placed = FlattenInserts(state_.drawing, profile_.tolerance, maxMoves, sinks);
+      found |= placed.findings;
+      overMoveLimit_ = placed.overMoveLimit;
+    }
+    // A program refused for its size is not planned either: planning what
+    // placing made up to the limit would take longer than the refusal may.
+    if (!overMoveLimit_) {
+      Planned planned = profile_.contours
+                            ? OrderContours(state_.drawing, ContourOptionsFor(profile_, state_.drawing), sinks)
+                            : BuildCuttingLine(state_.drawing, sinks);
+      state_.plan = std::move(planned.plan);
+      found |= planned.findings;
+      if (profile_.kerf > 0.0 && profile_.compensation == KerfBy::Offset) {
+        Planned cut = CutToKerf(state_.drawing, std::move(state_.plan), profile_.kerf, sinks);
+        state_.plan = std::move(cut.plan);
+        found |= cut.findings;
+      } else if (profile_.kerf > 0.0) {
+        found |= sinks.Error(ProblemKind::Unsupported, {},
+                             "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
+      }
     }
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
@@ -319,7 +327,7 @@ SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   ProgressTicket ticket(progress_);
   ProgressLog trackedLog(log_, ticket, true);
   ProgressScreen trackedScreen(screen_, ticket);
-  const bool tracking = progress_ && out.Track(ticket, CountMoveLines(state_.drawing, state_.plan) + 1);
+  const bool tracking = progress_ && out.Track(ticket, CountMoveLines(state_.drawing, state_.plan, MaxMoves()).lines + 1);
   const Reports sinks = tracking ? Reports{trackedLog, trackedScreen, &problems_} : reports();
   if (!tracking || ticket.Report(Phase::Saving, 0.0)) {
     WriteGCode(state_.drawing, state_.plan, out.stream(), sinks, ProgramOptionsFor(profile_, state_.drawing));

@@ -87,6 +87,9 @@ class Converter {
   const Profile& profile() const { return profile_; }
   // Programs of more move lines than this are conversion errors.
   void SetMaxMoves(std::uint64_t maxMoves) { maxMovesOverride_ = maxMoves; }
+  std::uint64_t MaxMoves() const {
+    return maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
+  }
   // The last conversion's program is over the move limit: no save writes it.
   bool OverMoveLimit() const { return overMoveLimit_; }
 

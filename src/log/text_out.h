@@ -82,7 +82,9 @@ void UseClassicNumbers(std::ios& stream);
 void AppendGeneralNumber(std::string& out, double v);
 
 // The same text put on a stream: log << GeneralNumber(x).
+// A constructor of its own: clang does not yet take GeneralNumber(x) for an aggregate.
 struct GeneralNumber {
+  explicit GeneralNumber(double number) : value(number) {}
   double value;
 };
 std::ostream& operator<<(std::ostream& out, GeneralNumber number);

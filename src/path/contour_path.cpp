@@ -53,18 +53,22 @@ void SplitPaths(Drawing& drawing) {
   drawing.main = std::move(split);
 }
 
-// Points along a segment, ends included, no chord further than 0.01 mm off.
+// Chords along a segment, no chord further than 0.01 mm off.
+int Chords(const geom::Segment& segment) {
+  if (!segment.arc) return 1;
+  const double r = geom::Radius(segment);
+  const double sweep = geom::SweepAngle(segment);
+  const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
+  return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
+}
+
+// Points along a segment, ends included, at its chords' ends.
 void Sample(const geom::Segment& segment, std::vector<ContourPoint>& out) {
   out.push_back({segment.start.x, segment.start.y});
-  if (segment.arc) {
-    const double r = geom::Radius(segment);
-    const double sweep = geom::SweepAngle(segment);
-    const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
-    const int count = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
-    for (int k = 1; k < count; ++k) {
-      const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
-      out.push_back({p.x, p.y});
-    }
+  const int count = Chords(segment);
+  for (int k = 1; k < count; ++k) {
+    const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
+    out.push_back({p.x, p.y});
   }
   out.push_back({segment.end.x, segment.end.y});
 }
@@ -74,6 +78,10 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
   piece.start = {entity.x0, entity.y0};
   piece.end = {entity.x1, entity.y1};
   if (entity.kind == kKindPath) {
+    // Sized exactly: a piece's samples are the largest part of the plan's memory.
+    std::size_t points = 0;
+    for (const geom::Segment& segment : drawing.PathOf(entity).segments) points += Chords(segment) + 1;
+    piece.shape.reserve(points);
     for (const geom::Segment& segment : drawing.PathOf(entity).segments) {
       piece.length += geom::SegmentLength(segment);
       Sample(segment, piece.shape);
@@ -83,6 +91,7 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
     const geom::Segment segment =
         geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true);
     piece.length = geom::SegmentLength(segment);
+    piece.shape.reserve(static_cast<std::size_t>(Chords(segment)) + 1);
     Sample(segment, piece.shape);
   } else if (entity.kind == kKindPolyline) {
     for (const EntityId vertex : drawing.PolylineOf(entity).vertices) {
@@ -220,47 +229,57 @@ Piece RunPiece(const Runs& runs, std::size_t r, const std::vector<Piece>& pieces
 // Runs shorter than the join tolerance with no end of another run within it
 // (a dot drawn as a tiny LINE): the planner would leave them out, as it does
 // pieces that only bridge two ends, but nothing else cuts there.
+// Cells are half the tolerance wide, so any two ends in one cell are near:
+// an end is settled by its own cell, or its cell holds its run alone and so
+// is one of the few such cells around any other cell, which bounds the
+// work to linear however many ends crowd into one place.
 std::vector<std::uint8_t> AloneAndShort(const std::vector<Piece>& runPieces, double tolerance) {
   std::vector<std::uint8_t> alone(runPieces.size(), 0);
   std::vector<std::size_t> candidates;
   for (std::size_t r = 0; r < runPieces.size(); ++r)
     if (Shorter(runPieces[r], tolerance)) candidates.push_back(r);
   if (candidates.empty()) return alone;
-  const auto cellOf = [tolerance](ContourPoint p) {
-    return std::pair<double, double>{std::floor(p.x / tolerance), std::floor(p.y / tolerance)};
+  const double size = tolerance / 2;
+  const auto cellOf = [size](ContourPoint p) {
+    return std::pair<double, double>{std::floor(p.x / size), std::floor(p.y / size)};
   };
   struct CellHash {
     std::size_t operator()(const std::pair<double, double>& c) const {
       return std::hash<double>{}(c.first) * 31 + std::hash<double>{}(c.second);
     }
   };
+  constexpr int kReach = 2;  // cells a tolerance spans
   // Ends of every run in the cells around a candidate's ends.
   std::unordered_map<std::pair<double, double>, std::vector<std::size_t>, CellHash> cells;
   for (const std::size_t r : candidates) {
     for (std::size_t side = 0; side < 2; ++side) {
       const auto [cx, cy] = cellOf(EndOf(runPieces[r], side));
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) cells.try_emplace({cx + dx, cy + dy});
+      for (int dx = -kReach; dx <= kReach; ++dx)
+        for (int dy = -kReach; dy <= kReach; ++dy) cells.try_emplace({cx + dx, cy + dy});
     }
   }
   for (std::size_t e = 0; e < 2 * runPieces.size(); ++e) {
     const auto found = cells.find(cellOf(EndOf(runPieces[e / 2], e % 2)));
     if (found != cells.end()) found->second.push_back(e);
   }
+  const auto nearIn = [&](const std::vector<std::size_t>& ends, std::size_t r, ContourPoint p) {
+    for (const std::size_t e : ends) {
+      if (e / 2 == r) continue;
+      const ContourPoint q = EndOf(runPieces[e / 2], e % 2);
+      if (std::hypot(q.x - p.x, q.y - p.y) <= tolerance) return true;
+    }
+    return false;
+  };
   for (const std::size_t r : candidates) {
     bool near = false;
     for (std::size_t side = 0; side < 2 && !near; ++side) {
       const ContourPoint p = EndOf(runPieces[r], side);
-      for (int dx = -1; dx <= 1 && !near; ++dx) {
-        for (int dy = -1; dy <= 1 && !near; ++dy) {
-          const auto [cx, cy] = cellOf(p);
-          for (const std::size_t e : cells[{cx + dx, cy + dy}]) {
-            if (e / 2 == r) continue;
-            const ContourPoint q = EndOf(runPieces[e / 2], e % 2);
-            near = near || std::hypot(q.x - p.x, q.y - p.y) <= tolerance;
-          }
-        }
-      }
+      const auto [cx, cy] = cellOf(p);
+      const std::vector<std::size_t>& own = cells[{cx, cy}];
+      near = std::any_of(own.begin(), own.end(), [r](std::size_t e) { return e / 2 != r; });
+      for (int dx = -kReach; dx <= kReach && !near; ++dx)
+        for (int dy = -kReach; dy <= kReach && !near; ++dy)
+          if (dx != 0 || dy != 0) near = nearIn(cells[{cx + dx, cy + dy}], r, p);
     }
     alone[r] = near ? 0 : 1;
   }

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "path/contour_parts.h"
@@ -119,7 +122,12 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     maxY = std::max(maxY, ends[i].y);
   }
   const double span = std::max(maxX - minX, maxY - minY);
-  const double cell = std::max({tol, span * 0x1p-31, 1e-300});
+  // Cells half the tolerance wide, where the drawing's span allows: any two
+  // ends in one are within it, so a cell is joined at once and two cells
+  // are compared only until they are one cluster, however many ends crowd
+  // into one place.
+  const double cell = std::max({tol / 2, span * 0x1p-31, 1e-300});
+  const bool cellsJoin = cell * std::numbers::sqrt2 <= tol;
   const auto index = [&](double offset) {
     return static_cast<std::uint64_t>(std::clamp(std::floor(offset / cell), 0.0, 2147483647.0));
   };
@@ -157,25 +165,65 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   cellStart.push_back(places.size());
   if (!(tol > 0)) return;
   const std::size_t cellCount = keys.size();
+  struct Box {
+    double minX, minY, maxX, maxY;
+  };
+  std::vector<Box> boxes(cellCount);
+  for (std::size_t c = 0; c < cellCount; ++c) {
+    Box box{ends[places[cellStart[c]]].x, ends[places[cellStart[c]]].y, ends[places[cellStart[c]]].x,
+            ends[places[cellStart[c]]].y};
+    for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) {
+      const ContourPoint p = ends[places[i]];
+      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+    }
+    boxes[c] = box;
+    if (!cellsJoin) {
+      for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
+        for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
+          if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+    } else {
+      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) joined.Join(places[cellStart[c]], places[i]);
+    }
+  }
   const auto compare = [&](std::size_t a, std::size_t b) {
+    if (cellsJoin) {
+      if (joined.Find(places[cellStart[a]]) == joined.Find(places[cellStart[b]])) return;
+      const Box& p = boxes[a];
+      const Box& q = boxes[b];
+      const double gapX = std::max({0.0, q.minX - p.maxX, p.minX - q.maxX});
+      const double gapY = std::max({0.0, q.minY - p.maxY, p.minY - q.maxY});
+      if (std::hypot(gapX, gapY) > tol) return;
+      const double farX = std::max(p.maxX, q.maxX) - std::min(p.minX, q.minX);
+      const double farY = std::max(p.maxY, q.maxY) - std::min(p.minY, q.minY);
+      if (std::hypot(farX, farY) <= tol) {
+        joined.Join(places[cellStart[a]], places[cellStart[b]]);
+        return;
+      }
+    }
     for (std::size_t i = cellStart[a]; i < cellStart[a + 1]; ++i)
       for (std::size_t j = cellStart[b]; j < cellStart[b + 1]; ++j)
-        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+        if (Distance(ends[places[i]], ends[places[j]]) <= tol) {
+          joined.Join(places[i], places[j]);
+          if (cellsJoin) return;  // the two cells are one cluster now
+        }
   };
+  // Cells a tolerance spans; each pair of cells is compared once, from the lower key.
+  const auto reach = static_cast<std::uint64_t>(std::min(2.0, std::ceil(tol / cell)));
   constexpr std::uint64_t kColumn = std::uint64_t{1} << 32;
-  // The cells of the next column come in the same order as the cells here,
-  // so one cursor walks them.
-  std::size_t next = 0;
+  // The first key of each column offset only grows from cell to cell: one
+  // cursor a column walks them.
+  std::array<std::size_t, 3> next{};
   for (std::size_t c = 0; c < cellCount; ++c) {
-    for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
-      for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
-        if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
     const std::uint64_t key = keys[c];
-    if (c + 1 < cellCount && keys[c + 1] == key + 1) compare(c, c + 1);
     const std::uint64_t row = key & 0xFFFFFFFFu;
-    const std::uint64_t from = key + kColumn - (row > 0 ? 1 : 0);
-    while (next < cellCount && keys[next] < from) ++next;
-    for (std::size_t o = next; o < cellCount && keys[o] <= key + kColumn + 1; ++o) compare(c, o);
+    const std::uint64_t below = std::min(row, reach);
+    for (std::uint64_t dx = 0; dx <= reach; ++dx) {
+      const std::uint64_t from = dx == 0 ? key + 1 : key + dx * kColumn - below;
+      const std::uint64_t to = key + dx * kColumn + reach;
+      std::size_t& o = next[dx];
+      while (o < cellCount && keys[o] < from) ++o;
+      for (std::size_t k = o; k < cellCount && keys[k] <= to; ++k) compare(c, k);
+    }
   }
 }
 
@@ -307,7 +355,46 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
                         graph.pieceOf[k], k});
   std::sort(byEnds.begin(), byEnds.end());
   const double pathTol = std::max(graph.tol, 1e-9);
+  // Two paths within pathTol of each other have boxes within it, corner by
+  // corner: the pieces kept so far are found by their box's cell, so each
+  // piece is compared with the few kept near it, however many pieces join
+  // the same two places.
+  struct BoxKey {
+    std::array<std::int64_t, 4> cell;
+    bool operator==(const BoxKey&) const = default;
+  };
+  struct BoxHash {
+    std::size_t operator()(const BoxKey& key) const {
+      std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+      for (const std::int64_t c : key.cell) h = (h ^ static_cast<std::uint64_t>(c)) * 0x100000001B3ULL;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  const auto boxOf = [&](std::size_t k, std::array<double, 4>& box) {
+    const PieceLine line(graph.piece(k), false);
+    box = {line[0].x, line[0].y, line[0].x, line[0].y};
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      box[0] = std::min(box[0], line[i].x);
+      box[1] = std::min(box[1], line[i].y);
+      box[2] = std::max(box[2], line[i].x);
+      box[3] = std::max(box[3], line[i].y);
+    }
+    for (const double v : box)
+      if (!(std::abs(v / pathTol) < 1e15)) return false;
+    return true;
+  };
   std::vector<std::size_t> kept;
+  std::vector<std::size_t> unboxed;  // kept pieces whose box has no cell
+  std::unordered_map<BoxKey, std::vector<std::size_t>, BoxHash> keptByBox;
+  std::vector<std::size_t> near;
+  const auto isCopy = [&](std::size_t i, std::size_t j) {
+    const bool same = graph.startNode(i) == graph.startNode(j) && graph.endNode(i) == graph.endNode(j);
+    const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
+    const Piece& a = graph.piece(i);
+    const Piece& b = graph.piece(j);
+    return (same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol));
+  };
+  constexpr std::size_t kIndexedFrom = 16;  // pieces between two places
   for (std::size_t g = 0; g < byEnds.size();) {
     std::size_t h = g + 1;
     while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
@@ -315,16 +402,28 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       g = h;
       continue;
     }
+    const bool indexed = h - g >= kIndexedFrom;
     kept.clear();
+    unboxed.clear();
+    keptByBox.clear();
     for (std::size_t m = g; m < h; ++m) {
       const std::size_t i = byEnds[m].k;
       bool copy = false;
-      for (const std::size_t j : kept) {
-        const bool same = graph.startNode(i) == graph.startNode(j) && graph.endNode(i) == graph.endNode(j);
-        const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
-        const Piece& a = graph.piece(i);
-        const Piece& b = graph.piece(j);
-        if ((same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol))) {
+      std::array<double, 4> box{};
+      const bool boxed = indexed && boxOf(i, box);
+      BoxKey key{};
+      if (boxed) {
+        for (std::size_t d = 0; d < 4; ++d) key.cell[d] = static_cast<std::int64_t>(std::floor(box[d] / pathTol));
+        near = unboxed;
+        for (int code = 0; code < 81; ++code) {
+          BoxKey around = key;
+          for (int d = 0, rest = code; d < 4; ++d, rest /= 3) around.cell[d] += rest % 3 - 1;
+          const auto found = keptByBox.find(around);
+          if (found != keptByBox.end()) near.insert(near.end(), found->second.begin(), found->second.end());
+        }
+      }
+      for (const std::size_t j : indexed && boxed ? near : kept) {
+        if (isCopy(i, j)) {
           copy = true;
           break;
         }
@@ -332,8 +431,13 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       if (copy) {
         graph.use[i] = Use::Copy;
         notes.push_back({ContourNote::Duplicate, graph.ends[2 * i], graph.pieceOf[i], 0});
-      } else {
-        kept.push_back(i);
+        continue;
+      }
+      kept.push_back(i);
+      if (boxed) {
+        keptByBox[key].push_back(i);
+      } else if (indexed) {
+        unboxed.push_back(i);
       }
     }
     g = h;
@@ -401,6 +505,16 @@ std::vector<Contour> FindChains(const Graph& graph) {
 // The contours' outlines as walked, with their signed areas.
 contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found) {
   contours::Outlines outlines;
+  // Sized to the drawing: grown by doubling, the largest table of the plan
+  // would hold up to twice its points.
+  std::size_t total = 0;
+  for (const Contour& contour : found)
+    for (std::size_t s = 0; s < contour.steps.size(); ++s)
+      total += PieceLine(graph.piece(contour.steps[s].piece), false).size() - (s == 0 ? 0 : 1);
+  outlines.points.reserve(total);
+  outlines.first.reserve(found.size() + 1);
+  outlines.closed.reserve(found.size());
+  outlines.area.reserve(found.size());
   for (const Contour& contour : found) {
     for (std::size_t s = 0; s < contour.steps.size(); ++s) {
       const PieceLine line(graph.piece(contour.steps[s].piece), contour.steps[s].reversed);

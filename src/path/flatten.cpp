@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "path/flatten.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,12 +10,15 @@
 #include <vector>
 
 #include "geom/transform.h"
+#include "model/move_limit.h"
 
 namespace dxfcut {
 
 namespace {
 
 using geom::Transform;
+
+constexpr std::uint64_t kMostMoves = std::numeric_limits<std::uint64_t>::max();
 
 struct Expansion {
   const Block* block;
@@ -24,17 +29,34 @@ struct Expansion {
 
 class Flattener {
  public:
-  Flattener(Drawing& drawing, double tolerance, const Reports& reports)
-      : drawing_(drawing), tolerance_(tolerance), reports_(reports) {}
+  Flattener(Drawing& drawing, double tolerance, std::uint64_t maxMoves, const Reports& reports)
+      : drawing_(drawing), tolerance_(tolerance), maxMoves_(maxMoves), reports_(reports) {}
 
   // The main program without its INSERTs, the copies of their blocks after it.
-  Findings Run() {
+  Placed Run() {
     std::vector<EntityId> kept;
     std::vector<EntityId> inserts;
-    for (const EntityId id : drawing_.main) (drawing_[id].kind == kKindInsert ? inserts : kept).push_back(id);
+    for (const EntityId id : drawing_.main) {
+      const Entity& entity = drawing_[id];
+      if (entity.kind == kKindInsert) {
+        inserts.push_back(id);
+        continue;
+      }
+      kept.push_back(id);
+      if (entity.kind == kKindPath) made_ += drawing_.PathOf(entity).segments.size();
+    }
     drawing_.main = std::move(kept);
-    for (const EntityId id : inserts) Expand(id, Transform{}, drawing_[id].layerName);
-    return errors_ ? Findings::Errors : Findings::Clean;
+    for (const EntityId id : inserts) {
+      if (!Within()) break;
+      Expand(id, Transform{}, drawing_[id].layerName);
+    }
+    const bool over = made_ > maxMoves_ || placed_ > maxMoves_;
+    if (made_ > maxMoves_) {
+      (void)reports_.Error(ProblemKind::NotCut, {}, MoveLimitText(made_, stopped_, maxMoves_));
+    } else if (placed_ > maxMoves_) {
+      (void)reports_.Error(ProblemKind::NotCut, {}, PlacementLimitText(maxMoves_));
+    }
+    return {errors_ || over ? Findings::Errors : Findings::Clean, over, made_};
   }
 
  private:
@@ -43,12 +65,17 @@ class Flattener {
     std::vector<const Block*> open;  // the chain of blocks being expanded
     Push(stack, open, outer, parent, layer, 0, outer);
     while (!stack.empty()) {
+      if (!Within()) {
+        stopped_ = true;
+        return;
+      }
       const Expansion level = stack.back();
       stack.pop_back();
       open.resize(level.depth);
       open.push_back(level.block);
       // By index: Copy adds entities, which may move the vector's records.
       for (const EntityId id : level.block->entities) {
+        if (!Within()) break;
         const Entity entity = drawing_[id];
         const std::uint32_t entityLayer = entity.layerName == 0 ? level.layer : entity.layerName;
         if (entity.kind == kKindInsert) {
@@ -86,6 +113,7 @@ class Flattener {
       ReportOutOfRange(outer, " has more than " + std::to_string(geom::kMaxPlacements) + " copies");
     }
     // Pushed in reverse, so the copies come out row by row as DXF lists them.
+    placed_ += placements.transforms.size();
     for (auto it = placements.transforms.rbegin(); it != placements.transforms.rend(); ++it) {
       const Transform toWorld = geom::Compose(parent, geom::Compose(insert.extrusion, *it));
       stack.push_back({block, toWorld, layer, depth});
@@ -98,8 +126,17 @@ class Flattener {
     PathShape copy{.sourceKind = shape.sourceKind, .closed = shape.closed, .segments = {}};
     bool inRange = true;
     for (const geom::Segment& segment : shape.segments) {
-      if (geom::TransformSegment(toWorld, segment, tolerance_, copy.segments) == geom::Outcome::NotFinite) {
-        inRange = false;
+      // A curve that grows past what the limit leaves is over the limit
+      // before it is made whole.
+      const std::uint64_t room = maxMoves_ - std::min(maxMoves_, made_ + copy.segments.size());
+      const std::size_t cap = room >= geom::kMaxSegments ? geom::kMaxSegments : static_cast<std::size_t>(room) + 1;
+      const geom::Outcome outcome = geom::TransformSegment(toWorld, segment, tolerance_, copy.segments, cap);
+      if (outcome == geom::Outcome::NotFinite) inRange = false;
+      if (outcome == geom::Outcome::TooMany && cap <= room) continue;
+      if (outcome == geom::Outcome::TooMany || made_ + copy.segments.size() > maxMoves_) {
+        made_ = std::max<std::uint64_t>(made_ + copy.segments.size(), maxMoves_ == kMostMoves ? kMostMoves : maxMoves_ + 1);
+        stopped_ = true;
+        return;
       }
     }
     for (const geom::Segment& segment : copy.segments) inRange = inRange && geom::InCoordinateRange(segment);
@@ -110,6 +147,7 @@ class Flattener {
       return;
     }
     if (copy.segments.empty()) return;
+    made_ += copy.segments.size();
     const Entity head{.x0 = copy.segments.front().start.x,
                       .y0 = copy.segments.front().start.y,
                       .x1 = copy.segments.back().end.x,
@@ -128,9 +166,16 @@ class Flattener {
     errors_ = true;
   }
 
+  // Under the limit: placing goes on.
+  bool Within() const { return made_ <= maxMoves_ && placed_ <= maxMoves_; }
+
   Drawing& drawing_;
   double tolerance_;
+  std::uint64_t maxMoves_;
   const Reports& reports_;
+  std::uint64_t made_ = 0;    // segments of the program so far
+  std::uint64_t placed_ = 0;  // block copies so far
+  bool stopped_ = false;      // placing stopped before the end
   std::unordered_set<std::string> selfReferring_;
   std::unordered_set<EntityId> outOfRange_;
   bool errors_ = false;
@@ -138,8 +183,8 @@ class Flattener {
 
 }  // namespace
 
-Findings FlattenInserts(Drawing& drawing, double tolerance, const Reports& reports) {
-  return Flattener(drawing, tolerance, reports).Run();
+Placed FlattenInserts(Drawing& drawing, double tolerance, std::uint64_t maxMoves, const Reports& reports) {
+  return Flattener(drawing, tolerance, maxMoves, reports).Run();
 }
 
 }  // namespace dxfcut

@@ -4,6 +4,8 @@
 // block's entities in world coordinates, so that ordering sees only paths.
 #pragma once
 
+#include <cstdint>
+
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "model/findings.h"
@@ -18,6 +20,15 @@ namespace dxfcut {
 // an error, reported once per outermost INSERT; a missing block is left to
 // CheckProgram.
 // The INSERTs leave drawing.main; the copies join its end, in the INSERTs' order.
-Findings FlattenInserts(Drawing& drawing, double tolerance, const Reports& reports);
+// Every segment made is counted with those of the main program as a running
+// total: once it passes maxMoves (curves grow under unequal scales, blocks
+// in cycles are placed again in every context), or copies are placed more
+// than maxMoves times, placing stops with an error and overMoveLimit.
+struct [[nodiscard]] Placed {
+  Findings findings = Findings::Clean;
+  bool overMoveLimit = false;
+  std::uint64_t moveLines = 0;  // the program's, as far as they were counted
+};
+Placed FlattenInserts(Drawing& drawing, double tolerance, std::uint64_t maxMoves, const Reports& reports);
 
 }  // namespace dxfcut

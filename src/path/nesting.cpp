@@ -205,25 +205,40 @@ std::vector<int> FindParents(const Outlines& outlines) {
 
   std::vector<Bands> bands(ranked.byRank.size());
   std::vector<std::uint8_t> banded(ranked.byRank.size(), 0);
-  std::vector<std::uint32_t> candidates;
+  // Per level, the probe's cell from its first rank above the contour's
+  // own: a cell lists its boxes by rank, so the levels merged lazily give
+  // the candidates smallest first, and the search ends at the first that
+  // holds the probe, however many larger ones lie around it.
+  struct Cursor {
+    std::vector<Cell>::const_iterator at, end;
+  };
+  std::vector<Cursor> cursors;
   for (std::size_t c = 0; c < count; ++c) {
     const std::size_t n = outlines.first[c + 1] - outlines.first[c];
     if (n == 0) continue;
     const ContourPoint probe = Probe(outlines.points.data() + outlines.first[c], n);
     if (!all.Holds(probe)) continue;
     const std::uint32_t above = ranked.rank[c];  // only larger closed contours hold a closed one
-    candidates.clear();
+    const std::uint32_t from = above == Ranked::kNoRank ? 0 : above + 1;
+    cursors.clear();
     for (const int level : grids.levels) {
       const double cell = std::ldexp(grids.base, level);
-      const Cell key{level, CellIndex(probe.x - all.minX, cell), CellIndex(probe.y - all.minY, cell), 0};
-      for (auto it = std::lower_bound(grids.cells.begin(), grids.cells.end(), key);
-           it != grids.cells.end() && it->level == key.level && it->x == key.x && it->y == key.y; ++it)
-        if ((above == Ranked::kNoRank || it->rank > above) && ranked.boxes[it->rank].Holds(probe)) {
-          candidates.push_back(it->rank);
-        }
+      const Cell key{level, CellIndex(probe.x - all.minX, cell), CellIndex(probe.y - all.minY, cell), from};
+      const auto begin = std::lower_bound(grids.cells.begin(), grids.cells.end(), key);
+      const Cell next{level, key.x, key.y + 1, 0};
+      const auto end = std::lower_bound(begin, grids.cells.cend(), next);
+      if (begin != end) cursors.push_back({begin, end});
     }
-    std::sort(candidates.begin(), candidates.end());
-    for (const std::uint32_t r : candidates) {
+    while (!cursors.empty()) {
+      std::size_t least = 0;
+      for (std::size_t k = 1; k < cursors.size(); ++k)
+        if (cursors[k].at->rank < cursors[least].at->rank) least = k;
+      const std::uint32_t r = cursors[least].at->rank;
+      if (++cursors[least].at == cursors[least].end) {
+        cursors[least] = cursors.back();
+        cursors.pop_back();
+      }
+      if (!ranked.boxes[r].Holds(probe)) continue;
       const std::size_t d = ranked.byRank[r];
       const ContourPoint* p = outlines.points.data() + outlines.first[d];
       const std::size_t m = outlines.first[d + 1] - outlines.first[d];

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -69,7 +70,7 @@ std::unique_ptr<Modern> ReadAndPlace(const std::string& text) {
   const Reports reports = read->recorded.reports();
   read->found = ReadDrawing(read->state, input, reports, ModernOptions());
   read->found |= CheckDrawnProgram(read->state, kDefaultMaxMoves, reports).found;
-  read->found |= FlattenInserts(read->state, 0.01, reports);
+  read->found |= FlattenInserts(read->state, 0.01, kDefaultMaxMoves, reports).findings;
   read->log = test::Lf(read->recorded.log.text());
   return read;
 }
@@ -998,7 +999,7 @@ TEST_P(FeedLayers, ChecksTheLayerThatIsCut) {
   Drawing state;
   std::istringstream input(MmDrawing(DxfText().Pairs({{0, "INSERT"}, {8, c.insertLayer}, {2, "B"}}), blocks));
   Findings found = ReadDrawing(state, input, recorded.reports(), options);
-  found |= FlattenInserts(state, 0.01, recorded.reports());
+  found |= FlattenInserts(state, 0.01, kDefaultMaxMoves, recorded.reports()).findings;
   EXPECT_EQ(HasErrors(found), !c.errors.empty());
   std::vector<std::string> errors;
   for (const std::string& line : recorded.ui.lines) {
@@ -1122,16 +1123,16 @@ TEST_P(CopiesCounted, BeforePlacingAsAfter) {
   const CountCase& c = GetParam();
   const auto read = Read(MmDrawing(c.inserts, c.blocks));
   EXPECT_FALSE(HasErrors(read->found));
-  EXPECT_EQ(CountDrawnMoveLines(read->state), c.lines);
+  EXPECT_EQ(CountDrawnMoveLines(read->state, kDefaultMaxMoves).lines, c.lines);
   const ProgramCheck check =
       CheckDrawnProgram(read->state, c.lines - 1, read->recorded.reports());
   EXPECT_TRUE(check.overMoveLimit);
   EXPECT_EQ(read->recorded.ui.lines.back(), "**ERROR** The program would have " + std::to_string(c.lines) +
                                                 " move lines, more than the limit of " + std::to_string(c.lines - 1));
   if (!c.place) return;
-  EXPECT_FALSE(HasErrors(FlattenInserts(read->state, 0.01, read->recorded.reports())));
+  EXPECT_FALSE(HasErrors(FlattenInserts(read->state, 0.01, kDefaultMaxMoves, read->recorded.reports()).findings));
   EXPECT_EQ(AllSegments(read->state).size(), c.lines);
-  EXPECT_EQ(CountDrawnMoveLines(read->state), c.lines);
+  EXPECT_EQ(CountDrawnMoveLines(read->state, kDefaultMaxMoves).lines, c.lines);
 }
 
 std::string OuterOf(const std::string& inner) {
@@ -1159,6 +1160,44 @@ INSTANTIATE_TEST_SUITE_P(
                               InsertOf("OUTER", {{70, "1000"}, {71, "1000"}, {44, "1e5"}, {45, "1e5"}}),
                               2000000000000, false}),
     CaseName<CountCase>);
+
+// Placing counts what it makes, the growth of curves under unequal scales
+// too: the pieces placed are the running total, and one limit below it
+// stops placing with an error.
+TEST(PlacingCounts, WhatItMakes) {
+  for (const char* scaleY : {"1", "3"}) {
+    SCOPED_TRACE(scaleY);
+    const std::string inserts = InsertOf("B", {{42, scaleY}, {70, "3"}, {44, "20"}});
+    const auto placed = Read(MmDrawing(inserts, BlockB()));
+    const Placed all = FlattenInserts(placed->state, 0.01, kDefaultMaxMoves, placed->recorded.reports());
+    EXPECT_FALSE(all.overMoveLimit);
+    const std::size_t made = AllSegments(placed->state).size();
+    EXPECT_EQ(all.moveLines, made);
+    // Unscaled, three copies of a LINE and an ARC; stretched, the ARC is an ellipse of several.
+    if (std::string(scaleY) == "1") {
+      EXPECT_EQ(made, 6u);
+    } else {
+      EXPECT_GT(made, 6u);
+    }
+
+    // The largest limit there is leaves room for every curve.
+    const auto unbounded = Read(MmDrawing(inserts, BlockB()));
+    const Placed anyNumber = FlattenInserts(unbounded->state, 0.01, std::numeric_limits<std::uint64_t>::max(),
+                                            unbounded->recorded.reports());
+    EXPECT_EQ(anyNumber.moveLines, made);
+    EXPECT_EQ(AllSegments(unbounded->state).size(), made);
+
+    const auto stopped = Read(MmDrawing(inserts, BlockB()));
+    const Placed over = FlattenInserts(stopped->state, 0.01, made - 1, stopped->recorded.reports());
+    EXPECT_TRUE(over.overMoveLimit);
+    EXPECT_TRUE(HasErrors(over.findings));
+    ASSERT_FALSE(stopped->recorded.ui.lines.empty());
+    EXPECT_TRUE(stopped->recorded.ui.lines.back().starts_with("**ERROR** The program would have "))
+        << stopped->recorded.ui.lines.back();
+    EXPECT_TRUE(stopped->recorded.ui.lines.back().ends_with(" move lines, more than the limit of " +
+                                                            std::to_string(made - 1)));
+  }
+}
 
 // ---- names in other scripts ------------------------------------------------------
 

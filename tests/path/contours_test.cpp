@@ -633,6 +633,51 @@ TEST(ContourRandom, EveryPieceOnceAndInnerContoursFirst) {
   }
 }
 
+// The junction notes of the plan are those of the clusters that all pairs
+// of ends within tol make, found by brute force.
+void ExpectJunctionsOfAllPairs(const std::vector<Piece>& pieces, double tol) {
+  // Brute force over all pairs of ends.
+  std::vector<ContourPoint> ends;
+  for (const Piece& p : pieces) {
+    ends.push_back(p.start);
+    ends.push_back(p.end);
+  }
+  std::vector<std::size_t> root(ends.size());
+  for (std::size_t i = 0; i < root.size(); ++i) root[i] = i;
+  const auto find = [&](std::size_t i) {
+    while (root[i] != i) i = root[i];
+    return i;
+  };
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    for (std::size_t j = i + 1; j < ends.size(); ++j)
+      if (Gap(ends[i], ends[j]) <= tol) root[find(i)] = find(j);
+  std::vector<int> size(ends.size(), 0);
+  for (std::size_t i = 0; i < ends.size(); ++i) ++size[find(i)];
+  std::vector<int> junctions;
+  int loose = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (find(i) != i) continue;
+    if (size[i] >= 3) junctions.push_back(size[i]);
+    if (size[i] == 1) ++loose;
+  }
+  ContourOptions options;
+  options.joinTolerance = tol;
+  const ContourPlan plan = PlanContours(pieces, options);
+  CheckPlan(pieces, plan, options);
+  std::vector<int> noted;
+  for (const ContourNote& n : plan.notes) {
+    EXPECT_EQ(n.kind, ContourNote::Junction);
+    noted.push_back(n.ends);
+  }
+  std::sort(junctions.begin(), junctions.end());
+  std::sort(noted.begin(), noted.end());
+  EXPECT_EQ(noted, junctions);
+  // A loose end starts or ends one open contour, and a junction any number.
+  int openEnds = 0;
+  for (const Contour& c : plan.contours) openEnds += c.closed ? 0 : 2;
+  EXPECT_GE(openEnds, loose);
+}
+
 TEST(ContourRandom, EndsJoinAsAllPairsWithinToleranceDo) {
   // Ends scattered around hubs 0.3 to 1.5 tolerances apart, so that some
   // meet directly, some only through a third, some not at all.
@@ -656,47 +701,48 @@ TEST(ContourRandom, EndsJoinAsAllPairsWithinToleranceDo) {
       const ContourPoint p = near(a), q = near(b);
       pieces.push_back(Seg(p.x, p.y, q.x, q.y));
     }
-    // Brute force over all pairs of ends.
-    std::vector<ContourPoint> ends;
-    for (const Piece& p : pieces) {
-      ends.push_back(p.start);
-      ends.push_back(p.end);
-    }
-    std::vector<std::size_t> root(ends.size());
-    for (std::size_t i = 0; i < root.size(); ++i) root[i] = i;
-    const auto find = [&](std::size_t i) {
-      while (root[i] != i) i = root[i];
-      return i;
-    };
-    for (std::size_t i = 0; i < ends.size(); ++i)
-      for (std::size_t j = i + 1; j < ends.size(); ++j)
-        if (Gap(ends[i], ends[j]) <= tol) root[find(i)] = find(j);
-    std::vector<int> size(ends.size(), 0);
-    for (std::size_t i = 0; i < ends.size(); ++i) ++size[find(i)];
-    std::vector<int> junctions;
-    int loose = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-      if (find(i) != i) continue;
-      if (size[i] >= 3) junctions.push_back(size[i]);
-      if (size[i] == 1) ++loose;
-    }
-    ContourOptions options;
-    options.joinTolerance = tol;
-    const ContourPlan plan = PlanContours(pieces, options);
-    CheckPlan(pieces, plan, options);
-    std::vector<int> noted;
-    for (const ContourNote& n : plan.notes) {
-      EXPECT_EQ(n.kind, ContourNote::Junction);
-      noted.push_back(n.ends);
-    }
-    std::sort(junctions.begin(), junctions.end());
-    std::sort(noted.begin(), noted.end());
-    EXPECT_EQ(noted, junctions);
-    // A loose end starts or ends one open contour, and a junction any number.
-    int openEnds = 0;
-    for (const Contour& c : plan.contours) openEnds += c.closed ? 0 : 2;
-    EXPECT_GE(openEnds, loose);
+    ExpectJunctionsOfAllPairs(pieces, tol);
   }
+}
+
+TEST(ContourRandom, CrowdedEndsJoinAsAllPairsWithinToleranceDo) {
+  // Hundreds of ends within a few tolerances, every one distinct: many
+  // share a cell, some clusters touch only across one.
+  for (const double spread : {0.004, 0.02, 0.05}) {
+    SCOPED_TRACE(spread);
+    Rng rng{static_cast<std::uint64_t>(spread * 1000)};
+    std::vector<Piece> pieces;
+    for (int k = 0; k < 150; ++k) {
+      const double x = rng.Uniform(0, spread), y = rng.Uniform(0, spread);
+      // Far ends apart, so that no two pieces are copies.
+      const double angle = 2 * kPi * k / 150;
+      pieces.push_back(Seg(x, y, x + 5 * std::cos(angle), y + 5 * std::sin(angle)));
+    }
+    ExpectJunctionsOfAllPairs(pieces, 0.01);
+  }
+}
+
+TEST(ContourChains, CopiesAmongManyPiecesBetweenTwoPlaces) {
+  // Twenty bends from (0, 0) to (10, 0), 1 mm apart at their middle, each
+  // drawn again 0.004 mm off: the second drawing of each is the copy.
+  std::vector<Piece> pieces;
+  for (const double off : {0.0, 0.004})
+    for (int k = 0; k < 20; ++k) {
+      Piece bend;
+      bend.start = {0, 0};
+      bend.end = {10, 0};
+      bend.shape = {{0, 0}, {5, k + 1 + off}, {10, 0}};
+      bend.length = 2 * std::hypot(5.0, k + 1 + off);
+      pieces.push_back(bend);
+    }
+  const ContourPlan plan = PlanContours(pieces, ContourOptions{});
+  std::vector<std::size_t> copies;
+  for (const ContourNote& n : plan.notes)
+    if (n.kind == ContourNote::Duplicate) copies.push_back(n.piece);
+  std::sort(copies.begin(), copies.end());
+  std::vector<std::size_t> expected;
+  for (std::size_t k = 20; k < 40; ++k) expected.push_back(k);
+  EXPECT_EQ(copies, expected);
 }
 
 TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {

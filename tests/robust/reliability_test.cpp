@@ -728,6 +728,107 @@ INSTANTIATE_TEST_SUITE_P(
                   "Cutting line complete, no errors.", true}),
     CaseName<LimitCase>);
 
+// ---- drawings a count made before placing once let past the limit ---------
+
+// A BLOCK of today's drawings: group 2 names it.
+std::string ModernBlock(const std::string& name, const std::string& body) {
+  return "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n0\n10\n0\n20\n0\n" + body + "0\nENDBLK\n";
+}
+
+// An INSERT of today's drawings: scales and a columns x rows array 1 mm apart.
+std::string ModernInsert(const std::string& block, int columns, int rows, const std::string& scaleY = "1") {
+  return "0\nINSERT\n8\n0\n2\n" + block + "\n10\n0\n20\n0\n41\n1\n42\n" + scaleY + "\n70\n" +
+         std::to_string(columns) + "\n71\n" + std::to_string(rows) + "\n44\n1\n45\n1\n";
+}
+
+std::string Circle(const std::string& radius) { return "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n" + radius + "\n"; }
+
+// A holds 10^4 lines and B; B holds A and a line. Counted once, B was the
+// line alone (A was still being counted); placed through the 100 copies of
+// B in N, each copy holds A: about 10^6 lines.
+const std::string kClassicCycle = Drawing(
+    BlockDef("L0", Repeat(LineEntity("1", "0", "0", "1", "0"), 10)) + BlockDef("L1", Repeat(InsertEntity("L0"), 10)) +
+        BlockDef("L2", Repeat(InsertEntity("L1"), 10)) + BlockDef("L3", Repeat(InsertEntity("L2"), 10)) +
+        BlockDef("A", InsertEntity("L3") + InsertEntity("B")) +
+        BlockDef("B", InsertEntity("A") + LineEntity("1", "0", "0", "1", "0")) +
+        BlockDef("M", Repeat(InsertEntity("B"), 10)) + BlockDef("N", Repeat(InsertEntity("M"), 10)),
+    InsertEntity("A") + InsertEntity("N"));
+// 10^6 copies of an empty block: no move, but a G21 line each.
+const std::string kEmptyCopies = Nested("", 6, 10);
+// 30 x 30 copies of B, each with 30 x 30 copies of A, which holds B again.
+const std::string kModernCycle = Drawing(ModernBlock("A", Circle("0.3") + ModernInsert("B", 1, 1)) +
+                                             ModernBlock("B", Circle("0.3") + ModernInsert("A", 30, 30)) +
+                                             ModernBlock("X", ModernInsert("B", 30, 30)),
+                                         ModernInsert("A", 1, 1) + ModernInsert("X", 1, 1));
+// A circle stretched threefold is an ellipse of dozens of arcs; 10^4 copies.
+const std::string kStretched = Drawing(ModernBlock("C", Circle("50")), ModernInsert("C", 100, 100, "3"));
+
+struct BypassCase {
+  const char* name;
+  const std::string* drawing;
+  std::vector<std::string> args;  // before the input
+  std::string errLine;            // the refusal, with its count
+};
+
+void PrintTo(const BypassCase& c, std::ostream* out) { *out << c.name; }
+
+class LimitBypass : public testing::TestWithParam<BypassCase> {};
+
+TEST_P(LimitBypass, IsRefusedWithItsCount) {
+  const BypassCase& c = GetParam();
+  const ScratchDir dir;
+  WriteBytes(dir / "in.dxf", *c.drawing);
+  std::vector<std::string> args = c.args;
+  args.insert(args.end(), {"--max-moves", "100000", "--log", "log.txt", "-o", "out.nc", "in.dxf"});
+  const DefaultEnv timeout("DXFCUT_TEST_TIMEOUT", "20");
+  const CliRun run = RunDxfcut(args, dir.path());
+  ASSERT_EQ(CrashReport(run), "") << run.err;
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_TRUE(run.HasErrLine(c.errLine)) << run.err;
+  EXPECT_EQ(CountLines(ReadFileBytes(dir / "log.txt"), c.errLine), 1u);
+  EXPECT_FALSE(PathExists(dir / "out.nc"));
+  EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LimitBypass,
+    testing::Values(
+        BypassCase{"ClassicBlockCycle", &kClassicCycle, {},
+                   "**ERROR** The program would have at least 100009 move lines, more than the limit of 100000"},
+        BypassCase{"ClassicEmptyCopies", &kEmptyCopies, {},
+                   "**ERROR** The program would place its blocks more than 100000 times, more than the move limit "
+                   "allows"},
+        BypassCase{"ModernBlockCycle", &kModernCycle, {"--profile", "grbl", "--force"},
+                   "**ERROR** The program would place its blocks more than 100000 times, more than the move limit "
+                   "allows"},
+        BypassCase{"UnequalScale", &kStretched, {"--profile", "grbl", "--force"},
+                   "**ERROR** The program would have at least 100001 move lines, more than the limit of 100000"}),
+    CaseName<BypassCase>);
+
+// Blocks in a cycle make what the walk writes in each context: A holds two
+// squares and B, B one square and A. From the top, A writes 8 + 4 and each
+// B 4 + 8: 36 move lines in all (counted once per block, 20).
+const std::string kCycleOfSquares =
+    Drawing(BlockDef("A", kSquare + kSquare + InsertEntity("B")) + BlockDef("B", kSquare + InsertEntity("A")),
+            InsertEntity("A") + InsertEntity("B") + InsertEntity("B"));
+
+TEST(MoveLimit, CountsBlocksInCyclesAsTheyAreWritten) {
+  for (const auto& [limit, written] : {std::pair{"36", true}, std::pair{"35", false}}) {
+    SCOPED_TRACE(limit);
+    const ScratchDir dir;
+    WriteBytes(dir / "in.dxf", kCycleOfSquares);
+    const CliRun run = RunDxfcut({"--force", "--max-moves", limit, "--log", "log.txt", "in.dxf"}, dir.path());
+    ASSERT_EQ(CrashReport(run), "") << run.err;
+    EXPECT_EQ(PathExists(dir / "in.TXT"), written) << run.err;
+    if (written) {
+      EXPECT_EQ(MoveLines(ReadFileBytes(dir / "in.TXT")), 36u);
+    } else {
+      EXPECT_TRUE(run.HasErrLine("**ERROR** The program would have at least 36 move lines, more than the limit of 35"))
+          << run.err;
+    }
+  }
+}
+
 struct BlockCase {
   const char* name;
   std::string drawing;
