@@ -158,7 +158,20 @@ OffsetContour OffsetClosed(std::span<const Segment> drawn, double distance) {
       b.moved.start = a.moved.end;
       continue;
     }
-    const double turn = Cross(EndTangent(drawn[a.index]), StartTangent(drawn[b.index]));
+    const Vec arriving = EndTangent(drawn[a.index]);
+    const double turn = Cross(arriving, StartTangent(drawn[b.index]));
+    if (!skipped && std::abs(turn) <= kSmooth && Dot(arriving, StartTangent(drawn[b.index])) < 0.0) {
+      // A cusp: a point of material when the next piece curls back to the
+      // material's side, to be gone round; a slit when it curls away.
+      // Either piece may be the one that curls: a line lies on the common line.
+      const Vec leaving = StartTangent(drawn[b.index]);
+      const double side = Cross(arriving, PointOnSegment(drawn[b.index], 1e-3) - corner) +
+                          Cross(leaving, PointOnSegment(drawn[a.index], 1.0 - 1e-3) - corner);
+      if (side * distance < 0.0) {
+        joins[k] = ArcSegment(a.moved.end, b.moved.start, corner, Cross(a.moved.end - corner, arriving) > 0.0);
+        continue;
+      }
+    }
     // The moved pieces leave a gap on the outside of a corner, overlap on its inside.
     const bool convex = !skipped && turn * distance < 0.0;
     if (convex) {

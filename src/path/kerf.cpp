@@ -186,7 +186,7 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, double kerf, const Reports
     out.plan.endY = out.plan.steps.back().reversed ? last.y0 : last.y1;
   }
   if (open > 0) {
-    const std::string text = "Note: " + Shortest(static_cast<double>(open)) +
+    const std::string text = "Note: " + std::to_string(open) +
                              (open == 1 ? " open contour is" : " open contours are") +
                              " cut on the line: an open contour has no side to move the kerf to";
     out.findings |= reports.Note(ProblemKind::OpenOnTheLine, firstOpen, text, text);

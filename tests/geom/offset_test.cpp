@@ -166,5 +166,23 @@ TEST(OffsetClosed, EveryPointLiesTheDistanceFromTheDrawnContour) {
   }
 }
 
+// A side that turns straight back at a corner (an arc bitten out of a square
+// from its corner): the cusp is a point of material, gone round outward.
+TEST(OffsetClosed, GoesRoundACuspOfMaterial) {
+  const std::vector<Segment> drawn = {LineSegment({0, 0}, {10, 0}), ArcSegment({10, 0}, {10, 10}, {10, 5}, false),
+                                      LineSegment({10, 10}, {0, 10}), LineSegment({0, 10}, {0, 0})};
+  const OffsetContour result = OffsetClosed(drawn, -1.0);
+  ASSERT_EQ(result.outcome, OffsetOutcome::Done);
+  // The half turn about (10, 0), through (11, 0).
+  bool round = false;
+  for (const Segment& s : result.segments) {
+    round = round || (s.arc && Length(s.centre - Vec{10, 0}) < 1e-12 && Length(PointOnSegment(s, 0.5) - Vec{11, 0}) < 1e-9);
+    for (int k = 0; k <= 16; ++k) EXPECT_NEAR(DistanceToSegments(PointOnSegment(s, k / 16.0), drawn), 1.0, 1e-9);
+  }
+  EXPECT_TRUE(round);
+  // Inward the bite's tip is a slit the cut cannot enter.
+  EXPECT_EQ(OffsetClosed(drawn, 1.0).outcome, OffsetOutcome::InsideOut);
+}
+
 }  // namespace
 }  // namespace dxfcut::geom
