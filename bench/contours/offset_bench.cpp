@@ -78,12 +78,19 @@ std::vector<Part> Parts() {
 
 void BM_OffsetPieces(benchmark::State& state) {
   const std::vector<Part> parts = Parts();
+  std::size_t failed = 0;
   for (auto _ : state) {
     std::size_t written = 0;
-    for (const Part& part : parts) written += geom::OffsetClosed(part.pieces, part.distance).segments.size();
+    failed = 0;
+    for (const Part& part : parts) {
+      const geom::OffsetContour moved = geom::OffsetClosed(part.pieces, part.distance);
+      written += moved.segments.size();
+      failed += moved.outcome != geom::OffsetOutcome::Done;
+    }
     benchmark::DoNotOptimize(written);
   }
   state.counters["contours"] = kContours;
+  state.counters["failed"] = static_cast<double>(failed);  // 0: every contour was offset, none cut short
 }
 BENCHMARK(BM_OffsetPieces)->Unit(benchmark::kMillisecond);
 
