@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,17 @@
 namespace dxfcut {
 
 namespace {
+
+// The kerf each of the drawing's layers is cut with: its rule's, else [cut] kerf.
+std::vector<double> KerfByLayer(const Profile& profile, const Drawing& drawing) {
+  std::vector<double> kerfs;
+  kerfs.reserve(drawing.layerNames.size());
+  for (const std::string& name : drawing.layerNames) {
+    const std::optional<LayerRule> rule = RuleForLayer(profile, name);
+    kerfs.push_back(rule && rule->kerf ? *rule->kerf : profile.kerf);
+  }
+  return kerfs;
+}
 
 // "600.0 x 400.0 mm"
 std::string AreaText(const std::pair<double, double>& area) {
@@ -242,11 +254,13 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
                             : BuildCuttingLine(state_.drawing, sinks);
       state_.plan = std::move(planned.plan);
       found |= planned.findings;
-      if (profile_.kerf > 0.0 && profile_.compensation == KerfBy::Offset) {
-        Planned cut = CutToKerf(state_.drawing, std::move(state_.plan), profile_.kerf, sinks);
+      const std::vector<double> kerfs = KerfByLayer(profile_, state_.drawing);
+      const bool kerf = std::any_of(kerfs.begin(), kerfs.end(), [](double k) { return k > 0.0; });
+      if (kerf && profile_.compensation == KerfBy::Offset) {
+        Planned cut = CutToKerf(state_.drawing, std::move(state_.plan), kerfs, sinks);
         state_.plan = std::move(cut.plan);
         found |= cut.findings;
-      } else if (profile_.kerf > 0.0) {
+      } else if (kerf) {
         found |= sinks.Error(ProblemKind::Unsupported, {},
                              "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
       }
@@ -259,7 +273,8 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     state_.plan = std::move(planned.plan);
     found |= planned.findings;
     // The classic reading keeps the drawing's own units and no sides to cut the kerf on.
-    if (profile_.kerf > 0.0) {
+    const std::vector<double> kerfs = KerfByLayer(profile_, state_.drawing);
+    if (std::any_of(kerfs.begin(), kerfs.end(), [](double k) { return k > 0.0; })) {
       found |= sinks.Error(ProblemKind::Unsupported, {},
                            "**ERROR** The kerf is cut only with [drawing] entities = \"all\": the cut follows the drawn line");
     }

@@ -97,11 +97,11 @@ Extent ExtentOf(const std::vector<geom::Segment>& pieces) {
 
 }  // namespace
 
-Planned CutToKerf(Drawing& drawing, CuttingPlan plan, double kerf, const Reports& reports) {
+Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> kerfByLayer,
+                  const Reports& reports) {
   Planned out;
   out.plan.endX = plan.endX;
   out.plan.endY = plan.endY;
-  const std::string kerfText = Shortest(kerf) + " mm";
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
@@ -117,6 +117,12 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, double kerf, const Reports
       contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
       out.plan.contours.push_back(contour);
     };
+    const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
+    if (!(kerf > 0.0)) {
+      keepAsDrawn();
+      continue;
+    }
+    const std::string kerfText = Shortest(kerf) + " mm";
     if (!contour.closed || contour.firstStep == contour.endStep) {
       if (open++ == 0) firstOpen = ProblemPlace::At(contour.startX, contour.startY);
       keepAsDrawn();

@@ -4,17 +4,21 @@
 // its drawn size.
 #pragma once
 
+#include <span>
+
 #include "log/reports.h"
 #include "model/drawing.h"
 #include "model/plan.h"
 
 namespace dxfcut {
 
-// Each closed contour becomes one path entity (added to drawing) at kerf / 2
-// (mm) from it: an outline outward, a hole inward. Open contours stay on the
-// line, with one note for all of them. A contour that the offset takes to
-// nothing or turns inside out is an error naming its place and the kerf,
-// and is left out of the plan.
-[[nodiscard]] Planned CutToKerf(Drawing& drawing, CuttingPlan plan, double kerf, const Reports& reports);
+// Each closed contour becomes one path entity (added to drawing) at half the
+// kerf of its layer (kerfByLayer, mm, by Drawing::layerNames index) from it:
+// an outline outward, a hole inward. Contours of a layer of kerf 0 stay as
+// drawn; open contours too, with one note for all of them. A contour that the
+// offset takes to nothing or turns inside out is an error naming its place
+// and the kerf, and is left out of the plan.
+[[nodiscard]] Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> kerfByLayer,
+                                const Reports& reports);
 
 }  // namespace dxfcut

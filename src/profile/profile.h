@@ -31,6 +31,7 @@ struct LayerRule {
   double feed = 0.0;
   std::optional<double> power;  // the S word of its cuts (a laser's power); none: the tool's own
   int passes = 1;               // each contour cut this many times over
+  std::optional<double> kerf;   // mm, the width of its cut; none: [cut] kerf
   bool operator==(const LayerRule&) const = default;
 };
 

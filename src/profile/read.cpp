@@ -202,6 +202,8 @@ bool Finite(double value) { return std::isfinite(value); }
 bool ToleranceRange(double value) { return value >= kSmallestTolerance && value <= kLargestTolerance; }
 
 constexpr double kLargestKerf = 100.0;  // mm: wider than any tool that cuts a 2-D part
+bool KerfRange(double value) { return value >= 0.0 && value <= kLargestKerf; }
+constexpr std::string_view kKerfRange = "a number from 0 to 100 (mm)";
 
 constexpr std::string_view kPositive = "a number above 0";
 constexpr std::string_view kFinite = "a finite number";
@@ -430,7 +432,7 @@ class ProfileReader {
   std::optional<LayerRule> ReadLayerTable(const toml::table& table, const toml::node& node, const std::string& what) {
     const Section rule{table, what};
     const std::size_t errors = errors_.size();
-    CheckKeys(rule, {"op", "use", "feed", "power", "passes"});
+    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf"});
     LayerRule read;
     if (table.get("op") != nullptr && table.get("use") != nullptr) {
       Error(node.source(), what + " takes op or use, not both");
@@ -447,6 +449,9 @@ class ProfileReader {
                [](double value) { return std::isfinite(value) && value >= 0.0; }, power);
     if (table.get("power") != nullptr) read.power = power;
     ReadInteger(rule, "passes", 1, 100, "an integer from 1 to 100", read.passes);
+    double kerf = 0.0;
+    ReadNumber(rule, "kerf", kKerfRange, KerfRange, kerf);
+    if (table.get("kerf") != nullptr) read.kerf = kerf;
     if (errors_.size() != errors) return std::nullopt;
     if (IsWorked(read.use) && table.get("feed") == nullptr) {
       Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");
@@ -531,8 +536,7 @@ class ProfileReader {
 
   void ReadCut(const Section& section, Profile& profile) {
     CheckKeys(section, {"kerf", "compensation"});
-    ReadNumber(section, "kerf", "a number from 0 to 100 (mm)",
-               [](double value) { return value >= 0.0 && value <= kLargestKerf; }, profile.kerf);
+    ReadNumber(section, "kerf", kKerfRange, KerfRange, profile.kerf);
     ReadChoice(section, "compensation", std::array{KerfBy::Offset, KerfBy::Controller},
                profile.compensation);
   }

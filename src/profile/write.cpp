@@ -48,7 +48,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // The shortest form that reads back as rule: a feed, a word, or a table.
 std::string RuleText(const LayerRule& rule) {
-  const bool plain = !rule.power && rule.passes == 1;
+  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf;
   if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
   if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
   if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
@@ -58,6 +58,7 @@ std::string RuleText(const LayerRule& rule) {
   }
   if (rule.power) text += ", power = " + Real(*rule.power);
   if (rule.passes != 1) text += ", passes = " + std::to_string(rule.passes);
+  if (rule.kerf) text += ", kerf = " + Real(*rule.kerf);
   return text + " }";
 }
 

@@ -140,6 +140,15 @@ class Kerf(unittest.TestCase):
         self.assertIn('**ERROR** compensation = "controller" is not written yet: the cut follows the drawn line\n', log)
         self.assertIsNone(program)
 
+    def test_a_layer_of_its_own_kerf(self):
+        _, _, whole = convert(self.folder, "plate", "cut.kerf=3")
+        status, log, layer = convert(self.folder, "plate", "layers.0={feed=1000,kerf=3}")
+        self.assertEqual(status, 0, log)
+        self.assertEqual(layer, whole)
+        _, _, drawn = convert(self.folder, "plate")
+        _, _, none = convert(self.folder, "plate", "cut.kerf=3", "layers.0={feed=1000,kerf=0}")
+        self.assertEqual(none, drawn)
+
     def test_a_kerf_of_0_changes_nothing(self):
         _, _, drawn = convert(self.folder, "plate")
         _, _, zero = convert(self.folder, "plate", "cut.kerf=0")

@@ -141,6 +141,7 @@ TEST_F(LayersCli, SettingsTakeTheLastThatGivesThem) {
       {"the kerf and who offsets by it",
        {"--set", "cut.kerf=3", "--set", "cut.compensation=controller"},
        {"kerf = 3.0", "compensation = \"controller\""}},
+      {"a layer's own kerf", {"--set", "layers.CUT={feed=900,kerf=0.2}"}, {"\"CUT\" = { op = \"cut\", feed = 900.0, kerf = 0.2 }"}},
       {"a bundled base by name", {"--profile", "shop/grbl-laser.toml"}, {"extension = \".nc\"", "\"MARK\" = { op = \"engrave\", feed = 3000.0, power = 200.0 }"}},
   };
   Write("shop/grbl-laser.toml", "base = \"grbl\"\n[layers]\nMARK = { op = \"engrave\", feed = 3000, power = 200 }\n");

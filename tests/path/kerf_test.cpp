@@ -60,7 +60,8 @@ Cut CutDrawing(const std::string& entities, double kerf) {
   EXPECT_FALSE(HasErrors(ReadDrawing(cut.drawing, input, sinks.reports(), read)));
   Planned planned = OrderContours(cut.drawing, ContourOptions{}, sinks.reports());
   test::RecordedReports kerfSinks;
-  cut.planned = CutToKerf(cut.drawing, std::move(planned.plan), kerf, kerfSinks.reports());
+  const std::vector<double> kerfs(cut.drawing.layerNames.size(), kerf);
+  cut.planned = CutToKerf(cut.drawing, std::move(planned.plan), kerfs, kerfSinks.reports());
   cut.log = test::Lf(kerfSinks.log.text());
   return cut;
 }

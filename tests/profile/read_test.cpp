@@ -282,7 +282,7 @@ const BadCase kBadCases[] = {
      {"bad.toml:1:1: unknown key \"decimals\"; keys belong in the tables layers, output, tool, drawing, path, "
       "cut, machine, limits"}},
     {"unknown key of a layer", "[layers]\n\"0\" = { fed = 100 }\n",
-     {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes"}},
+     {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes, kerf"}},
 
     {"table as a value", "output = 3\n", {"bad.toml:1:10: [output] must be a table, not 3"}},
     {"string for an integer", "[output]\ndecimals = \"3\"\n",
@@ -343,6 +343,8 @@ const BadCase kBadCases[] = {
     {"join tolerance too small", "[path]\njoin_tolerance = 0.00005\n",
      {"bad.toml:2:18: [path] join_tolerance must be a number from 0.0001 to 10 (mm), not 5e-05"}},
     {"rapid rate zero", "[path]\nrapid_rate = 0\n", {"bad.toml:2:14: [path] rapid_rate must be a number above 0, not 0"}},
+    {"a layer's kerf too wide", "[layers]\nCUT = { feed = 100, kerf = 101 }\n",
+     {"bad.toml:2:28: [layers] \"CUT\" kerf must be a number from 0 to 100 (mm), not 101"}},
     {"kerf negative", "[cut]\nkerf = -0.2\n", {"bad.toml:2:8: [cut] kerf must be a number from 0 to 100 (mm), not -0.2"}},
     {"kerf not a number", "[cut]\nkerf = nan\n", {"bad.toml:2:8: [cut] kerf must be a number from 0 to 100 (mm), not nan"}},
     {"compensation unknown", "[cut]\ncompensation = \"g41\"\n",
