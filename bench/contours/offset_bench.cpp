@@ -39,13 +39,13 @@ std::vector<Segment> RoundedRect(Vec o, double w, double h, double r) {
 }
 
 // A mix of parts as a nested sheet holds them; distance > 0 moves to the left.
-struct Part {
+struct Shape {
   std::vector<Segment> pieces;
   double distance;
 };
 
-std::vector<Part> Parts() {
-  std::vector<Part> parts;
+std::vector<Shape> Sheet() {
+  std::vector<Shape> parts;
   for (int i = 0; i < kContours; ++i) {
     const Vec o{static_cast<double>(i % 100) * 120.0, static_cast<double>(i / 100) * 80.0};
     switch (i % 4) {
@@ -77,12 +77,12 @@ std::vector<Part> Parts() {
 }
 
 void BM_OffsetPieces(benchmark::State& state) {
-  const std::vector<Part> parts = Parts();
+  const std::vector<Shape> parts = Sheet();
   std::size_t failed = 0;
   for (auto _ : state) {
     std::size_t written = 0;
     failed = 0;
-    for (const Part& part : parts) {
+    for (const Shape& part : parts) {
       const geom::OffsetContour moved = geom::OffsetClosed(part.pieces, part.distance);
       written += moved.segments.size();
       failed += moved.outcome != geom::OffsetOutcome::Done;
@@ -118,9 +118,9 @@ ClipperLib::Path Flattened(const std::vector<Segment>& pieces) {
 }
 
 void BM_OffsetClipper(benchmark::State& state) {
-  const std::vector<Part> parts = Parts();
+  const std::vector<Shape> parts = Sheet();
   std::vector<ClipperLib::Path> paths;
-  for (const Part& part : parts) paths.push_back(Flattened(part.pieces));
+  for (const Shape& part : parts) paths.push_back(Flattened(part.pieces));
   for (auto _ : state) {
     std::size_t written = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
