@@ -53,31 +53,29 @@ void SplitPaths(Drawing& drawing) {
   drawing.main = std::move(split);
 }
 
-// Chords along a segment, no chord further than 0.01 mm off.
-int Chords(const geom::Segment& segment) {
-  if (!segment.arc) return 1;
-  const double r = geom::Radius(segment);
-  const double sweep = geom::SweepAngle(segment);
-  const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
-  return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
-}
-
 // Points along a segment, ends included, at its chords' ends.
 void Sample(const geom::Segment& segment, std::vector<ContourPoint>& out) {
-  out.push_back({segment.start.x, segment.start.y});
   const int count = Chords(segment);
-  for (int k = 1; k < count; ++k) {
-    const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
-    out.push_back({p.x, p.y});
-  }
-  out.push_back({segment.end.x, segment.end.y});
+  for (int k = 0; k <= count; ++k) out.push_back(ChordEnd(segment, k, count));
 }
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 Piece PieceOf(const Drawing& drawing, const Entity& entity) {
   Piece piece;
   piece.start = {entity.x0, entity.y0};
   piece.end = {entity.x1, entity.y1};
-  if (entity.kind == kKindPath) {
+  if (entity.kind == kKindPath && drawing.PathOf(entity).segments.size() == 1) {
+    // No samples kept: the arc, or the ends, stand for them.
+    const geom::Segment& segment = drawing.PathOf(entity).segments[0];
+    piece.length = geom::SegmentLength(segment);
+    if (segment.arc) {
+      piece.arc = segment;
+    } else if (!SameBits(segment.start.x, entity.x0) || !SameBits(segment.start.y, entity.y0) ||
+               !SameBits(segment.end.x, entity.x1) || !SameBits(segment.end.y, entity.y1)) {
+      Sample(segment, piece.shape);
+    }
+  } else if (entity.kind == kKindPath) {
     // Sized exactly: a piece's samples are the largest part of the plan's memory.
     std::size_t points = 0;
     for (const geom::Segment& segment : drawing.PathOf(entity).segments) points += Chords(segment) + 1;
@@ -91,8 +89,7 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
     const geom::Segment segment =
         geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true);
     piece.length = geom::SegmentLength(segment);
-    piece.shape.reserve(static_cast<std::size_t>(Chords(segment)) + 1);
-    Sample(segment, piece.shape);
+    piece.arc = segment;
   } else if (entity.kind == kKindPolyline) {
     for (const EntityId vertex : drawing.PolylineOf(entity).vertices) {
       const Entity& v = drawing[vertex];
@@ -214,7 +211,10 @@ Piece RunPiece(const Runs& runs, std::size_t r, const std::vector<Piece>& pieces
     if (m == runs.first[r]) piece.start = from;
     piece.end = member.reversed ? part.start : part.end;
     piece.length += part.length;
-    if (part.shape.empty()) {
+    if (part.shape.empty() && part.arc.arc) {
+      const int count = Chords(part.arc);
+      for (int k = 0; k <= count; ++k) piece.shape.push_back(ChordEnd(part.arc, member.reversed ? count - k : k, count));
+    } else if (part.shape.empty()) {
       piece.shape.push_back(from);
       piece.shape.push_back(piece.end);
     } else if (member.reversed) {

@@ -21,14 +21,17 @@ using contours::Distance;
 
 enum class Use : std::uint8_t { Cut, Short, Copy };
 
-// A piece's path with its ends, in either sense; the straight segment when
-// the caller gave no shape.
+// A piece's path with its ends, in either sense; the chord ends of its arc
+// or the straight segment when the caller gave no shape.
 class PieceLine {
  public:
   PieceLine(const Piece& piece, bool reversed) : reversed_(reversed) {
     if (piece.shape.size() >= 2) {
       points_ = piece.shape.data();
       count_ = piece.shape.size();
+    } else if (piece.shape.empty() && piece.arc.arc) {
+      arc_ = &piece.arc;
+      count_ = static_cast<std::size_t>(Chords(piece.arc)) + 1;
     } else {
       ends_ = {piece.start, piece.end};
       points_ = ends_.data();
@@ -36,11 +39,16 @@ class PieceLine {
     }
   }
   std::size_t size() const { return count_; }
-  ContourPoint operator[](std::size_t i) const { return points_[reversed_ ? count_ - 1 - i : i]; }
+  ContourPoint operator[](std::size_t i) const {
+    const std::size_t at = reversed_ ? count_ - 1 - i : i;
+    if (arc_ != nullptr) return ChordEnd(*arc_, static_cast<int>(at), static_cast<int>(count_ - 1));
+    return points_[at];
+  }
 
  private:
   std::array<ContourPoint, 2> ends_{};
   const ContourPoint* points_ = nullptr;
+  const geom::Segment* arc_ = nullptr;
   std::size_t count_ = 0;
   bool reversed_ = false;
 };
@@ -615,6 +623,21 @@ void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vec
 }
 
 }  // namespace
+
+int Chords(const geom::Segment& segment) {
+  if (!segment.arc) return 1;
+  const double r = geom::Radius(segment);
+  const double sweep = geom::SweepAngle(segment);
+  const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
+  return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
+}
+
+ContourPoint ChordEnd(const geom::Segment& segment, int k, int count) {
+  if (k <= 0) return {segment.start.x, segment.start.y};
+  if (k >= count) return {segment.end.x, segment.end.y};
+  const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
+  return {p.x, p.y};
+}
 
 ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options) {
   ContourPlan plan;
