@@ -22,8 +22,16 @@ namespace {
 // Splits path entities of several segments into one record a segment, each
 // right after the one before in the main program, in drawing order.
 void SplitPaths(Drawing& drawing) {
+  // The tables sized to what is added: grown by doubling, they would hold
+  // up to twice the records at the peak of the plan.
+  std::size_t added = 0;
+  for (const EntityId id : drawing.main)
+    if (drawing[id].kind == kKindPath) added += std::max<std::size_t>(drawing.PathOf(drawing[id]).segments.size(), 1) - 1;
+  if (added == 0) return;
+  drawing.entities.reserve(drawing.entities.size() + added);
+  drawing.paths.reserve(drawing.paths.size() + added);
   std::vector<EntityId> split;
-  split.reserve(drawing.main.size());
+  split.reserve(drawing.main.size() + added);
   for (const EntityId id : drawing.main) {
     split.push_back(id);
     if (drawing[id].kind != kKindPath) continue;
@@ -69,11 +77,13 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
     // No samples kept: the arc, or the ends, stand for them.
     const geom::Segment& segment = drawing.PathOf(entity).segments[0];
     piece.length = geom::SegmentLength(segment);
-    if (segment.arc) {
-      piece.arc = segment;
-    } else if (!SameBits(segment.start.x, entity.x0) || !SameBits(segment.start.y, entity.y0) ||
-               !SameBits(segment.end.x, entity.x1) || !SameBits(segment.end.y, entity.y1)) {
+    if (!SameBits(segment.start.x, entity.x0) || !SameBits(segment.start.y, entity.y0) ||
+        !SameBits(segment.end.x, entity.x1) || !SameBits(segment.end.y, entity.y1)) {
       Sample(segment, piece.shape);
+    } else if (segment.arc) {
+      piece.arc = true;
+      piece.centre = {segment.centre.x, segment.centre.y};
+      piece.ccw = segment.ccw;
     }
   } else if (entity.kind == kKindPath) {
     // Sized exactly: a piece's samples are the largest part of the plan's memory.
@@ -89,7 +99,9 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
     const geom::Segment segment =
         geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true);
     piece.length = geom::SegmentLength(segment);
-    piece.arc = segment;
+    piece.arc = true;
+    piece.centre = {arc.cx, arc.cy};
+    piece.ccw = true;
   } else if (entity.kind == kKindPolyline) {
     for (const EntityId vertex : drawing.PolylineOf(entity).vertices) {
       const Entity& v = drawing[vertex];
@@ -211,9 +223,10 @@ Piece RunPiece(const Runs& runs, std::size_t r, const std::vector<Piece>& pieces
     if (m == runs.first[r]) piece.start = from;
     piece.end = member.reversed ? part.start : part.end;
     piece.length += part.length;
-    if (part.shape.empty() && part.arc.arc) {
-      const int count = Chords(part.arc);
-      for (int k = 0; k <= count; ++k) piece.shape.push_back(ChordEnd(part.arc, member.reversed ? count - k : k, count));
+    if (part.shape.empty() && part.arc) {
+      const geom::Segment arc = ArcOf(part);
+      const int count = Chords(arc);
+      for (int k = 0; k <= count; ++k) piece.shape.push_back(ChordEnd(arc, member.reversed ? count - k : k, count));
     } else if (part.shape.empty()) {
       piece.shape.push_back(from);
       piece.shape.push_back(piece.end);

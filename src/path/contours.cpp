@@ -29,9 +29,9 @@ class PieceLine {
     if (piece.shape.size() >= 2) {
       points_ = piece.shape.data();
       count_ = piece.shape.size();
-    } else if (piece.shape.empty() && piece.arc.arc) {
-      arc_ = &piece.arc;
-      count_ = static_cast<std::size_t>(Chords(piece.arc)) + 1;
+    } else if (piece.shape.empty() && piece.arc) {
+      arc_ = ArcOf(piece);
+      count_ = static_cast<std::size_t>(Chords(arc_)) + 1;
     } else {
       ends_ = {piece.start, piece.end};
       points_ = ends_.data();
@@ -41,14 +41,14 @@ class PieceLine {
   std::size_t size() const { return count_; }
   ContourPoint operator[](std::size_t i) const {
     const std::size_t at = reversed_ ? count_ - 1 - i : i;
-    if (arc_ != nullptr) return ChordEnd(*arc_, static_cast<int>(at), static_cast<int>(count_ - 1));
+    if (points_ == nullptr) return ChordEnd(arc_, static_cast<int>(at), static_cast<int>(count_ - 1));
     return points_[at];
   }
 
  private:
   std::array<ContourPoint, 2> ends_{};
   const ContourPoint* points_ = nullptr;
-  const geom::Segment* arc_ = nullptr;
+  geom::Segment arc_;
   std::size_t count_ = 0;
   bool reversed_ = false;
 };
