@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -77,13 +78,17 @@ class PointTree {
   std::vector<Node> nodes_;
 };
 
-// Contour outlines one after another: contour c is points[first[c] ..
-// first[c + 1]), walked in cutting sense; a closed one ends where it began.
+// Contour outlines, walked in cutting sense; a closed one ends where it
+// began. Only what every contour needs is kept; the points of an outline
+// are written by points, and only for the few that may lie around another.
 struct Outlines {
-  std::vector<ContourPoint> points;
-  std::vector<std::size_t> first{0};
+  std::vector<std::size_t> count;  // points of contour c; 0: left out of the nesting
   std::vector<std::uint8_t> closed;
   std::vector<double> area;  // signed, counter-clockwise positive; 0 for open ones
+  std::vector<ContourPoint> low, high;  // bounding box corners
+  std::vector<ContourPoint> probe;      // a point away from its ends, where it may touch others
+  // Writes contour c's points into out, which it empties first.
+  std::function<void(std::size_t c, std::vector<ContourPoint>& out)> points;
 };
 
 // For each contour, the innermost closed contour around it, or -1. A closed
