@@ -20,6 +20,11 @@ inline double Distance(ContourPoint a, ContourPoint b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// Sorts keyed entries by key, entries of one key kept in the order given:
+// given in ascending number, as they are here, the order a sort of the
+// pairs gives, in a few linear passes.
+void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed);
+
 // Point numbers with the Morton codes of their points (20 bits a coordinate
 // over the points' box), sorted by code: points near each other in the plane
 // mostly come near each other. Points that are not finite get code 0.

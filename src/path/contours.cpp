@@ -145,7 +145,7 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   for (std::size_t i = 0; i < ends.size(); ++i)
     if (usable[i / 2] != 0)
       sorted.push_back({index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)});
-  std::sort(sorted.begin(), sorted.end());
+  contours::SortByKey(sorted);
 
   // Ends at one place are joined at once; only one of each place is compared further.
   std::vector<std::uint64_t> keys;
