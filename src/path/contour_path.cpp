@@ -747,7 +747,10 @@ struct OnCircle {
 // Arcs on one circle that overlap in part, as TrimOverlaps does for lines.
 void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
   const double tol = std::max(tolerance, 1e-9);
-  std::map<std::tuple<long long, long long, long long>, std::vector<OnCircle>> circles;
+  // Arcs by circle, a circle's arcs in drawing order: one table sorted, not
+  // a node per arc.
+  using CircleKey = std::tuple<long long, long long, long long>;
+  std::vector<std::pair<CircleKey, OnCircle>> circles;
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
@@ -762,18 +765,25 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports)
     if (low < 0) low += 2 * std::numbers::pi;
     const OnCircle arc{.at = i, .centre = segment.centre, .radius = radius, .span = {low, low + sweep},
                        .forward = segment.ccw};
-    circles[{std::llround(segment.centre.x / tol), std::llround(segment.centre.y / tol), std::llround(radius / tol)}]
-        .push_back(arc);
+    circles.emplace_back(
+        CircleKey{std::llround(segment.centre.x / tol), std::llround(segment.centre.y / tol), std::llround(radius / tol)},
+        arc);
   }
+  std::sort(circles.begin(), circles.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second.at < b.second.at);
+  });
   std::vector<std::vector<Interval>> kept(drawing.main.size());
   std::vector<const OnCircle*> trimmed(drawing.main.size(), nullptr);
   std::size_t overlaps = 0;
-  for (const auto& [key, group] : circles) {
-    if (group.size() < 2) continue;
+  for (std::size_t lo = 0, hi = 0; lo < circles.size(); lo = hi) {
+    hi = lo + 1;
+    while (hi < circles.size() && circles[hi].first == circles[lo].first) ++hi;
+    if (hi - lo < 2) continue;
     // Each arc's angles also a turn before and after, for the arcs across angle 0.
     constexpr double kTurn = 2 * std::numbers::pi;
     IntervalSet covered;
-    for (const OnCircle& arc : group) {
+    for (std::size_t k = lo; k < hi; ++k) {
+      const OnCircle& arc = circles[k].second;
       const double angleTol = tol / arc.radius;
       const bool copy = covered.HasCopy(arc.span, angleTol);
       const std::vector<Interval> left = covered.Uncovered(arc.span, angleTol);
