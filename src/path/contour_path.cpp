@@ -634,7 +634,10 @@ struct OnLine {
 // to the planner, which notes them as drawn twice.
 void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
   const double tol = std::max(tolerance, 1e-9);
-  std::map<std::pair<long long, long long>, std::vector<OnLine>> lines;
+  // Straight pieces by line, a line's pieces in drawing order: one table
+  // sorted, not a map node per piece.
+  using LineKey = std::pair<long long, long long>;
+  std::vector<std::pair<LineKey, OnLine>> lines;
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
@@ -656,15 +659,21 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
     line.span = {std::min(a, b), std::max(a, b)};
     const auto key = std::pair(std::llround(std::atan2(line.direction.y, line.direction.x) * 1e6),
                                std::llround(offset / tol));
-    lines[key].push_back(line);
+    lines.emplace_back(key, line);
   }
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second.at < b.second.at);
+  });
   std::vector<std::vector<Interval>> kept(drawing.main.size());  // by place in main: what it still cuts
   std::vector<std::uint8_t> trimmed(drawing.main.size(), 0);
   std::size_t overlaps = 0;
-  for (auto& [key, group] : lines) {
-    if (group.size() < 2) continue;
+  for (std::size_t lo = 0, hi = 0; lo < lines.size(); lo = hi) {
+    hi = lo + 1;
+    while (hi < lines.size() && lines[hi].first == lines[lo].first) ++hi;
+    if (hi - lo < 2) continue;
     IntervalSet covered;
-    for (const OnLine& line : group) {
+    for (std::size_t k = lo; k < hi; ++k) {
+      const OnLine& line = lines[k].second;
       const bool copy = covered.HasCopy(line.span, tol);
       const std::vector<Interval> left = covered.Uncovered(line.span, tol);
       const double leftLength = std::accumulate(left.begin(), left.end(), 0.0,
@@ -692,9 +701,7 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
                      " another in part, the overlap cut once");
   // Each trimmed piece keeps what is left of it, as many pieces as that is.
   std::vector<OnLine> byPlace(drawing.main.size());
-  for (const auto& [key, group] : lines) {
-    for (const OnLine& line : group) byPlace[line.at] = line;
-  }
+  for (const auto& [key, line] : lines) byPlace[line.at] = line;
   std::vector<EntityId> main;
   main.reserve(drawing.main.size());
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
