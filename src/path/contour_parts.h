@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,11 @@ inline double Distance(ContourPoint a, ContourPoint b) {
   const double dy = a.y - b.y;
   return std::sqrt(dx * dx + dy * dy);
 }
+
+// Sorts keyed entries by key, entries of one key kept in the order given:
+// given in ascending number, as they are here, the order a sort of the
+// pairs gives, in a few linear passes.
+void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed);
 
 // Point numbers with the Morton codes of their points (20 bits a coordinate
 // over the points' box), sorted by code: points near each other in the plane
@@ -77,13 +83,17 @@ class PointTree {
   std::vector<Node> nodes_;
 };
 
-// Contour outlines one after another: contour c is points[first[c] ..
-// first[c + 1]), walked in cutting sense; a closed one ends where it began.
+// Contour outlines, walked in cutting sense; a closed one ends where it
+// began. Only what every contour needs is kept; the points of an outline
+// are written by points, and only for the few that may lie around another.
 struct Outlines {
-  std::vector<ContourPoint> points;
-  std::vector<std::size_t> first{0};
+  std::vector<std::size_t> count;  // points of contour c; 0: left out of the nesting
   std::vector<std::uint8_t> closed;
   std::vector<double> area;  // signed, counter-clockwise positive; 0 for open ones
+  std::vector<ContourPoint> low, high;  // bounding box corners
+  std::vector<ContourPoint> probe;      // a point away from its ends, where it may touch others
+  // Writes contour c's points into out, which it empties first.
+  std::function<void(std::size_t c, std::vector<ContourPoint>& out)> points;
 };
 
 // For each contour, the innermost closed contour around it, or -1. A closed

@@ -22,8 +22,16 @@ namespace {
 // Splits path entities of several segments into one record a segment, each
 // right after the one before in the main program, in drawing order.
 void SplitPaths(Drawing& drawing) {
+  // The tables sized to what is added: grown by doubling, they would hold
+  // up to twice the records at the peak of the plan.
+  std::size_t added = 0;
+  for (const EntityId id : drawing.main)
+    if (drawing[id].kind == kKindPath) added += std::max<std::size_t>(drawing.PathOf(drawing[id]).segments.size(), 1) - 1;
+  if (added == 0) return;
+  drawing.entities.reserve(drawing.entities.size() + added);
+  drawing.paths.reserve(drawing.paths.size() + added);
   std::vector<EntityId> split;
-  split.reserve(drawing.main.size());
+  split.reserve(drawing.main.size() + added);
   for (const EntityId id : drawing.main) {
     split.push_back(id);
     if (drawing[id].kind != kKindPath) continue;
@@ -53,31 +61,31 @@ void SplitPaths(Drawing& drawing) {
   drawing.main = std::move(split);
 }
 
-// Chords along a segment, no chord further than 0.01 mm off.
-int Chords(const geom::Segment& segment) {
-  if (!segment.arc) return 1;
-  const double r = geom::Radius(segment);
-  const double sweep = geom::SweepAngle(segment);
-  const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
-  return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
-}
-
 // Points along a segment, ends included, at its chords' ends.
 void Sample(const geom::Segment& segment, std::vector<ContourPoint>& out) {
-  out.push_back({segment.start.x, segment.start.y});
   const int count = Chords(segment);
-  for (int k = 1; k < count; ++k) {
-    const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
-    out.push_back({p.x, p.y});
-  }
-  out.push_back({segment.end.x, segment.end.y});
+  for (int k = 0; k <= count; ++k) out.push_back(ChordEnd(segment, k, count));
 }
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 Piece PieceOf(const Drawing& drawing, const Entity& entity) {
   Piece piece;
   piece.start = {entity.x0, entity.y0};
   piece.end = {entity.x1, entity.y1};
-  if (entity.kind == kKindPath) {
+  if (entity.kind == kKindPath && drawing.PathOf(entity).segments.size() == 1) {
+    // No samples kept: the arc, or the ends, stand for them.
+    const geom::Segment& segment = drawing.PathOf(entity).segments[0];
+    piece.length = geom::SegmentLength(segment);
+    if (!SameBits(segment.start.x, entity.x0) || !SameBits(segment.start.y, entity.y0) ||
+        !SameBits(segment.end.x, entity.x1) || !SameBits(segment.end.y, entity.y1)) {
+      Sample(segment, piece.shape);
+    } else if (segment.arc) {
+      piece.arc = true;
+      piece.centre = {segment.centre.x, segment.centre.y};
+      piece.ccw = segment.ccw;
+    }
+  } else if (entity.kind == kKindPath) {
     // Sized exactly: a piece's samples are the largest part of the plan's memory.
     std::size_t points = 0;
     for (const geom::Segment& segment : drawing.PathOf(entity).segments) points += Chords(segment) + 1;
@@ -91,8 +99,9 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
     const geom::Segment segment =
         geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true);
     piece.length = geom::SegmentLength(segment);
-    piece.shape.reserve(static_cast<std::size_t>(Chords(segment)) + 1);
-    Sample(segment, piece.shape);
+    piece.arc = true;
+    piece.centre = {arc.cx, arc.cy};
+    piece.ccw = true;
   } else if (entity.kind == kKindPolyline) {
     for (const EntityId vertex : drawing.PolylineOf(entity).vertices) {
       const Entity& v = drawing[vertex];
@@ -214,7 +223,11 @@ Piece RunPiece(const Runs& runs, std::size_t r, const std::vector<Piece>& pieces
     if (m == runs.first[r]) piece.start = from;
     piece.end = member.reversed ? part.start : part.end;
     piece.length += part.length;
-    if (part.shape.empty()) {
+    if (part.shape.empty() && part.arc) {
+      const geom::Segment arc = ArcOf(part);
+      const int count = Chords(arc);
+      for (int k = 0; k <= count; ++k) piece.shape.push_back(ChordEnd(arc, member.reversed ? count - k : k, count));
+    } else if (part.shape.empty()) {
       piece.shape.push_back(from);
       piece.shape.push_back(piece.end);
     } else if (member.reversed) {
@@ -621,7 +634,10 @@ struct OnLine {
 // to the planner, which notes them as drawn twice.
 void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
   const double tol = std::max(tolerance, 1e-9);
-  std::map<std::pair<long long, long long>, std::vector<OnLine>> lines;
+  // Straight pieces by line, a line's pieces in drawing order: one table
+  // sorted, not a map node per piece.
+  using LineKey = std::pair<long long, long long>;
+  std::vector<std::pair<LineKey, OnLine>> lines;
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
@@ -643,15 +659,21 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
     line.span = {std::min(a, b), std::max(a, b)};
     const auto key = std::pair(std::llround(std::atan2(line.direction.y, line.direction.x) * 1e6),
                                std::llround(offset / tol));
-    lines[key].push_back(line);
+    lines.emplace_back(key, line);
   }
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second.at < b.second.at);
+  });
   std::vector<std::vector<Interval>> kept(drawing.main.size());  // by place in main: what it still cuts
   std::vector<std::uint8_t> trimmed(drawing.main.size(), 0);
   std::size_t overlaps = 0;
-  for (auto& [key, group] : lines) {
-    if (group.size() < 2) continue;
+  for (std::size_t lo = 0, hi = 0; lo < lines.size(); lo = hi) {
+    hi = lo + 1;
+    while (hi < lines.size() && lines[hi].first == lines[lo].first) ++hi;
+    if (hi - lo < 2) continue;
     IntervalSet covered;
-    for (const OnLine& line : group) {
+    for (std::size_t k = lo; k < hi; ++k) {
+      const OnLine& line = lines[k].second;
       const bool copy = covered.HasCopy(line.span, tol);
       const std::vector<Interval> left = covered.Uncovered(line.span, tol);
       const double leftLength = std::accumulate(left.begin(), left.end(), 0.0,
@@ -679,9 +701,7 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
                      " another in part, the overlap cut once");
   // Each trimmed piece keeps what is left of it, as many pieces as that is.
   std::vector<OnLine> byPlace(drawing.main.size());
-  for (const auto& [key, group] : lines) {
-    for (const OnLine& line : group) byPlace[line.at] = line;
-  }
+  for (const auto& [key, line] : lines) byPlace[line.at] = line;
   std::vector<EntityId> main;
   main.reserve(drawing.main.size());
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
@@ -734,7 +754,10 @@ struct OnCircle {
 // Arcs on one circle that overlap in part, as TrimOverlaps does for lines.
 void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
   const double tol = std::max(tolerance, 1e-9);
-  std::map<std::tuple<long long, long long, long long>, std::vector<OnCircle>> circles;
+  // Arcs by circle, a circle's arcs in drawing order: one table sorted, not
+  // a node per arc.
+  using CircleKey = std::tuple<long long, long long, long long>;
+  std::vector<std::pair<CircleKey, OnCircle>> circles;
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
@@ -749,18 +772,25 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports)
     if (low < 0) low += 2 * std::numbers::pi;
     const OnCircle arc{.at = i, .centre = segment.centre, .radius = radius, .span = {low, low + sweep},
                        .forward = segment.ccw};
-    circles[{std::llround(segment.centre.x / tol), std::llround(segment.centre.y / tol), std::llround(radius / tol)}]
-        .push_back(arc);
+    circles.emplace_back(
+        CircleKey{std::llround(segment.centre.x / tol), std::llround(segment.centre.y / tol), std::llround(radius / tol)},
+        arc);
   }
+  std::sort(circles.begin(), circles.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second.at < b.second.at);
+  });
   std::vector<std::vector<Interval>> kept(drawing.main.size());
   std::vector<const OnCircle*> trimmed(drawing.main.size(), nullptr);
   std::size_t overlaps = 0;
-  for (const auto& [key, group] : circles) {
-    if (group.size() < 2) continue;
+  for (std::size_t lo = 0, hi = 0; lo < circles.size(); lo = hi) {
+    hi = lo + 1;
+    while (hi < circles.size() && circles[hi].first == circles[lo].first) ++hi;
+    if (hi - lo < 2) continue;
     // Each arc's angles also a turn before and after, for the arcs across angle 0.
     constexpr double kTurn = 2 * std::numbers::pi;
     IntervalSet covered;
-    for (const OnCircle& arc : group) {
+    for (std::size_t k = lo; k < hi; ++k) {
+      const OnCircle& arc = circles[k].second;
       const double angleTol = tol / arc.radius;
       const bool copy = covered.HasCopy(arc.span, angleTol);
       const std::vector<Interval> left = covered.Uncovered(arc.span, angleTol);

@@ -21,14 +21,17 @@ using contours::Distance;
 
 enum class Use : std::uint8_t { Cut, Short, Copy };
 
-// A piece's path with its ends, in either sense; the straight segment when
-// the caller gave no shape.
+// A piece's path with its ends, in either sense; the chord ends of its arc
+// or the straight segment when the caller gave no shape.
 class PieceLine {
  public:
   PieceLine(const Piece& piece, bool reversed) : reversed_(reversed) {
     if (piece.shape.size() >= 2) {
       points_ = piece.shape.data();
       count_ = piece.shape.size();
+    } else if (piece.shape.empty() && piece.arc) {
+      arc_ = ArcOf(piece);
+      count_ = static_cast<std::size_t>(Chords(arc_)) + 1;
     } else {
       ends_ = {piece.start, piece.end};
       points_ = ends_.data();
@@ -36,11 +39,16 @@ class PieceLine {
     }
   }
   std::size_t size() const { return count_; }
-  ContourPoint operator[](std::size_t i) const { return points_[reversed_ ? count_ - 1 - i : i]; }
+  ContourPoint operator[](std::size_t i) const {
+    const std::size_t at = reversed_ ? count_ - 1 - i : i;
+    if (points_ == nullptr) return ChordEnd(arc_, static_cast<int>(at), static_cast<int>(count_ - 1));
+    return points_[at];
+  }
 
  private:
   std::array<ContourPoint, 2> ends_{};
   const ContourPoint* points_ = nullptr;
+  geom::Segment arc_;
   std::size_t count_ = 0;
   bool reversed_ = false;
 };
@@ -137,7 +145,7 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   for (std::size_t i = 0; i < ends.size(); ++i)
     if (usable[i / 2] != 0)
       sorted.push_back({index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)});
-  std::sort(sorted.begin(), sorted.end());
+  contours::SortByKey(sorted);
 
   // Ends at one place are joined at once; only one of each place is compared further.
   std::vector<std::uint64_t> keys;
@@ -502,45 +510,69 @@ std::vector<Contour> FindChains(const Graph& graph) {
   return found;
 }
 
-// The contours' outlines as walked, with their signed areas.
+// Each point of a contour's outline as walked, in order.
+template <typename Visit>
+void WalkOutline(const Graph& graph, const Contour& contour, Visit&& visit) {
+  for (std::size_t s = 0; s < contour.steps.size(); ++s) {
+    const PieceLine line(graph.piece(contour.steps[s].piece), contour.steps[s].reversed);
+    for (std::size_t i = s == 0 ? 0 : 1; i < line.size(); ++i) visit(line[i]);
+  }
+}
+
+// The contours' outlines as walked, with their signed areas; their points
+// written again where the nesting asks for them, never all kept at once.
 contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found) {
   contours::Outlines outlines;
-  // Sized to the drawing: grown by doubling, the largest table of the plan
-  // would hold up to twice its points.
-  std::size_t total = 0;
-  for (const Contour& contour : found)
-    for (std::size_t s = 0; s < contour.steps.size(); ++s)
-      total += PieceLine(graph.piece(contour.steps[s].piece), false).size() - (s == 0 ? 0 : 1);
-  outlines.points.reserve(total);
-  outlines.first.reserve(found.size() + 1);
+  outlines.count.reserve(found.size());
   outlines.closed.reserve(found.size());
   outlines.area.reserve(found.size());
+  outlines.low.reserve(found.size());
+  outlines.high.reserve(found.size());
+  outlines.probe.reserve(found.size());
   for (const Contour& contour : found) {
-    for (std::size_t s = 0; s < contour.steps.size(); ++s) {
-      const PieceLine line(graph.piece(contour.steps[s].piece), contour.steps[s].reversed);
-      for (std::size_t i = s == 0 ? 0 : 1; i < line.size(); ++i) outlines.points.push_back(line[i]);
-    }
-    const std::size_t from = outlines.first.back();
-    std::size_t to = outlines.points.size();
-    if (!std::all_of(outlines.points.begin() + static_cast<std::ptrdiff_t>(from), outlines.points.end(), Finite)) {
-      outlines.points.resize(from);
-      to = from;
-    }
+    std::size_t count = 0;
+    for (std::size_t s = 0; s < contour.steps.size(); ++s)
+      count += PieceLine(graph.piece(contour.steps[s].piece), false).size() - (s == 0 ? 0 : 1);
+    // The probe: the middle of the edge in the middle of the outline.
+    const std::size_t middle = count >= 2 ? (count - 2) / 2 : 0;
+    ContourPoint probeFrom{}, probeTo{}, first{}, previous{};
+    ContourPoint low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    ContourPoint high{-low.x, -low.y};
+    bool finite = true;
     double area = 0;
-    if (contour.closed && to > from) {
-      for (std::size_t i = from; i < to; ++i) {
-        const ContourPoint a = outlines.points[i];
-        const ContourPoint b = outlines.points[i + 1 < to ? i + 1 : from];
-        // Relative to the first point, which keeps far-off drawings exact.
-        const ContourPoint o = outlines.points[from];
-        area += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
-      }
-      area /= 2;
+    std::size_t at = 0;
+    // Relative to the first point, which keeps far-off drawings exact.
+    const auto term = [&first](ContourPoint a, ContourPoint b) {
+      return (a.x - first.x) * (b.y - first.y) - (b.x - first.x) * (a.y - first.y);
+    };
+    WalkOutline(graph, contour, [&](ContourPoint p) {
+      if (at == 0) first = p;
+      else if (contour.closed) area += term(previous, p);
+      if (at == middle) probeFrom = p;
+      if (at == middle + 1) probeTo = p;
+      finite = finite && Finite(p);
+      low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+      previous = p;
+      ++at;
+    });
+    if (contour.closed && count > 0) area = (area + term(previous, first)) / 2;
+    if (!finite) {
+      count = 0;
+      area = 0;
     }
-    outlines.first.push_back(to);
+    outlines.count.push_back(count);
     outlines.closed.push_back(contour.closed ? 1 : 0);
     outlines.area.push_back(area);
+    outlines.low.push_back(low);
+    outlines.high.push_back(high);
+    outlines.probe.push_back(count == 1 ? probeFrom
+                                        : ContourPoint{(probeFrom.x + probeTo.x) / 2, (probeFrom.y + probeTo.y) / 2});
   }
+  outlines.points = [&graph, &found](std::size_t c, std::vector<ContourPoint>& out) {
+    out.clear();
+    WalkOutline(graph, found[c], [&out](ContourPoint p) { out.push_back(p); });
+  };
   return outlines;
 }
 
@@ -615,6 +647,21 @@ void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vec
 }
 
 }  // namespace
+
+int Chords(const geom::Segment& segment) {
+  if (!segment.arc) return 1;
+  const double r = geom::Radius(segment);
+  const double sweep = geom::SweepAngle(segment);
+  const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
+  return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
+}
+
+ContourPoint ChordEnd(const geom::Segment& segment, int k, int count) {
+  if (k <= 0) return {segment.start.x, segment.start.y};
+  if (k >= count) return {segment.end.x, segment.end.y};
+  const geom::Vec p = geom::PointOnSegment(segment, static_cast<double>(k) / count);
+  return {p.x, p.y};
+}
 
 ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options) {
   ContourPlan plan;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geom/segment.h"
 #include "model/machine.h"
 
 namespace dxfcut {
@@ -20,12 +21,28 @@ struct ContourPoint {
 // One cuttable piece: a line, an arc, a polyline segment chain... shape runs
 // through it from start to end, both included (arcs sampled finely by the
 // caller); it serves the nesting tests, duplicate detection and areas. When
-// shape is empty the straight segment start-end stands for it.
+// shape is empty, the arc from start to end around centre stands for it if
+// it is one (its chord ends, computed where needed, so that no piece keeps
+// samples of its own), or else the straight segment start-end.
 struct Piece {
   ContourPoint start, end;
   std::vector<ContourPoint> shape;
   double length = 0;
+  ContourPoint centre;
+  bool arc = false;
+  bool ccw = true;
 };
+
+// The arc a piece stands for (Piece::arc), as a segment.
+[[nodiscard]] inline geom::Segment ArcOf(const Piece& piece) {
+  return geom::ArcSegment({piece.start.x, piece.start.y}, {piece.end.x, piece.end.y},
+                          {piece.centre.x, piece.centre.y}, piece.ccw);
+}
+
+// Chords along a segment, no chord further than 0.01 mm off.
+[[nodiscard]] int Chords(const geom::Segment& segment);
+// The end of chord k of count along the segment (k = 0: its start).
+[[nodiscard]] ContourPoint ChordEnd(const geom::Segment& segment, int k, int count);
 
 struct ContourStep {
   std::size_t piece = 0;

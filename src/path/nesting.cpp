@@ -102,13 +102,6 @@ bool Inside(const ContourPoint* p, std::size_t count, const Bands* bands, Contou
   return inside;
 }
 
-// A point of the contour away from its ends, where it may touch others.
-ContourPoint Probe(const ContourPoint* p, std::size_t count) {
-  if (count == 1) return p[0];
-  const std::size_t i = (count - 2) / 2;
-  return {(p[i].x + p[i + 1].x) / 2, (p[i].y + p[i + 1].y) / 2};
-}
-
 struct Cell {
   int level;
   std::int64_t x, y;
@@ -133,7 +126,7 @@ Ranked RankClosed(const Outlines& outlines) {
   const std::size_t count = outlines.closed.size();
   Ranked ranked;
   for (std::size_t c = 0; c < count; ++c)
-    if (outlines.closed[c] != 0 && outlines.first[c + 1] - outlines.first[c] >= 3)
+    if (outlines.closed[c] != 0 && outlines.count[c] >= 3)
       ranked.byRank.push_back(static_cast<std::uint32_t>(c));
   std::sort(ranked.byRank.begin(), ranked.byRank.end(), [&](std::uint32_t a, std::uint32_t b) {
     const double aa = std::abs(outlines.area[a]);
@@ -146,7 +139,8 @@ Ranked RankClosed(const Outlines& outlines) {
     const std::size_t c = ranked.byRank[r];
     ranked.rank[c] = r;
     Box& box = ranked.boxes[r];
-    for (std::size_t i = outlines.first[c]; i < outlines.first[c + 1]; ++i) box.Add(outlines.points[i]);
+    box.Add(outlines.low[c]);
+    box.Add(outlines.high[c]);
     ranked.all.Add({box.minX, box.minY});
     ranked.all.Add({box.maxX, box.maxY});
   }
@@ -204,6 +198,7 @@ std::vector<int> FindParents(const Outlines& outlines) {
   const Box& all = ranked.all;
 
   std::vector<Bands> bands(ranked.byRank.size());
+  std::vector<std::vector<ContourPoint>> points(ranked.byRank.size());
   std::vector<std::uint8_t> banded(ranked.byRank.size(), 0);
   // Per level, the probe's cell from its first rank above the contour's
   // own: a cell lists its boxes by rank, so the levels merged lazily give
@@ -214,9 +209,8 @@ std::vector<int> FindParents(const Outlines& outlines) {
   };
   std::vector<Cursor> cursors;
   for (std::size_t c = 0; c < count; ++c) {
-    const std::size_t n = outlines.first[c + 1] - outlines.first[c];
-    if (n == 0) continue;
-    const ContourPoint probe = Probe(outlines.points.data() + outlines.first[c], n);
+    if (outlines.count[c] == 0) continue;
+    const ContourPoint probe = outlines.probe[c];
     if (!all.Holds(probe)) continue;
     const std::uint32_t above = ranked.rank[c];  // only larger closed contours hold a closed one
     const std::uint32_t from = above == Ranked::kNoRank ? 0 : above + 1;
@@ -240,8 +234,9 @@ std::vector<int> FindParents(const Outlines& outlines) {
       }
       if (!ranked.boxes[r].Holds(probe)) continue;
       const std::size_t d = ranked.byRank[r];
-      const ContourPoint* p = outlines.points.data() + outlines.first[d];
-      const std::size_t m = outlines.first[d + 1] - outlines.first[d];
+      if (points[r].empty()) outlines.points(d, points[r]);
+      const ContourPoint* p = points[r].data();
+      const std::size_t m = points[r].size();
       if (m >= kBandedFrom && banded[r] == 0) {
         bands[r] = MakeBands(p, m, ranked.boxes[r]);
         banded[r] = 1;

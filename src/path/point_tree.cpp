@@ -59,6 +59,34 @@ double Distance2(ContourPoint a, ContourPoint b) {
 
 }  // namespace
 
+void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed) {
+  // Below this a comparison sort is quicker than four counting passes.
+  constexpr std::size_t kRadixFrom = 4096;
+  if (keyed.size() < kRadixFrom) {
+    std::sort(keyed.begin(), keyed.end());
+    return;
+  }
+  constexpr int kDigits = 4;
+  constexpr std::size_t kBuckets = 1 << 16;
+  std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
+  for (const auto& entry : keyed)
+    for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((entry.first >> (16 * d)) & 0xFFFF)];
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> other(keyed.size());
+  for (int d = 0; d < kDigits; ++d) {
+    std::uint32_t* count = counts.data() + d * kBuckets;
+    // A digit all entries share leaves the order as it is.
+    if (count[(keyed.front().first >> (16 * d)) & 0xFFFF] == keyed.size()) continue;
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::uint32_t n = count[b];
+      count[b] = at;
+      at += n;
+    }
+    for (const auto& entry : keyed) other[count[(entry.first >> (16 * d)) & 0xFFFF]++] = entry;
+    keyed.swap(other);
+  }
+}
+
 std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points) {
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
   double maxX = -minX, maxY = -minX;
@@ -90,7 +118,7 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vec
     }
     keyed[i] = {key, static_cast<std::uint32_t>(i)};
   }
-  std::sort(keyed.begin(), keyed.end());
+  SortByKey(keyed);
   return keyed;
 }
 

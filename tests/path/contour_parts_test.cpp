@@ -116,5 +116,34 @@ TEST(PointTree, EmptyAndAllOff) {
   EXPECT_EQ(found, 1u);
 }
 
+// Keys as the planner makes them and worse: a few values (long runs of one
+// key, whose numbers must stay ascending), one digit shared by all, keys
+// across all 64 bits, a grid of column and row; against a sort of the pairs.
+TEST(SortByKey, OrdersAsASortOfThePairs) {
+  struct Case {
+    const char* name;
+    std::size_t n;
+    std::uint64_t (*key)(Rng&);
+  };
+  const Case cases[] = {
+      {"few keys", 20000, [](Rng& rng) -> std::uint64_t { return rng.Next() % 7; }},
+      {"one digit shared", 20000, [](Rng& rng) -> std::uint64_t { return 0xABCD000000000000ull | (rng.Next() % 0x10000ull) << 16; }},
+      {"all bits", 20000, [](Rng& rng) -> std::uint64_t { return rng.Next(); }},
+      {"grid", 20000, [](Rng& rng) -> std::uint64_t { return (rng.Next() % 300) << 32 | (rng.Next() % 300); }},
+      {"all one key", 5000, [](Rng&) -> std::uint64_t { return std::uint64_t{42}; }},
+      {"short", 100, [](Rng& rng) -> std::uint64_t { return rng.Next() % 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rng rng{1234};
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(c.n);
+    for (std::size_t i = 0; i < c.n; ++i) keyed[i] = {c.key(rng), static_cast<std::uint32_t>(i)};
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = keyed;
+    std::sort(expected.begin(), expected.end());
+    SortByKey(keyed);
+    EXPECT_EQ(keyed, expected);
+  }
+}
+
 }  // namespace
 }  // namespace dxfcut::contours
