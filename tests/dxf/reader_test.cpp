@@ -21,6 +21,7 @@
 #include "support/fixture.h"
 #include "support/flush_marks.h"
 #include "support/recording_ui.h"
+#include "support/split_mix.h"
 
 namespace dxfcut {
 namespace {
@@ -298,13 +299,8 @@ TEST(ReadInteger, ShortFormsAndTheirEdges) {
 // std::from_chars gives: short ones, long ones, exponents near and beyond the
 // exact powers of ten, halfway cases of 17 and more digits.
 TEST(ReadReal, MatchesFromCharsOnRandomDecimals) {
-  std::uint64_t state = 0x9e3779b97f4a7c15ULL;
-  const auto next = [&state] {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  };
+  test::SplitMix random{0x9e3779b97f4a7c15ULL};
+  const auto next = [&random] { return random.Next(); };
   int mismatches = 0;
   for (int i = 0; i < 300000 && mismatches < 10; ++i) {
     std::string text;

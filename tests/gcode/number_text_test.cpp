@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include "support/split_mix.h"
 
 namespace dxfcut {
 namespace {
@@ -67,13 +68,8 @@ std::string ByCharconv(double v, int decimals) {
 // Against charconv on grid values, values a hair off the grid, halves and
 // doubles of every magnitude, for every precision a profile may ask for.
 TEST(FixedNumber, MatchesCharconvOnRandomDoubles) {
-  std::uint64_t state = 0x853c49e6748fea9bULL;
-  const auto next = [&state] {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  };
+  test::SplitMix random{0x853c49e6748fea9bULL};
+  const auto next = [&random] { return random.Next(); };
   int mismatches = 0;
   for (int i = 0; i < 600000 && mismatches < 10; ++i) {
     const std::uint64_t bits = next();

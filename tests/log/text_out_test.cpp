@@ -12,6 +12,7 @@
 
 #include "log/text_out.h"
 #include "support/fixture.h"
+#include "support/split_mix.h"
 
 namespace dxfcut {
 namespace {
@@ -105,13 +106,8 @@ TEST(GeneralNumber, SixSignificantDigitsAsAStreamPrintsThem) {
 TEST(GeneralNumber, MatchesTheStreamOnRandomDoubles) {
   std::ostringstream stream;
   stream.imbue(std::locale::classic());
-  std::uint64_t state = 0x2545f4914f6cdd1dULL;
-  const auto next = [&state] {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  };
+  test::SplitMix random{0x2545f4914f6cdd1dULL};
+  const auto next = [&random] { return random.Next(); };
   int mismatches = 0;
   for (int i = 0; i < 400000 && mismatches < 10; ++i) {
     const std::uint64_t bits = next();
