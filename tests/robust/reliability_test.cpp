@@ -203,17 +203,33 @@ TEST_P(SignalDuringSave, LeavesNoTemporaryAndTheOldFileAsItWas) {
   const SignalCase& c = GetParam();
   const ScratchDir dir;
   WriteBytes(dir / "big.dxf", MillionMoves());
-  if (c.oldFile) WriteBytes(dir / "out.txt", kOldProgram);
   const DefaultAction defaultAction(c.signal);
+  bool seen = false;
   bool signalled = false;
   RunOptions options;
   options.whileRunning = [&](pid_t pid) {
     // The temporary exists from the save's start to its rename.
-    signalled = WaitFor([&] { return TemporariesOf(dir.path(), "out.txt") > 0; }, 20);
+    seen = WaitFor([&] { return TemporariesOf(dir.path(), "out.txt") > 0; }, 20);
+    if (!seen) return;
+    // Held still, so that the save cannot end between the look and the signal.
+    kill(pid, SIGSTOP);
+    signalled = TemporariesOf(dir.path(), "out.txt") > 0;
     if (signalled) kill(pid, c.signal);
+    kill(pid, SIGCONT);
   };
-  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "big.dxf"}, dir.path(), options);
-  ASSERT_TRUE(signalled) << "no temporary file appeared: " << run.err;
+  CliRun run;
+  // A save that put its file in place just before the stop is run once more.
+  for (int attempt = 0; attempt < 3 && !signalled; ++attempt) {
+    std::error_code ignored;
+    if (c.oldFile) {
+      WriteBytes(dir / "out.txt", kOldProgram);
+    } else {
+      fs::remove(dir / "out.txt", ignored);
+    }
+    run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "big.dxf"}, dir.path(), options);
+    ASSERT_TRUE(seen) << "no temporary file appeared: " << run.err;
+  }
+  ASSERT_TRUE(signalled) << "every save ended before the stop";
   ASSERT_FALSE(run.timedOut);
   // The handler removes the temporary, then ends the run as the signal would.
   EXPECT_EQ(run.signal, c.signal) << "exit status " << run.exitStatus << "\n" << run.err;
