@@ -90,7 +90,9 @@ class LiveTest : public QObject {
     TestWindow w;
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
-    w.platform.dialogs.openAnswers = {WriteFile(dir, "chain.dxf", ChainDxf(100'000, "0"))};
+    // Large enough that its listing outlasts a few polls of the worker's
+    // lines even now that a conversion writes its output buffered.
+    w.platform.dialogs.openAnswers = {WriteFile(dir, "chain.dxf", ChainDxf(300'000, "0"))};
     PaintCounter listPaints(w.list->LogList->viewport());
 
     // A timer of the test's own, and what the window did while it fired.
@@ -115,7 +117,7 @@ class LiveTest : public QObject {
     QVERIFY(ticksWhileBusy >= 3);
     QVERIFY(paintsWhileBusy >= 1);
     QCOMPARE(w.LogLines().last(), QStringLiteral("Cutting line complete, no errors."));
-    QCOMPARE(w.list->LogList->count(), 100'003);
+    QCOMPARE(w.list->LogList->count(), 300'003);
   }
 
  private:
