@@ -358,21 +358,26 @@ ContourSide SideOf(const Contour& contour, int partDepth) {
 
 // ---- sheets: a border drawn around the parts, cut with them ---------------
 
-// A closed contour of no parent around two closed contours or more, one of
-// them with a hole of its own: the border of a sheet of parts, where a plate
-// with a hole and an island in it has one. Its parts are outlines.
+// A closed contour of no parent around two closed contours or more, at least
+// half of them with a hole of their own: the border of a sheet of parts. A
+// plate's holes seldom hold islands, so a plate with holes, one of them
+// holding an island, stays a plate.
 std::vector<std::uint8_t> SheetsOf(const std::vector<Contour>& contours) {
   std::vector<int> closedInside(contours.size(), 0);
   for (const Contour& contour : contours) {
     if (contour.closed && contour.parent >= 0) ++closedInside[static_cast<std::size_t>(contour.parent)];
   }
-  std::vector<std::uint8_t> sheet(contours.size(), 0);
+  std::vector<int> withHoles(contours.size(), 0);
   for (std::size_t c = 0; c < contours.size(); ++c) {
     const int parent = contours[c].parent;
     if (contours[c].closed && closedInside[c] > 0 && parent >= 0 &&
-        contours[static_cast<std::size_t>(parent)].parent < 0 && closedInside[static_cast<std::size_t>(parent)] >= 2) {
-      sheet[static_cast<std::size_t>(parent)] = 1;
+        contours[static_cast<std::size_t>(parent)].parent < 0) {
+      ++withHoles[static_cast<std::size_t>(parent)];
     }
+  }
+  std::vector<std::uint8_t> sheet(contours.size(), 0);
+  for (std::size_t c = 0; c < contours.size(); ++c) {
+    if (closedInside[c] >= 2 && 2 * withHoles[c] >= closedInside[c]) sheet[c] = 1;
   }
   return sheet;
 }

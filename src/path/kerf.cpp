@@ -131,9 +131,8 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
     drawn.clear();
     for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStep(drawing, plan.steps[s], drawn);
     const bool ccw = TwiceArea(drawn) > 0.0;
-    // By depth, not by side: a border around parts (whose contours the plan
-    // sides as outlines) still has material on the side its depth says.
-    const bool hole = contour.depth % 2 == 1;
+    // By the plan's side, so that parts inside a sheet border come out to size.
+    const bool hole = contour.side == ContourSide::Hole;
     // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
     const double half = kerf / 2.0;
     const double distance = (ccw == hole) ? half : -half;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,34 @@ TEST(CutToKerf, OutlinesGoOutwardHolesInwardIslandsOutwardAgain) {
     ++closed;
   }
   EXPECT_EQ(closed, 3);
+}
+
+// A border around two parts, on a cut layer: the parts are kept, so they
+// grow by half the kerf like any outline and their holes shrink; the border
+// grows too. By nesting depth alone the parts would shrink.
+TEST(CutToKerf, PartsInsideASheetBorderComeOutToSize) {
+  test::DxfText text;
+  Square(text, -10, -10, 80);  // the border
+  for (const double x : {0.0, 40.0}) {
+    Square(text, x, 0, 20);       // a part
+    Square(text, x + 7, 7, 6);    // its hole
+  }
+  const Cut cut = CutDrawing(text.str(), 2.0);
+  EXPECT_FALSE(HasErrors(cut.planned.findings));
+  const Box expected[] = {{-11, -11, 71, 71}, {-1, -1, 21, 21}, {8, 8, 12, 12}, {39, -1, 61, 21}, {48, 8, 52, 12}};
+  ASSERT_EQ(cut.planned.plan.contours.size(), std::size(expected));
+  for (const Box& want : expected) {
+    SCOPED_TRACE(std::to_string(want.x0) + "/" + std::to_string(want.y0));
+    const bool found = std::any_of(cut.planned.plan.contours.begin(), cut.planned.plan.contours.end(),
+                                   [&](const PlannedContour& contour) {
+                                     const Entity& e = cut.drawing[cut.planned.plan.steps[contour.firstStep].entity];
+                                     if (e.kind != kKindPath) return false;
+                                     const Box box = BoxOf(cut.drawing.PathOf(e));
+                                     return std::abs(box.x0 - want.x0) < 1e-9 && std::abs(box.y0 - want.y0) < 1e-9 &&
+                                            std::abs(box.x1 - want.x1) < 1e-9 && std::abs(box.y1 - want.y1) < 1e-9;
+                                   });
+    EXPECT_TRUE(found);
+  }
 }
 
 TEST(CutToKerf, AHoleTheKerfDoesNotFitIsLeftOut) {
