@@ -17,15 +17,6 @@
 namespace dxfcut {
 namespace {
 
-// A square of side `side` mm at (x, y), drawn counter-clockwise as four LINEs.
-void Square(test::DxfText& text, double x, double y, double side) {
-  const auto n = [](double v) { return std::to_string(v); };
-  text.Line("1", n(x), n(y), n(x + side), n(y))
-      .Line("1", n(x + side), n(y), n(x + side), n(y + side))
-      .Line("1", n(x + side), n(y + side), n(x), n(y + side))
-      .Line("1", n(x), n(y + side), n(x), n(y));
-}
-
 struct Planning {
   Drawing drawing;
   CuttingPlan plan;
@@ -51,9 +42,9 @@ Planning Plan(const std::string& entities, Direction direction) {
 // An outline around a hole around an island, and an open slot beside them.
 std::string Nested() {
   test::DxfText text;
-  Square(text, 0, 0, 90);
-  Square(text, 10, 10, 70);
-  Square(text, 30, 30, 20);
+  text.Square("1", 0, 0, 90);
+  text.Square("1", 10, 10, 70);
+  text.Square("1", 30, 30, 20);
   text.Line("1", "100", "0", "100", "50");
   return text.str();
 }

@@ -20,15 +20,6 @@
 namespace dxfcut {
 namespace {
 
-// A square of side `side` mm at (x, y), drawn counter-clockwise as four LINEs.
-void Square(test::DxfText& text, double x, double y, double side) {
-  const auto n = [](double v) { return std::to_string(v); };
-  text.Line("1", n(x), n(y), n(x + side), n(y))
-      .Line("1", n(x + side), n(y), n(x + side), n(y + side))
-      .Line("1", n(x + side), n(y + side), n(x), n(y + side))
-      .Line("1", n(x), n(y + side), n(x), n(y));
-}
-
 struct Box {
   double x0, y0, x1, y1;
 };
@@ -69,9 +60,9 @@ Cut CutDrawing(const std::string& entities, double kerf) {
 
 TEST(CutToKerf, OutlinesGoOutwardHolesInwardIslandsOutwardAgain) {
   test::DxfText text;
-  Square(text, 0, 0, 90);   // outline
-  Square(text, 10, 10, 70);  // hole
-  Square(text, 30, 30, 20);  // island
+  text.Square("1", 0, 0, 90);   // outline
+  text.Square("1", 10, 10, 70);  // hole
+  text.Square("1", 30, 30, 20);  // island
   text.Line("1", "100", "0", "100", "50").Line("1", "110", "0", "110", "50");
   const Cut cut = CutDrawing(text.str(), 2.0);
   EXPECT_FALSE(HasErrors(cut.planned.findings));
@@ -113,10 +104,10 @@ TEST(CutToKerf, OutlinesGoOutwardHolesInwardIslandsOutwardAgain) {
 // grows too. By nesting depth alone the parts would shrink.
 TEST(CutToKerf, PartsInsideASheetBorderComeOutToSize) {
   test::DxfText text;
-  Square(text, -10, -10, 80);  // the border
+  text.Square("1", -10, -10, 80);  // the border
   for (const double x : {0.0, 40.0}) {
-    Square(text, x, 0, 20);       // a part
-    Square(text, x + 7, 7, 6);    // its hole
+    text.Square("1", x, 0, 20);       // a part
+    text.Square("1", x + 7, 7, 6);    // its hole
   }
   const Cut cut = CutDrawing(text.str(), 2.0);
   EXPECT_FALSE(HasErrors(cut.planned.findings));
@@ -138,8 +129,8 @@ TEST(CutToKerf, PartsInsideASheetBorderComeOutToSize) {
 
 TEST(CutToKerf, AHoleTheKerfDoesNotFitIsLeftOut) {
   test::DxfText text;
-  Square(text, 0, 0, 90);
-  Square(text, 10, 10, 2);
+  text.Square("1", 0, 0, 90);
+  text.Square("1", 10, 10, 2);
   const Cut cut = CutDrawing(text.str(), 3.0);
   EXPECT_TRUE(HasErrors(cut.planned.findings));
   EXPECT_EQ(cut.log, "**ERROR** Hole at 11.0/11.0 (2 mm) is smaller than the kerf (3 mm): it is left out\n");

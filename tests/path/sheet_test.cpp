@@ -17,19 +17,10 @@
 namespace dxfcut {
 namespace {
 
-// A square of side `side` mm at (x, y) on layer, drawn counter-clockwise as four LINEs.
-void Square(test::DxfText& text, const char* layer, double x, double y, double side) {
-  const auto n = [](double v) { return std::to_string(v); };
-  text.Line(layer, n(x), n(y), n(x + side), n(y))
-      .Line(layer, n(x + side), n(y), n(x + side), n(y + side))
-      .Line(layer, n(x + side), n(y + side), n(x), n(y + side))
-      .Line(layer, n(x), n(y + side), n(x), n(y));
-}
-
 // A part: a 20 mm square with a 6 mm hole in its middle.
 void Part(test::DxfText& text, double x, double y) {
-  Square(text, "1", x, y, 20);
-  Square(text, "1", x + 7, y + 7, 6);
+  text.Square("1", x, y, 20);
+  text.Square("1", x + 7, y + 7, 6);
 }
 
 struct Planning {
@@ -97,7 +88,7 @@ TEST(Sheet, ClimbAndConventionalGiveAPartOneSenseWithOrWithoutABorder) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (direction == Direction::Climb ? ", climb" : ", conventional"));
       test::DxfText text;
-      if (c.border) Square(text, "BORDER", -10, -10, 80);
+      if (c.border) text.Square("BORDER", -10, -10, 80);
       Part(text, 0, 0);
       Part(text, 40, 0);
       const Planning planning = Plan(text.str(), direction, c.borderLeftOut);
@@ -127,7 +118,7 @@ TEST(Sheet, ClimbAndConventionalGiveAPartOneSenseWithOrWithoutABorder) {
 
 TEST(Sheet, TwentyPartsAreCutOnePartAfterAnother) {
   test::DxfText text;
-  Square(text, "1", -5, -5, 5 * 30 + 5);
+  text.Square("1", -5, -5, 5 * 30 + 5);
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 5; ++column) Part(text, column * 30.0, row * 30.0);
   }
@@ -150,9 +141,9 @@ TEST(Sheet, TwentyPartsAreCutOnePartAfterAnother) {
 // A plate with one hole and an island in it keeps its sides: no sheet there.
 TEST(Sheet, APlateWithAnIslandInItsHoleIsNoSheet) {
   test::DxfText text;
-  Square(text, "1", 0, 0, 90);
-  Square(text, "1", 10, 10, 70);
-  Square(text, "1", 30, 30, 20);
+  text.Square("1", 0, 0, 90);
+  text.Square("1", 10, 10, 70);
+  text.Square("1", 30, 30, 20);
   const Planning planning = Plan(text.str(), Direction::Climb, false);
   EXPECT_EQ(planning.plan.contours[static_cast<std::size_t>(Find(planning, 10, 10, 70))].side, ContourSide::Hole);
   EXPECT_EQ(planning.plan.contours[static_cast<std::size_t>(Find(planning, 30, 30, 20))].side, ContourSide::Outline);
@@ -162,11 +153,11 @@ TEST(Sheet, APlateWithAnIslandInItsHoleIsNoSheet) {
 // most of what it holds has no hole of its own, as a plate's holes seldom do.
 TEST(Sheet, APlateWithHolesBesideAnIslandInAHoleIsNoSheet) {
   test::DxfText text;
-  Square(text, "1", 0, 0, 120);
-  Square(text, "1", 10, 10, 50);  // holds the island
-  Square(text, "1", 25, 25, 20);  // the island
-  Square(text, "1", 80, 10, 10);
-  Square(text, "1", 80, 80, 10);
+  text.Square("1", 0, 0, 120);
+  text.Square("1", 10, 10, 50);  // holds the island
+  text.Square("1", 25, 25, 20);  // the island
+  text.Square("1", 80, 10, 10);
+  text.Square("1", 80, 80, 10);
   const Planning planning = Plan(text.str(), Direction::Climb, false);
   const struct {
     double x, y, width;

@@ -34,6 +34,14 @@ DxfText& DxfText::Line(std::string_view layer, std::string_view x0, std::string_
   return Pair(0, "LINE").Pair(8, layer).Pair(10, x0).Pair(20, y0).Pair(11, x1).Pair(21, y1);
 }
 
+DxfText& DxfText::Square(std::string_view layer, double x, double y, double side) {
+  const auto n = [](double v) { return std::to_string(v); };
+  return Line(layer, n(x), n(y), n(x + side), n(y))
+      .Line(layer, n(x + side), n(y), n(x + side), n(y + side))
+      .Line(layer, n(x + side), n(y + side), n(x), n(y + side))
+      .Line(layer, n(x), n(y + side), n(x), n(y));
+}
+
 DxfText& DxfText::Arc(std::string_view layer, std::string_view cx, std::string_view cy, std::string_view radius,
                       std::string_view startAngle, std::string_view endAngle) {
   return Pair(0, "ARC")

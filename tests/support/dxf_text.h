@@ -30,6 +30,8 @@ class DxfText {
                 std::string_view y1);
   DxfText& Arc(std::string_view layer, std::string_view cx, std::string_view cy, std::string_view radius,
                std::string_view startAngle, std::string_view endAngle);
+  // A square of side `side` at (x, y), counter-clockwise as four LINEs.
+  DxfText& Square(std::string_view layer, double x, double y, double side);
   DxfText& Polyline(std::string_view layer);
   DxfText& Vertex(std::string_view x, std::string_view y);
   DxfText& Seqend();
