@@ -22,8 +22,8 @@ std::uint64_t Times(std::uint64_t a, std::uint64_t b) { return b != 0 && a > kSa
 // The copies an INSERT places, as geom::InsertPlacements counts them: a
 // direction without spacing has one. The classic reading leaves 1 x 1.
 std::uint64_t Copies(const Insert& insert) {
-  const std::uint64_t across = insert.columns < 1 || insert.columnSpacing == 0.0 ? 1 : insert.columns;
-  const std::uint64_t down = insert.rows < 1 || insert.rowSpacing == 0.0 ? 1 : insert.rows;
+  const std::uint64_t across = insert.columns < 1 || insert.columnSpacing == 0.0 ? 1 : static_cast<std::uint64_t>(insert.columns);
+  const std::uint64_t down = insert.rows < 1 || insert.rowSpacing == 0.0 ? 1 : static_cast<std::uint64_t>(insert.rows);
   return across * down;
 }
 
