@@ -388,7 +388,7 @@ SaveResult Converter::SaveProgram(const std::string& path) {
   return result;
 }
 
-std::vector<NumberedMove> Converter::ProgramMoves() {
+std::vector<NumberedMove> Converter::ProgramMoves(std::streambuf* text) {
   std::vector<NumberedMove> moves;
   NullLog noLog;
   NullUi noScreen;
@@ -398,7 +398,7 @@ std::vector<NumberedMove> Converter::ProgramMoves() {
     int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
   } counting;
-  discard.rdbuf(&counting);
+  discard.rdbuf(text != nullptr ? text : &counting);
   WriteGCode(state_.drawing, state_.plan, discard, {noLog, noScreen}, ProgramOptionsFor(profile_, state_.drawing),
              [&moves](const Move& move, long long line) { moves.push_back({move, line}); });
   return moves;

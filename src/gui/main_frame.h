@@ -14,6 +14,7 @@ class QMenu;
 namespace dxfcut {
 
 class DrawingPanel;
+class GcodePane;
 class ListWindow;
 
 class MainFrame : public QMainWindow {
@@ -32,6 +33,9 @@ class MainFrame : public QMainWindow {
   // Open has drawn one.
   DrawingPanel* drawing() const { return drawing_; }
   QDockWidget* drawingDock() const { return dock_; }
+  // The program beside its picture, docked under it.
+  GcodePane* gcode() const { return gcode_; }
+  QDockWidget* gcodeDock() const { return gcodeDock_; }
 
  protected:
   // Closing while a command runs cancels it and closes when it has ended.
@@ -59,6 +63,8 @@ class MainFrame : public QMainWindow {
   bool closeWhenIdle_ = false;
   DrawingPanel* drawing_ = nullptr;
   QDockWidget* dock_ = nullptr;
+  GcodePane* gcode_ = nullptr;
+  QDockWidget* gcodeDock_ = nullptr;
 };
 
 }  // namespace dxfcut
