@@ -398,9 +398,14 @@ std::vector<NumberedMove> Converter::ProgramMoves(std::streambuf* text) {
     int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
   } counting;
-  discard.rdbuf(text != nullptr ? text : &counting);
-  WriteGCode(state_.drawing, state_.plan, discard, {noLog, noScreen}, ProgramOptionsFor(profile_, state_.drawing),
+  discard.rdbuf(&counting);
+  // The text goes through a save's own stream: its line ends and its numbers.
+  GCodeOut out;
+  if (text != nullptr) out.Redirect(*text);
+  WriteGCode(state_.drawing, state_.plan, text != nullptr ? out.stream() : discard, {noLog, noScreen},
+             ProgramOptionsFor(profile_, state_.drawing),
              [&moves](const Move& move, long long line) { moves.push_back({move, line}); });
+  if (text != nullptr) (void)out.Close();
   return moves;
 }
 
