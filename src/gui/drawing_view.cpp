@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "gui/drawing_view.h"
 
-#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,8 +43,8 @@ constexpr int kPieceMoves = 200;
 constexpr double kChordAngle = std::numbers::pi / 12;
 // More problems than this in view go without their numbers.
 constexpr std::size_t kMaxLabels = 400;
-// Pixels between the markers of two clusters, beyond their rings.
-constexpr double kClusterGap = 8.0;
+// Pixels between the markers of two clusters, beyond their rings: room for a count.
+constexpr double kClusterGap = 16.0;
 // Marker radii (pixels): the picture's size at the current zoom, within these.
 constexpr double kMinMarker = 4.0;
 constexpr double kMaxMarker = 10.0;
@@ -422,7 +421,7 @@ void DrawingView::ShowProblem(int problem) {
   const PathPoint at = places.front();
   // Half the side of the square to show: the nearest move with as much room
   // again beyond it, the other place, and a few markers' room at least.
-  double half = 6.0 * picture.markerSize;
+  double half = 3.0 * picture.markerSize;
   const int nearest = NearestPath(picture, at, std::numeric_limits<double>::infinity());
   if (nearest >= 0) {
     const double distance = DistanceToPath(picture.paths[static_cast<std::size_t>(nearest)], at);
@@ -598,22 +597,20 @@ void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
   QFont font = painter.font();
   font.setPixelSize(11);
   painter.setFont(font);
-  // A cluster: a bolder ring, its count on a pale ground in the middle.
-  const QFontMetricsF metrics(font);
+  // A cluster: a ring a little larger than a problem's, its count in the
+  // middle; nothing filled, so that the drawing shows through.
+  QFont countFont = font;
+  countFont.setPixelSize(10);
+  countFont.setBold(true);
+  painter.setFont(countFont);
+  painter.setBrush(Qt::NoBrush);
   for (const Cluster& c : clusters) {
     const QColor colour = Colour(c.problem ? s.problem.colour : s.note.colour);
-    painter.setPen(CosmeticPen(colour, s.problem.width + 1.0));
-    painter.setBrush(Qt::NoBrush);
+    painter.setPen(CosmeticPen(colour, s.problem.width));
     painter.drawEllipse(c.at, size + 2.0, size + 2.0);
-    const QString count = QString::number(c.count);
-    const QRectF box = metrics.boundingRect(count).adjusted(-2, 0, 2, 0);
-    const QRectF around(c.at - QPointF(0.5 * box.width(), 0.5 * box.height()), box.size());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 200));
-    painter.drawRoundedRect(around, 2, 2);
-    painter.setPen(colour);
-    painter.drawText(around, Qt::AlignCenter, count);
+    painter.drawText(QRectF(c.at - QPointF(20, 8), QSizeF(40, 16)), Qt::AlignCenter, QString::number(c.count));
   }
+  painter.setFont(font);
   if (labels.size() > kMaxLabels) return;
   for (const Label& label : labels) {
     painter.setPen(Colour(label.problem ? s.problem.colour : s.note.colour));
