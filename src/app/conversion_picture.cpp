@@ -39,6 +39,24 @@ std::vector<double> ElapsedSeconds(const std::vector<NumberedMove>& moves, doubl
   return elapsed;
 }
 
+std::vector<LayerSummary> SummariseLayers(const Drawing& drawing, const std::vector<NumberedMove>& moves,
+                                          const std::vector<PicturePath>& paths) {
+  std::vector<LayerSummary> layers(drawing.layerNames.size());
+  for (std::size_t i = 0; i < layers.size(); ++i) layers[i].name = drawing.layerNames[i];
+  for (const Entity& entity : drawing.entities) {
+    if (entity.layerName < layers.size()) ++layers[entity.layerName].entities;
+  }
+  for (std::size_t m = 0; m < moves.size() && m < paths.size(); ++m) {
+    const Move& move = moves[m].move;
+    if (!IsCut(move) || move.entity == kNoEntity || move.entity >= drawing.entities.size()) continue;
+    LayerSummary& layer = layers[drawing.entities[move.entity].layerName];
+    if (layer.drawn) continue;
+    layer.drawn = true;
+    layer.colour = paths[m].colour;
+  }
+  return layers;
+}
+
 ConversionPicture PictureOfConversion(Converter& converter) {
   ConversionPicture result;
   std::stringbuf text;
@@ -49,6 +67,7 @@ ConversionPicture PictureOfConversion(Converter& converter) {
   result.links = LinkPicture(moves, tags.lines(), tags.problemLines(), converter.problems().size());
   if (!converter.OverMoveLimit()) result.program = SplitProgram(std::move(text).str());
   result.elapsed = ElapsedSeconds(moves, converter.profile().rapidRate);
+  result.layers = SummariseLayers(converter.state().drawing, moves, result.picture.paths);
   return result;
 }
 

@@ -28,6 +28,14 @@ struct ProgramText {
 
 [[nodiscard]] ProgramText SplitProgram(std::string text);
 
+// A layer of the drawing as the layers panel lists it.
+struct LayerSummary {
+  std::string name;           // as the drawing writes it
+  std::size_t entities = 0;   // its records, those in blocks too
+  bool drawn = false;         // some cut of the program is on it
+  std::uint32_t colour = 0;   // the colour of its first cut in the picture (0xRRGGBB)
+};
+
 struct ConversionPicture {
   Picture picture;
   PictureLinks links;  // lines counted from the Open's first (Converter::RecordScreenTags)
@@ -36,10 +44,16 @@ struct ConversionPicture {
   // its move, as the run log's time sums them (cuts at their feeds, rapids
   // at the profile's rapid rate).
   std::vector<double> elapsed;
+  std::vector<LayerSummary> layers;  // the drawing's, in the order it names them
 };
 
 // Like SavePicture, a program over the move limit shows its problems alone.
 [[nodiscard]] ConversionPicture PictureOfConversion(Converter& converter);
+
+// The drawing's layers with their entities counted and the colour the
+// picture cuts each in; paths are the picture's of moves.
+[[nodiscard]] std::vector<LayerSummary> SummariseLayers(const Drawing& drawing, const std::vector<NumberedMove>& moves,
+                                                        const std::vector<PicturePath>& paths);
 
 // Seconds at the end of each move.
 [[nodiscard]] std::vector<double> ElapsedSeconds(const std::vector<NumberedMove>& moves, double rapidRate);

@@ -22,6 +22,7 @@
 #include "gui/command_ids.h"
 #include "gui/drawing_view.h"
 #include "gui/gcode_pane.h"
+#include "gui/layers_panel.h"
 #include "gui/list_window.h"
 #include "gui/settings.h"
 #include "gui/text_codec.h"
@@ -104,6 +105,18 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
   gcodeDock_->setWidget(gcode_);
   addDockWidget(Qt::RightDockWidgetArea, gcodeDock_, Qt::Horizontal);
   gcodeDock_->hide();
+  layers_ = new LayersPanel;
+  layersDock_ = new QDockWidget(QStringLiteral("Layers"), this);
+  layersDock_->setObjectName(QStringLiteral("layersDock"));
+  layersDock_->setWidget(layers_);
+  tabifyDockWidget(gcodeDock_, layersDock_);
+  layersDock_->hide();
+  connect(client_, &ListWindow::PictureChanged, this, [this] {
+    if (client_->picture()) layers_->Show(client_->picture()->layers, client_->profile(), client_->profile().name);
+  });
+  connect(layers_, &LayersPanel::ProfileEdited, client_, &ListWindow::ConvertAgain);
+  connect(client_, &ListWindow::CommandStarted, layers_, [this] { layers_->setEnabled(false); });
+  connect(client_, &ListWindow::CommandFinished, layers_, [this] { layers_->setEnabled(true); });
   connect(client_, &ListWindow::PictureChanged, this, &MainFrame::ShowPicture);
   connect(drawing_, &DrawingPanel::RowChosen, this, &MainFrame::SelectRow);
   connect(client_->LogList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -138,7 +151,9 @@ void MainFrame::ShowPicture() {
   resizeDocks({dock_}, {docks}, Qt::Horizontal);
   // Once the layout has settled the picture's dock, the program's takes a part of it.
   QTimer::singleShot(0, this, [this, docks, gcode] {
+    layersDock_->show();
     gcodeDock_->show();
+    gcodeDock_->raise();
     const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
     resizeDocks({dock_, gcodeDock_}, {docks - gcode - 2 * separator, gcode}, Qt::Horizontal);
   });

@@ -15,6 +15,7 @@ namespace dxfcut {
 
 class DrawingPanel;
 class GcodePane;
+class LayersPanel;
 class ListWindow;
 
 class MainFrame : public QMainWindow {
@@ -36,6 +37,9 @@ class MainFrame : public QMainWindow {
   // The program beside its picture, docked under it.
   GcodePane* gcode() const { return gcode_; }
   QDockWidget* gcodeDock() const { return gcodeDock_; }
+  // The drawing's layers, editable, in a tab beside the G-code.
+  LayersPanel* layers() const { return layers_; }
+  QDockWidget* layersDock() const { return layersDock_; }
 
  protected:
   // Closing while a command runs cancels it and closes when it has ended.
@@ -65,6 +69,8 @@ class MainFrame : public QMainWindow {
   QDockWidget* dock_ = nullptr;
   GcodePane* gcode_ = nullptr;
   QDockWidget* gcodeDock_ = nullptr;
+  LayersPanel* layers_ = nullptr;
+  QDockWidget* layersDock_ = nullptr;
 };
 
 }  // namespace dxfcut
