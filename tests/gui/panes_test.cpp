@@ -2,7 +2,10 @@
 // The panes around the picture: the G-code pane and its link with the moves
 // both ways, the play-back at a move, problems gathered into clusters, the
 // problem list's filter and the zoom to a problem with its surroundings.
+#include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QTableWidget>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +20,9 @@
 #include <sstream>
 
 #include "gui/drawing_view.h"
+#include "gui/command_ids.h"
 #include "gui/gcode_pane.h"
+#include "gui/layers_panel.h"
 #include "gui/problem_list.h"
 #include "gui/text_codec.h"
 #include "gui_support.h"
@@ -397,6 +402,96 @@ class PanesTest : public QObject {
       }
     }
     QCOMPARE(list->item(40)->text(), QStringLiteral("41. **ERROR** Block not found: LOGO"));
+  }
+
+  // A layer edited in the panel converts the drawing again, and what is
+  // shown is what Save writes; the edited profile saved by name comes back
+  // from File, Profile... by that name.
+  void layerEditsConvertAgainAndSaveAsProfile() {
+    QTemporaryDir dir;
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] {
+      if (oldConfig.isEmpty()) {
+        qunsetenv("XDG_CONFIG_HOME");
+      } else {
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+      }
+    });
+    TestWindow w;
+    QVERIFY(Show(w));
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    // Layer 1 along X, layer 2 20 mm above it (mm: the drawing names no units).
+    const std::string drawing = DxfText()
+                                    .Section("ENTITIES")
+                                    .Line("1", "0", "0", "10", "0")
+                                    .Line("2", "0", "20", "10", "20")
+                                    .EndSec()
+                                    .Eof();
+    w.list->OpenFile(WriteFile(dir, "two.dxf", drawing));
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->commands().lastOpen, OpenOutcome::Clean);
+    LayersPanel* layers = w.frame->layers();
+    QTableWidget* table = layers->table();
+    const auto cell = [table](int row, int column) { return table->item(row, column)->text(); };
+    QCOMPARE(table->rowCount(), 3);  // "0", the layer of none, listed first
+    QCOMPARE(cell(1, LayersPanel::kName), QStringLiteral("1"));
+    QCOMPARE(cell(1, LayersPanel::kEntities), QStringLiteral("1"));
+    QCOMPARE(cell(2, LayersPanel::kName), QStringLiteral("2"));
+    QCOMPARE(cell(0, LayersPanel::kEntities), QStringLiteral("0"));
+    // Both cut at grbl's one feed: the palette's first colour.
+    QCOMPARE(table->item(1, LayersPanel::kColour)->background().color(), QColor(0x1f, 0x3a, 0x93));
+    QCOMPARE(cell(0, LayersPanel::kColour), QStringLiteral("none"));
+    QCOMPARE(qobject_cast<QComboBox*>(table->cellWidget(2, LayersPanel::kOperation))->currentText(), QStringLiteral("cut"));
+    QCOMPARE(qobject_cast<QDoubleSpinBox*>(table->cellWidget(2, LayersPanel::kFeed))->value(), 1000.0);
+
+    // Layer 2 skipped, layer 1 at 250: converted again each time.
+    layers->Edit(2, LayerRule(LayerUse::Skip, 0));
+    QVERIFY(w.Idle());
+    layers->Edit(1, LayerRule(LayerUse::Cut, 250));
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->commands().lastOpen, OpenOutcome::Clean);
+    QAbstractItemModel* model = w.frame->gcode()->lines()->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
+    const QStringList expected{"G21", "G17 G90 G94", "M3 S1000", "G1 X10 Y0 F250", "M5", "M2"};
+    QCOMPARE(shown, expected);
+    QCOMPARE(w.frame->drawing()->view()->picture()->picture.paths.size(), std::size_t{1});
+    // The panel shows the edits, now in force.
+    QCOMPARE(qobject_cast<QComboBox*>(table->cellWidget(2, LayersPanel::kOperation))->currentText(), QStringLiteral("skip"));
+    QCOMPARE(cell(2, LayersPanel::kColour), QStringLiteral("none"));
+    w.list->CmSave();
+    QVERIFY(w.Idle());
+    std::ifstream file(EncodePath(dir.path()) + "/two.nc", std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    QCOMPARE(QString::fromStdString(bytes.str()), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+
+    // Saved as "mine": a file among the user's profiles naming grbl as its base.
+    std::string why;
+    const std::optional<std::string> path = layers->SaveProfileAs("mine", &why);
+    QVERIFY2(path.has_value(), why.c_str());
+    QCOMPARE(QString::fromStdString(*path), config.path() + QStringLiteral("/dxfcut/profiles/mine.toml"));
+    std::ifstream saved(*path);
+    std::stringstream text;
+    text << saved.rdbuf();
+    QVERIFY(text.str().find("\nbase = \"grbl\"\n[layers]\ndefault = 1000.0\n\"2\" = \"skip\"\n\"1\" = 250.0\n") !=
+            std::string::npos);
+    QVERIFY(!layers->SaveProfileAs("../out", &why).has_value());
+    QVERIFY(!layers->SaveProfileAs(".hidden", &why).has_value());
+
+    // File, Profile... offers it, and the drawing opened under it is cut as edited.
+    w.platform.profileAnswers = {"mine"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    const std::vector<std::string>& offered = w.platform.profileOffers.back().bundled;
+    QVERIFY(std::find(offered.begin(), offered.end(), "mine") != offered.end());
+    w.list->OpenFile(WriteFile(dir, "two.dxf", drawing));
+    QVERIFY(w.Idle());
+    shown.clear();
+    for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
+    QCOMPARE(shown, expected);
   }
 
  private:
