@@ -815,10 +815,11 @@ void DrawingPanel::SetPicture(std::shared_ptr<const ConversionPicture> picture, 
   const bool shown = !problemBox_->isHidden();
   problemBox_->setVisible(listed);
   if (listed && !shown) {
-    // The list takes what its rows need, up to two fifths of the panel.
+    // The list takes what its rows need, from three rows up to two fifths of the panel.
     const int total = std::max(splitter_->height(), 200);
-    const int rows = problems_->sizeHintForRow(0) * problems_->count() + problemBox_->filterField()->sizeHint().height() + 12;
-    const int list = std::clamp(rows, total / 5, 2 * total / 5);
+    const int row = std::max(problems_->sizeHintForRow(0), 1);
+    const int around = problemBox_->filterField()->sizeHint().height() + 12;
+    const int list = std::clamp(row * problems_->count() + around, std::min(3 * row + around, total / 3), 2 * total / 5);
     splitter_->setSizes({total - list, list});
   }
   view_->SetPicture(std::move(picture));

@@ -92,9 +92,8 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName(QStringLiteral("layersTable"));
   table_->setHorizontalHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Colour"), QStringLiteral("Entities"),
-                                     QStringLiteral("Operation"), QStringLiteral("Feed"), QStringLiteral("Power")});
+                                     QStringLiteral("Operation"), QStringLiteral("Feed mm/min"), QStringLiteral("Power S")});
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   layout->addWidget(table_, 1);
   auto* buttons = new QHBoxLayout;
@@ -139,7 +138,6 @@ void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& p
     auto* feed = new QDoubleSpinBox(table_);
     feed->setRange(0.0, 1e6);
     feed->setDecimals(1);
-    feed->setSuffix(QStringLiteral(" mm/min"));
     feed->setValue(rule.feed);
     table_->setCellWidget(row, kFeed, feed);
     auto* power = new QDoubleSpinBox(table_);

@@ -494,6 +494,32 @@ class PanesTest : public QObject {
     QCOMPARE(shown, expected);
   }
 
+  // Pictures of the window at 1280 x 800 with the plate under grbl: the
+  // G-code pane played half way with a line selected, then the layers.
+  void screenshot() {
+    TestWindow w;
+    w.frame->resize(1280, 800);
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    w.list->OpenFile(EXAMPLES_DIR "/plate.dxf");
+    QVERIFY(w.Idle());
+    QVERIFY(QTest::qWaitFor([&w] { return w.frame->gcode()->isVisible(); }));
+    GcodePane* pane = w.frame->gcode();
+    pane->PlayTo(pane->slider()->maximum() / 2);
+    pane->SelectLine(pane->LineOfPath(pane->slider()->maximum() / 2 - 1));
+    QCoreApplication::processEvents();
+    const QString path = QStringLiteral(GUI_TEST_OUT_DIR "/window-panes.png");
+    QVERIFY(w.frame->grab().save(path, "PNG"));
+    qInfo("window picture: %s", qPrintable(path));
+    w.frame->layersDock()->raise();
+    QCoreApplication::processEvents();
+    const QString layers = QStringLiteral(GUI_TEST_OUT_DIR "/window-layers.png");
+    QVERIFY(w.frame->grab().save(layers, "PNG"));
+    qInfo("window picture: %s", qPrintable(layers));
+  }
+
  private:
   [[nodiscard]] static bool Show(TestWindow& w) {
     w.frame->resize(1300, 700);
