@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -22,6 +23,17 @@ namespace dxfcut {
 namespace {
 
 constexpr LayerUse kUses[] = {LayerUse::Cut, LayerUse::Engrave, LayerUse::Skip, LayerUse::Rapid};
+constexpr Direction kDirections[] = {Direction::AsDrawn, Direction::Cw, Direction::Ccw, Direction::Climb,
+                                     Direction::Conventional};
+
+int DirectionIndex(Direction direction) {
+  for (int i = 0; i < 5; ++i) {
+    if (kDirections[i] == direction) return i;
+  }
+  return 0;
+}
+
+QString Text(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 // The power box's lowest value stands for "the tool's own".
 constexpr double kNoPower = -1.0;
 
@@ -92,10 +104,28 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName(QStringLiteral("layersTable"));
   table_->setHorizontalHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Colour"), QStringLiteral("Entities"),
-                                     QStringLiteral("Operation"), QStringLiteral("Feed mm/min"), QStringLiteral("Power S")});
+                                     QStringLiteral("Operation"), QStringLiteral("Feed mm/min"), QStringLiteral("Power S"),
+                                     QStringLiteral("Passes")});
   table_->verticalHeader()->hide();
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   layout->addWidget(table_, 1);
+  auto* cut = new QHBoxLayout;
+  kerf_ = new QDoubleSpinBox(this);
+  kerf_->setObjectName(QStringLiteral("kerfBox"));
+  kerf_->setRange(0.0, 100.0);
+  kerf_->setDecimals(3);
+  kerf_->setSingleStep(0.1);
+  kerf_->setSuffix(QStringLiteral(" mm"));
+  direction_ = new QComboBox(this);
+  direction_->setObjectName(QStringLiteral("directionBox"));
+  for (const Direction d : kDirections) direction_->addItem(Text(ToText(d)));
+  cut->addWidget(new QLabel(QStringLiteral("Kerf"), this));
+  cut->addWidget(kerf_);
+  cut->addWidget(new QLabel(QStringLiteral("Direction"), this));
+  cut->addWidget(direction_, 1);
+  layout->addLayout(cut);
+  connect(kerf_, &QDoubleSpinBox::editingFinished, this, &LayersPanel::CutEdited);
+  connect(direction_, &QComboBox::currentIndexChanged, this, &LayersPanel::CutEdited);
   auto* buttons = new QHBoxLayout;
   save_ = new QPushButton(QStringLiteral("Save profile as..."), this);
   save_->setObjectName(QStringLiteral("saveProfileButton"));
@@ -105,6 +135,8 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   connect(save_, &QPushButton::clicked, this, &LayersPanel::AskAndSave);
   title_->setText(QStringLiteral("No drawing"));
   save_->setEnabled(false);
+  kerf_->setEnabled(false);
+  direction_->setEnabled(false);
 }
 
 void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& profile, const std::string& base) {
@@ -132,7 +164,7 @@ void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& p
     table_->setItem(row, kEntities, count);
 
     auto* use = new QComboBox(table_);
-    for (const LayerUse u : kUses) use->addItem(QString::fromLatin1(ToText(u).data(), static_cast<int>(ToText(u).size())));
+    for (const LayerUse u : kUses) use->addItem(Text(ToText(u)));
     use->setCurrentIndex(UseIndex(rule.use));
     table_->setCellWidget(row, kOperation, use);
     auto* feed = new QDoubleSpinBox(table_);
@@ -146,6 +178,11 @@ void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& p
     power->setSpecialValueText(QStringLiteral("tool's"));
     power->setValue(rule.power ? *rule.power : kNoPower);
     table_->setCellWidget(row, kPower, power);
+    auto* passes = new QSpinBox(table_);
+    passes->setRange(1, 1000);
+    passes->setValue(rule.passes);
+    table_->setCellWidget(row, kPasses, passes);
+    connect(passes, &QSpinBox::editingFinished, this, [this, row] { RowEdited(row); });
     connect(use, &QComboBox::currentIndexChanged, this, [this, row] { RowEdited(row); });
     connect(feed, &QDoubleSpinBox::editingFinished, this, [this, row] { RowEdited(row); });
     connect(power, &QDoubleSpinBox::editingFinished, this, [this, row] { RowEdited(row); });
@@ -153,7 +190,29 @@ void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& p
   table_->resizeColumnsToContents();
   title_->setText(QStringLiteral("Layers as profile %1 works them").arg(QString::fromStdString(profile.name)));
   save_->setEnabled(true);
+  kerf_->setValue(profile.kerf);
+  direction_->setCurrentIndex(DirectionIndex(profile.direction));
+  kerf_->setEnabled(true);
+  direction_->setEnabled(true);
   filling_ = false;
+}
+
+void LayersPanel::EditCut(double kerf, Direction direction) {
+  filling_ = true;
+  kerf_->setValue(kerf);
+  direction_->setCurrentIndex(DirectionIndex(direction));
+  filling_ = false;
+  CutEdited();
+}
+
+void LayersPanel::CutEdited() {
+  if (filling_ || layers_.empty()) return;
+  const double kerf = kerf_->value();
+  const Direction direction = kDirections[std::clamp(direction_->currentIndex(), 0, 4)];
+  if (kerf == profile_.kerf && direction == profile_.direction) return;
+  profile_.kerf = kerf;
+  profile_.direction = direction;
+  emit ProfileEdited(profile_);
 }
 
 void LayersPanel::Edit(int row, const LayerRule& rule) {
@@ -165,6 +224,7 @@ void LayersPanel::Edit(int row, const LayerRule& rule) {
   use->setCurrentIndex(UseIndex(rule.use));
   feed->setValue(rule.feed);
   power->setValue(rule.power ? *rule.power : kNoPower);
+  if (auto* passes = qobject_cast<QSpinBox*>(table_->cellWidget(row, kPasses))) passes->setValue(rule.passes);
   filling_ = false;
   RowEdited(row);
 }
@@ -179,6 +239,7 @@ void LayersPanel::RowEdited(int row) {
   rule.use = kUses[std::clamp(use->currentIndex(), 0, 3)];
   rule.feed = feed->value();
   rule.power = power->value() <= kNoPower ? std::nullopt : std::optional<double>(power->value());
+  if (const auto* passes = qobject_cast<QSpinBox*>(table_->cellWidget(row, kPasses))) rule.passes = passes->value();
   if (RuleForLayer(profile_, name) == rule) return;
   profile_ = WithLayerRule(profile_, name, rule);
   emit ProfileEdited(profile_);

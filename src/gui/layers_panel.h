@@ -14,6 +14,8 @@
 #include "app/conversion_picture.h"
 #include "profile/profile.h"
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -36,15 +38,18 @@ class LayersPanel : public QWidget {
   Q_OBJECT
 
  public:
-  enum Column { kName, kColour, kEntities, kOperation, kFeed, kPower, kColumns };
+  enum Column { kName, kColour, kEntities, kOperation, kFeed, kPower, kPasses, kColumns };
 
   explicit LayersPanel(QWidget* parent = nullptr);
 
   // The layers of the picture, worked as profile says; base names the
   // profile the edits start from.
   void Show(const std::vector<LayerSummary>& layers, const Profile& profile, const std::string& base);
-  // As if the operator had set the row's operation, feed and power.
+  // As if the operator had set the row's operation, feed, power and passes.
   void Edit(int row, const LayerRule& rule);
+  // As if the operator had set the cut settings: the kerf (mm) and the
+  // direction contours are cut in.
+  void EditCut(double kerf, Direction direction);
   // Writes the profile in force, with its edits, as name.toml among the
   // user's profiles, replacing one of that name whole or not at all; the
   // path written, or none (with why in error).
@@ -53,6 +58,8 @@ class LayersPanel : public QWidget {
   const Profile& profile() const { return profile_; }
   QTableWidget* table() const { return table_; }
   QPushButton* saveButton() const { return save_; }
+  QDoubleSpinBox* kerfBox() const { return kerf_; }
+  QComboBox* directionBox() const { return direction_; }
 
  signals:
   // An edit changed the profile: the drawing is to be converted again with it.
@@ -62,11 +69,14 @@ class LayersPanel : public QWidget {
 
  private:
   void RowEdited(int row);
+  void CutEdited();
   void AskAndSave();
 
   QLabel* title_ = nullptr;
   QTableWidget* table_ = nullptr;
   QPushButton* save_ = nullptr;
+  QDoubleSpinBox* kerf_ = nullptr;
+  QComboBox* direction_ = nullptr;
   std::vector<LayerSummary> layers_;
   Profile profile_ = ClassicProfile();
   std::string base_ = "classic";

@@ -520,6 +520,62 @@ class PanesTest : public QObject {
     qInfo("window picture: %s", qPrintable(layers));
   }
 
+  // The cut settings and a layer's passes, edited in the panel, convert a
+  // 10 mm square again: cut clockwise, cut twice, and with a 2 mm kerf
+  // outside it (its corners rounds of 1 mm about the square's).
+  void cutSettingsConvertAgain() {
+    QTemporaryDir dir;
+    TestWindow w;
+    QVERIFY(Show(w));
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    const std::string square = DxfText()
+                                   .Section("ENTITIES")
+                                   .Line("1", "0", "0", "10", "0")
+                                   .Line("1", "10", "0", "10", "10")
+                                   .Line("1", "10", "10", "0", "10")
+                                   .Line("1", "0", "10", "0", "0")
+                                   .EndSec()
+                                   .Eof();
+    w.list->OpenFile(WriteFile(dir, "square.dxf", square));
+    QVERIFY(w.Idle());
+    LayersPanel* layers = w.frame->layers();
+    QCOMPARE(layers->kerfBox()->value(), 0.0);
+    QCOMPARE(layers->directionBox()->currentText(), QStringLiteral("as-drawn"));
+    QAbstractItemModel* model = w.frame->gcode()->lines()->model();
+    const auto program = [model] {
+      QStringList lines;
+      for (int row = 0; row < model->rowCount(); ++row) lines << model->index(row, 0).data().toString();
+      return lines;
+    };
+    const QStringList start{"G21", "G17 G90 G94", "M3 S1000"};
+    const QStringList end{"M5", "M2"};
+    const QStringList drawn{"G1 X10 Y0 F1000", "G1 X10 Y10", "G1 X0 Y10", "G1 X0 Y0"};
+    QCOMPARE(program(), start + drawn + end);
+
+    layers->EditCut(0.0, Direction::Cw);
+    QVERIFY(w.Idle());
+    QCOMPARE(program(), start + QStringList({"G1 X0 Y10 F1000", "G1 X10 Y10", "G1 X10 Y0", "G1 X0 Y0"}) + end);
+    QCOMPARE(layers->directionBox()->currentText(), QStringLiteral("cw"));
+
+    layers->EditCut(0.0, Direction::AsDrawn);
+    QVERIFY(w.Idle());
+    layers->Edit(1, LayerRule(LayerUse::Cut, 1000, std::nullopt, 2));
+    QVERIFY(w.Idle());
+    QCOMPARE(program(), start + drawn + QStringList({"G1 X10 Y0", "G1 X10 Y10", "G1 X0 Y10", "G1 X0 Y0"}) + end);
+
+    layers->Edit(1, LayerRule(LayerUse::Cut, 1000));
+    QVERIFY(w.Idle());
+    layers->EditCut(2.0, Direction::AsDrawn);
+    QVERIFY(w.Idle());
+    QCOMPARE(program(), QStringList({"G21", "G17 G90 G94", "G0 X0 Y-1", "M3 S1000", "G1 X10 Y-1 F1000",
+                                     "G3 X11 Y0 I0 J1", "G1 X11 Y10", "G3 X10 Y11 I-1 J0", "G1 X0 Y11",
+                                     "G3 X-1 Y10 I0 J-1", "G1 X-1 Y0", "G3 X0 Y-1 I1 J0"}) +
+                            end);
+    QCOMPARE(layers->kerfBox()->value(), 2.0);
+    QCOMPARE(w.list->profile().kerf, 2.0);
+  }
+
  private:
   [[nodiscard]] static bool Show(TestWindow& w) {
     w.frame->resize(1300, 700);
