@@ -45,6 +45,8 @@ constexpr double kChordAngle = std::numbers::pi / 12;
 constexpr std::size_t kMaxLabels = 400;
 // Pixels between the markers of two clusters, beyond their rings: room for a count.
 constexpr double kClusterGap = 16.0;
+// A click on a cluster zooms in by this.
+constexpr double kClusterZoom = 4.0;
 // Marker radii (pixels): the picture's size at the current zoom, within these.
 constexpr double kMinMarker = 4.0;
 constexpr double kMaxMarker = 10.0;
@@ -280,6 +282,22 @@ int DrawingView::ProblemAt(QPointF pixel) const {
     const double distance = std::hypot(at.x() - pixel.x(), at.y() - pixel.y());
     if (distance <= bestDistance) {
       best = m.problemIndex;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<PathPoint> DrawingView::ClusterAt(QPointF pixel) const {
+  if (!picture_ || !cacheValid_) return std::nullopt;
+  const double reach = MarkerPixels() + 2.0 + kReach;
+  std::optional<PathPoint> best;
+  double bestDistance = reach;
+  for (const PathPoint& at : clusters_) {
+    const QPointF shown = ToScreen(at);
+    const double distance = std::hypot(shown.x() - pixel.x(), shown.y() - pixel.y());
+    if (distance <= bestDistance) {
+      best = at;
       bestDistance = distance;
     }
   }
@@ -604,7 +622,9 @@ void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
   countFont.setBold(true);
   painter.setFont(countFont);
   painter.setBrush(Qt::NoBrush);
+  clusters_.clear();
   for (const Cluster& c : clusters) {
+    clusters_.push_back(ToDrawing(c.at));
     const QColor colour = Colour(c.problem ? s.problem.colour : s.note.colour);
     painter.setPen(CosmeticPen(colour, s.problem.width));
     painter.drawEllipse(c.at, size + 2.0, size + 2.0);
@@ -719,6 +739,11 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
   if (panning_) {
     panning_ = false;
     unsetCursor();
+    return;
+  }
+  if (const std::optional<PathPoint> cluster = ClusterAt(event->position())) {
+    // Problems gathered there come apart as the view closes in.
+    ZoomAt(ToScreen(*cluster), kClusterZoom);
     return;
   }
   const int problem = ProblemAt(event->position());

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ class DrawingView : public QWidget {
   int ProblemAt(QPointF pixel) const;
   // The path within reach of pixel, or -1.
   int PathAt(QPointF pixel) const;
+  // The place (drawing mm) of the cluster of problems last painted within
+  // reach of pixel, if any: a click there zooms in on it.
+  std::optional<PathPoint> ClusterAt(QPointF pixel) const;
 
   QSize sizeHint() const override { return {520, 440}; }
 
@@ -146,6 +150,8 @@ class DrawingView : public QWidget {
   std::vector<int> highlighted_;
   int focusProblem_ = -1;
   int playback_ = -1;
+  // Where the last paint drew clusters of problems (drawing mm).
+  mutable std::vector<PathPoint> clusters_;
 
   double scale_ = 1.0;  // pixels per millimetre
   QPointF origin_;      // widget pixel of the drawing's (0, 0)

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 #include <fstream>
 #include <sstream>
@@ -300,6 +301,24 @@ class PanesTest : public QObject {
     QVERIFY(Shows(two, crowded.ToScreen({20, 20}), kProblemRed, 12, 40));
     QVERIFY(!Shows(two, crowded.ToScreen({20, 20}), kProblemRed, 1, 40));
     QVERIFY(Shows(two, crowded.ToScreen({180, 80}), kProblemRed, 12, 40));
+    QSignalSpy chosen(&crowded, &DrawingView::ProblemClicked);
+    QTest::mouseClick(&crowded, Qt::LeftButton, Qt::NoModifier, crowded.ToScreen({180, 80}).toPoint());
+    QCOMPARE(chosen.count(), 1);
+
+    // A click on a cluster zooms in on it, four times, keeping it under the pointer.
+    crowded.SetPicture(PictureOf(moves, {Placed("**ERROR** a", 100, 50), Placed("**ERROR** b", 100.2, 50),
+                                         Placed("**ERROR** c", 100, 50.2)}));
+    (void)Grab(&crowded);
+    const double fitted = crowded.scale();
+    const QPoint cluster = crowded.ToScreen({100, 50}).toPoint();
+    QTest::mouseClick(&crowded, Qt::LeftButton, Qt::NoModifier, cluster);
+    QVERIFY(qFuzzyCompare(crowded.scale(), 4 * fitted));
+    QCOMPARE(chosen.count(), 1);
+    QVERIFY((crowded.ToScreen({100, 50}) - QPointF(cluster)).manhattanLength() < 1.0);
+    // Away from it, a click on a line zooms nothing.
+    (void)Grab(&crowded);
+    QTest::mouseClick(&crowded, Qt::LeftButton, Qt::NoModifier, crowded.ToScreen({90, 40}).toPoint());
+    QVERIFY(qFuzzyCompare(crowded.scale(), 4 * fitted));
   }
 
   // A problem chosen in the list is shown with the geometry nearest it,
