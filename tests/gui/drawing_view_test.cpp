@@ -17,7 +17,6 @@
 #include <functional>
 
 #include "gui/command_ids.h"
-#include "gui/gcode_pane.h"
 #include "gui/text_codec.h"
 #include "gui_support.h"
 #include "support/dxf_text.h"
