@@ -198,6 +198,7 @@ void DrawingView::SetHighlight(std::vector<int> paths) {
     highlightLayers_.push_back(std::move(line));
   }
   Invalidate();
+  emit HighlightChanged(highlighted_);
 }
 
 void DrawingView::SetFocusProblem(int problem) {

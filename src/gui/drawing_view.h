@@ -91,6 +91,8 @@ class DrawingView : public QWidget {
  signals:
   void PathClicked(int path);
   void ProblemClicked(int problem);
+  // SetHighlight lit these paths (none: an empty list).
+  void HighlightChanged(const std::vector<int>& paths);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -101,6 +101,13 @@ GcodePane::GcodePane(DrawingPanel* drawing, QWidget* parent) : QWidget(parent), 
     SelectLine(LineOfPath(path));
     fromPicture_ = false;
   });
+  // Moves lit from elsewhere (a log line) bring the first one's line into view.
+  connect(drawing_->view(), &DrawingView::HighlightChanged, this, [this](const std::vector<int>& paths) {
+    if (choosing_ || paths.empty()) return;
+    fromPicture_ = true;
+    SelectLine(LineOfPath(paths.front()));
+    fromPicture_ = false;
+  });
   connect(slider_, &QSlider::valueChanged, this, &GcodePane::PlayTo);
   connect(play_, &QPushButton::clicked, this, [this] { playing() ? Pause() : Play(); });
   connect(timer_, &QTimer::timeout, this, &GcodePane::Step);
@@ -164,10 +171,14 @@ void GcodePane::LineChosen(int line) {
   DrawingView* view = drawing_->view();
   const int path = PathOfLine(line);
   if (path < 0) {
+    choosing_ = true;
     view->SetHighlight({});
+    choosing_ = false;
     return;
   }
+  choosing_ = true;
   view->SetHighlight({path});
+  choosing_ = false;
   // A move out of view is brought into it, at the scale in force.
   const PicturePath& p = view->picture()->picture.paths[static_cast<std::size_t>(path)];
   const PathPoint middle{0.5 * (p.from.x + p.to.x), 0.5 * (p.from.y + p.to.y)};

@@ -76,6 +76,7 @@ class GcodePane : public QWidget {
   QLabel* position_ = nullptr;
   QTimer* timer_ = nullptr;
   bool fromPicture_ = false;  // a click in the picture selects the line: the picture keeps its highlight
+  bool choosing_ = false;     // the pane lights the move of its own line
 };
 
 // "Move 3 of 10: X 10 Y 0 mm, 7.5 s"; seconds as minutes and hours from a

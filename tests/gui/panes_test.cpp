@@ -179,6 +179,17 @@ class PanesTest : public QObject {
       QVERIFY(w.list->LogList->text(w.list->LogList->currentRow()).startsWith(QStringLiteral("LINE ")));
     }
 
+    // A log line lights its moves, and the pane goes to the first one's line.
+    const QStringList log = w.LogLines();
+    for (const auto& [text, line] : {std::pair{"LINE 25/0 to 25/51", 2}, std::pair{"LINE 0/0 to 25/0", 1}}) {
+      const int row = static_cast<int>(log.indexOf(QString::fromLatin1(text)));
+      QVERIFY2(row >= 0, text);
+      w.list->LogList->selectionModel()->setCurrentIndex(w.list->LogList->model()->index(row, 0),
+                                                         QItemSelectionModel::ClearAndSelect);
+      QCOMPARE(pane->lines()->currentIndex().row(), line);
+      QCOMPARE(view->highlight(), std::vector<int>{line - 1});
+    }
+
     // Saved, the file holds those lines.
     w.list->CmSave();
     QVERIFY(w.Idle());
