@@ -18,6 +18,7 @@
 #include "app/conversion_picture.h"
 #include "drawing_gen.h"
 #include "gui/drawing_view.h"
+#include "gui/gcode_pane.h"
 #include "log/ui.h"
 #include "profile/find.h"
 #include "table_reporter.h"
@@ -168,6 +169,53 @@ void BM_ViewPathAt(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewPathAt)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// The G-code pane over the program of a 10^6-entity chain: the lines a
+// screenful of the list asks for, anywhere in the program.
+void BM_GcodePaneScreenful(benchmark::State& state) {
+  const auto picture = PictureOf(static_cast<std::size_t>(state.range(0)));
+  ProgramModel model;
+  model.SetPicture(picture);
+  const int rows = model.rowCount();
+  int at = 0;
+  for (auto _ : state) {
+    for (int row = 0; row < 40; ++row) benchmark::DoNotOptimize(model.data(model.index((at + row) % rows, 0)));
+    at = (at + 7919 * 40) % rows;
+  }
+  state.counters["lines"] = rows;
+}
+BENCHMARK(BM_GcodePaneScreenful)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Where each line of a 10^6-line program begins, found on the worker.
+void BM_SplitProgram(benchmark::State& state) {
+  const std::string text = PictureOf(static_cast<std::size_t>(state.range(0)))->program.text;
+  for (auto _ : state) benchmark::DoNotOptimize(SplitProgram(text));
+}
+BENCHMARK(BM_SplitProgram)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A step of the play-back: the program up to move N drawn anew.
+void BM_ViewPlaybackStep(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)));
+  const int moves = static_cast<int>(scene.view.picture()->picture.paths.size());
+  int step = 0;
+  for (auto _ : state) {
+    scene.view.SetPlayback(moves / 2 + (step++ % 2));
+    scene.Paint();
+  }
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewPlaybackStep)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The first paint of 10^5 problems (a scatter of classic discontinuities), gathered into clusters.
+void BM_ViewManyProblems(benchmark::State& state) {
+  Scene scene(static_cast<std::size_t>(state.range(0)), kScatterClassic);
+  for (auto _ : state) {
+    scene.view.Fit();
+    scene.Paint();
+  }
+  Counters(state, scene.view);
+}
+BENCHMARK(BM_ViewManyProblems)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace dxfcut
 
@@ -188,8 +236,12 @@ void PrintTable(const TableReporter& runs) {
       {"BM_ViewFirstPaint/100000/2", "first paint, 10^5 contours (grbl)", 0.1},
       {"BM_ViewPanRepaint/100000", "pan repaint", 1.0 / 60},
       {"BM_ViewZoomRepaint/100000", "zoom repaint", 0.1},
+      {"BM_ViewPlaybackStep/100000", "play-back step", 0.1},
+      {"BM_ViewManyProblems/100000", "first paint, 10^5 problems", 0.1},
+      {"BM_GcodePaneScreenful/1000000", "a screenful of a 10^6-line program", 1.0 / 60},
+      {"BM_SplitProgram/1000000", "line starts of a 10^6-line program", 0.5},
   };
-  std::printf("\n| 10^5 entities | time | goal | |\n|---|---|---|---|\n");
+  std::printf("\n| 10^5 entities (10^6 where named) | time | goal | |\n|---|---|---|---|\n");
   for (const Goal& goal : goals) {
     const Result* run = runs.Find(goal.name);
     if (run == nullptr) continue;

@@ -388,7 +388,7 @@ SaveResult Converter::SaveProgram(const std::string& path) {
   return result;
 }
 
-std::vector<NumberedMove> Converter::ProgramMoves() {
+std::vector<NumberedMove> Converter::ProgramMoves(std::streambuf* text) {
   std::vector<NumberedMove> moves;
   NullLog noLog;
   NullUi noScreen;
@@ -399,8 +399,13 @@ std::vector<NumberedMove> Converter::ProgramMoves() {
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
   } counting;
   discard.rdbuf(&counting);
-  WriteGCode(state_.drawing, state_.plan, discard, {noLog, noScreen}, ProgramOptionsFor(profile_, state_.drawing),
+  // The text goes through a save's own stream: its line ends and its numbers.
+  GCodeOut out;
+  if (text != nullptr) out.Redirect(*text);
+  WriteGCode(state_.drawing, state_.plan, text != nullptr ? out.stream() : discard, {noLog, noScreen},
+             ProgramOptionsFor(profile_, state_.drawing),
              [&moves](const Move& move, long long line) { moves.push_back({move, line}); });
+  if (text != nullptr) (void)out.Close();
   return moves;
 }
 

@@ -58,8 +58,9 @@ class Converter {
   // with errors too: that is when it is most wanted.
   SaveResult SavePicture(const std::string& path, const std::string& title);
 
-  // The moves the program would make, numbered by their G-code lines.
-  std::vector<NumberedMove> ProgramMoves();
+  // The moves the program would make, numbered by their G-code lines; the
+  // program's text goes to text when given, as a save would write it.
+  std::vector<NumberedMove> ProgramMoves(std::streambuf* text = nullptr);
   // The problems of the last conversion, with their places.
   const std::vector<Problem>& problems() const { return problems_; }
   // Whether later Opens record which entity each of their screen lines is

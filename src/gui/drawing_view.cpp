@@ -3,6 +3,7 @@
 
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,8 +13,11 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
+#include "gui/marker_clusters.h"
+#include "gui/problem_list.h"
 #include "gui/text_codec.h"
 
 namespace dxfcut {
@@ -39,6 +43,10 @@ constexpr int kPieceMoves = 200;
 constexpr double kChordAngle = std::numbers::pi / 12;
 // More problems than this in view go without their numbers.
 constexpr std::size_t kMaxLabels = 400;
+// Pixels between the markers of two clusters, beyond their rings: room for a count.
+constexpr double kClusterGap = 16.0;
+// A click on a cluster zooms in by this.
+constexpr double kClusterZoom = 4.0;
 // Marker radii (pixels): the picture's size at the current zoom, within these.
 constexpr double kMinMarker = 4.0;
 constexpr double kMaxMarker = 10.0;
@@ -87,6 +95,7 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
 
 void DrawingView::SetPicture(std::shared_ptr<const ConversionPicture> picture) {
   picture_ = std::move(picture);
+  playback_ = -1;
   highlighted_.clear();
   highlightLayers_.clear();
   focusProblem_ = -1;
@@ -131,11 +140,19 @@ DrawingView::Layer::Layer(QPen strokePen) : wide(strokePen.widthF() > kLineWidth
 
 void DrawingView::Layer::Add(const PicturePath& path) {
   if (!wide) {
-    if (pieces.empty() || pieces.back().elementCount() >= 2 * kPieceMoves) pieces.emplace_back();
+    if (pieces.empty() || pieces.back().elementCount() >= 2 * kPieceMoves) {
+      pieces.emplace_back();
+      pieceMoves.push_back(moves.size());
+    }
+    moves.push_back(path.moveIndex);
     AddPath(pieces.back(), path);
     return;
   }
-  if (lines.empty() || lines.back().size() >= kPieceMoves) lines.emplace_back();
+  if (lines.empty() || lines.back().size() >= kPieceMoves) {
+    lines.emplace_back();
+    pieceMoves.push_back(moves.size());
+  }
+  moves.push_back(path.moveIndex);
   QVector<QLineF>& out = lines.back();
   if (!path.arc) {
     out.append(QLineF(path.from.x, path.from.y, path.to.x, path.to.y));
@@ -181,6 +198,7 @@ void DrawingView::SetHighlight(std::vector<int> paths) {
     highlightLayers_.push_back(std::move(line));
   }
   Invalidate();
+  emit HighlightChanged(highlighted_);
 }
 
 void DrawingView::SetFocusProblem(int problem) {
@@ -271,6 +289,22 @@ int DrawingView::ProblemAt(QPointF pixel) const {
   return best;
 }
 
+std::optional<PathPoint> DrawingView::ClusterAt(QPointF pixel) const {
+  if (!picture_ || !cacheValid_) return std::nullopt;
+  const double reach = MarkerPixels() + 2.0 + kReach;
+  std::optional<PathPoint> best;
+  double bestDistance = reach;
+  for (const PathPoint& at : clusters_) {
+    const QPointF shown = ToScreen(at);
+    const double distance = std::hypot(shown.x() - pixel.x(), shown.y() - pixel.y());
+    if (distance <= bestDistance) {
+      best = at;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 int DrawingView::PathAt(QPointF pixel) const {
   if (!picture_) return -1;
   return NearestPath(picture_->picture, ToDrawing(pixel), kReach / scale_);
@@ -325,6 +359,7 @@ void DrawingView::DrawPicture(QPainter& painter) const {
   painter.setTransform(ViewTransform() * base);
   painter.setBrush(Qt::NoBrush);
   for (const std::vector<Layer>* layers : {&layers_, &highlightLayers_}) {
+    const bool played = playback_ >= 0 && layers == &layers_;
     for (const Layer& layer : *layers) {
       painter.setPen(layer.pen);
       // Bands and halos have soft edges of their own: unsmoothed, they take half the time.
@@ -333,6 +368,15 @@ void DrawingView::DrawPicture(QPainter& painter) const {
         // A straight piece has no height (or width): compared by hand, not by QRectF::intersects.
         const QRectF& box = layer.bounds[i];
         if (box.left() > right || box.right() < left || box.top() > top || box.bottom() < bottom) continue;
+        if (played && i < layer.pieceMoves.size()) {
+          // A piece's paths are in program order: its first and last tell how far play-back has come.
+          const std::size_t end = i + 1 < layer.pieceMoves.size() ? layer.pieceMoves[i + 1] : layer.moves.size();
+          if (layer.moves[layer.pieceMoves[i]] >= playback_) continue;
+          if (layer.moves[end - 1] >= playback_) {
+            DrawPlayedPart(painter, layer, i);
+            continue;
+          }
+        }
         if (layer.wide) {
           painter.drawLines(layer.lines[i]);
         } else {
@@ -345,6 +389,72 @@ void DrawingView::DrawPicture(QPainter& painter) const {
   painter.setTransform(base);
   DrawMarkers(painter, device);
   DrawFocus(painter);
+}
+
+void DrawingView::DrawPlayedPart(QPainter& painter, const Layer& layer, std::size_t piece) const {
+  const std::size_t end = piece + 1 < layer.pieceMoves.size() ? layer.pieceMoves[piece + 1] : layer.moves.size();
+  Layer part(layer.pen);
+  const std::vector<PicturePath>& paths = picture_->picture.paths;
+  for (std::size_t k = layer.pieceMoves[piece]; k < end && layer.moves[k] < playback_; ++k) {
+    part.Add(paths[static_cast<std::size_t>(layer.moves[k])]);
+  }
+  for (const QPainterPath& p : part.pieces) painter.drawPath(p);
+  for (const QVector<QLineF>& l : part.lines) painter.drawLines(l);
+}
+
+void DrawingView::SetPlayback(int moves) {
+  const int count = picture_ ? static_cast<int>(picture_->picture.paths.size()) : 0;
+  const int wanted = moves < 0 ? -1 : std::min(moves, count);
+  if (wanted == playback_) return;
+  playback_ = wanted;
+  Invalidate();
+}
+
+PathPoint DrawingView::ToolAt(int moves) const {
+  if (!picture_ || picture_->picture.paths.empty()) return {};
+  const std::vector<PicturePath>& paths = picture_->picture.paths;
+  if (moves <= 0) return paths.front().from;
+  return paths[static_cast<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(moves), paths.size()) - 1)].to;
+}
+
+void DrawingView::DrawTool(QPainter& painter) const {
+  if (playback_ < 0 || !picture_ || picture_->picture.paths.empty()) return;
+  // A cross hair in a ring: where the tool stands.
+  const QPointF at = ToScreen(ToolAt(playback_));
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setBrush(QColor(Colour(kToolColour, 90)));
+  painter.setPen(CosmeticPen(Colour(kToolColour), 2.0));
+  painter.drawEllipse(at, 7.0, 7.0);
+  painter.drawLine(at - QPointF(11, 0), at + QPointF(11, 0));
+  painter.drawLine(at - QPointF(0, 11), at + QPointF(0, 11));
+}
+
+void DrawingView::ShowProblem(int problem) {
+  if (!picture_) return;
+  const Picture& picture = picture_->picture;
+  std::vector<PathPoint> places;
+  for (const PictureMarker& m : picture.markers) {
+    if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == problem) places.push_back(m.at);
+  }
+  if (places.empty()) return;
+  const PathPoint at = places.front();
+  // Half the side of the square to show: the nearest move with as much room
+  // again beyond it, the other place, and a few markers' room at least.
+  double half = 3.0 * picture.markerSize;
+  const int nearest = NearestPath(picture, at, std::numeric_limits<double>::infinity());
+  if (nearest >= 0) {
+    const double distance = DistanceToPath(picture.paths[static_cast<std::size_t>(nearest)], at);
+    if (std::isfinite(distance)) half = std::max(half, 2.0 * distance);
+  }
+  for (const PathPoint& other : places) half = std::max(half, 1.25 * std::hypot(other.x - at.x, other.y - at.y));
+  const double side = std::max(1.0, std::min(width(), height()) - 2 * kFitMargin);
+  // Never farther out than the whole drawing, nor nearer in than the zoom allows.
+  const double fitted = fittedScale();
+  const double scale = half > 0.0 ? side / (2.0 * half) : kMaxZoom * fitted;
+  fitted_ = false;
+  scale_ = std::clamp(scale, fitted, kMaxZoom * fitted);
+  origin_ = QPointF(0.5 * width() - at.x * scale_, 0.5 * height() + at.y * scale_);
+  Invalidate();
 }
 
 void DrawingView::DrawFocus(QPainter& painter) const {
@@ -416,6 +526,18 @@ void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
     bool problem;
   };
   std::vector<Label> labels;
+  struct Placed {
+    QPointF at;
+    int number;
+    bool problem;
+    bool labelled;  // a gap's second place goes without its number
+  };
+  std::vector<Placed> placed;
+  struct Cluster {
+    QPointF at;
+    int count;
+    bool problem;
+  };
   const std::vector<PictureMarker>& markers = picture.markers;
   for (std::size_t i = 0; i < markers.size(); ++i) {
     const PictureMarker& m = markers[i];
@@ -433,6 +555,8 @@ void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
       }
     }
     if (!reach.contains(at)) continue;
+    // Play-back shows the marks of the moves it has reached; problems always.
+    if (!problem && playback_ >= 0 && m.moveIndex >= playback_) continue;
     switch (m.kind) {
       case MarkerKind::Direction: {
         // Y goes down on screen.
@@ -455,10 +579,23 @@ void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
         break;
       case MarkerKind::Problem:
       case MarkerKind::Note:
-        stamps.push_back({m.kind == MarkerKind::Problem ? &problemRing : &noteRing, at});
-        if (!second) labels.push_back({at, m.problemIndex + 1, m.kind == MarkerKind::Problem});
+        placed.push_back({at, m.problemIndex + 1, m.kind == MarkerKind::Problem, !second});
         break;
     }
+  }
+  // Problems that would overlap are gathered into one ring with their count.
+  std::vector<QPointF> places;
+  places.reserve(placed.size());
+  for (const Placed& p : placed) places.push_back(p.at);
+  std::vector<Cluster> clusters;
+  for (const MarkerCluster& c : ClusterMarkers(places, 2.0 * size + kClusterGap)) {
+    const Placed& p = placed[static_cast<std::size_t>(c.first)];
+    if (c.count == 1) {
+      stamps.push_back({p.problem ? &problemRing : &noteRing, p.at});
+      if (p.labelled) labels.push_back({p.at, p.number, p.problem});
+      continue;
+    }
+    clusters.push_back({p.at, c.count, p.problem});
   }
   painter.setPen(Qt::NoPen);
   painter.setBrush(Colour(s.direction.colour));
@@ -476,10 +613,26 @@ void DrawingView::DrawMarkers(QPainter& painter, const QRectF& visible) const {
       if (problemStamp == problems) painter.drawImage(stamp.at - stamp.sprite->centre, stamp.sprite->image);
     }
   }
-  if (labels.size() > kMaxLabels) return;
   QFont font = painter.font();
   font.setPixelSize(11);
   painter.setFont(font);
+  // A cluster: a ring a little larger than a problem's, its count in the
+  // middle; nothing filled, so that the drawing shows through.
+  QFont countFont = font;
+  countFont.setPixelSize(10);
+  countFont.setBold(true);
+  painter.setFont(countFont);
+  painter.setBrush(Qt::NoBrush);
+  clusters_.clear();
+  for (const Cluster& c : clusters) {
+    clusters_.push_back(ToDrawing(c.at));
+    const QColor colour = Colour(c.problem ? s.problem.colour : s.note.colour);
+    painter.setPen(CosmeticPen(colour, s.problem.width));
+    painter.drawEllipse(c.at, size + 2.0, size + 2.0);
+    painter.drawText(QRectF(c.at - QPointF(20, 8), QSizeF(40, 16)), Qt::AlignCenter, QString::number(c.count));
+  }
+  painter.setFont(font);
+  if (labels.size() > kMaxLabels) return;
   for (const Label& label : labels) {
     painter.setPen(Colour(label.problem ? s.problem.colour : s.note.colour));
     painter.drawText(label.at + QPointF(size + 1, -size - 1), QString::number(label.number));
@@ -538,6 +691,7 @@ void DrawingView::Render(QPainter& painter) {
   }
   if (!CacheCovers()) RenderCache();
   painter.drawImage(cacheTopLeft_ + (origin_ - cacheOrigin_), cache_);
+  DrawTool(painter);
   DrawOverlay(painter);
 }
 
@@ -586,6 +740,11 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
   if (panning_) {
     panning_ = false;
     unsetCursor();
+    return;
+  }
+  if (const std::optional<PathPoint> cluster = ClusterAt(event->position())) {
+    // Problems gathered there come apart as the view closes in.
+    ZoomAt(ToScreen(*cluster), kClusterZoom);
     return;
   }
   const int problem = ProblemAt(event->position());
@@ -645,16 +804,15 @@ DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   splitter_ = new QSplitter(Qt::Vertical, this);
   view_ = new DrawingView(splitter_);
-  problems_ = new QListWidget(splitter_);
-  problems_->setObjectName(QStringLiteral("problemList"));
-  problems_->setSelectionMode(QAbstractItemView::SingleSelection);
+  problemBox_ = new ProblemList(splitter_);
+  problems_ = problemBox_->list();
   splitter_->addWidget(view_);
-  splitter_->addWidget(problems_);
-  splitter_->setStretchFactor(0, 4);
-  splitter_->setStretchFactor(1, 1);
+  splitter_->addWidget(problemBox_);
+  splitter_->setStretchFactor(0, 3);
+  splitter_->setStretchFactor(1, 2);
   splitter_->setCollapsible(0, false);
   layout->addWidget(splitter_);
-  problems_->hide();
+  problemBox_->hide();
 
   connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
   connect(problems_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
@@ -674,37 +832,24 @@ void DrawingPanel::SetPicture(std::shared_ptr<const ConversionPicture> picture, 
                               const std::function<QString(const std::string&)>& decode) {
   firstRow_ = firstRow;
   view_->SetDecoder(decode);
-  problems_->clear();
   if (picture) {
-    // Numbered as the picture numbers them; each once, though a gap has two places.
-    const Picture& p = picture->picture;
-    std::vector<const PictureMarker*> placed(static_cast<std::size_t>(p.problemCount), nullptr);
-    for (const PictureMarker& m : p.markers) {
-      if (m.problemIndex >= 0 && m.problemIndex < p.problemCount &&
-          placed[static_cast<std::size_t>(m.problemIndex)] == nullptr) {
-        placed[static_cast<std::size_t>(m.problemIndex)] = &m;
-      }
-    }
-    for (const PictureMarker* m : placed) {
-      if (m == nullptr) continue;
-      auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(m->problemIndex + 1).arg(decode(m->message)));
-      item->setData(Qt::UserRole, m->problemIndex);
-      item->setToolTip(
-          QStringLiteral("at %1/%2 mm")
-              .arg(QString::fromStdString(MillimetreText(m->at.x)), QString::fromStdString(MillimetreText(m->at.y))));
-      item->setForeground(Colour(m->kind == MarkerKind::Problem ? p.styles.problem.colour : p.styles.note.colour));
-      problems_->addItem(item);
-    }
-    for (const ListedProblem& listed : p.unplaced) {
-      auto* item =
-          new QListWidgetItem(QStringLiteral("%1. %2").arg(listed.problemIndex + 1).arg(decode(listed.message)));
-      item->setData(Qt::UserRole, listed.problemIndex);
-      item->setToolTip(QStringLiteral("no place in the drawing"));
-      problems_->addItem(item);
-    }
+    problemBox_->Fill(picture->picture, decode);
+  } else {
+    problems_->clear();
   }
-  problems_->setVisible(problems_->count() > 0);
+  const bool listed = problems_->count() > 0;
+  const bool shown = !problemBox_->isHidden();
+  problemBox_->setVisible(listed);
+  if (listed && !shown) {
+    // The list takes what its rows need, from three rows up to two fifths of the panel.
+    const int total = std::max(splitter_->height(), 200);
+    const int row = std::max(problems_->sizeHintForRow(0), 1);
+    const int around = problemBox_->filterField()->sizeHint().height() + 12;
+    const int list = std::clamp(row * problems_->count() + around, std::min(3 * row + around, total / 3), 2 * total / 5);
+    splitter_->setSizes({total - list, list});
+  }
   view_->SetPicture(std::move(picture));
+  emit PictureShown();
 }
 
 void DrawingPanel::SelectRow(int row) {
@@ -727,13 +872,7 @@ void DrawingPanel::ChooseProblem(QListWidgetItem* item, bool centre) {
   const ConversionPicture* picture = view_->picture();
   if (item == nullptr || picture == nullptr) return;
   const int problem = item->data(Qt::UserRole).toInt();
-  for (const PictureMarker& m : picture->picture.markers) {
-    if (!centre) break;
-    if ((m.kind == MarkerKind::Problem || m.kind == MarkerKind::Note) && m.problemIndex == problem) {
-      view_->CentreOn(m.at, 4.0);
-      break;
-    }
-  }
+  if (centre) view_->ShowProblem(problem);
   view_->SetFocusProblem(problem);
   const int line = picture->links.LineOfProblem(problem);
   if (line >= 0) emit RowChosen(firstRow_ + line);

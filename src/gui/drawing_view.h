@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,11 @@ class QSplitter;
 
 namespace dxfcut {
 
+class ProblemList;
+
 // Colours of what the view adds to the picture (0xRRGGBB).
 inline constexpr std::uint32_t kSelectionColour = 0xffd400;
+inline constexpr std::uint32_t kToolColour = 0x00a0a0;
 
 class DrawingView : public QWidget {
   Q_OBJECT
@@ -34,6 +38,7 @@ class DrawingView : public QWidget {
   // Shows picture fitted to the view; null shows nothing.
   void SetPicture(std::shared_ptr<const ConversionPicture> picture);
   const ConversionPicture* picture() const { return picture_.get(); }
+  const std::shared_ptr<const ConversionPicture>& sharedPicture() const { return picture_; }
   // How problem messages are shown.
   void SetDecoder(std::function<QString(const std::string&)> decode) { decode_ = std::move(decode); }
 
@@ -47,6 +52,18 @@ class DrawingView : public QWidget {
   void Fit();
   // Centres the view on at, zooming in to at least zoom times the fitted scale.
   void CentreOn(PathPoint at, double zoom);
+  // Centres the view on the problem's place, zoomed so that the geometry
+  // nearest to it, and its other place, are in view with room around:
+  // never a view of the marker alone.
+  void ShowProblem(int problem);
+
+  // Draws the program's first moves moves only, the tool where the last of
+  // them ends; -1: the whole program, no tool.
+  void SetPlayback(int moves);
+  int playback() const { return playback_; }
+  // Where the tool stands after the first moves moves (the first move's
+  // start for 0).
+  PathPoint ToolAt(int moves) const;
   // Multiplies the scale by factor keeping the drawing point under pixel fixed.
   void ZoomAt(QPointF pixel, double factor);
   void PanBy(QPointF pixels);
@@ -61,6 +78,9 @@ class DrawingView : public QWidget {
   int ProblemAt(QPointF pixel) const;
   // The path within reach of pixel, or -1.
   int PathAt(QPointF pixel) const;
+  // The place (drawing mm) of the cluster of problems last painted within
+  // reach of pixel, if any: a click there zooms in on it.
+  std::optional<PathPoint> ClusterAt(QPointF pixel) const;
 
   QSize sizeHint() const override { return {520, 440}; }
 
@@ -71,6 +91,8 @@ class DrawingView : public QWidget {
  signals:
   void PathClicked(int path);
   void ProblemClicked(int problem);
+  // SetHighlight lit these paths (none: an empty list).
+  void HighlightChanged(const std::vector<int>& paths);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -97,6 +119,8 @@ class DrawingView : public QWidget {
     std::vector<QPainterPath> pieces;    // pens a pixel wide
     std::vector<QVector<QLineF>> lines;  // wide pens
     std::vector<QRectF> bounds;          // of each piece or lines
+    std::vector<int> moves;              // the paths added, in order
+    std::vector<std::size_t> pieceMoves;  // by piece: where its paths begin in moves
     QPen pen;
   };
   void BuildLayers();
@@ -106,6 +130,9 @@ class DrawingView : public QWidget {
   void RenderCache();
   void DrawPicture(QPainter& painter) const;  // in widget pixels, at the current transform
   void DrawFocus(QPainter& painter) const;
+  // The paths of a piece the play-back has reached in part.
+  void DrawPlayedPart(QPainter& painter, const Layer& layer, std::size_t piece) const;
+  void DrawTool(QPainter& painter) const;
   // A round marker drawn once, to be stamped at each place.
   struct Sprite {
     QImage image;
@@ -124,6 +151,9 @@ class DrawingView : public QWidget {
   std::vector<Layer> highlightLayers_;  // drawn over the moves
   std::vector<int> highlighted_;
   int focusProblem_ = -1;
+  int playback_ = -1;
+  // Where the last paint drew clusters of problems (drawing mm).
+  mutable std::vector<PathPoint> clusters_;
 
   double scale_ = 1.0;  // pixels per millimetre
   QPointF origin_;      // widget pixel of the drawing's (0, 0)
@@ -158,11 +188,14 @@ class DrawingPanel : public QWidget {
 
   DrawingView* view() const { return view_; }
   QListWidget* problemList() const { return problems_; }
+  ProblemList* problems() const { return problemBox_; }
   int firstRow() const { return firstRow_; }
 
  signals:
   // The log row the operator pointed at in the picture or the problem list.
   void RowChosen(int row);
+  // A new picture (or none) is in the view.
+  void PictureShown();
 
  private:
   // From the list the view goes to the problem; from the view it stays.
@@ -171,7 +204,8 @@ class DrawingPanel : public QWidget {
   void ChooseLine(int line);
 
   DrawingView* view_ = nullptr;
-  QListWidget* problems_ = nullptr;
+  ProblemList* problemBox_ = nullptr;
+  QListWidget* problems_ = nullptr;  // the box's
   QSplitter* splitter_ = nullptr;
   int firstRow_ = 0;
 };

@@ -175,6 +175,16 @@ void ListWindow::OpenFile(const std::string& path) {
   Run([path](Commands& commands) { commands.CmOpenFile(path); }, true);
 }
 
+bool ListWindow::ConvertAgain(Profile profile) {
+  if (Busy()) return false;
+  profile_ = profile;
+  chosenProfile_ = std::move(profile);
+  ShowProfile();
+  if (lastDrawing_.empty()) return false;
+  OpenFile(lastDrawing_);
+  return true;
+}
+
 CommandResult ListWindow::Perform(const std::function<void(Commands&)>& work, bool opens,
                                   std::optional<Profile> chosen) {
   Converter& converter = commands_.converter();
@@ -279,6 +289,7 @@ void ListWindow::Finish() {
   if (opening_) {
     const QString path = DecodePath(result.openedPath);
     if (result.open == OpenOutcome::Clean || result.open == OpenOutcome::Errors) {
+      lastDrawing_ = result.openedPath;
       RememberDrawing(path);
     } else if (result.open == OpenOutcome::NotFound) {
       ForgetDrawing(path);

@@ -47,6 +47,10 @@ class ListWindow : public QWidget {
   bool CeSave() const;
   // Opens and converts path as File, Open would, without the dialog.
   void OpenFile(const std::string& path);
+  // Makes profile the one in force and converts the last drawing opened
+  // again under it (the layers panel's edits); false while a command runs,
+  // and with nothing opened (the profile still taken).
+  bool ConvertAgain(Profile profile);
 
   // Runs the handler of id, false when there is none.
   bool Command(int id);
@@ -136,6 +140,7 @@ class ListWindow : public QWidget {
   std::optional<Profile> chosenProfile_;
   QStringList recent_;
   std::string profileChoice_ = "classic";
+  std::string lastDrawing_;  // the last Open's drawing, converted with or without errors
 };
 
 }  // namespace dxfcut

@@ -15,10 +15,14 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QUrl>
 
 #include "gui/command_ids.h"
 #include "gui/drawing_view.h"
+#include "gui/gcode_pane.h"
+#include "gui/layers_panel.h"
 #include "gui/list_window.h"
 #include "gui/settings.h"
 #include "gui/text_codec.h"
@@ -95,6 +99,24 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
   dock_->setWidget(drawing_);
   addDockWidget(Qt::RightDockWidgetArea, dock_);
   dock_->hide();
+  gcode_ = new GcodePane(drawing_);
+  gcodeDock_ = new QDockWidget(QStringLiteral("G-code"), this);
+  gcodeDock_->setObjectName(QStringLiteral("gcodeDock"));
+  gcodeDock_->setWidget(gcode_);
+  addDockWidget(Qt::RightDockWidgetArea, gcodeDock_, Qt::Horizontal);
+  gcodeDock_->hide();
+  layers_ = new LayersPanel;
+  layersDock_ = new QDockWidget(QStringLiteral("Layers"), this);
+  layersDock_->setObjectName(QStringLiteral("layersDock"));
+  layersDock_->setWidget(layers_);
+  tabifyDockWidget(gcodeDock_, layersDock_);
+  layersDock_->hide();
+  connect(client_, &ListWindow::PictureChanged, this, [this] {
+    if (client_->picture()) layers_->Show(client_->picture()->layers, client_->profile(), client_->profile().name);
+  });
+  connect(layers_, &LayersPanel::ProfileEdited, client_, &ListWindow::ConvertAgain);
+  connect(client_, &ListWindow::CommandStarted, layers_, [this] { layers_->setEnabled(false); });
+  connect(client_, &ListWindow::CommandFinished, layers_, [this] { layers_->setEnabled(true); });
   connect(client_, &ListWindow::PictureChanged, this, &MainFrame::ShowPicture);
   connect(drawing_, &DrawingPanel::RowChosen, this, &MainFrame::SelectRow);
   connect(client_->LogList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -117,13 +139,24 @@ void MainFrame::ShowPicture() {
   if (dock_->isFloating()) return;
   // The dialog keeps its size: the window grows by the dock, which takes the rest.
   const int dialog = client_->sizeHint().width();
-  int wanted = dialog + drawing_->sizeHint().width();
+  int wanted = dialog + drawing_->sizeHint().width() + gcode_->sizeHint().width();
   if (screen() != nullptr) {
     const int decoration = frameGeometry().width() - width();
     wanted = std::min(wanted, screen()->availableGeometry().width() - decoration);
   }
   if (width() < wanted && !isMaximized() && !isFullScreen()) resize(wanted, height());
-  resizeDocks({dock_}, {std::max(width() - dialog, drawing_->minimumSizeHint().width())}, Qt::Horizontal);
+  const int docks = std::max(width() - dialog, drawing_->minimumSizeHint().width());
+  // The G-code beside the picture, which keeps the larger part.
+  const int gcode = std::max(std::min(gcode_->sizeHint().width(), docks / 3), gcode_->minimumSizeHint().width());
+  resizeDocks({dock_}, {docks}, Qt::Horizontal);
+  // Once the layout has settled the picture's dock, the program's takes a part of it.
+  QTimer::singleShot(0, this, [this, docks, gcode] {
+    layersDock_->show();
+    gcodeDock_->show();
+    gcodeDock_->raise();
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    resizeDocks({dock_, gcodeDock_}, {docks - gcode - 2 * separator, gcode}, Qt::Horizontal);
+  });
 }
 
 void MainFrame::SelectRow(int row) {

@@ -14,6 +14,8 @@ class QMenu;
 namespace dxfcut {
 
 class DrawingPanel;
+class GcodePane;
+class LayersPanel;
 class ListWindow;
 
 class MainFrame : public QMainWindow {
@@ -32,6 +34,12 @@ class MainFrame : public QMainWindow {
   // Open has drawn one.
   DrawingPanel* drawing() const { return drawing_; }
   QDockWidget* drawingDock() const { return dock_; }
+  // The program beside its picture, docked under it.
+  GcodePane* gcode() const { return gcode_; }
+  QDockWidget* gcodeDock() const { return gcodeDock_; }
+  // The drawing's layers, editable, in a tab beside the G-code.
+  LayersPanel* layers() const { return layers_; }
+  QDockWidget* layersDock() const { return layersDock_; }
 
  protected:
   // Closing while a command runs cancels it and closes when it has ended.
@@ -59,6 +67,10 @@ class MainFrame : public QMainWindow {
   bool closeWhenIdle_ = false;
   DrawingPanel* drawing_ = nullptr;
   QDockWidget* dock_ = nullptr;
+  GcodePane* gcode_ = nullptr;
+  QDockWidget* gcodeDock_ = nullptr;
+  LayersPanel* layers_ = nullptr;
+  QDockWidget* layersDock_ = nullptr;
 };
 
 }  // namespace dxfcut

@@ -235,5 +235,108 @@ TEST(ConversionPicture, OverTheMoveLimitShowsTheProblemsAlone) {
             picture.picture.unplaced[0].message);
 }
 
+TEST(ProgramText, SplitsAtEveryLineEnd) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "G21\r\nG1 X25.4 Y0 F10\r\n", {"G21", "G1 X25.4 Y0 F10"}},
+      {"LF, no last end", "G0 X1\nM2", {"G0 X1", "M2"}},
+      {"empty lines", "\r\n\n", {"", ""}},
+      {"nothing", "", {}},
+      {"a CR inside a line stays", "(a\rb)\r\n", {"(a\rb)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramText program = SplitProgram(c.text);
+    EXPECT_EQ(program.text, c.text);
+    ASSERT_EQ(program.LineCount(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(program.Line(i), c.lines[i]) << i;
+    EXPECT_EQ(program.Line(c.lines.size()), "");
+  }
+}
+
+// Two LINEs on layer 1 in inches: 1 inch along X, then 2 up.
+std::string ElbowDxf() {
+  return DxfText().Section("ENTITIES").Line("1", "0", "0", "1", "0").Line("1", "1", "0", "1", "2").EndSec().Eof();
+}
+
+TEST(ProgramText, IsTheProgramSaveWrites) {
+  ScratchDir dir;
+  Conversion run(WriteBytes(dir / "elbow.dxf", ElbowDxf()), ClassicProfile(), true, dir / "elbow.TXT");
+  ASSERT_EQ(run.result, OpenResult::Converted);
+  const ConversionPicture picture = PictureOfConversion(run.converter);
+  EXPECT_EQ(picture.program.text, "G21\r\nG1 X25.4 Y0 F10\r\nG1 X25.4 Y50.8\r\n");
+  EXPECT_EQ(picture.program.text, run.program);
+  ASSERT_EQ(picture.picture.paths.size(), 2u);
+  // Each move names its own line of that text (counted from 1).
+  EXPECT_EQ(picture.picture.paths[0].gcodeLine, 2);
+  EXPECT_EQ(picture.picture.paths[1].gcodeLine, 3);
+  // F10 is 10 mm/min: 25.4 mm take 152.4 s, 50.8 more 304.8.
+  ASSERT_EQ(picture.elapsed.size(), 2u);
+  EXPECT_NEAR(picture.elapsed[0], 152.4, 1e-9);
+  EXPECT_NEAR(picture.elapsed[1], 457.2, 1e-9);
+}
+
+TEST(ProgramText, IsTheSavedProgramInEveryProfile) {
+  ScratchDir dir;
+  for (const char* profile : {"classic", "grbl", "linuxcnc"}) {
+    for (const char* example : {"bracket.dxf", "plate.dxf"}) {
+      SCOPED_TRACE(std::string(profile) + " " + example);
+      Conversion run(Example(example), Bundled(profile), true, dir / "out.nc");
+      if (run.converter.OverMoveLimit()) continue;
+      const ConversionPicture picture = PictureOfConversion(run.converter);
+      ASSERT_FALSE(run.program.empty());
+      EXPECT_EQ(picture.program.text, run.program);
+      // The last move's line is one of the text's.
+      ASSERT_FALSE(picture.picture.paths.empty());
+      EXPECT_LE(static_cast<std::size_t>(picture.picture.paths.back().gcodeLine), picture.program.LineCount());
+    }
+  }
+}
+
+TEST(ProgramText, NoneOverTheMoveLimit) {
+  ScratchDir dir;
+  CapturedRunLog log;
+  RecordingUi screen;
+  ConversionState state;
+  Converter converter{state, screen, log.stream()};
+  converter.SetMaxMoves(20);
+  (void)converter.OpenDrawing(WriteBytes(dir / "chain.dxf", ChainDxf(50)));
+  ASSERT_TRUE(converter.OverMoveLimit());
+  const ConversionPicture picture = PictureOfConversion(converter);
+  EXPECT_EQ(picture.program.LineCount(), 0u);
+  EXPECT_TRUE(picture.elapsed.empty());
+}
+
+// Rapids at the rapid rate, cuts at their own feeds, arcs along their length.
+TEST(ElapsedSeconds, SumsEachMoveAtItsRate) {
+  const auto move = [](MoveKind kind, MovePoint from, MovePoint to, double feed, MovePoint centre = {}) {
+    NumberedMove m;
+    m.move.kind = kind;
+    m.move.from = from;
+    m.move.to = to;
+    m.move.feed = feed;
+    m.move.centreOffset = centre;
+    return m;
+  };
+  const std::vector<NumberedMove> moves = {
+      move(MoveKind::Rapid, {0, 0}, {30, 40}, 0),             // 50 mm at 5000 mm/min: 0.6 s
+      move(MoveKind::Straight, {30, 40}, {30, 0}, 100),       // 40 mm at 100: 24 s
+      // A quarter of r 10 about 40/0, below it: 5 pi mm at 60 mm/min, 5 pi s.
+      move(MoveKind::CounterClockwiseArc, {30, 0}, {40, -10}, 60, {10, 0}),
+      move(MoveKind::Straight, {40, -10}, {40, 0}, 0),  // no feed: no time
+  };
+  const std::vector<double> elapsed = ElapsedSeconds(moves, 5000.0);
+  ASSERT_EQ(elapsed.size(), 4u);
+  EXPECT_NEAR(elapsed[0], 0.6, 1e-12);
+  EXPECT_NEAR(elapsed[1], 24.6, 1e-12);
+  EXPECT_NEAR(elapsed[2], 24.6 + 15.707963267948966, 1e-9);
+  EXPECT_NEAR(elapsed[3], 24.6 + 15.707963267948966, 1e-9);
+  EXPECT_TRUE(ElapsedSeconds({}, 5000.0).empty());
+}
+
 }  // namespace
 }  // namespace dxfcut::test

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// The drawing's layers beside the picture: each with the colour its cuts
+// are drawn in, its entity count, and how the profile in force works it
+// (operation, feed, power), editable. An edit makes a profile of its own,
+// which the window converts the drawing again with, and which can be saved
+// under a name among the user's profiles.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/conversion_picture.h"
+#include "profile/profile.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace dxfcut {
+
+// The user's own profiles: $XDG_CONFIG_HOME/dxfcut/profiles (~/.config
+// when unset), where File, Profile... finds them by name.
+[[nodiscard]] std::string UserProfileDir();
+
+// The profile as a file that reads back as it, naming base (a bundled
+// name or a path) as the profile it started from; no base when empty.
+[[nodiscard]] std::string UserProfileToml(const Profile& profile, const std::string& base);
+
+// profile with the rule of the layer named layer: the listed entry of that
+// layer replaced (as RuleForLayer matches names), else one added.
+[[nodiscard]] Profile WithLayerRule(Profile profile, const std::string& layer, const LayerRule& rule);
+
+class LayersPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Column { kName, kColour, kEntities, kOperation, kFeed, kPower, kPasses, kColumns };
+
+  explicit LayersPanel(QWidget* parent = nullptr);
+
+  // The layers of the picture, worked as profile says; base names the
+  // profile the edits start from.
+  void Show(const std::vector<LayerSummary>& layers, const Profile& profile, const std::string& base);
+  // As if the operator had set the row's operation, feed, power and passes.
+  void Edit(int row, const LayerRule& rule);
+  // As if the operator had set the cut settings: the kerf (mm) and the
+  // direction contours are cut in.
+  void EditCut(double kerf, Direction direction);
+  // Writes the profile in force, with its edits, as name.toml among the
+  // user's profiles, replacing one of that name whole or not at all; the
+  // path written, or none (with why in error).
+  std::optional<std::string> SaveProfileAs(const std::string& name, std::string* error = nullptr);
+
+  const Profile& profile() const { return profile_; }
+  QTableWidget* table() const { return table_; }
+  QPushButton* saveButton() const { return save_; }
+  QDoubleSpinBox* kerfBox() const { return kerf_; }
+  QComboBox* directionBox() const { return direction_; }
+
+ signals:
+  // An edit changed the profile: the drawing is to be converted again with it.
+  void ProfileEdited(const Profile& profile);
+  // A profile was saved to path.
+  void ProfileSaved(const QString& path);
+
+ private:
+  void RowEdited(int row);
+  void CutEdited();
+  void AskAndSave();
+
+  QLabel* title_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QDoubleSpinBox* kerf_ = nullptr;
+  QComboBox* direction_ = nullptr;
+  std::vector<LayerSummary> layers_;
+  Profile profile_ = ClassicProfile();
+  std::string base_ = "classic";
+  bool filling_ = false;
+};
+
+}  // namespace dxfcut
