@@ -60,6 +60,26 @@ ContourOptions ContourOptionsFor(const Profile& profile, const Drawing& drawing)
   return options;
 }
 
+std::vector<TabRule> TabRulesFor(const Profile& profile, const Drawing& drawing) {
+  std::vector<TabRule> rules;
+  bool any = false;
+  rules.reserve(drawing.layerNames.size());
+  for (const std::string& name : drawing.layerNames) {
+    const std::optional<LayerRule> rule = RuleForLayer(profile, name);
+    int count = rule && rule->tabs ? *rule->tabs : profile.tabs;
+    // Marks and text hold nothing up.
+    if (rule && rule->use == LayerUse::Engrave) count = 0;
+    any |= count > 0;
+    rules.push_back({count, profile.tabWidth});
+  }
+  if (!any) rules.clear();
+  return rules;
+}
+
+ZTimes ZTimesFor(const Profile& profile) {
+  return {profile.safeZ, profile.plungeFeed, profile.zRate.value_or(profile.rapidRate)};
+}
+
 ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing) {
   ProgramOptions options;
   options.classic = WritesClassicProgram(profile);
@@ -70,6 +90,14 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing)
   walk.modalFeed = true;
   walk.arcsFromTool = true;
   walk.toolEvents = profile.toolMode != ToolMode::None;
+  walk.pierceDelay = profile.pierceDelay;
+  walk.onWait = profile.onWait;
+  walk.toolOffStops = !profile.toolOff.empty();
+  walk.heights = profile.toolMode == ToolMode::ZHeights;
+  walk.safeZ = profile.safeZ;
+  walk.cutZ = profile.cutZ;
+  walk.depthPerPass = profile.depthPerPass;
+  walk.tabZ = profile.tabZ;
   const double unlisted = SlowestFeed(profile);
   if (!ReadsClassicLayers(profile)) {
     walk.layers.reserve(drawing.layerNames.size());

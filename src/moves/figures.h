@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 
 #include "moves/move.h"
 
@@ -13,27 +14,43 @@ struct ProgramFigures {
   std::size_t contours = 0;  // contours of the plan that move the tool
   double cutLength = 0.0;     // mm, along arcs as cut
   double travelLength = 0.0;  // mm, rapid moves
-  double minutes = 0.0;       // cuts at their feeds, rapids at the rapid rate
+  double minutes = 0.0;       // cuts at their feeds, rapids at the rapid rate, Z moves, dwells
+  std::size_t tabs = 0;       // bridges left standing
+  double dwellSeconds = 0.0;
   // The box of the cutting moves, arcs by their extremes; empty while there is none.
   bool cuts = false;
   MovePoint low;
   MovePoint high;
 };
 
-// Sums the moves it is handed.
+// The time of the tool's Z moves: from safeZ at the start, down at the
+// plunge feed, up at zRate (mm/min; a machine's Z is slower than its X and Y).
+struct ZTimes {
+  double safeZ = 5.0;
+  double plungeFeed = 100.0;
+  double zRate = 5000.0;
+};
+
+// Sums the moves, Z moves and dwells it is handed.
 class FiguresSink final : public MoveSink {
  public:
-  explicit FiguresSink(double rapidRate) : rapidRate_(rapidRate) {}
+  explicit FiguresSink(double rapidRate, ZTimes z = {}) : rapidRate_(rapidRate), z_(z), height_(z.safeZ) {}
   void Moved(const Move& move) override;
+  void Dwell(double seconds) override;
+  void ToolHeight(double z) override;
   const ProgramFigures& figures() const { return figures_; }
 
  private:
   double rapidRate_;
+  ZTimes z_;
+  double height_;
   ProgramFigures figures_;
   std::uint32_t last_ = kNoContour;
+  std::unordered_set<EntityId> tabs_;  // a tab cut over in several passes is one tab
 };
 
-// "Contours: 5; cutting 523.6 mm, travel 210.3 mm; about 1 min 12 s"
+// "Contours: 5; cutting 523.6 mm, travel 210.3 mm; about 1 min 12 s";
+// with tabs "Contours: 5, 8 tabs; ..."
 std::string FiguresText(const ProgramFigures& figures);
 
 // "Size: 90.0 x 50.0 mm", the box of the cuts (0 x 0 without any)
