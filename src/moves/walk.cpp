@@ -107,6 +107,7 @@ class Walker {
     frames_.push_back(Frame{});
     while (!frames_.empty()) {
       Frame& frame = frames_.back();
+      if (frame.block == nullptr && NextPass(frame)) continue;
       const std::size_t size = frame.block != nullptr ? frame.block->size() : plan_.steps.size();
       if (frame.next >= size || sink_.Stopped()) {
         const Frame done = frame;
@@ -122,7 +123,6 @@ class Walker {
         }
         continue;
       }
-      if (frame.block == nullptr && NextPass(frame)) continue;
       const std::size_t at = frame.next++;
       if (frame.block != nullptr) {
         // Block records are never on the cutting line: they run as drawn.
