@@ -179,8 +179,8 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
        "{ op = \"cut\", feed = 100 }, not \"fast\"\n"
        "dxfcut: shop/many.toml:5:13: [limits] max_moves must be an integer above 0, not 0\n"},
       {"unknown bundled name", "fanuc", nullptr,
-       "dxfcut: unknown profile \"fanuc\"; the bundled profiles are classic, grbl and linuxcnc, or give the path "
-       "of a .toml file\n"},
+       "dxfcut: unknown profile \"fanuc\"; the bundled profiles are classic, grbl, grbl-laser, grbl-router, "
+       "linuxcnc and linuxcnc-plasma, or give the path of a .toml file\n"},
       {"missing file", "shop/none.toml", nullptr,
        "dxfcut: shop/none.toml: cannot be read: No such file or directory\n"},
   };
