@@ -102,6 +102,48 @@ Profile ExpectedController(const char* extension) {
   };
 }
 
+// The bundled profiles of real machines, on the grbl and linuxcnc ones.
+Profile ExpectedLaser() {
+  Profile p = ExpectedController(".nc");
+  p.defaultFeed = 600;
+  p.header = {"G17 G90 G94", "M8"};
+  p.footer = {"M9"};
+  p.toolOn = {"M4 S1000"};
+  p.kerf = 0.15;
+  p.tabs = 0;
+  p.tabWidth = 0.5;
+  return p;
+}
+
+Profile ExpectedRouter() {
+  Profile p = ExpectedController(".nc");
+  p.footer = {"M5"};
+  p.toolMode = ToolMode::ZHeights;
+  p.toolOn = {"M3 S12000"};
+  p.toolOff = {};
+  p.onWait = 3;
+  p.cutZ = -6.3;
+  p.depthPerPass = 2;
+  p.plungeFeed = 300;
+  p.direction = Direction::Climb;
+  p.kerf = 3.175;
+  p.tabs = 4;
+  p.tabWidth = 8;
+  p.tabZ = -4.5;
+  p.zRate = 500;
+  return p;
+}
+
+Profile ExpectedTorch() {
+  Profile p = ExpectedController(".ngc");
+  p.defaultFeed = 2000;
+  p.toolOn = {"M3 S1"};
+  p.direction = Direction::Climb;
+  p.kerf = 1.5;
+  p.pierceDelay = 0.5;
+  return p;
+}
+
 // The plasma-table profile of a shop, every table filled in.
 Profile ExpectedPlasma() {
   return {
@@ -145,6 +187,9 @@ TEST(LoadProfileFile, BundledAndShopProfilesGiveTheirDocumentedValues) {
       {PROFILES_DIR "/classic.toml", ExpectedClassic()},
       {PROFILES_DIR "/grbl.toml", ExpectedController(".nc")},
       {PROFILES_DIR "/linuxcnc.toml", ExpectedController(".ngc")},
+      {PROFILES_DIR "/grbl-laser.toml", ExpectedLaser()},
+      {PROFILES_DIR "/grbl-router.toml", ExpectedRouter()},
+      {PROFILES_DIR "/linuxcnc-plasma.toml", ExpectedTorch()},
       {TEST_DATA_DIR "/profile/plasma.toml", ExpectedPlasma()},
   };
   for (const FileCase& c : cases) {
