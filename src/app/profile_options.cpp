@@ -105,7 +105,8 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing)
       const std::optional<LayerRule> rule = RuleForLayer(profile, name);
       // A layer without a feed is an error of the conversion; forced out,
       // it is cut at the slowest feed, as the classic table does.
-      walk.layers.push_back(rule ? WalkLayer{rule->use == LayerUse::Rapid, rule->feed, rule->power.value_or(-1.0)}
+      walk.layers.push_back(rule ? WalkLayer{rule->use == LayerUse::Rapid, rule->feed, rule->power.value_or(-1.0),
+                                             rule->pierceDelay.value_or(-1.0), rule->depthPerPass.value_or(-1.0)}
                                  : WalkLayer{false, unlisted});
     }
   }

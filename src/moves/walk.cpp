@@ -146,6 +146,7 @@ class Walker {
       starts = plan_.contours[contour_].firstStep == at;
       contourPending_ = true;
       pass_ = 0;
+      if (options_.heights) depths_ = DepthsOf(plan_.contours[contour_].layerName);
     }
     return starts;
   }
@@ -355,7 +356,11 @@ class Walker {
         sink_.ToolHeight(wanted);
       }
     }
-    if (turnedOn && options_.pierceDelay > 0.0) sink_.Dwell(options_.pierceDelay);
+    if (turnedOn) {
+      const WalkLayer* layer = LayerOf(motion.entity.layerName);
+      const double delay = layer != nullptr && layer->pierceDelay >= 0.0 ? layer->pierceDelay : options_.pierceDelay;
+      if (delay > 0.0) sink_.Dwell(delay);
+    }
     Move move;
     move.kind = kind;
     move.reason = reason;
@@ -386,6 +391,16 @@ class Walker {
     if (!sendsFeed) return;
     motion.frame.lastFeed = motion.feed;
     motion.frame.wroteMove = true;
+  }
+
+  const WalkLayer* LayerOf(std::uint32_t layerName) const {
+    return layerName < options_.layers.size() ? &options_.layers[layerName] : nullptr;
+  }
+
+  std::vector<double> DepthsOf(std::uint32_t layerName) const {
+    const WalkLayer* layer = LayerOf(layerName);
+    return PassDepths(options_.cutZ,
+                      layer != nullptr && layer->depthPerPass >= 0.0 ? layer->depthPerPass : options_.depthPerPass);
   }
 
   // The tool is left standing over a tab: the tool goes off, or this pass

@@ -17,6 +17,8 @@ struct WalkLayer {
   bool rapid = false;  // its entities are travel
   double feed = 0.0;
   double power = -1.0;  // the S word of its cuts; negative: the tool's own
+  double pierceDelay = -1.0;   // s; negative: WalkOptions::pierceDelay
+  double depthPerPass = -1.0;  // mm, of its contours; negative: WalkOptions::depthPerPass
 };
 
 // What the walk does differently for a machine profile; the defaults are the

@@ -33,6 +33,8 @@ struct LayerRule {
   int passes = 1;               // each contour cut this many times over
   std::optional<double> kerf;   // mm, the width of its cut; none: [cut] kerf
   std::optional<int> tabs;      // tabs on each of its outlines; none: [cut] tabs
+  std::optional<double> pierceDelay;   // s; none: [cut] pierce_delay
+  std::optional<double> depthPerPass;  // mm; none: [tool] depth_per_pass
   bool operator==(const LayerRule&) const = default;
 };
 

@@ -441,7 +441,7 @@ class ProfileReader {
   std::optional<LayerRule> ReadLayerTable(const toml::table& table, const toml::node& node, const std::string& what) {
     const Section rule{table, what};
     const std::size_t errors = errors_.size();
-    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "tabs"});
+    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "tabs", "pierce_delay", "depth_per_pass"});
     LayerRule read;
     if (table.get("op") != nullptr && table.get("use") != nullptr) {
       Error(node.source(), what + " takes op or use, not both");
@@ -464,6 +464,12 @@ class ProfileReader {
     int tabs = 0;
     ReadInteger(rule, "tabs", 0, 100, "an integer from 0 to 100", tabs);
     if (table.get("tabs") != nullptr) read.tabs = tabs;
+    double pierce = 0.0;
+    ReadNumber(rule, "pierce_delay", kWaitRange, WaitRange, pierce);
+    if (table.get("pierce_delay") != nullptr) read.pierceDelay = pierce;
+    double perPass = 0.0;
+    ReadNumber(rule, "depth_per_pass", kPassRange, PassRange, perPass);
+    if (table.get("depth_per_pass") != nullptr) read.depthPerPass = perPass;
     if (errors_.size() != errors) return std::nullopt;
     if (IsWorked(read.use) && table.get("feed") == nullptr) {
       Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");

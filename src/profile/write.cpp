@@ -48,7 +48,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // The shortest form that reads back as rule: a feed, a word, or a table.
 std::string RuleText(const LayerRule& rule) {
-  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.tabs;
+  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.tabs && !rule.pierceDelay &&
+                     !rule.depthPerPass;
   if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
   if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
   if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
@@ -60,6 +61,8 @@ std::string RuleText(const LayerRule& rule) {
   if (rule.passes != 1) text += ", passes = " + std::to_string(rule.passes);
   if (rule.kerf) text += ", kerf = " + Real(*rule.kerf);
   if (rule.tabs) text += ", tabs = " + std::to_string(*rule.tabs);
+  if (rule.pierceDelay) text += ", pierce_delay = " + Real(*rule.pierceDelay);
+  if (rule.depthPerPass) text += ", depth_per_pass = " + Real(*rule.depthPerPass);
   return text + " }";
 }
 

@@ -39,6 +39,17 @@ std::string Plate() {
 // One open line from the origin.
 std::string OpenLine() { return DxfText().Raw(Header()).Section("ENTITIES").Line("0", "0", "0", "10", "0").EndSec().Eof(); }
 
+// Two open lines: on layer A from the origin, on layer B from 20/0.
+std::string TwoLayers() {
+  return DxfText()
+      .Raw(Header())
+      .Section("ENTITIES")
+      .Line("A", "0", "0", "10", "0")
+      .Line("B", "20", "0", "30", "0")
+      .EndSec()
+      .Eof();
+}
+
 struct ProgramCase {
   const char* name;
   std::string (*drawing)();
@@ -85,7 +96,24 @@ void ZOpenPasses(Profile& p) {
   p.tabWidth = 2;
 }
 
+void ByLayer(Profile& p) {
+  p.toolMode = ToolMode::ZHeights;
+  p.cutZ = -2;
+  LayerRule a{LayerUse::Cut, 1000};
+  a.depthPerPass = 1;
+  LayerRule b{LayerUse::Cut, 1000};
+  b.pierceDelay = 0.5;
+  p.layers = {{"A", a}, {"B", b}};
+}
+
 const ProgramCase kPrograms[] = {
+    {"z: passes on one layer, a pierce delay on the other", TwoLayers, ByLayer,
+     "G21\nG17 G90 G94\nG0 Z5\n"
+     "M3 S1000\nG1 Z-1 F100\nG1 X10 Y0 F1000\nG0 Z5\nM5\n"
+     "G0 X0 Y0\nM3 S1000\nG1 Z-2 F100\nG1 X10 Y0 F1000\nG0 Z5\nM5\n"
+     "G0 X20 Y0\nM3 S1000\nG1 Z-2 F100\nG4 P0.5\nG1 X30 Y0 F1000\nG0 Z5\nM5\n"
+     "M2\n",
+     "Contours: 2; "},
     {"lines: the tool off over each tab of the outline, none on the holes, a pierce after every tool-on", Plate,
      LinesTabs,
      "G21\nG17 G90 G94\n"
