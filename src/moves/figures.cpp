@@ -76,7 +76,9 @@ void FiguresSink::Moved(const Move& move) {
     last_ = move.contour;
     if (last_ != kNoContour) ++figures_.contours;
   }
-  if (move.reason == MoveReason::Tab && tabs_.insert(move.entity).second) ++figures_.tabs;
+  if (move.reason == MoveReason::Tab && tabs_.insert({move.from.x, move.from.y, move.to.x, move.to.y}).second) {
+    ++figures_.tabs;
+  }
   if (move.kind == MoveKind::Rapid) {
     figures_.travelLength += length;
     if (rapidRate_ > 0.0) figures_.minutes += length / rapidRate_;

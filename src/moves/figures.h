@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_set>
+#include <array>
+#include <set>
 
 #include "moves/move.h"
 
@@ -46,7 +47,9 @@ class FiguresSink final : public MoveSink {
   double height_;
   ProgramFigures figures_;
   std::uint32_t last_ = kNoContour;
-  std::unordered_set<EntityId> tabs_;  // a tab cut over in several passes is one tab
+  // By where they lie: a tab gone over in several passes, or in a layer's
+  // repeats of its contour, is one tab.
+  std::set<std::array<double, 4>> tabs_;
 };
 
 // "Contours: 5; cutting 523.6 mm, travel 210.3 mm; about 1 min 12 s";

@@ -106,7 +106,24 @@ void ByLayer(Profile& p) {
   p.layers = {{"A", a}, {"B", b}};
 }
 
+void TabsCutTwice(Profile& p) {
+  p.layers = {{"0", LayerRule{LayerUse::Cut, 1000, std::nullopt, 2}}};
+  p.tabs = 2;
+  p.tabWidth = 4;
+}
+
 const ProgramCase kPrograms[] = {
+    {"lines: a layer's two passes go over the same two tabs", Plate, TabsCutTwice,
+     "G21\nG17 G90 G94\n"
+     "G0 X7 Y10\nM3 S1000\nG3 X13 Y10 I3 J0 F1000\nG3 X7 Y10 I-3 J0\nG3 X13 Y10 I3 J0\nG3 X7 Y10 I-3 J0\nM5\n"
+     "G0 X24 Y14\nM3 S1000\nG1 X24 Y4\nG1 X34 Y4\nG1 X34 Y14\nG1 X24 Y14\n"
+     "G1 X24 Y4\nG1 X34 Y4\nG1 X34 Y14\nG1 X24 Y14\nM5\n"
+     "G0 X40 Y20\nM3 S1000\nG1 X12 Y20\nM5\nG0 X8 Y20\nM3 S1000\nG1 X0 Y20\nG1 X0 Y0\nG1 X28 Y0\nM5\n"
+     "G0 X32 Y0\nM3 S1000\nG1 X40 Y0\nG1 X40 Y20\n"
+     "G1 X12 Y20\nM5\nG0 X8 Y20\nM3 S1000\nG1 X0 Y20\nG1 X0 Y0\nG1 X28 Y0\nM5\n"
+     "G0 X32 Y0\nM3 S1000\nG1 X40 Y0\nG1 X40 Y20\nM5\n"
+     "M2\n",
+     "Contours: 6, 2 tabs; "},
     {"z: passes on one layer, a pierce delay on the other", TwoLayers, ByLayer,
      "G21\nG17 G90 G94\nG0 Z5\n"
      "M3 S1000\nG1 Z-1 F100\nG1 X10 Y0 F1000\nG0 Z5\nM5\n"
