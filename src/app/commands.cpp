@@ -307,11 +307,17 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 }
 
 Findings Converter::Figures(const Reports& sinks) {
-  FiguresSink sink(profile_.rapidRate, ZTimesFor(profile_));
+  const std::uint64_t maxMoves = MaxMoves();
+  FiguresSink sink(profile_.rapidRate, ZTimesFor(profile_), maxMoves);
   NullUi noScreen;
   WalkMoves(state_.drawing, state_.plan, sink, {sinks.log, noScreen},
             ProgramOptionsFor(profile_, state_.drawing).walk);
   const ProgramFigures& figures = sink.figures();
+  // Depth passes and tabs add lines the count before planning could not see.
+  if (figures.moveLines > maxMoves) {
+    overMoveLimit_ = true;
+    return sinks.Error(ProblemKind::NotCut, {}, MoveLimitText(figures.moveLines, true, maxMoves));
+  }
   sinks.Line(FiguresText(figures));
   sinks.Line(SizeText(figures));
   return CheckMachineArea(figures, sinks);

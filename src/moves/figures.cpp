@@ -71,6 +71,7 @@ void IncludeCut(ProgramFigures& figures, const Move& move) {
 }  // namespace
 
 void FiguresSink::Moved(const Move& move) {
+  if (move.reason != MoveReason::Entry && move.reason != MoveReason::Travel) ++figures_.moveLines;
   const double length = LengthOf(move);
   if (move.contour != last_) {
     last_ = move.contour;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <array>
 #include <set>
@@ -17,6 +19,9 @@ struct ProgramFigures {
   double travelLength = 0.0;  // mm, rapid moves
   double minutes = 0.0;       // cuts at their feeds, rapids at the rapid rate, Z moves, dwells
   std::size_t tabs = 0;       // bridges left standing
+  // Move lines of its entities (as the move limit counts them: no travel,
+  // entry or Z moves), every pass, up to where the walk stopped.
+  std::uint64_t moveLines = 0;
   double dwellSeconds = 0.0;
   // The box of the cutting moves, arcs by their extremes; empty while there is none.
   bool cuts = false;
@@ -35,16 +40,21 @@ struct ZTimes {
 // Sums the moves, Z moves and dwells it is handed.
 class FiguresSink final : public MoveSink {
  public:
-  explicit FiguresSink(double rapidRate, ZTimes z = {}) : rapidRate_(rapidRate), z_(z), height_(z.safeZ) {}
+  // Stops the walk once past `moveLimit` move lines: a program refused for its size is not figured out whole.
+  explicit FiguresSink(double rapidRate, ZTimes z = {},
+                       std::uint64_t moveLimit = std::numeric_limits<std::uint64_t>::max())
+      : rapidRate_(rapidRate), z_(z), height_(z.safeZ), moveLimit_(moveLimit) {}
   void Moved(const Move& move) override;
   void Dwell(double seconds) override;
   void ToolHeight(double z) override;
+  bool Stopped() const override { return figures_.moveLines > moveLimit_; }
   const ProgramFigures& figures() const { return figures_; }
 
  private:
   double rapidRate_;
   ZTimes z_;
   double height_;
+  std::uint64_t moveLimit_;
   ProgramFigures figures_;
   std::uint32_t last_ = kNoContour;
   // By where they lie: a tab gone over in several passes, or in a layer's

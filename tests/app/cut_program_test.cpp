@@ -230,5 +230,30 @@ TEST(CutProgram, IsWrittenAsByHand) {
   }
 }
 
+// The plate's entities make 10 move lines, which the limit of 10 lets
+// through before planning; its three passes make 30, which it must not.
+TEST(CutProgram, DepthPassesCountAgainstTheMoveLimit) {
+  for (const bool passes : {false, true}) {
+    SCOPED_TRACE(passes ? "three passes" : "one pass");
+    Conversion run;
+    ProfileResult grbl = LoadProfileFile(PROFILES_DIR "/grbl.toml");
+    ASSERT_TRUE(grbl.profile.has_value());
+    grbl.profile->toolMode = ToolMode::ZHeights;
+    grbl.profile->cutZ = -2.5;
+    grbl.profile->depthPerPass = passes ? 1 : 0;
+    grbl.profile->maxMoves = 10;
+    run.converter.SetProfile(*grbl.profile);
+    EXPECT_EQ(run.converter.OpenDrawing(WriteBytes(run.dir / "part.dxf", Plate())),
+              passes ? OpenResult::ConvertedWithErrors : OpenResult::Converted);
+    std::stringbuf out;
+    EXPECT_EQ(run.converter.SaveProgramTo(out, "part.nc"), passes ? SaveResult::OverMoveLimit : SaveResult::Saved);
+    bool refused = false;
+    for (const std::string& line : run.screen.lines) {
+      refused = refused || line == "**ERROR** The program would have at least 11 move lines, more than the limit of 10";
+    }
+    EXPECT_EQ(refused, passes);
+  }
+}
+
 }  // namespace
 }  // namespace dxfcut::test
