@@ -50,6 +50,20 @@ std::string TwoLayers() {
       .Eof();
 }
 
+// A 30 x 20 outline on CUT from the origin, a 10 mm square on MARK from 50/0.
+// The mark is engraved first; the outline then starts at 30/0, nearest, and
+// its 100 mm put two tabs' centres at 25 and 75 mm: X 25 on the top edge,
+// X 5 on the bottom one.
+std::string Marked() {
+  DxfText text;
+  text.Raw(Header()).Section("ENTITIES");
+  text.Line("CUT", "0", "0", "30", "0").Line("CUT", "30", "0", "30", "20");
+  text.Line("CUT", "30", "20", "0", "20").Line("CUT", "0", "20", "0", "0");
+  text.Line("MARK", "50", "0", "60", "0").Line("MARK", "60", "0", "60", "10");
+  text.Line("MARK", "60", "10", "50", "10").Line("MARK", "50", "10", "50", "0");
+  return text.EndSec().Eof();
+}
+
 struct ProgramCase {
   const char* name;
   std::string (*drawing)();
@@ -112,7 +126,21 @@ void TabsCutTwice(Profile& p) {
   p.tabWidth = 4;
 }
 
+void EngravedWithoutTabs(Profile& p) {
+  p.layers = {{"CUT", LayerRule{LayerUse::Cut, 1000}}, {"MARK", LayerRule{LayerUse::Engrave, 1000}}};
+  p.tabs = 2;
+  p.tabWidth = 2;
+}
+
 const ProgramCase kPrograms[] = {
+    {"lines: tabs on the cut outline, none on the engraved square", Marked, EngravedWithoutTabs,
+     "G21\nG17 G90 G94\n"
+     "G0 X50 Y0\nM3 S1000\nG1 X60 Y0 F1000\nG1 X60 Y10\nG1 X50 Y10\nG1 X50 Y0\nM5\n"
+     "G0 X30 Y0\nM3 S1000\nG1 X30 Y20\nG1 X26 Y20\nM5\n"
+     "G0 X24 Y20\nM3 S1000\nG1 X0 Y20\nG1 X0 Y0\nG1 X4 Y0\nM5\n"
+     "G0 X6 Y0\nM3 S1000\nG1 X30 Y0\nM5\n"
+     "M2\n",
+     "Contours: 2, 2 tabs; "},
     {"lines: a layer's two passes go over the same two tabs", Plate, TabsCutTwice,
      "G21\nG17 G90 G94\n"
      "G0 X7 Y10\nM3 S1000\nG3 X13 Y10 I3 J0 F1000\nG3 X7 Y10 I-3 J0\nG3 X13 Y10 I3 J0\nG3 X7 Y10 I-3 J0\nM5\n"
