@@ -105,6 +105,7 @@ Profile ExpectedController(const char* extension) {
 // The bundled profiles of real machines, on the grbl and linuxcnc ones.
 Profile ExpectedLaser() {
   Profile p = ExpectedController(".nc");
+  p.layers = {{"CUT", LayerRule{LayerUse::Cut, 600, 1000}}, {"MARK", LayerRule{LayerUse::Engrave, 3000, 200}}};
   p.defaultFeed = 600;
   p.header = {"G17 G90 G94", "M8"};
   p.footer = {"M9"};
