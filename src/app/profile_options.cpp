@@ -62,6 +62,8 @@ ContourOptions ContourOptionsFor(const Profile& profile, const Drawing& drawing)
 
 std::vector<TabRule> TabRulesFor(const Profile& profile, const Drawing& drawing) {
   std::vector<TabRule> rules;
+  // A machine that cuts all the time cannot leave a bridge standing.
+  if (profile.toolMode == ToolMode::None) return rules;
   bool any = false;
   rules.reserve(drawing.layerNames.size());
   for (const std::string& name : drawing.layerNames) {

@@ -27,7 +27,8 @@ ContourOptions ContourOptionsFor(const Profile& profile);
 ContourOptions ContourOptionsFor(const Profile& profile, const Drawing& drawing);
 
 // The tabs of each of the drawing's layers: its rule's count, else [cut]
-// tabs; engraved layers none. Empty when no layer has any.
+// tabs; engraved layers none. Empty when no layer has any, and without a
+// tool to switch off or raise.
 std::vector<TabRule> TabRulesFor(const Profile& profile, const Drawing& drawing);
 
 // The time the Z moves of the profile's programs take.

@@ -2,7 +2,6 @@
 #include "path/tabs.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>

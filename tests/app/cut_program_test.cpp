@@ -132,7 +132,20 @@ void EngravedWithoutTabs(Profile& p) {
   p.tabWidth = 2;
 }
 
+void NoToolWithTabs(Profile& p) {
+  p.toolMode = ToolMode::None;
+  p.tabs = 2;
+  p.tabWidth = 4;
+}
+
 const ProgramCase kPrograms[] = {
+    {"no tool: nothing to leave a tab with, the outline cut whole", Plate, NoToolWithTabs,
+     "G21\nG17 G90 G94\n"
+     "G0 X7 Y10\nG3 X13 Y10 I3 J0 F1000\nG3 X7 Y10 I-3 J0\n"
+     "G0 X24 Y14\nG1 X24 Y4\nG1 X34 Y4\nG1 X34 Y14\nG1 X24 Y14\n"
+     "G0 X40 Y20\nG1 X0 Y20\nG1 X0 Y0\nG1 X40 Y0\nG1 X40 Y20\n"
+     "M2\n",
+     "Contours: 3; "},
     {"lines: tabs on the cut outline, none on the engraved square", Marked, EngravedWithoutTabs,
      "G21\nG17 G90 G94\n"
      "G0 X50 Y0\nM3 S1000\nG1 X60 Y0 F1000\nG1 X60 Y10\nG1 X50 Y10\nG1 X50 Y0\nM5\n"
