@@ -403,9 +403,11 @@ class Walker {
                       layer != nullptr && layer->depthPerPass >= 0.0 ? layer->depthPerPass : options_.depthPerPass);
   }
 
-  // The tool is left standing over a tab: the tool goes off, or this pass
-  // is below the tab's top.
-  bool LeavesTab() const { return !options_.heights || depths_[pass_] < options_.tabZ; }
+  // The tool leaves a tab standing: it goes off, or this pass is below the
+  // tab's top. A tool that never goes off cuts through it.
+  bool LeavesTab() const {
+    return options_.toolEvents && (!options_.heights || depths_[pass_] < options_.tabZ);
+  }
 
   void ToolOn() {
     cutting_ = true;
