@@ -264,6 +264,13 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
         found |= sinks.Error(ProblemKind::Unsupported, {},
                              "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
       }
+      // On the path as cut: the bridge left standing is the tab less the width of the cut.
+      const std::vector<TabRule> tabs = TabRulesFor(profile_, state_.drawing);
+      if (!tabs.empty()) {
+        Planned tabbed = PlaceTabs(state_.drawing, std::move(state_.plan), tabs, sinks);
+        state_.plan = std::move(tabbed.plan);
+        found |= tabbed.findings;
+      }
     }
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
@@ -300,11 +307,17 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
 }
 
 Findings Converter::Figures(const Reports& sinks) {
-  FiguresSink sink(profile_.rapidRate);
+  const std::uint64_t maxMoves = MaxMoves();
+  FiguresSink sink(profile_.rapidRate, ZTimesFor(profile_), maxMoves);
   NullUi noScreen;
   WalkMoves(state_.drawing, state_.plan, sink, {sinks.log, noScreen},
             ProgramOptionsFor(profile_, state_.drawing).walk);
   const ProgramFigures& figures = sink.figures();
+  // Depth passes and tabs add lines the count before planning could not see.
+  if (figures.moveLines > maxMoves) {
+    overMoveLimit_ = true;
+    return sinks.Error(ProblemKind::NotCut, {}, MoveLimitText(figures.moveLines, true, maxMoves));
+  }
   sinks.Line(FiguresText(figures));
   sinks.Line(SizeText(figures));
   return CheckMachineArea(figures, sinks);

@@ -60,6 +60,28 @@ ContourOptions ContourOptionsFor(const Profile& profile, const Drawing& drawing)
   return options;
 }
 
+std::vector<TabRule> TabRulesFor(const Profile& profile, const Drawing& drawing) {
+  std::vector<TabRule> rules;
+  // A machine that cuts all the time cannot leave a bridge standing.
+  if (profile.toolMode == ToolMode::None) return rules;
+  bool any = false;
+  rules.reserve(drawing.layerNames.size());
+  for (const std::string& name : drawing.layerNames) {
+    const std::optional<LayerRule> rule = RuleForLayer(profile, name);
+    int count = rule && rule->tabs ? *rule->tabs : profile.tabs;
+    // Marks and text hold nothing up.
+    if (rule && rule->use == LayerUse::Engrave) count = 0;
+    any |= count > 0;
+    rules.push_back({count, profile.tabWidth});
+  }
+  if (!any) rules.clear();
+  return rules;
+}
+
+ZTimes ZTimesFor(const Profile& profile) {
+  return {profile.safeZ, profile.plungeFeed, profile.zRate.value_or(profile.rapidRate)};
+}
+
 ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing) {
   ProgramOptions options;
   options.classic = WritesClassicProgram(profile);
@@ -70,6 +92,14 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing)
   walk.modalFeed = true;
   walk.arcsFromTool = true;
   walk.toolEvents = profile.toolMode != ToolMode::None;
+  walk.pierceDelay = profile.pierceDelay;
+  walk.onWait = profile.onWait;
+  walk.toolOffStops = !profile.toolOff.empty();
+  walk.heights = profile.toolMode == ToolMode::ZHeights;
+  walk.safeZ = profile.safeZ;
+  walk.cutZ = profile.cutZ;
+  walk.depthPerPass = profile.depthPerPass;
+  walk.tabZ = profile.tabZ;
   const double unlisted = SlowestFeed(profile);
   if (!ReadsClassicLayers(profile)) {
     walk.layers.reserve(drawing.layerNames.size());
@@ -77,7 +107,8 @@ ProgramOptions ProgramOptionsFor(const Profile& profile, const Drawing& drawing)
       const std::optional<LayerRule> rule = RuleForLayer(profile, name);
       // A layer without a feed is an error of the conversion; forced out,
       // it is cut at the slowest feed, as the classic table does.
-      walk.layers.push_back(rule ? WalkLayer{rule->use == LayerUse::Rapid, rule->feed, rule->power.value_or(-1.0)}
+      walk.layers.push_back(rule ? WalkLayer{rule->use == LayerUse::Rapid, rule->feed, rule->power.value_or(-1.0),
+                                             rule->pierceDelay.value_or(-1.0), rule->depthPerPass.value_or(-1.0)}
                                  : WalkLayer{false, unlisted});
     }
   }

@@ -5,8 +5,10 @@
 
 #include "dxf/reader.h"
 #include "gcode/writer.h"
+#include "moves/figures.h"
 #include "model/drawing.h"
 #include "path/contours.h"
+#include "path/tabs.h"
 #include "profile/profile.h"
 
 namespace dxfcut {
@@ -23,6 +25,14 @@ ReadOptions ReadOptionsFor(const Profile& profile);
 ContourOptions ContourOptionsFor(const Profile& profile);
 // With the operations of the drawing's layers: engraved first, passes.
 ContourOptions ContourOptionsFor(const Profile& profile, const Drawing& drawing);
+
+// The tabs of each of the drawing's layers: its rule's count, else [cut]
+// tabs; engraved layers none. Empty when no layer has any, and without a
+// tool to switch off or raise.
+std::vector<TabRule> TabRulesFor(const Profile& profile, const Drawing& drawing);
+
+// The time the Z moves of the profile's programs take.
+ZTimes ZTimesFor(const Profile& profile);
 
 // The walk's layers come from the drawing's layer names, so this is made
 // after reading.

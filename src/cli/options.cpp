@@ -27,8 +27,10 @@ constexpr const char* kHelp =
     "                         are those of one at a time (default: 1)\n"
     "      --profile NAME|FILE\n"
     "                         the machine: a bundled profile (classic, grbl,\n"
-    "                         linuxcnc), one of the user's own by name, or a\n"
-    "                         profile file (a value with a \"/\" or ending in .toml)\n"
+    "                         linuxcnc; for a laser, a router, a plasma table:\n"
+    "                         grbl-laser, grbl-router, linuxcnc-plasma), one of\n"
+    "                         the user's own by name, or a profile file (a value\n"
+    "                         with a \"/\" or ending in .toml)\n"
     "      --set KEY=VALUE    set a key of the profile, as TABLE.KEY of its file:\n"
     "                         --set path.direction=climb, --set layers.AUX=skip,\n"
     "                         --set 'layers.MARK={op=\"engrave\",feed=3000}';\n"
@@ -116,7 +118,8 @@ ParseResult ParseArguments(int argc, const char* const* argv, Options& options) 
       ->check(kPositive)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--profile", options.profile,
-                 "the machine: a bundled profile (classic, grbl, linuxcnc) or a profile file")
+                 "the machine: a bundled profile (classic, grbl, linuxcnc, grbl-laser, grbl-router, "
+                 "linuxcnc-plasma) or a profile file")
       ->type_name("NAME|FILE")
       ->check(kNotEmpty);
   std::uint64_t maxMoves = 0;

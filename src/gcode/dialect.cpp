@@ -28,6 +28,7 @@ void ProfileGCode::ProgramStart() {
   Line("G21");
   for (const std::string& line : options_.header) Line(line);
   if (options_.tool == ToolMode::ZHeights) Line("G0 Z" + Number(options_.safeZ));
+  z_ = options_.safeZ;
 }
 
 void ProfileGCode::ToolChange(bool cutting) {
@@ -36,15 +37,23 @@ void ProfileGCode::ToolChange(bool cutting) {
     for (const std::string& line : options_.toolOn) Line(line);
     // The tool's own lines may set S: a layer's power is written again.
     powerWritten_ = -1.0;
-    if (options_.tool == ToolMode::ZHeights) {
-      Line("G1 Z" + Number(options_.cutZ) + " F" + FixedNumber(options_.plungeFeed, 3));
-      feedAfterPlunge_ = true;
-    }
     return;
   }
-  // Out of the material before the tool stops.
-  if (options_.tool == ToolMode::ZHeights) Line("G0 Z" + Number(options_.safeZ));
+  // The walk has taken the tool out of the material before it stops.
   for (const std::string& line : options_.toolOff) Line(line);
+}
+
+void ProfileGCode::Dwell(double seconds) { Line("G4 P" + FixedNumber(seconds, 3)); }
+
+void ProfileGCode::ToolHeight(double z) {
+  if (options_.tool != ToolMode::ZHeights) return;
+  if (z < z_) {
+    Line("G1 Z" + Number(z) + " F" + FixedNumber(options_.plungeFeed, 3));
+    feedAfterPlunge_ = true;
+  } else {
+    Line("G0 Z" + Number(z));
+  }
+  z_ = z;
 }
 
 void ProfileGCode::Moved(const Move& move) {

@@ -36,6 +36,10 @@ class ProfileGCode final : public MoveSink {
 
   void ProgramStart() override;
   void ToolChange(bool cutting) override;
+  // G4 P in seconds, as LinuxCNC and GRBL read it.
+  void Dwell(double seconds) override;
+  // Z mode: down at the plunge feed, up by rapid.
+  void ToolHeight(double z) override;
   void Moved(const Move& move) override;
   void ProgramEnd() override;
   bool Stopped() const override { return out_.fail(); }
@@ -53,6 +57,7 @@ class ProfileGCode final : public MoveSink {
   DialectOptions options_;
   std::string words_;
   std::string logText_;  // the run log's line of the move, kept for its capacity
+  double z_ = 0.0;                // where the last Z word left the tool
   bool feedAfterPlunge_ = false;  // the plunge's F is in force: the next cut names its own
   double powerWritten_ = -1.0;    // the S word last written by a cut; negative: none since the tool went on
   long long lines_ = 0;

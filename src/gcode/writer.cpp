@@ -21,6 +21,7 @@ class Observed final : public MoveSink {
   }
   void ContourEnd(const PlannedContour& contour, std::uint32_t index) override { dialect_.ContourEnd(contour, index); }
   void Dwell(double seconds) override { dialect_.Dwell(seconds); }
+  void ToolHeight(double z) override { dialect_.ToolHeight(z); }
   void CutterCompensation(Compensation side) override { dialect_.CutterCompensation(side); }
   void Moved(const Move& move) override {
     dialect_.Moved(move);

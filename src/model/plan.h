@@ -16,6 +16,7 @@ namespace dxfcut {
 struct PlanStep {
   EntityId entity = kNoEntity;
   bool reversed = false;
+  bool tab = false;  // a bridge left standing: the tool goes off or rises over it
 };
 
 // Which side of a closed contour the material is on, by how deep it nests.

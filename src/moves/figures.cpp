@@ -71,10 +71,14 @@ void IncludeCut(ProgramFigures& figures, const Move& move) {
 }  // namespace
 
 void FiguresSink::Moved(const Move& move) {
+  if (move.reason != MoveReason::Entry && move.reason != MoveReason::Travel) ++figures_.moveLines;
   const double length = LengthOf(move);
   if (move.contour != last_) {
     last_ = move.contour;
     if (last_ != kNoContour) ++figures_.contours;
+  }
+  if (move.reason == MoveReason::Tab && tabs_.insert({move.from.x, move.from.y, move.to.x, move.to.y}).second) {
+    ++figures_.tabs;
   }
   if (move.kind == MoveKind::Rapid) {
     figures_.travelLength += length;
@@ -84,6 +88,18 @@ void FiguresSink::Moved(const Move& move) {
   figures_.cutLength += length;
   IncludeCut(figures_, move);
   if (move.feed > 0.0) figures_.minutes += length / move.feed;
+}
+
+void FiguresSink::Dwell(double seconds) {
+  if (!(seconds > 0.0)) return;
+  figures_.dwellSeconds += seconds;
+  figures_.minutes += seconds / 60.0;
+}
+
+void FiguresSink::ToolHeight(double z) {
+  const double rate = z < height_ ? z_.plungeFeed : z_.zRate;
+  if (rate > 0.0) figures_.minutes += std::fabs(z - height_) / rate;
+  height_ = z;
 }
 
 std::string FiguresText(const ProgramFigures& figures) {
@@ -96,7 +112,9 @@ std::string FiguresText(const ProgramFigures& figures) {
   if (seconds >= 3600) time = std::to_string(seconds / 3600) + " h ";
   if (seconds >= 60) time += std::to_string(seconds / 60 % 60) + " min ";
   time += std::to_string(seconds % 60) + " s";
-  return "Contours: " + std::to_string(figures.contours) + "; cutting " + Fixed1(figures.cutLength) + " mm, travel " +
+  const std::string tabs = figures.tabs == 0 ? ""
+                           : ", " + std::to_string(figures.tabs) + (figures.tabs == 1 ? " tab" : " tabs");
+  return "Contours: " + std::to_string(figures.contours) + tabs + "; cutting " + Fixed1(figures.cutLength) + " mm, travel " +
          Fixed1(figures.travelLength) + " mm; about " + time;
 }
 

@@ -19,10 +19,10 @@ enum class MoveReason : std::uint8_t {
   Entry,          // bridges the gap from the tool to where the entity starts
   ArcAsStraight,  // an arc whose ends meet on the output grid, written as a straight move
   Travel,         // between separate contours
+  Tab,            // over a bridge left uncut on the contour: the tool off, or raised to the tab's height
   // Declared for the work ahead; the walk makes none of these yet.
   LeadIn,   // from the pierce point onto the contour
   LeadOut,  // off the contour after its end
-  Tab,      // a bridge left uncut on the contour, the tool raised over it
 };
 
 // Which side of the path the controller offsets the tool to (G40, G41, G42).
@@ -68,8 +68,12 @@ class MoveSink {
   // first cut; and ends after its last move. `index` is its place in the plan.
   virtual void ContourStart(const PlannedContour& /*contour*/, std::uint32_t /*index*/) {}
   virtual void ContourEnd(const PlannedContour& /*contour*/, std::uint32_t /*index*/) {}
-  // Declared for the work ahead; the walk calls none of these yet.
+  // The machine waits (a spindle coming up to speed, a pierce).
   virtual void Dwell(double /*seconds*/) {}
+  // The tool goes to height z (profiles whose tool moves in Z): down into
+  // the material at the plunge feed, up by rapid.
+  virtual void ToolHeight(double /*z*/) {}
+  // Declared for the work ahead; the walk calls none of these yet.
   virtual void CutterCompensation(Compensation /*side*/) {}
   virtual void Moved(const Move& move) = 0;
   virtual void ProgramEnd() {}

@@ -15,6 +15,18 @@
 
 namespace dxfcut {
 
+std::vector<double> PassDepths(double cutZ, double depthPerPass) {
+  if (!(depthPerPass > 0.0) || !(cutZ < 0.0)) return {cutZ};
+  // A depth a rounding error past a whole number of passes takes no pass more.
+  const double whole = std::ceil(-cutZ / depthPerPass - 1e-9);
+  const auto count = static_cast<std::size_t>(std::clamp(whole, 1.0, 10000.0));
+  std::vector<double> depths;
+  depths.reserve(count);
+  for (std::size_t k = 1; k < count; ++k) depths.push_back(-static_cast<double>(k) * depthPerPass);
+  depths.push_back(cutZ);
+  return depths;
+}
+
 double RoundToGrid(double v, int decimals) {
   switch (decimals) {
     case 3:
@@ -56,6 +68,7 @@ struct Motion {
   double power;
   bool feedChanged;   // classic rule: this level last sent another feed
   MoveKind straight;  // kind of its straight moves
+  MoveReason reason = MoveReason::Entity;  // of its own moves: Tab over a tab
 };
 
 // The names in the order they were met, the first kMissingBlocksNamed of them.
@@ -84,7 +97,7 @@ class Walker {
                    notFoundInOrder_.size() == 1 ? "Block not found" : "Blocks not found", MB_OK);
     }
     EndContour();
-    if (cutting_) sink_.ToolChange(false);
+    if (cutting_) ToolOff();
     sink_.ProgramEnd();
   }
 
@@ -94,6 +107,7 @@ class Walker {
     frames_.push_back(Frame{});
     while (!frames_.empty()) {
       Frame& frame = frames_.back();
+      if (frame.block == nullptr && NextPass(frame)) continue;
       const std::size_t size = frame.block != nullptr ? frame.block->size() : plan_.steps.size();
       if (frame.next >= size || sink_.Stopped()) {
         const Frame done = frame;
@@ -114,8 +128,11 @@ class Walker {
         // Block records are never on the cutting line: they run as drawn.
         Walk(frame, (*frame.block)[at], false, false);  // may push a frame: frame is stale afterwards
       } else {
-        const bool starts = StepStartsContour(at);
+        const bool starts = StepStartsContour(at) || passStarts_;
+        passStarts_ = false;
+        tabStep_ = plan_.steps[at].tab;
         Walk(frame, plan_.steps[at].entity, plan_.steps[at].reversed, starts);
+        tabStep_ = false;
       }
     }
   }
@@ -128,8 +145,24 @@ class Walker {
       contour_ = static_cast<std::uint32_t>(next_++);
       starts = plan_.contours[contour_].firstStep == at;
       contourPending_ = true;
+      pass_ = 0;
+      if (options_.heights) depths_ = DepthsOf(plan_.contours[contour_].layerName);
     }
     return starts;
+  }
+
+  // At the end of a contour's steps with passes left: back to its first
+  // step, one pass deeper.
+  bool NextPass(Frame& frame) {
+    if (depths_.size() < 2 || contour_ == kNoContour || !(contourStarted_ || contourPending_)) return false;
+    const PlannedContour& contour = plan_.contours[contour_];
+    if (frame.next != contour.endStep || contour.firstStep == contour.endStep || pass_ + 1 >= depths_.size()) {
+      return false;
+    }
+    ++pass_;
+    frame.next = contour.firstStep;
+    passStarts_ = true;
+    return true;
   }
 
   void EndContour() {
@@ -161,10 +194,15 @@ class Walker {
                   .power = power,
                   .feedChanged = feed != frame.lastFeed,
                   .straight = rapid ? MoveKind::Rapid : MoveKind::Straight};
+    if (tabStep_ && !rapid && LeavesTab()) {
+      motion.reason = MoveReason::Tab;
+      // Without heights the tool goes off over the tab.
+      if (!options_.heights) motion.straight = MoveKind::Rapid;
+    }
 
     switch (entity.kind) {
       case kKindLine:
-        Straight(motion, nearEnd, farEnd, MoveReason::Entity);
+        Straight(motion, nearEnd, farEnd, motion.reason);
         break;
       case kKindArc:
         ArcMove(motion, drawing_.ArcOf(entity), reversed, nearEnd, farEnd);
@@ -220,7 +258,7 @@ class Walker {
       return MovePoint{vertex.x0, vertex.y0};
     };
     if (count > 1) EnterAt(motion, vertexAt(0));
-    for (std::size_t n = 1; n < count; ++n) Emit(motion, motion.straight, MoveReason::Entity, Rounded(vertexAt(n)), {});
+    for (std::size_t n = 1; n < count; ++n) Emit(motion, motion.straight, motion.reason, Rounded(vertexAt(n)), {});
   }
 
   void PathMoves(Motion& motion, const PathShape& path, bool reversed) {
@@ -234,7 +272,7 @@ class Walker {
       const MovePoint from{segment.start.x, segment.start.y};
       const MovePoint to{segment.end.x, segment.end.y};
       if (!segment.arc || motion.straight == MoveKind::Rapid) {
-        Straight(motion, from, to, MoveReason::Entity);
+        Straight(motion, from, to, motion.reason);
         continue;
       }
       // Ends on one grid point make a full circle on the machine; segments
@@ -303,9 +341,25 @@ class Walker {
       contourStarted_ = true;
       sink_.ContourStart(plan_.contours[contour_], contour_);
     }
+    const bool turnedOn = options_.toolEvents && cut && !cutting_;
     if (options_.toolEvents && cut != cutting_) {
-      cutting_ = cut;
-      sink_.ToolChange(cut);
+      if (cut) {
+        ToolOn();
+      } else {
+        ToolOff();
+      }
+    }
+    if (cut && options_.heights) {
+      const double wanted = reason == MoveReason::Tab ? options_.tabZ : depths_[pass_];
+      if (z_ != wanted) {
+        z_ = wanted;
+        sink_.ToolHeight(wanted);
+      }
+    }
+    if (turnedOn) {
+      const WalkLayer* layer = LayerOf(motion.entity.layerName);
+      const double delay = layer != nullptr && layer->pierceDelay >= 0.0 ? layer->pierceDelay : options_.pierceDelay;
+      if (delay > 0.0) sink_.Dwell(delay);
     }
     Move move;
     move.kind = kind;
@@ -339,6 +393,39 @@ class Walker {
     motion.frame.wroteMove = true;
   }
 
+  const WalkLayer* LayerOf(std::uint32_t layerName) const {
+    return layerName < options_.layers.size() ? &options_.layers[layerName] : nullptr;
+  }
+
+  std::vector<double> DepthsOf(std::uint32_t layerName) const {
+    const WalkLayer* layer = LayerOf(layerName);
+    return PassDepths(options_.cutZ,
+                      layer != nullptr && layer->depthPerPass >= 0.0 ? layer->depthPerPass : options_.depthPerPass);
+  }
+
+  // The tool leaves a tab standing: it goes off, or this pass is below the
+  // tab's top. A tool that never goes off cuts through it.
+  bool LeavesTab() const {
+    return options_.toolEvents && (!options_.heights || depths_[pass_] < options_.tabZ);
+  }
+
+  void ToolOn() {
+    cutting_ = true;
+    sink_.ToolChange(true);
+    if (spindleStopped_ && options_.onWait > 0.0) sink_.Dwell(options_.onWait);
+    spindleStopped_ = false;
+  }
+
+  void ToolOff() {
+    if (options_.heights && z_ != options_.safeZ) {
+      z_ = options_.safeZ;
+      sink_.ToolHeight(z_);
+    }
+    cutting_ = false;
+    sink_.ToolChange(false);
+    if (options_.toolOffStops) spindleStopped_ = true;
+  }
+
   double Round(double v) const { return RoundToGrid(v, options_.decimals); }
   MovePoint Rounded(MovePoint p) const { return {Round(p.x), Round(p.y)}; }
 
@@ -362,6 +449,14 @@ class Walker {
   bool contourStarted_ = false;         // ContourStart was sent for contour_
   bool feedSent_ = false;
   double lastSentFeed_ = 0.0;
+  // Heights: the passes' depths, the pass under way and where the tool stands in Z.
+  std::vector<double> depths_ = options_.heights ? PassDepths(options_.cutZ, options_.depthPerPass)
+                                                 : std::vector<double>{options_.cutZ};
+  std::size_t pass_ = 0;
+  double z_ = options_.safeZ;
+  bool passStarts_ = false;      // the step under way begins a pass after the first
+  bool tabStep_ = false;         // the step under way is a tab
+  bool spindleStopped_ = true;   // the tool's on lines start it
 };
 
 }  // namespace

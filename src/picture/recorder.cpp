@@ -31,6 +31,10 @@ void PictureRecorder::Dwell(double seconds) {
   if (forward_ != nullptr) forward_->Dwell(seconds);
 }
 
+void PictureRecorder::ToolHeight(double z) {
+  if (forward_ != nullptr) forward_->ToolHeight(z);
+}
+
 void PictureRecorder::CutterCompensation(Compensation side) {
   if (forward_ != nullptr) forward_->CutterCompensation(side);
 }

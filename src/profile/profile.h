@@ -32,6 +32,9 @@ struct LayerRule {
   std::optional<double> power;  // the S word of its cuts (a laser's power); none: the tool's own
   int passes = 1;               // each contour cut this many times over
   std::optional<double> kerf;   // mm, the width of its cut; none: [cut] kerf
+  std::optional<int> tabs;      // tabs on each of its outlines; none: [cut] tabs
+  std::optional<double> pierceDelay;   // s; none: [cut] pierce_delay
+  std::optional<double> depthPerPass;  // mm; none: [tool] depth_per_pass
   bool operator==(const LayerRule&) const = default;
 };
 
@@ -81,6 +84,8 @@ struct Profile {
   double safeZ = 5.0;                // mm, travel height (mode z)
   double cutZ = -1.0;                // mm, cutting depth (mode z), below safeZ
   double plungeFeed = 100.0;         // mm/min, from safeZ down to cutZ (mode z)
+  double onWait = 0.0;               // s, after the on lines start the spindle
+  double depthPerPass = 0.0;         // mm (mode z): passes at -d, -2d, ... down to cutZ; 0: one pass
 
   // [drawing]
   Units units = Units::Inch;
@@ -99,9 +104,14 @@ struct Profile {
   // [cut]
   double kerf = 0.0;  // mm, the width of the cut; 0: the tool's centre follows the drawn line
   KerfBy compensation = KerfBy::Offset;
+  double pierceDelay = 0.0;  // s, after the tool goes on before the first cut
+  int tabs = 0;              // bridges left on each outline
+  double tabWidth = 5.0;     // mm, each along the outline
+  double tabZ = 0.0;         // mm, the top of a tab (mode z)
 
   // [machine]
   std::optional<std::pair<double, double>> area;  // mm, X and Y the machine reaches; none: unchecked
+  std::optional<double> zRate;  // mm/min, Z by rapid, for the time estimate; none: rapidRate
 
   // [limits]
   std::int64_t maxMoves = 10'000'000;  // move lines a save may write

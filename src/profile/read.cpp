@@ -205,6 +205,15 @@ constexpr double kLargestKerf = 100.0;  // mm: wider than any tool that cuts a 2
 bool KerfRange(double value) { return value >= 0.0 && value <= kLargestKerf; }
 constexpr std::string_view kKerfRange = "a number from 0 to 100 (mm)";
 
+constexpr double kLongestWait = 3600.0;  // s
+bool WaitRange(double value) { return value >= 0.0 && value <= kLongestWait; }
+constexpr std::string_view kWaitRange = "a number from 0 to 3600 (seconds)";
+// A pass thinner than the output grid would cut nothing more.
+bool PassRange(double value) { return value == 0.0 || (std::isfinite(value) && value >= 0.01); }
+constexpr std::string_view kPassRange = "0 (one pass) or a number from 0.01 up (mm)";
+constexpr double kWidestTab = 1000.0;  // mm
+bool TabWidthRange(double value) { return value > 0.0 && value <= kWidestTab; }
+
 constexpr std::string_view kPositive = "a number above 0";
 constexpr std::string_view kFinite = "a finite number";
 constexpr std::string_view kTolerance = "a number from 0.0001 to 10 (mm)";
@@ -432,7 +441,7 @@ class ProfileReader {
   std::optional<LayerRule> ReadLayerTable(const toml::table& table, const toml::node& node, const std::string& what) {
     const Section rule{table, what};
     const std::size_t errors = errors_.size();
-    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf"});
+    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "tabs", "pierce_delay", "depth_per_pass"});
     LayerRule read;
     if (table.get("op") != nullptr && table.get("use") != nullptr) {
       Error(node.source(), what + " takes op or use, not both");
@@ -452,6 +461,15 @@ class ProfileReader {
     double kerf = 0.0;
     ReadNumber(rule, "kerf", kKerfRange, KerfRange, kerf);
     if (table.get("kerf") != nullptr) read.kerf = kerf;
+    int tabs = 0;
+    ReadInteger(rule, "tabs", 0, 100, "an integer from 0 to 100", tabs);
+    if (table.get("tabs") != nullptr) read.tabs = tabs;
+    double pierce = 0.0;
+    ReadNumber(rule, "pierce_delay", kWaitRange, WaitRange, pierce);
+    if (table.get("pierce_delay") != nullptr) read.pierceDelay = pierce;
+    double perPass = 0.0;
+    ReadNumber(rule, "depth_per_pass", kPassRange, PassRange, perPass);
+    if (table.get("depth_per_pass") != nullptr) read.depthPerPass = perPass;
     if (errors_.size() != errors) return std::nullopt;
     if (IsWorked(read.use) && table.get("feed") == nullptr) {
       Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");
@@ -481,7 +499,7 @@ class ProfileReader {
   }
 
   void ReadTool(const Section& section, Profile& profile) {
-    CheckKeys(section, {"mode", "on", "off", "safe_z", "cut_z", "plunge_feed"});
+    CheckKeys(section, {"mode", "on", "off", "safe_z", "cut_z", "plunge_feed", "on_wait", "depth_per_pass"});
     const std::size_t errors = errors_.size();
     ReadChoice(section, "mode", std::array{ToolMode::None, ToolMode::Lines, ToolMode::ZHeights}, profile.toolMode);
     ReadLines(section, "on", profile.toolOn);
@@ -489,6 +507,8 @@ class ProfileReader {
     ReadNumber(section, "safe_z", kFinite, Finite, profile.safeZ);
     ReadNumber(section, "cut_z", kFinite, Finite, profile.cutZ);
     ReadNumber(section, "plunge_feed", kPositive, Positive, profile.plungeFeed);
+    ReadNumber(section, "on_wait", kWaitRange, WaitRange, profile.onWait);
+    ReadNumber(section, "depth_per_pass", kPassRange, PassRange, profile.depthPerPass);
     if (errors_.size() != errors || profile.safeZ > profile.cutZ) return;
     if (const toml::node* safe = section.table.get("safe_z")) {
       Error(safe->source(), "[tool] safe_z must be above cut_z (" + NumberText(profile.cutZ) + "), not " + Shown(*safe));
@@ -508,7 +528,10 @@ class ProfileReader {
 
   // area = [X, Y]: the travel of the machine's axes, mm.
   void ReadMachine(const Section& section, Profile& profile) {
-    CheckKeys(section, {"area"});
+    CheckKeys(section, {"area", "z_rate"});
+    double zRate = 0.0;
+    ReadNumber(section, "z_rate", kPositive, Positive, zRate);
+    if (zRate > 0.0) profile.zRate = zRate;
     const toml::node* node = section.table.get("area");
     if (node == nullptr) return;
     const toml::array* array = node->as_array();
@@ -535,10 +558,14 @@ class ProfileReader {
   }
 
   void ReadCut(const Section& section, Profile& profile) {
-    CheckKeys(section, {"kerf", "compensation"});
+    CheckKeys(section, {"kerf", "compensation", "pierce_delay", "tabs", "tab_width", "tab_z"});
     ReadNumber(section, "kerf", kKerfRange, KerfRange, profile.kerf);
     ReadChoice(section, "compensation", std::array{KerfBy::Offset, KerfBy::Controller},
                profile.compensation);
+    ReadNumber(section, "pierce_delay", kWaitRange, WaitRange, profile.pierceDelay);
+    ReadInteger(section, "tabs", 0, 100, "an integer from 0 to 100", profile.tabs);
+    ReadNumber(section, "tab_width", "a number above 0 up to 1000 (mm)", TabWidthRange, profile.tabWidth);
+    ReadNumber(section, "tab_z", kFinite, Finite, profile.tabZ);
   }
 
   void ReadLimits(const Section& section, Profile& profile) {
@@ -581,6 +608,8 @@ class ControllerCheck {
       CheckHeight(tool->get("cut_z"), "[tool] cut_z");
     }
     if (const toml::table* path = root["path"].as_table()) CheckFeed(path->get("rapid_rate"), "[path] rapid_rate");
+    if (const toml::table* cut = root["cut"].as_table()) CheckHeight(cut->get("tab_z"), "[cut] tab_z");
+    if (const toml::table* machine = root["machine"].as_table()) CheckFeed(machine->get("z_rate"), "[machine] z_rate");
   }
 
   std::vector<ProfileError> TakeErrors() { return std::move(errors_); }

@@ -48,7 +48,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // The shortest form that reads back as rule: a feed, a word, or a table.
 std::string RuleText(const LayerRule& rule) {
-  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf;
+  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.tabs && !rule.pierceDelay &&
+                     !rule.depthPerPass;
   if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
   if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
   if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
@@ -59,6 +60,9 @@ std::string RuleText(const LayerRule& rule) {
   if (rule.power) text += ", power = " + Real(*rule.power);
   if (rule.passes != 1) text += ", passes = " + std::to_string(rule.passes);
   if (rule.kerf) text += ", kerf = " + Real(*rule.kerf);
+  if (rule.tabs) text += ", tabs = " + std::to_string(*rule.tabs);
+  if (rule.pierceDelay) text += ", pierce_delay = " + Real(*rule.pierceDelay);
+  if (rule.depthPerPass) text += ", depth_per_pass = " + Real(*rule.depthPerPass);
   return text + " }";
 }
 
@@ -85,6 +89,8 @@ std::string ProfileToml(const Profile& profile) {
   text += "safe_z = " + Real(profile.safeZ) + "\n";
   text += "cut_z = " + Real(profile.cutZ) + "\n";
   text += "plunge_feed = " + Real(profile.plungeFeed) + "\n";
+  text += "on_wait = " + Real(profile.onWait) + "\n";
+  text += "depth_per_pass = " + Real(profile.depthPerPass) + "\n";
 
   text += "\n[drawing]\n";
   text += "units = " + Quoted(ToText(profile.units)) + "\n";
@@ -102,12 +108,21 @@ std::string ProfileToml(const Profile& profile) {
   text += "\n[cut]\n";
   text += "kerf = " + Real(profile.kerf) + "\n";
   text += "compensation = " + Quoted(ToText(profile.compensation)) + "\n";
+  text += "pierce_delay = " + Real(profile.pierceDelay) + "\n";
+  text += "tabs = " + std::to_string(profile.tabs) + "\n";
+  text += "tab_width = " + Real(profile.tabWidth) + "\n";
+  text += "tab_z = " + Real(profile.tabZ) + "\n";
 
   text += "\n[machine]\n";
   if (profile.area) {
     text += "area = [" + Real(profile.area->first) + ", " + Real(profile.area->second) + "]\n";
   } else {
     text += "# area = [X, Y]  (mm; unset: a program of any size)\n";
+  }
+  if (profile.zRate) {
+    text += "z_rate = " + Real(*profile.zRate) + "\n";
+  } else {
+    text += "# z_rate = MM_PER_MIN  (unset: [path] rapid_rate)\n";
   }
 
   text += "\n[limits]\n";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/profile_options.h"
 #include "dxf/reader.h"
 #include "gcode/writer.h"
@@ -22,6 +23,7 @@
 #include "path/builder.h"
 #include "profile/find.h"
 #include "support/fixture.h"
+#include "support/recording_ui.h"
 
 namespace dxfcut {
 namespace {
@@ -227,6 +229,30 @@ TEST(GrblArcRule, ClassicTwoDecimalProgramsFailItOnSmallArcs) {
     std::cout << ' ' << bands[b] << "-" << bands[b + 1] << " mm: " << rejected[b] << " of " << drawn[b] << ';';
   }
   std::cout << "\nfirst: " << check.firstRejected << '\n';
+}
+
+// The profiles of real machines through the whole conversion (kerf, tabs,
+// passes): every arc of every example's program is one GRBL takes. The
+// plate's missing block is an error on purpose; what is written is sound.
+TEST(GrblArcRule, TheProfilesOfRealMachinesOnEveryExample) {
+  for (const char* name : {"grbl-laser", "grbl-router", "linuxcnc-plasma"}) {
+    for (const char* example : {"bracket", "plate", "slot"}) {
+      SCOPED_TRACE(std::string(name) + " " + example);
+      test::ScratchDir dir;
+      test::RecordingUi screen;
+      test::CapturedRunLog log;
+      ConversionState state;
+      Converter converter{state, screen, log.stream(), "run.log"};
+      converter.SetProfile(Bundled(name));
+      const OpenResult opened = converter.OpenDrawing(EXAMPLES_DIR "/" + std::string(example) + ".dxf");
+      EXPECT_EQ(opened, std::string(example) == "plate" ? OpenResult::ConvertedWithErrors : OpenResult::Converted);
+      std::stringbuf out;
+      ASSERT_EQ(converter.SaveProgramTo(out, "part.nc"), SaveResult::Saved);
+      const ArcCheck check = CheckArcsAsGrbl(out.str());
+      EXPECT_GT(check.arcs, 0);
+      EXPECT_EQ(check.rejected.size(), 0u) << check.firstRejected;
+    }
+  }
 }
 
 }  // namespace

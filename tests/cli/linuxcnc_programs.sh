@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Writes, with dxfcut, the programs rs274_check.sh hands to LinuxCNC's
 # interpreter: the examples and the profile fixtures under the bundled
-# linuxcnc profile, and the fixtures' own profiles on their drawings.
+# linuxcnc profile, the examples under the bundled profiles of real
+# machines, and the fixtures' own profiles on their drawings.
 #
 # Usage: linuxcnc_programs.sh DXFCUT SOURCE_DIR OUTDIR
 set -u
@@ -35,6 +36,15 @@ for drawing in "$source"/examples/*.dxf "$data"/*.dxf; do
     plate.dxf) FORCE=1 convert linuxcnc "$drawing" "linuxcnc_$(basename "$drawing" .dxf)" ;;
     *) convert linuxcnc "$drawing" "linuxcnc_$(basename "$drawing" .dxf)" ;;
   esac
+done
+for profile in grbl-laser grbl-router linuxcnc-plasma; do
+  for drawing in "$source"/examples/*.dxf; do
+    name="${profile}_$(basename "$drawing" .dxf)"
+    case $(basename "$drawing") in
+      plate.dxf) FORCE=1 convert "$profile" "$drawing" "$name" ;;
+      *) convert "$profile" "$drawing" "$name" ;;
+    esac
+  done
 done
 convert "$data/layers.toml" "$data/layers.dxf" layers_named
 convert "$data/tool_lines.toml" "$data/two_runs.dxf" two_runs_tool_lines

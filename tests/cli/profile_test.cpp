@@ -95,6 +95,32 @@ TEST_F(ProfileCli, BundledProfilesOnTheExamples) {
   }
 }
 
+// The slot (a 2 x 1 inch obround and a line from the origin to it) under the
+// profiles of a laser and a plasma table: the obround moved out by half the
+// kerf, 0.075 mm (radius 12.775) and 0.75 mm (radius 13.45); the laser's
+// air on and off around the program; the torch's pierce after each M3, its
+// outline clockwise.
+TEST_F(ProfileCli, LaserAndPlasmaProfilesOnTheSlot) {
+  const struct {
+    const char* profile;
+    const char* extension;
+    const char* golden;
+  } cases[] = {
+      {"grbl-laser", ".nc", "profile/slot-grbl-laser.nc"},
+      {"linuxcnc-plasma", ".ngc", "profile/slot-linuxcnc-plasma.ngc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    const std::string output = std::string("slot") + c.extension;
+    Copy(EXAMPLES_DIR "/slot.dxf", "slot.dxf");
+    const CliRun run = Run({"--profile", c.profile, "--log", "run.log", "slot.dxf"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(run.err.ends_with("Cutting line complete, no errors.\nSaved to:\n" + output + "\n")) << run.err;
+    EXPECT_EQ(File(output), Data(c.golden));
+    fs::remove(At(output));
+  }
+}
+
 // Layers by name, 4 decimals, a header, a footer, M30 and an extension of its own.
 TEST_F(ProfileCli, NamedLayersWithADefaultFeed) {
   Fixture("layers.dxf");
@@ -179,8 +205,8 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
        "{ op = \"cut\", feed = 100 }, not \"fast\"\n"
        "dxfcut: shop/many.toml:5:13: [limits] max_moves must be an integer above 0, not 0\n"},
       {"unknown bundled name", "fanuc", nullptr,
-       "dxfcut: unknown profile \"fanuc\"; the bundled profiles are classic, grbl and linuxcnc, or give the path "
-       "of a .toml file\n"},
+       "dxfcut: unknown profile \"fanuc\"; the bundled profiles are classic, grbl, grbl-laser, grbl-router, "
+       "linuxcnc and linuxcnc-plasma, or give the path of a .toml file\n"},
       {"missing file", "shop/none.toml", nullptr,
        "dxfcut: shop/none.toml: cannot be read: No such file or directory\n"},
   };

@@ -31,5 +31,5 @@ dxfcut --profile shop part.dxf 2>err.txt || fail "shop: $(cat err.txt)"
 
 # An unknown name lists what is there: the bundled ones and the user's.
 if dxfcut --profile nosuch part.dxf 2>err.txt; then fail "nosuch converted"; fi
-grep -q 'the bundled profiles are classic, grbl, linuxcnc and shop' err.txt || fail "unknown: $(cat err.txt)"
+grep -q 'the bundled profiles are classic, grbl, grbl-laser, grbl-router, linuxcnc, linuxcnc-plasma and shop' err.txt || fail "unknown: $(cat err.txt)"
 echo "relocated install: profiles found"

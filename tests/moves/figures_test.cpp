@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+
+#include "log/reports.h"
+#include "moves/walk.h"
+#include "support/fixture.h"
 
 namespace dxfcut {
 namespace {
@@ -28,6 +33,71 @@ TEST(FiguresText, TimeIsNeverNegative) {
     const std::string text = FiguresText(figures);
     EXPECT_EQ(text.substr(text.find("about")), c.time);
   }
+}
+
+// A 20 mm square from 30/40, a 4 mm tab on its first side from 38 to 42,
+// cut in two passes to -3 with the tab's top at -2.5. By hand, in seconds:
+//   travel from the origin, 50 mm at 3000 mm/min            1
+//   the spindle's wait                                     4
+//   down from 5 to -2 at the plunge feed of 60 mm/min      7
+//   the pierce delay                                       1.5
+//   the first pass, 80 mm at 600 mm/min (-2 is above the tab's top)  8
+//   down to -3, 1 mm at 60                                 1
+//   the second pass, 80 mm at 600, over the tab at -2.5    8
+//     up 0.5 mm at the Z rate of 300, down again at 60     0.1 + 0.5
+//   up from -3 to 5 at 300                                 1.6
+// 32.7 s in all; 160 mm cut, 50 mm travelled, one tab.
+TEST(FiguresSink, CountsPassesZMovesDwellsAndTabs) {
+  Drawing drawing;
+  CuttingPlan plan;
+  const auto line = [&](double x0, double y0, double x1, double y1, bool tab) {
+    Entity e;
+    e.x0 = x0;
+    e.y0 = y0;
+    e.x1 = x1;
+    e.y1 = y1;
+    plan.steps.push_back({AddLine(drawing, e), false, tab});
+  };
+  line(30, 40, 38, 40, false);
+  line(38, 40, 42, 40, true);
+  line(42, 40, 50, 40, false);
+  line(50, 40, 50, 60, false);
+  line(50, 60, 30, 60, false);
+  line(30, 60, 30, 40, false);
+  PlannedContour square;
+  square.endStep = 6;
+  square.closed = true;
+  square.side = ContourSide::Outline;
+  square.startX = 30;
+  square.startY = 40;
+  plan.contours.push_back(square);
+  plan.endX = 30;
+  plan.endY = 40;
+
+  WalkOptions options;
+  options.decimals = 3;
+  options.layers = {WalkLayer{false, 600.0}};
+  options.modalFeed = true;
+  options.arcsFromTool = true;
+  options.toolEvents = true;
+  options.pierceDelay = 1.5;
+  options.onWait = 4;
+  options.heights = true;
+  options.safeZ = 5;
+  options.cutZ = -3;
+  options.depthPerPass = 2;
+  options.tabZ = -2.5;
+  FiguresSink sink(3000, ZTimes{.safeZ = 5, .plungeFeed = 60, .zRate = 300});
+  test::RecordedReports sinks;
+  WalkMoves(drawing, plan, sink, sinks.reports(), options);
+
+  const ProgramFigures& figures = sink.figures();
+  EXPECT_NEAR(figures.minutes * 60, 32.7, 1e-9);
+  EXPECT_NEAR(figures.cutLength, 160, 1e-9);
+  EXPECT_NEAR(figures.travelLength, 50, 1e-9);
+  EXPECT_NEAR(figures.dwellSeconds, 5.5, 1e-12);
+  EXPECT_EQ(figures.tabs, 1u);
+  EXPECT_EQ(FiguresText(figures), "Contours: 1, 1 tab; cutting 160.0 mm, travel 50.0 mm; about 33 s");
 }
 
 }  // namespace

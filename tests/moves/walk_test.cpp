@@ -251,5 +251,24 @@ TEST(WalkMoves, ContoursStartAfterTheirTravelAndEndAfterTheirLastMove) {
   EXPECT_EQ(sink.events, expected);
 }
 
+TEST(PassDepths, DownToTheCutTheLastExactlyAtIt) {
+  const struct {
+    double cutZ;
+    double perPass;
+    std::vector<double> depths;
+  } cases[] = {
+      {-6.3, 2, {-2, -4, -6, -6.3}},
+      {-6, 2, {-2, -4, -6}},
+      {-6.0000000001, 2, {-2, -4, -6.0000000001}},  // no pass for a rounding error
+      {-1, 0, {-1}},                                 // 0: one pass
+      {-1, 5, {-1}},
+      {1.5, 1, {1.5}},  // a height above the work: one pass
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cutZ) + " by " + std::to_string(c.perPass));
+    EXPECT_EQ(PassDepths(c.cutZ, c.perPass), c.depths);
+  }
+}
+
 }  // namespace
 }  // namespace dxfcut

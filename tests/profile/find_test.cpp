@@ -92,13 +92,14 @@ TEST_F(ProfileFolder, AnUnknownNameListsTheBundledNames) {
   Write("notes.txt", "");
   fs::create_directory(fs::path(dir()) / "folder.toml");
   const std::vector<std::string> dirs = {"/nonexistent", PROFILES_DIR, dir()};
-  EXPECT_EQ(BundledProfileNames(dirs), (std::vector<std::string>{"classic", "grbl", "linuxcnc", "plasma"}));
+  EXPECT_EQ(BundledProfileNames(dirs), (std::vector<std::string>{"classic", "grbl", "grbl-laser", "grbl-router", "linuxcnc",
+                                                           "linuxcnc-plasma", "plasma"}));
   for (const char* name : {"grbll", "", "folder", "notes"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Texts(FindProfile(name, dirs)),
               std::vector<std::string>{"unknown profile \"" + std::string(name) +
-                                       "\"; the bundled profiles are classic, grbl, linuxcnc and plasma, or give "
-                                       "the path of a .toml file"});
+                                       "\"; the bundled profiles are classic, grbl, grbl-laser, grbl-router, linuxcnc, "
+                                       "linuxcnc-plasma and plasma, or give the path of a .toml file"});
   }
 }
 

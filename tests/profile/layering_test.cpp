@@ -76,7 +76,7 @@ TEST(ProfileSettings, AddToTheLayersInForce) {
 
 TEST(ProfileToml, ReadsBackAsTheSameProfile) {
   std::vector<Profile> profiles;
-  for (const char* name : {"classic", "grbl", "linuxcnc"}) {
+  for (const char* name : {"classic", "grbl", "linuxcnc", "grbl-laser", "grbl-router", "linuxcnc-plasma"}) {
     ProfileResult found = FindProfile(name, {PROFILES_DIR});
     ASSERT_TRUE(found.profile) << name;
     profiles.push_back(*found.profile);
@@ -84,7 +84,9 @@ TEST(ProfileToml, ReadsBackAsTheSameProfile) {
   ProfileResult odd = LoadProfileText(
       "[layers]\ndefault = 800\n\"a \\\"b\\\"\" = { op = \"engrave\", feed = 1.5, power = 12.5, passes = 2 }\n"
       "S = \"skip\"\nR = \"rapid\"\n[output]\nheader = [\"(x)\", \"G90\"]\n[drawing]\nhidden_layers = \"cut\"\n"
-      "[machine]\narea = [600, 400.5]\n",
+      "[machine]\narea = [600, 400.5]\nz_rate = 250\n"
+      "[tool]\nmode = \"z\"\non_wait = 0.25\ndepth_per_pass = 0.3\n"
+      "[cut]\npierce_delay = 1.125\ntabs = 3\ntab_width = 2.5\ntab_z = -0.75\n",
       "odd.toml");
   ASSERT_TRUE(odd.profile) << testing::PrintToString(Texts(odd.errors));
   profiles.push_back(*odd.profile);

@@ -65,6 +65,7 @@ Profile ExpectedClassic() {
       .direction = Direction::AsDrawn,
       .rapidRate = 5000,
       .area = std::nullopt,
+      .zRate = std::nullopt,
       .maxMoves = 10'000'000,
   };
 }
@@ -96,8 +97,52 @@ Profile ExpectedController(const char* extension) {
       .direction = Direction::AsDrawn,
       .rapidRate = 5000,
       .area = std::nullopt,
+      .zRate = std::nullopt,
       .maxMoves = 10'000'000,
   };
+}
+
+// The bundled profiles of real machines, on the grbl and linuxcnc ones.
+Profile ExpectedLaser() {
+  Profile p = ExpectedController(".nc");
+  p.layers = {{"CUT", LayerRule{LayerUse::Cut, 600, 1000}}, {"MARK", LayerRule{LayerUse::Engrave, 3000, 200}}};
+  p.defaultFeed = 600;
+  p.header = {"G17 G90 G94", "M8"};
+  p.footer = {"M9"};
+  p.toolOn = {"M4 S1000"};
+  p.kerf = 0.15;
+  p.tabs = 0;
+  p.tabWidth = 0.5;
+  return p;
+}
+
+Profile ExpectedRouter() {
+  Profile p = ExpectedController(".nc");
+  p.footer = {"M5"};
+  p.toolMode = ToolMode::ZHeights;
+  p.toolOn = {"M3 S12000"};
+  p.toolOff = {};
+  p.onWait = 3;
+  p.cutZ = -6.3;
+  p.depthPerPass = 2;
+  p.plungeFeed = 300;
+  p.direction = Direction::Climb;
+  p.kerf = 3.175;
+  p.tabs = 4;
+  p.tabWidth = 8;
+  p.tabZ = -4.5;
+  p.zRate = 500;
+  return p;
+}
+
+Profile ExpectedTorch() {
+  Profile p = ExpectedController(".ngc");
+  p.defaultFeed = 2000;
+  p.toolOn = {"M3 S1"};
+  p.direction = Direction::Climb;
+  p.kerf = 1.5;
+  p.pierceDelay = 0.5;
+  return p;
 }
 
 // The plasma-table profile of a shop, every table filled in.
@@ -128,6 +173,7 @@ Profile ExpectedPlasma() {
       .direction = Direction::Climb,
       .rapidRate = 10000,
       .area = std::nullopt,
+      .zRate = std::nullopt,
       .maxMoves = 10'000'000,
   };
 }
@@ -142,6 +188,9 @@ TEST(LoadProfileFile, BundledAndShopProfilesGiveTheirDocumentedValues) {
       {PROFILES_DIR "/classic.toml", ExpectedClassic()},
       {PROFILES_DIR "/grbl.toml", ExpectedController(".nc")},
       {PROFILES_DIR "/linuxcnc.toml", ExpectedController(".ngc")},
+      {PROFILES_DIR "/grbl-laser.toml", ExpectedLaser()},
+      {PROFILES_DIR "/grbl-router.toml", ExpectedRouter()},
+      {PROFILES_DIR "/linuxcnc-plasma.toml", ExpectedTorch()},
       {TEST_DATA_DIR "/profile/plasma.toml", ExpectedPlasma()},
   };
   for (const FileCase& c : cases) {
@@ -282,7 +331,8 @@ const BadCase kBadCases[] = {
      {"bad.toml:1:1: unknown key \"decimals\"; keys belong in the tables layers, output, tool, drawing, path, "
       "cut, machine, limits"}},
     {"unknown key of a layer", "[layers]\n\"0\" = { fed = 100 }\n",
-     {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes, kerf"}},
+     {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes, kerf, tabs, "
+      "pierce_delay, depth_per_pass"}},
 
     {"table as a value", "output = 3\n", {"bad.toml:1:10: [output] must be a table, not 3"}},
     {"string for an integer", "[output]\ndecimals = \"3\"\n",
@@ -357,6 +407,22 @@ const BadCase kBadCases[] = {
     {"equal heights", "[tool]\nsafe_z = 1\ncut_z = 1\n", {"bad.toml:2:10: [tool] safe_z must be above cut_z (1), not 1"}},
     {"cut above the default safe height", "[tool]\ncut_z = 6\n",
      {"bad.toml:2:9: [tool] cut_z must be below safe_z (5), not 6"}},
+    {"pierce delay negative", "[cut]\npierce_delay = -0.5\n",
+     {"bad.toml:2:16: [cut] pierce_delay must be a number from 0 to 3600 (seconds), not -0.5"}},
+    {"spindle wait of an hour and more", "[tool]\non_wait = 3601\n",
+     {"bad.toml:2:11: [tool] on_wait must be a number from 0 to 3600 (seconds), not 3601"}},
+    {"passes thinner than the grid", "[tool]\ndepth_per_pass = 0.001\n",
+     {"bad.toml:2:18: [tool] depth_per_pass must be 0 (one pass) or a number from 0.01 up (mm), not 0.001"}},
+    {"passes negative", "[tool]\ndepth_per_pass = -1\n",
+     {"bad.toml:2:18: [tool] depth_per_pass must be 0 (one pass) or a number from 0.01 up (mm), not -1"}},
+    {"tabs as a float", "[cut]\ntabs = 2.0\n", {"bad.toml:2:8: [cut] tabs must be an integer from 0 to 100, not 2.0"}},
+    {"tabs too many", "[cut]\ntabs = 101\n", {"bad.toml:2:8: [cut] tabs must be an integer from 0 to 100, not 101"}},
+    {"a layer's tabs negative", "[layers]\nCUT = { feed = 100, tabs = -1 }\n",
+     {"bad.toml:2:28: [layers] \"CUT\" tabs must be an integer from 0 to 100, not -1"}},
+    {"tab of no width", "[cut]\ntab_width = 0\n",
+     {"bad.toml:2:13: [cut] tab_width must be a number above 0 up to 1000 (mm), not 0"}},
+    {"tab height not finite", "[cut]\ntab_z = -inf\n", {"bad.toml:2:9: [cut] tab_z must be a finite number, not -inf"}},
+    {"Z rate zero", "[machine]\nz_rate = 0\n", {"bad.toml:2:10: [machine] z_rate must be a number above 0, not 0"}},
     {"no moves", "[limits]\nmax_moves = 0\n", {"bad.toml:2:13: [limits] max_moves must be an integer above 0, not 0"}},
     {"moves as a float", "[limits]\nmax_moves = 1e7\n",
      {"bad.toml:2:13: [limits] max_moves must be an integer above 0, not 1e+07"}},
@@ -401,6 +467,10 @@ const BadCase kBadCases[] = {
      {"bad.toml:2:15: [tool] plunge_feed must be a feed from 1 to 1000000 (mm/min), not 1e-09"}},
     {"rapid rate", "[path]\nrapid_rate = 1e-300\n",
      {"bad.toml:2:14: [path] rapid_rate must be a feed from 1 to 1000000 (mm/min), not 1e-300"}},
+    {"Z rate", "[machine]\nz_rate = 2e6\n",
+     {"bad.toml:2:10: [machine] z_rate must be a feed from 1 to 1000000 (mm/min), not 2e+06"}},
+    {"tab height", "[cut]\ntab_z = -1e7\n",
+     {"bad.toml:2:9: [cut] tab_z must be a height from -1000000 to 1000000 (mm), not -1e+07"}},
     {"height", "[tool]\nsafe_z = 1e300\ncut_z = -1000001\n",
      {"bad.toml:2:10: [tool] safe_z must be a height from -1000000 to 1000000 (mm), not 1e+300",
       "bad.toml:3:9: [tool] cut_z must be a height from -1000000 to 1000000 (mm), not -1000001"}},

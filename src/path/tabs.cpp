@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+#include "path/tabs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geom/segment.h"
+
+namespace dxfcut {
+namespace {
+
+std::string Shortest(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string Fixed1(double value) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+  return std::string(text, result.ptr);
+}
+
+// The pieces of a contour's steps, in the direction they are cut; none when
+// a step is of a kind without a path of its own (an INSERT).
+std::optional<std::vector<geom::Segment>> PiecesOf(const Drawing& drawing, const CuttingPlan& plan,
+                                                   const PlannedContour& contour) {
+  std::vector<geom::Segment> all;
+  std::vector<geom::Segment> pieces;
+  for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) {
+    const PlanStep& step = plan.steps[s];
+    const Entity& entity = drawing[step.entity];
+    pieces.clear();
+    if (entity.kind == kKindPath) {
+      pieces = drawing.PathOf(entity).segments;
+    } else if (entity.kind == kKindArc) {
+      const Arc& arc = drawing.ArcOf(entity);
+      pieces.push_back(geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true));
+    } else if (entity.kind == kKindPolyline) {
+      const std::vector<EntityId>& vertices = drawing.PolylineOf(entity).vertices;
+      for (std::size_t i = 1; i < vertices.size(); ++i) {
+        const Entity& a = drawing[vertices[i - 1]];
+        const Entity& b = drawing[vertices[i]];
+        pieces.push_back(geom::LineSegment({a.x0, a.y0}, {b.x0, b.y0}));
+      }
+    } else if (entity.kind == kKindLine) {
+      pieces.push_back(geom::LineSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}));
+    } else {
+      return std::nullopt;
+    }
+    if (step.reversed) {
+      std::reverse(pieces.begin(), pieces.end());
+      for (geom::Segment& piece : pieces) {
+        std::swap(piece.start, piece.end);
+        piece.ccw = !piece.ccw;
+      }
+    }
+    all.insert(all.end(), pieces.begin(), pieces.end());
+  }
+  return all;
+}
+
+// Where a tab may be centred on one straight piece: [low, high] along the outline.
+struct Stretch {
+  std::size_t piece = 0;
+  double low = 0.0;
+  double high = 0.0;
+};
+
+struct Tab {
+  std::size_t piece = 0;
+  double centre = 0.0;  // along the outline
+};
+
+// The centres of the tabs on the outline of length `length`, pieces starting at `at`.
+std::vector<Tab> TabCentres(const std::vector<geom::Segment>& pieces, const std::vector<double>& at, double length,
+                            const TabRule& rule) {
+  std::vector<Stretch> stretches;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const double size = at[k + 1] - at[k];
+    if (!pieces[k].arc && size >= rule.width) {
+      stretches.push_back({k, at[k] + rule.width / 2, at[k + 1] - rule.width / 2});
+    }
+  }
+  std::vector<Tab> tabs;
+  const auto clear = [&](double centre) {
+    return std::none_of(tabs.begin(), tabs.end(),
+                        [&](const Tab& tab) { return std::abs(tab.centre - centre) < rule.width; });
+  };
+  for (int i = 0; i < rule.count; ++i) {
+    const double target = (i + 0.5) * length / rule.count;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    std::optional<Tab> best;
+    for (const Stretch& stretch : stretches) {
+      // The outline is closed: a stretch near its start is near its end too.
+      for (const double wanted : {target - length, target, target + length}) {
+        std::vector<double> spots{std::clamp(wanted, stretch.low, stretch.high)};
+        // Beside a tab already on this stretch, when the nearest spot is taken.
+        for (const Tab& tab : tabs) {
+          if (tab.piece != stretch.piece) continue;
+          for (const double beside : {tab.centre - rule.width, tab.centre + rule.width}) {
+            if (beside >= stretch.low && beside <= stretch.high) spots.push_back(beside);
+          }
+        }
+        for (const double spot : spots) {
+          const double distance = std::abs(wanted - spot);
+          if (distance < bestDistance && clear(spot)) {
+            bestDistance = distance;
+            best = Tab{stretch.piece, spot};
+          }
+        }
+      }
+    }
+    if (best) tabs.push_back(*best);
+  }
+  std::sort(tabs.begin(), tabs.end(), [](const Tab& a, const Tab& b) { return a.centre < b.centre; });
+  return tabs;
+}
+
+// Appends the outline's pieces as steps: runs of pieces as path entities,
+// each tab a line entity between them.
+void AppendWithTabs(Drawing& drawing, const Entity& head, const std::vector<geom::Segment>& pieces,
+                    const std::vector<double>& at, const std::vector<Tab>& tabs, double width,
+                    std::vector<PlanStep>& steps) {
+  std::vector<geom::Segment> run;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    Entity path = head;
+    path.x0 = run.front().start.x;
+    path.y0 = run.front().start.y;
+    path.x1 = run.back().end.x;
+    path.y1 = run.back().end.y;
+    steps.push_back({AddPath(drawing, path, PathShape{kKindPath, false, std::move(run)}), false, false});
+    run.clear();
+  };
+  constexpr double kEmpty = 1e-9;  // mm: a piece of no length is left out
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const geom::Segment& piece = pieces[k];
+    const double size = at[k + 1] - at[k];
+    geom::Vec from = piece.start;
+    double done = 0.0;  // along the piece
+    for (; next < tabs.size() && tabs[next].piece == k; ++next) {
+      const double start = tabs[next].centre - width / 2 - at[k];
+      const double end = tabs[next].centre + width / 2 - at[k];
+      const geom::Vec tabStart = start <= kEmpty ? piece.start : geom::PointOnSegment(piece, start / size);
+      const geom::Vec tabEnd = end >= size - kEmpty ? piece.end : geom::PointOnSegment(piece, end / size);
+      if (start - done > kEmpty) run.push_back(geom::LineSegment(from, tabStart));
+      flush();
+      Entity line = head;
+      line.x0 = tabStart.x;
+      line.y0 = tabStart.y;
+      line.x1 = tabEnd.x;
+      line.y1 = tabEnd.y;
+      steps.push_back({AddLine(drawing, line), false, true});
+      from = tabEnd;
+      done = end;
+    }
+    if (done == 0.0) {
+      run.push_back(piece);
+    } else if (size - done > kEmpty) {
+      run.push_back(geom::LineSegment(from, piece.end));
+    }
+  }
+  flush();
+}
+
+}  // namespace
+
+Planned PlaceTabs(Drawing& drawing, CuttingPlan plan, std::span<const TabRule> rulesByLayer,
+                  const Reports& reports) {
+  Planned out;
+  out.plan.endX = plan.endX;
+  out.plan.endY = plan.endY;
+  out.plan.contours.reserve(plan.contours.size());
+  std::vector<double> at;
+  for (const PlannedContour& drawn : plan.contours) {
+    PlannedContour contour = drawn;
+    contour.firstStep = static_cast<std::uint32_t>(out.plan.steps.size());
+    const TabRule rule = contour.layerName < rulesByLayer.size() ? rulesByLayer[contour.layerName] : TabRule{};
+    std::optional<std::vector<geom::Segment>> pieces;
+    if (contour.closed && contour.side == ContourSide::Outline && rule.count > 0 && rule.width > 0.0 &&
+        drawn.firstStep < drawn.endStep) {
+      pieces = PiecesOf(drawing, plan, drawn);
+    }
+    std::vector<Tab> tabs;
+    if (pieces) {
+      at.assign(1, 0.0);
+      for (const geom::Segment& piece : *pieces) at.push_back(at.back() + geom::SegmentLength(piece));
+      tabs = TabCentres(*pieces, at, at.back(), rule);
+      if (tabs.size() < static_cast<std::size_t>(rule.count)) {
+        const std::string text = "Note: outline at " + Fixed1(contour.startX) + "/" + Fixed1(contour.startY) + ": " +
+                                 std::to_string(rule.count - static_cast<int>(tabs.size())) + " of " +
+                                 std::to_string(rule.count) + " tabs left out, no straight stretch left for a tab of " +
+                                 Shortest(rule.width) + " mm";
+        out.findings |= reports.Note(ProblemKind::TabsLeftOut, ProblemPlace::At(contour.startX, contour.startY),
+                                     text, text);
+      }
+    }
+    if (tabs.empty()) {
+      out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + drawn.firstStep,
+                            plan.steps.begin() + drawn.endStep);
+    } else {
+      const Entity head = drawing[plan.steps[drawn.firstStep].entity];
+      Entity shared;
+      shared.layer = head.layer;
+      shared.layerName = head.layerName;
+      AppendWithTabs(drawing, shared, *pieces, at, tabs, rule.width, out.plan.steps);
+    }
+    contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
+    out.plan.contours.push_back(contour);
+  }
+  return out;
+}
+
+}  // namespace dxfcut
