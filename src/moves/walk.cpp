@@ -154,6 +154,16 @@ class Walker {
       rapid = options_.layers[entity.layerName].rapid;
       power = options_.layers[entity.layerName].power;
     }
+    // A small hole's share of the feed; the classic line's contour keeps it whole.
+    if (frame.block == nullptr && contour_ != kNoContour) {
+      const PlannedContour& contour = plan_.contours[contour_];
+      if (contour.feedShare != 1.0) feed *= contour.feedShare;
+      pathReason_ = id == contour.leadIn    ? MoveReason::LeadIn
+                    : id == contour.leadOut ? MoveReason::LeadOut
+                                            : MoveReason::Entity;
+    } else {
+      pathReason_ = MoveReason::Entity;
+    }
     Motion motion{.frame = frame,
                   .id = id,
                   .entity = entity,
@@ -234,7 +244,7 @@ class Walker {
       const MovePoint from{segment.start.x, segment.start.y};
       const MovePoint to{segment.end.x, segment.end.y};
       if (!segment.arc || motion.straight == MoveKind::Rapid) {
-        Straight(motion, from, to, MoveReason::Entity);
+        Straight(motion, from, to, pathReason_);
         continue;
       }
       // Ends on one grid point make a full circle on the machine; segments
@@ -248,7 +258,7 @@ class Walker {
       EnterAt(motion, from);
       const MovePoint start = options_.arcsFromTool ? tool_ : from;
       const MovePoint offset{Round(segment.centre.x - start.x), Round(segment.centre.y - start.y)};
-      Emit(motion, segment.ccw ? MoveKind::CounterClockwiseArc : MoveKind::ClockwiseArc, MoveReason::Entity, target,
+      Emit(motion, segment.ccw ? MoveKind::CounterClockwiseArc : MoveKind::ClockwiseArc, pathReason_, target,
            offset);
     }
   }
@@ -362,6 +372,7 @@ class Walker {
   bool contourStarted_ = false;         // ContourStart was sent for contour_
   bool feedSent_ = false;
   double lastSentFeed_ = 0.0;
+  MoveReason pathReason_ = MoveReason::Entity;  // of the path entity under way: its contour's lead or itself
 };
 
 }  // namespace

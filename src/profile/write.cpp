@@ -48,7 +48,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // The shortest form that reads back as rule: a feed, a word, or a table.
 std::string RuleText(const LayerRule& rule) {
-  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf;
+  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.leadIn && !rule.leadOut && !rule.overcut;
   if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
   if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
   if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
@@ -59,6 +59,9 @@ std::string RuleText(const LayerRule& rule) {
   if (rule.power) text += ", power = " + Real(*rule.power);
   if (rule.passes != 1) text += ", passes = " + std::to_string(rule.passes);
   if (rule.kerf) text += ", kerf = " + Real(*rule.kerf);
+  if (rule.leadIn) text += ", lead_in = " + Real(*rule.leadIn);
+  if (rule.leadOut) text += ", lead_out = " + Real(*rule.leadOut);
+  if (rule.overcut) text += ", overcut = " + Real(*rule.overcut);
   return text + " }";
 }
 
@@ -98,10 +101,17 @@ std::string ProfileToml(const Profile& profile) {
   text += "join_tolerance = " + Real(profile.joinTolerance) + "\n";
   text += "direction = " + Quoted(ToText(profile.direction)) + "\n";
   text += "rapid_rate = " + Real(profile.rapidRate) + "\n";
+  text += "start = " + Quoted(ToText(profile.start)) + "\n";
 
   text += "\n[cut]\n";
   text += "kerf = " + Real(profile.kerf) + "\n";
   text += "compensation = " + Quoted(ToText(profile.compensation)) + "\n";
+  text += "lead_in = " + Real(profile.leadIn) + "\n";
+  text += "lead_out = " + Real(profile.leadOut) + "\n";
+  text += "lead_kind = " + Quoted(ToText(profile.leadKind)) + "\n";
+  text += "overcut = " + Real(profile.overcut) + "\n";
+  text += "small_hole = " + Real(profile.smallHole) + "\n";
+  text += "small_hole_feed = " + Real(profile.smallHoleFeed) + "\n";
 
   text += "\n[machine]\n";
   if (profile.area) {

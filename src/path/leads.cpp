@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: MIT
+#include "path/leads.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "path/contour_segments.h"
+
+namespace dxfcut {
+namespace {
+
+using geom::Segment;
+using geom::Vec;
+
+struct Box {
+  double x0 = std::numeric_limits<double>::infinity();
+  double y0 = std::numeric_limits<double>::infinity();
+  double x1 = -std::numeric_limits<double>::infinity();
+  double y1 = -std::numeric_limits<double>::infinity();
+
+  void Add(Vec p) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  void Add(const Box& b) {
+    x0 = std::min(x0, b.x0);
+    y0 = std::min(y0, b.y0);
+    x1 = std::max(x1, b.x1);
+    y1 = std::max(y1, b.y1);
+  }
+  bool Meets(const Box& b, double slack) const {
+    return x0 <= b.x1 + slack && b.x0 <= x1 + slack && y0 <= b.y1 + slack && b.y0 <= y1 + slack;
+  }
+};
+
+// Whether direction p from the centre lies on the arc, ends included.
+bool OnArc(const Segment& arc, Vec p) {
+  const double sweep = std::abs(geom::SweepAngle(arc));
+  const Vec a = arc.start - arc.centre;
+  const Vec b = p - arc.centre;
+  double angle = std::atan2(geom::Cross(a, b), geom::Dot(a, b));
+  if (!arc.ccw) angle = -angle;
+  if (angle < 0.0) angle += 2.0 * std::numbers::pi;
+  constexpr double kSlack = 1e-9;
+  return angle <= sweep + kSlack || angle >= 2.0 * std::numbers::pi - kSlack;
+}
+
+Box BoxOf(const Segment& s) {
+  Box box;
+  box.Add(s.start);
+  box.Add(s.end);
+  if (s.arc) {
+    const double r = geom::Radius(s);
+    for (const Vec d : {Vec{1, 0}, Vec{0, 1}, Vec{-1, 0}, Vec{0, -1}}) {
+      const Vec p = s.centre + r * d;
+      if (OnArc(s, p)) box.Add(p);
+    }
+  }
+  return box;
+}
+
+constexpr double kParam = 1e-9;
+
+// Where two pieces meet (both ends of a shared stretch of collinear lines).
+void LineLine(const Segment& a, const Segment& b, std::vector<Vec>& out) {
+  const Vec d1 = a.end - a.start;
+  const Vec d2 = b.end - b.start;
+  const Vec w = b.start - a.start;
+  const double den = geom::Cross(d1, d2);
+  const double l1 = geom::Length(d1);
+  const double l2 = geom::Length(d2);
+  if (l1 == 0.0 || l2 == 0.0) return;
+  if (std::abs(den) <= 1e-12 * l1 * l2) {
+    if (std::abs(geom::Cross(d1, w)) > 1e-9 * l1 * std::max(1.0, geom::Length(w))) return;
+    // Collinear: the overlap of b's ends projected on a.
+    const double t0 = geom::Dot(w, d1) / (l1 * l1);
+    const double t1 = geom::Dot(b.end - a.start, d1) / (l1 * l1);
+    const double lo = std::max(0.0, std::min(t0, t1));
+    const double hi = std::min(1.0, std::max(t0, t1));
+    if (lo <= hi + kParam) {
+      out.push_back(a.start + lo * d1);
+      out.push_back(a.start + hi * d1);
+    }
+    return;
+  }
+  const double t = geom::Cross(w, d2) / den;
+  const double u = geom::Cross(w, d1) / den;
+  if (t >= -kParam && t <= 1.0 + kParam && u >= -kParam && u <= 1.0 + kParam) out.push_back(a.start + t * d1);
+}
+
+void LineArc(const Segment& line, const Segment& arc, std::vector<Vec>& out) {
+  const Vec d = line.end - line.start;
+  const Vec f = line.start - arc.centre;
+  const double r = geom::Radius(arc);
+  const double a = geom::Dot(d, d);
+  if (a == 0.0) return;
+  const double b = 2.0 * geom::Dot(f, d);
+  const double c = geom::Dot(f, f) - r * r;
+  double disc = b * b - 4.0 * a * c;
+  // A line touching the circle within rounding still touches it.
+  if (disc < 0.0 && disc > -1e-9 * b * b) disc = 0.0;
+  if (disc < 0.0) return;
+  const double root = std::sqrt(disc);
+  for (const double t : {(-b - root) / (2.0 * a), (-b + root) / (2.0 * a)}) {
+    if (t < -kParam || t > 1.0 + kParam) continue;
+    const Vec p = line.start + t * d;
+    if (OnArc(arc, p)) out.push_back(p);
+  }
+}
+
+void ArcArc(const Segment& a, const Segment& b, std::vector<Vec>& out) {
+  const double ra = geom::Radius(a);
+  const double rb = geom::Radius(b);
+  const Vec d = b.centre - a.centre;
+  const double dist = geom::Length(d);
+  if (dist < 1e-12 * std::max(ra, rb)) {
+    if (std::abs(ra - rb) > 1e-9 * ra) return;
+    // One circle: the ends of each that lie on the other.
+    for (const Vec p : {b.start, b.end}) {
+      if (OnArc(a, p)) out.push_back(p);
+    }
+    for (const Vec p : {a.start, a.end}) {
+      if (OnArc(b, p)) out.push_back(p);
+    }
+    return;
+  }
+  if (dist > ra + rb + 1e-9 * (ra + rb) || dist < std::abs(ra - rb) - 1e-9 * (ra + rb)) return;
+  const double along = (dist * dist + ra * ra - rb * rb) / (2.0 * dist);
+  const double h2 = ra * ra - along * along;
+  const double h = h2 > 0.0 ? std::sqrt(h2) : 0.0;
+  const Vec u = (1.0 / dist) * d;
+  const Vec mid = a.centre + along * u;
+  for (const double side : {-1.0, 1.0}) {
+    const Vec p = mid + (side * h) * geom::Perp(u);
+    if (OnArc(a, p) && OnArc(b, p)) out.push_back(p);
+  }
+}
+
+void Meetings(const Segment& a, const Segment& b, std::vector<Vec>& out) {
+  if (!a.arc && !b.arc) {
+    LineLine(a, b, out);
+  } else if (!a.arc) {
+    LineArc(a, b, out);
+  } else if (!b.arc) {
+    LineArc(b, a, out);
+  } else {
+    ArcArc(a, b, out);
+  }
+}
+
+// A contour as the fit of leads sees it.
+struct Outline {
+  std::vector<Segment> pieces;
+  std::vector<Box> boxes;  // of each piece
+  Box box;
+};
+
+std::string Fixed1(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+  return std::string(text, result.ptr);
+}
+
+double Perimeter(const std::vector<Segment>& pieces) {
+  double total = 0.0;
+  for (const Segment& s : pieces) total += geom::SegmentLength(s);
+  return total;
+}
+
+// The end of pieces after walking `at` mm along the closed run from its start.
+struct OnContour {
+  Vec point;
+  Vec tangent;
+};
+
+class LeadFitter {
+ public:
+  explicit LeadFitter(std::vector<Outline> outlines) : outlines_(std::move(outlines)) {
+    // Contours sorted by the left of their box, the widest apart: a lead
+    // looks only at those whose box could reach its own.
+    for (std::uint32_t c = 0; c < outlines_.size(); ++c) {
+      if (outlines_[c].pieces.empty()) continue;
+      byLeft_.push_back(c);
+    }
+    std::sort(byLeft_.begin(), byLeft_.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return outlines_[a].box.x0 < outlines_[b].box.x0; });
+    std::vector<double> widths;
+    for (const std::uint32_t c : byLeft_) widths.push_back(outlines_[c].box.x1 - outlines_[c].box.x0);
+    if (!widths.empty()) {
+      std::vector<double> sorted = widths;
+      const std::size_t k = sorted.size() * 9 / 10;
+      std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+      narrow_ = sorted[k];
+    }
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < byLeft_.size(); ++i) {
+      (widths[i] > narrow_ ? wide_ : kept).push_back(byLeft_[i]);
+    }
+    byLeft_ = std::move(kept);
+  }
+
+  const Outline& operator[](std::uint32_t c) const { return outlines_[c]; }
+
+  bool Clear(const Segment& lead, Vec join, double slack) const {
+    const Box box = BoxOf(lead);
+    const auto clearOf = [&](std::uint32_t c) {
+      const Outline& o = outlines_[c];
+      if (!o.box.Meets(box, slack)) return true;
+      for (std::size_t i = 0; i < o.pieces.size(); ++i) {
+        if (!o.boxes[i].Meets(box, slack)) continue;
+        meetings_.clear();
+        Meetings(lead, o.pieces[i], meetings_);
+        for (const Vec p : meetings_) {
+          if (geom::Length(p - join) > slack) return false;
+        }
+      }
+      return true;
+    };
+    for (const std::uint32_t c : wide_) {
+      if (!clearOf(c)) return false;
+    }
+    const auto from = std::lower_bound(byLeft_.begin(), byLeft_.end(), box.x0 - narrow_ - slack,
+                                       [&](std::uint32_t c, double x) { return outlines_[c].box.x0 < x; });
+    for (auto it = from; it != byLeft_.end() && outlines_[*it].box.x0 <= box.x1 + slack; ++it) {
+      if (!clearOf(*it)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<Outline> outlines_;
+  std::vector<std::uint32_t> byLeft_;
+  std::vector<std::uint32_t> wide_;
+  double narrow_ = 0.0;
+  mutable std::vector<Vec> meetings_;
+};
+
+// How far from the join a meeting is still the join itself.
+double JoinSlack(double length) { return std::max(1e-6, 1e-4 * length); }
+
+struct Fitted {
+  double at = 0.0;
+  std::optional<Segment> in;
+  std::optional<Segment> out;
+};
+
+// Where along the contour the lead-in and lead-out go and how long they are.
+class ContourLeads {
+ public:
+  ContourLeads(const LeadFitter& fitter, const std::vector<Segment>& closed, bool wasteLeft, const LeadRule& rule)
+      : fitter_(fitter), closed_(closed), wasteLeft_(wasteLeft), rule_(rule), perimeter_(Perimeter(closed)) {}
+
+  Fitted Fit() const {
+    constexpr std::array<double, 3> kScales = {1.0, 0.5, 0.25};
+    const double size = std::max(rule_.leadIn, rule_.leadOut);
+    // Moved first, shortened after: a full lead a little further on hides the mark as well.
+    std::vector<std::pair<double, double>> tries;  // (at, scale)
+    for (const double scale : kScales) {
+      const double step = std::min(size * scale, perimeter_ / 8.0);
+      tries.emplace_back(0.0, scale);
+      for (int k = 1; k <= 4 && step > 0.0; ++k) {
+        tries.emplace_back(Wrapped(k * step), scale);
+        tries.emplace_back(Wrapped(-k * step), scale);
+      }
+    }
+    for (const auto& [at, scale] : tries) {
+      const std::optional<Segment> in = In(at, scale);
+      const std::optional<Segment> out = Out(at, scale);
+      if ((rule_.leadIn == 0.0 || in) && (rule_.leadOut == 0.0 || out)) return {at, in, out};
+    }
+    // No room for both: the lead-in, which keeps the pierce off the part, first.
+    Fitted fitted;
+    if (rule_.leadIn > 0.0) {
+      for (const auto& [at, scale] : tries) {
+        if (std::optional<Segment> in = In(at, scale)) {
+          fitted.at = at;
+          fitted.in = in;
+          break;
+        }
+      }
+    }
+    for (const double scale : kScales) {
+      if (rule_.leadOut == 0.0) break;
+      if (std::optional<Segment> out = Out(fitted.at, scale)) {
+        fitted.out = out;
+        break;
+      }
+    }
+    return fitted;
+  }
+
+  // The contour's own path from at, on past it by the overcut.
+  std::vector<Segment> Body(double at) const {
+    std::vector<Segment> body = StartedAt(closed_, at);
+    if (rule_.overcut > 0.0) {
+      const std::vector<Segment> again = FirstLength(body, std::min(rule_.overcut, perimeter_));
+      body.insert(body.end(), again.begin(), again.end());
+    }
+    return body;
+  }
+
+ private:
+  double Wrapped(double at) const {
+    double w = std::fmod(at, perimeter_);
+    if (w < 0.0) w += perimeter_;
+    return w;
+  }
+
+  Vec Waste(Vec tangent) const { return wasteLeft_ ? geom::Perp(tangent) : -geom::Perp(tangent); }
+
+  std::optional<Segment> In(double at, double scale) const {
+    if (rule_.leadIn == 0.0) return std::nullopt;
+    const std::vector<Segment> body = StartedAt(closed_, at);
+    const Vec join = body.front().start;
+    const Vec tangent = StartTangent(body.front());
+    const double length = rule_.leadIn * scale;
+    const Segment lead = LeadInAt(join, tangent, Waste(tangent), length, rule_.kind);
+    if (!fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
+    return lead;
+  }
+
+  std::optional<Segment> Out(double at, double scale) const {
+    if (rule_.leadOut == 0.0) return std::nullopt;
+    const std::vector<Segment> body = Body(at);
+    const Vec join = body.back().end;
+    const Vec tangent = EndTangent(body.back());
+    const double length = rule_.leadOut * scale;
+    const Segment lead = LeadOutAt(join, tangent, Waste(tangent), length, rule_.kind);
+    if (!fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
+    return lead;
+  }
+
+  const LeadFitter& fitter_;
+  const std::vector<Segment>& closed_;
+  bool wasteLeft_;
+  const LeadRule& rule_;
+  double perimeter_;
+};
+
+}  // namespace
+
+double HoleSize(const std::vector<Segment>& closed) {
+  if (closed.empty()) return 0.0;
+  const Segment& first = closed.front();
+  const bool round = std::all_of(closed.begin(), closed.end(), [&](const Segment& s) {
+    const double r = geom::Radius(first);
+    return s.arc && first.arc && geom::Length(s.centre - first.centre) <= 1e-9 * r &&
+           std::abs(geom::Radius(s) - r) <= 1e-9 * r;
+  });
+  if (round) return 2.0 * geom::Radius(first);
+  Box box;
+  for (const Segment& s : closed) box.Add(BoxOf(s));
+  return std::min(box.x1 - box.x0, box.y1 - box.y0);
+}
+
+Segment LeadInAt(Vec at, Vec tangent, Vec waste, double length, LeadKind kind) {
+  if (kind == LeadKind::Line) return geom::LineSegment(at + length * waste, at);
+  // A quarter circle about a centre on the waste side, ending along the contour.
+  const Vec centre = at + length * waste;
+  const bool ccw = geom::Cross(tangent, waste) > 0.0;
+  return geom::ArcSegment(centre - length * tangent, at, centre, ccw);
+}
+
+Segment LeadOutAt(Vec at, Vec tangent, Vec waste, double length, LeadKind kind) {
+  if (kind == LeadKind::Line) return geom::LineSegment(at, at + length * waste);
+  const Vec centre = at + length * waste;
+  const bool ccw = geom::Cross(tangent, waste) > 0.0;
+  return geom::ArcSegment(at, centre + length * tangent, centre, ccw);
+}
+
+bool LeadClear(const Segment& lead, Vec join, const std::vector<Segment>& pieces) {
+  Outline outline;
+  outline.pieces = pieces;
+  for (const Segment& s : pieces) {
+    outline.boxes.push_back(BoxOf(s));
+    outline.box.Add(outline.boxes.back());
+  }
+  std::vector<Outline> one;
+  one.push_back(std::move(outline));
+  return LeadFitter(std::move(one)).Clear(lead, join, JoinSlack(geom::SegmentLength(lead)));
+}
+
+Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options, const Reports& reports) {
+  std::vector<Outline> outlines(plan.contours.size());
+  for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    Outline& o = outlines[c];
+    o.pieces = ContourSegments(drawing, plan, plan.contours[c]);
+    for (const Segment& s : o.pieces) {
+      o.boxes.push_back(BoxOf(s));
+      o.box.Add(o.boxes.back());
+    }
+  }
+  const LeadFitter fitter(std::move(outlines));
+
+  Planned out;
+  out.plan.contours.reserve(plan.contours.size());
+  std::size_t leftOut = 0;
+  ProblemPlace firstLeftOut;
+  for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    PlannedContour contour = plan.contours[c];
+    const auto first = static_cast<std::uint32_t>(out.plan.steps.size());
+    const auto keep = [&] {
+      out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + contour.firstStep,
+                            plan.steps.begin() + contour.endStep);
+    };
+    const std::vector<Segment>& closed = fitter[static_cast<std::uint32_t>(c)].pieces;
+    if (!contour.closed || closed.empty()) {
+      keep();
+    } else {
+      const LeadRule rule = contour.layerName < options.byLayer.size() ? options.byLayer[contour.layerName] : LeadRule{};
+      const bool hole = contour.side == ContourSide::Hole;
+      if (hole && options.smallHole > 0.0 && HoleSize(closed) + rule.kerf < options.smallHole) {
+        contour.feedShare = options.smallHoleShare;
+      }
+      if (rule.leadIn > 0.0 || rule.leadOut > 0.0 || rule.overcut > 0.0) {
+        // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
+        const bool ccw = TwiceArea(closed) > 0.0;
+        const ContourLeads leads(fitter, closed, ccw == hole, rule);
+        const Fitted fitted = leads.Fit();
+        if ((rule.leadIn > 0.0 && !fitted.in) || (rule.leadOut > 0.0 && !fitted.out)) {
+          if (leftOut++ == 0) firstLeftOut = ProblemPlace::At(contour.startX, contour.startY);
+        }
+        const Entity& head = drawing[plan.steps[contour.firstStep].entity];
+        const Entity like = head;  // AddPath may move the entity table
+        if (fitted.in) {
+          const PlanStep step = AddPathStep(drawing, like, {*fitted.in}, false);
+          contour.leadIn = step.entity;
+          out.plan.steps.push_back(step);
+        }
+        out.plan.steps.push_back(AddPathStep(drawing, like, leads.Body(fitted.at), rule.overcut == 0.0));
+        if (fitted.out) {
+          const PlanStep step = AddPathStep(drawing, like, {*fitted.out}, false);
+          contour.leadOut = step.entity;
+          out.plan.steps.push_back(step);
+        }
+        const Vec start = fitted.in ? fitted.in->start : StartedAt(closed, fitted.at).front().start;
+        contour.startX = start.x;
+        contour.startY = start.y;
+      } else {
+        keep();
+      }
+    }
+    contour.firstStep = first;
+    contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
+    out.plan.contours.push_back(contour);
+  }
+  out.plan.endX = plan.endX;
+  out.plan.endY = plan.endY;
+  if (!out.plan.steps.empty()) {
+    const Entity& last = drawing[out.plan.steps.back().entity];
+    out.plan.endX = out.plan.steps.back().reversed ? last.x0 : last.x1;
+    out.plan.endY = out.plan.steps.back().reversed ? last.y0 : last.y1;
+  }
+  if (leftOut > 0) {
+    const std::string text = "Note: " + std::to_string(leftOut) +
+                             (leftOut == 1 ? " contour is" : " contours are") +
+                             " cut without a lead: there is no room for it beside the contour (the first at " +
+                             Fixed1(firstLeftOut.x) + "/" + Fixed1(firstLeftOut.y) + ")";
+    out.findings |= reports.Note(ProblemKind::LeadLeftOut, firstLeftOut, text, text);
+  }
+  return out;
+}
+
+}  // namespace dxfcut
