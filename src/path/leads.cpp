@@ -245,6 +245,30 @@ class LeadFitter {
   mutable std::vector<Vec> meetings_;
 };
 
+// Whether p lies inside the closed run of pieces (the winding of its chords, a degree of arc each).
+bool Inside(const std::vector<Segment>& closed, Vec p) {
+  double winding = 0.0;
+  const auto add = [&](Vec a, Vec b) {
+    const Vec u = a - p;
+    const Vec v = b - p;
+    winding += std::atan2(geom::Cross(u, v), geom::Dot(u, v));
+  };
+  for (const Segment& s : closed) {
+    if (!s.arc) {
+      add(s.start, s.end);
+      continue;
+    }
+    const int chords = std::max(1, static_cast<int>(std::ceil(std::abs(geom::SweepAngle(s)) * 180.0 / std::numbers::pi)));
+    Vec a = s.start;
+    for (int k = 1; k <= chords; ++k) {
+      const Vec b = k == chords ? s.end : geom::PointOnSegment(s, static_cast<double>(k) / chords);
+      add(a, b);
+      a = b;
+    }
+  }
+  return std::abs(winding) > std::numbers::pi;
+}
+
 // How far from the join a meeting is still the join itself.
 double JoinSlack(double length) { return std::max(1e-6, 1e-4 * length); }
 
@@ -257,8 +281,9 @@ struct Fitted {
 // Where along the contour the lead-in and lead-out go and how long they are.
 class ContourLeads {
  public:
-  ContourLeads(const LeadFitter& fitter, const std::vector<Segment>& closed, bool wasteLeft, const LeadRule& rule)
-      : fitter_(fitter), closed_(closed), wasteLeft_(wasteLeft), rule_(rule), perimeter_(Perimeter(closed)) {}
+  ContourLeads(const LeadFitter& fitter, const std::vector<Segment>& closed, bool hole, bool wasteLeft,
+               const LeadRule& rule)
+      : fitter_(fitter), closed_(closed), hole_(hole), wasteLeft_(wasteLeft), rule_(rule), perimeter_(Perimeter(closed)) {}
 
   Fitted Fit() const {
     constexpr std::array<double, 3> kScales = {1.0, 0.5, 0.25};
@@ -316,6 +341,10 @@ class ContourLeads {
     return w;
   }
 
+  // A lead that meets its contour only where it joins lies wholly on one side:
+  // an arc tangent to a tighter curve lies on the material's.
+  bool OnWasteSide(const Segment& lead) const { return Inside(closed_, geom::PointOnSegment(lead, 0.5)) == hole_; }
+
   Vec Waste(Vec tangent) const { return wasteLeft_ ? geom::Perp(tangent) : -geom::Perp(tangent); }
 
   std::optional<Segment> In(double at, double scale) const {
@@ -325,7 +354,7 @@ class ContourLeads {
     const Vec tangent = StartTangent(body.front());
     const double length = rule_.leadIn * scale;
     const Segment lead = LeadInAt(join, tangent, Waste(tangent), length, rule_.kind);
-    if (!fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
+    if (!OnWasteSide(lead) || !fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
     return lead;
   }
 
@@ -336,12 +365,13 @@ class ContourLeads {
     const Vec tangent = EndTangent(body.back());
     const double length = rule_.leadOut * scale;
     const Segment lead = LeadOutAt(join, tangent, Waste(tangent), length, rule_.kind);
-    if (!fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
+    if (!OnWasteSide(lead) || !fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
     return lead;
   }
 
   const LeadFitter& fitter_;
   const std::vector<Segment>& closed_;
+  bool hole_;
   bool wasteLeft_;
   const LeadRule& rule_;
   double perimeter_;
@@ -425,7 +455,7 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
       if (rule.leadIn > 0.0 || rule.leadOut > 0.0 || rule.overcut > 0.0) {
         // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
         const bool ccw = TwiceArea(closed) > 0.0;
-        const ContourLeads leads(fitter, closed, ccw == hole, rule);
+        const ContourLeads leads(fitter, closed, hole, ccw == hole, rule);
         const Fitted fitted = leads.Fit();
         if ((rule.leadIn > 0.0 && !fitted.in) || (rule.leadOut > 0.0 && !fitted.out)) {
           if (leftOut++ == 0) firstLeftOut = ProblemPlace::At(contour.startX, contour.startY);
