@@ -301,7 +301,25 @@ class ContourLeads {
     for (const auto& [at, scale] : tries) {
       const std::optional<Segment> in = In(at, scale);
       const std::optional<Segment> out = Out(at, scale);
-      if ((rule_.leadIn == 0.0 || in) && (rule_.leadOut == 0.0 || out)) return {at, in, out};
+      if ((rule_.leadIn == 0.0 || in) && (rule_.leadOut == 0.0 || out)) {
+        // Where both fit, each as long as it fits there.
+        Fitted fitted{at, in, out};
+        for (const double longer : kScales) {
+          if (longer <= scale) break;
+          if (std::optional<Segment> longest = In(at, longer)) {
+            fitted.in = longest;
+            break;
+          }
+        }
+        for (const double longer : kScales) {
+          if (longer <= scale) break;
+          if (std::optional<Segment> longest = Out(at, longer)) {
+            fitted.out = longest;
+            break;
+          }
+        }
+        return fitted;
+      }
     }
     // No room for both: the lead-in, which keeps the pierce off the part, first.
     Fitted fitted;
@@ -496,6 +514,7 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
                              (leftOut == 1 ? " contour is" : " contours are") +
                              " cut without a lead: there is no room for it beside the contour (the first at " +
                              Fixed1(firstLeftOut.x) + "/" + Fixed1(firstLeftOut.y) + ")";
+    reports.ScreenLine(text);
     out.findings |= reports.Note(ProblemKind::LeadLeftOut, firstLeftOut, text, text);
   }
   return out;

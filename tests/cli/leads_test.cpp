@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// End to end through dxfcut: leads, overcut, slow small holes and start
+// rules on drawings small enough to write their programs out by hand.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "support/dxf_text.h"
+#include "support/dxfcut_run.h"
+#include "support/fixture.h"
+
+namespace dxfcut::test {
+namespace {
+
+class LeadsCli : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(setenv("DXFCUT_PROFILE_DIR", PROFILES_DIR, 1), 0); }
+
+  CliRun Run(std::vector<std::string> args) const { return RunDxfcut(args, dir_.path()); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    return WriteBytes(dir_ / name, bytes);
+  }
+
+  ScratchDir dir_;
+};
+
+// A 20 mm square on CUT, counter-clockwise from the origin, and a hole 3 mm
+// across at (6, 8): the hole starts at (4.5, 8), nearest the origin.
+std::string SquareWithHole() {
+  DxfText text;
+  text.Header({{9, "$INSUNITS"}, {70, "4"}})
+      .Section("ENTITIES")
+      .Line("CUT", "0", "0", "20", "0")
+      .Line("CUT", "20", "0", "20", "20")
+      .Line("CUT", "20", "20", "0", "20")
+      .Line("CUT", "0", "20", "0", "0")
+      .Raw("0\nCIRCLE\n8\nCUT\n10\n6\n20\n8\n40\n1.5\n")
+      .EndSec()
+      .Eof();
+  return text.str();
+}
+
+// Its corners: (0, 0) and (20, 0) square, (20, 10) and (0, 10) sharper (59 degrees), a notch at (10, 4).
+std::string Notched() {
+  DxfText text;
+  text.Header({{9, "$INSUNITS"}, {70, "4"}})
+      .Section("ENTITIES")
+      .Line("CUT", "0", "0", "20", "0")
+      .Line("CUT", "20", "0", "20", "10")
+      .Line("CUT", "20", "10", "10", "4")
+      .Line("CUT", "10", "4", "0", "10")
+      .Line("CUT", "0", "10", "0", "0")
+      .EndSec()
+      .Eof();
+  return text.str();
+}
+
+constexpr const char* kHead = "G21\r\nG17 G90 G94\r\n";
+
+TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
+  Write("plate.dxf", SquareWithHole());
+  Write("notched.dxf", Notched());
+  const struct {
+    const char* name;
+    const char* drawing;
+    std::vector<std::string> settings;
+    std::string program;
+  } cases[] = {
+      {"a small hole at half the feed, the outline at the whole",
+       "plate.dxf",
+       {"cut.small_hole=4", "cut.small_hole_feed=50"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F500\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      {"a hole just too large to be small",
+       "plate.dxf",
+       {"cut.small_hole=3", "cut.small_hole_feed=50"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F1000\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      // Line leads 2 mm square to the contour, on the layer: into the hole
+      // from its centre side, onto the outline from below; the overcut 1 mm
+      // on along each (on the circle to 180 + 38.2 degrees).
+      {"line lead-ins and an overcut of the layer",
+       "plate.dxf",
+       {"layers.CUT={feed=1000,lead_in=2,overcut=1}", "cut.lead_kind=line"},
+       "G0 X6.5 Y8\r\nM3 S1000\r\nG1 X4.5 Y8 F1000\r\nG3 X7.5 Y8 I1.5 J0\r\nG3 X4.5 Y8 I-1.5 J0\r\n"
+       "G3 X4.821 Y7.072 I1.5 J0\r\nM5\r\n"
+       "G0 X0 Y-2\r\nM3 S1000\r\nG1 X0 Y0\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X1 Y0\r\nM5\r\n"},
+      // Quarter arcs: the outline's of radius 2 and 1 below and left of the
+      // origin; in the hole (radius 1.5) one of radius 2 would lie outside
+      // it, so both are halved and the lead-out then taken back to 1 mm.
+      {"arc leads, shortened in a hole that has no room for them",
+       "plate.dxf",
+       {"cut.lead_in=2", "cut.lead_out=1"},
+       "G0 X5.5 Y9\r\nM3 S1000\r\nG3 X4.5 Y8 I0 J-1 F1000\r\nG3 X7.5 Y8 I1.5 J0\r\nG3 X4.5 Y8 I-1.5 J0\r\n"
+       "G3 X5.5 Y7 I1 J0\r\nM5\r\n"
+       "G0 X-2 Y-2\r\nM3 S1000\r\nG2 X0 Y0 I2 J0\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\n"
+       "G2 X-1 Y-1 I-1 J0\r\nM5\r\n"},
+      {"start at the sharpest corner",
+       "notched.dxf",
+       {"path.start=corner"},
+       "G0 X20 Y10\r\nM3 S1000\r\nG1 X10 Y4 F1000\r\nG1 X0 Y10\r\nG1 X0 Y0\r\nG1 X20 Y0\r\nG1 X20 Y10\r\nM5\r\n"},
+      {"start in the middle of the longest edge",
+       "notched.dxf",
+       {"path.start=long-edge"},
+       "G0 X10 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y10\r\nG1 X10 Y4\r\nG1 X0 Y10\r\nG1 X0 Y0\r\n"
+       "G1 X10 Y0\r\nM5\r\n"},
+      {"start nearest the tool, as without the rule",
+       "notched.dxf",
+       {"path.start=nearest"},
+       "M3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y10\r\nG1 X10 Y4\r\nG1 X0 Y10\r\nG1 X0 Y0\r\nM5\r\n"},
+      // A 1 mm line lead square to the edge from (20, 10) towards (10, 4),
+      // on its outer side: (20, 10) + (-6, 10) / sqrt(136).
+      {"a lead-in at the corner the rule chose",
+       "notched.dxf",
+       {"path.start=corner", "cut.lead_in=1", "cut.lead_kind=line"},
+       "G0 X19.486 Y10.857\r\nM3 S1000\r\nG1 X20 Y10 F1000\r\nG1 X10 Y4\r\nG1 X0 Y10\r\nG1 X0 Y0\r\nG1 X20 Y0\r\n"
+       "G1 X20 Y10\r\nM5\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--profile", "grbl", "-o", "-", "--quiet"};
+    for (const std::string& setting : c.settings) args.insert(args.end(), {"--set", setting});
+    args.push_back(c.drawing);
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, kHead + c.program + "M2\r\n");
+  }
+}
+
+TEST_F(LeadsCli, AHoleWithNoRoomForItsLeadIsNamedOnceWithTheCount) {
+  DxfText text;
+  text.Header({{9, "$INSUNITS"}, {70, "4"}})
+      .Section("ENTITIES")
+      .Line("CUT", "0", "0", "20", "0")
+      .Line("CUT", "20", "0", "20", "20")
+      .Line("CUT", "20", "20", "0", "20")
+      .Line("CUT", "0", "20", "0", "0")
+      .Raw("0\nCIRCLE\n8\nCUT\n10\n5\n20\n5\n40\n0.3\n0\nCIRCLE\n8\nCUT\n10\n15\n20\n15\n40\n0.3\n")
+      .EndSec()
+      .Eof();
+  Write("pins.dxf", text.str());
+  const CliRun run = Run({"--profile", "grbl", "--set", "cut.lead_in=4", "-o", "pins.nc", "pins.dxf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  // Nearest the origin, the first pin starts at (4.7, 5).
+  EXPECT_TRUE(run.HasErrLine(
+      "Note: 2 contours are cut without a lead: there is no room for it beside the contour (the first at 4.7/5.0)"))
+      << run.err;
+  EXPECT_EQ(run.err.find("cut without a lead", run.err.find("cut without a lead") + 1), std::string::npos)
+      << "one note for all";
+}
+
+}  // namespace
+}  // namespace dxfcut::test
