@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "path/contour_segments.h"
@@ -185,28 +186,27 @@ struct OnContour {
 
 class LeadFitter {
  public:
-  explicit LeadFitter(std::vector<Outline> outlines) : outlines_(std::move(outlines)) {
-    // Contours sorted by the left of their box, the widest apart: a lead
-    // looks only at those whose box could reach its own.
+  explicit LeadFitter(std::vector<Outline> outlines) : outlines_(std::move(outlines)), seen_(outlines_.size(), 0) {
+    // A grid of cells as large as most contours: a lead looks at the
+    // contours in the cells its box meets, and at the few far larger (a
+    // sheet's border) always.
+    std::vector<double> sizes;
+    for (const Outline& o : outlines_) {
+      if (!o.pieces.empty()) sizes.push_back(std::max(o.box.x1 - o.box.x0, o.box.y1 - o.box.y0));
+    }
+    if (sizes.empty()) return;
+    const std::size_t k = sizes.size() * 9 / 10;
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(k), sizes.end());
+    cell_ = sizes[k] > 0.0 ? sizes[k] : 1.0;
     for (std::uint32_t c = 0; c < outlines_.size(); ++c) {
+      const Box& box = outlines_[c].box;
       if (outlines_[c].pieces.empty()) continue;
-      byLeft_.push_back(c);
+      if (std::max(box.x1 - box.x0, box.y1 - box.y0) > 4.0 * cell_) {
+        wide_.push_back(c);
+        continue;
+      }
+      ForCells(box, 0.0, [&](std::uint64_t key) { cells_[key].push_back(c); });
     }
-    std::sort(byLeft_.begin(), byLeft_.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return outlines_[a].box.x0 < outlines_[b].box.x0; });
-    std::vector<double> widths;
-    for (const std::uint32_t c : byLeft_) widths.push_back(outlines_[c].box.x1 - outlines_[c].box.x0);
-    if (!widths.empty()) {
-      std::vector<double> sorted = widths;
-      const std::size_t k = sorted.size() * 9 / 10;
-      std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
-      narrow_ = sorted[k];
-    }
-    std::vector<std::uint32_t> kept;
-    for (std::size_t i = 0; i < byLeft_.size(); ++i) {
-      (widths[i] > narrow_ ? wide_ : kept).push_back(byLeft_[i]);
-    }
-    byLeft_ = std::move(kept);
   }
 
   const Outline& operator[](std::uint32_t c) const { return outlines_[c]; }
@@ -229,44 +229,91 @@ class LeadFitter {
     for (const std::uint32_t c : wide_) {
       if (!clearOf(c)) return false;
     }
-    const auto from = std::lower_bound(byLeft_.begin(), byLeft_.end(), box.x0 - narrow_ - slack,
-                                       [&](std::uint32_t c, double x) { return outlines_[c].box.x0 < x; });
-    for (auto it = from; it != byLeft_.end() && outlines_[*it].box.x0 <= box.x1 + slack; ++it) {
-      if (!clearOf(*it)) return false;
+    ++stamp_;
+    bool clear = true;
+    const bool some = ForCells(box, slack, [&](std::uint64_t key) {
+      const auto found = cells_.find(key);
+      if (!clear || found == cells_.end()) return;
+      for (const std::uint32_t c : found->second) {
+        if (seen_[c] == stamp_) continue;
+        seen_[c] = stamp_;
+        if (!clearOf(c)) {
+          clear = false;
+          return;
+        }
+      }
+    });
+    if (!some) {
+      // A lead longer than many cells: every contour.
+      for (std::uint32_t c = 0; c < outlines_.size() && clear; ++c) clear = clearOf(c);
+    }
+    return clear;
+  }
+
+ private:
+  static constexpr std::int64_t kMostCells = 4096;
+
+  // Calls visit with the key of every cell box (grown by slack) meets; false
+  // and none when they are more than kMostCells.
+  template <typename Visit>
+  bool ForCells(const Box& box, double slack, Visit&& visit) const {
+    const auto at = [&](double v) { return static_cast<std::int64_t>(std::floor(v / cell_)); };
+    const double reach = 4.0e15 * cell_;  // beyond it the cells' numbers would not fit
+    if (!(std::abs(box.x0) < reach && std::abs(box.x1) < reach && std::abs(box.y0) < reach && std::abs(box.y1) < reach)) {
+      return false;
+    }
+    const std::int64_t x0 = at(box.x0 - slack);
+    const std::int64_t x1 = at(box.x1 + slack);
+    const std::int64_t y0 = at(box.y0 - slack);
+    const std::int64_t y1 = at(box.y1 + slack);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCells) return false;
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        visit((static_cast<std::uint64_t>(x) << 32) ^ static_cast<std::uint64_t>(y & 0xFFFFFFFF));
+      }
     }
     return true;
   }
 
- private:
   std::vector<Outline> outlines_;
-  std::vector<std::uint32_t> byLeft_;
+  double cell_ = 1.0;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
   std::vector<std::uint32_t> wide_;
-  double narrow_ = 0.0;
+  mutable std::vector<std::uint32_t> seen_;  // by contour: the query that last looked at it
+  mutable std::uint32_t stamp_ = 0;
   mutable std::vector<Vec> meetings_;
 };
 
-// Whether p lies inside the closed run of pieces (the winding of its chords, a degree of arc each).
+// Whether p lies inside the closed run of pieces: the crossings of a ray from
+// p towards +x, each piece's ends taken half-open (lower end counted, upper not).
 bool Inside(const std::vector<Segment>& closed, Vec p) {
-  double winding = 0.0;
-  const auto add = [&](Vec a, Vec b) {
-    const Vec u = a - p;
-    const Vec v = b - p;
-    winding += std::atan2(geom::Cross(u, v), geom::Dot(u, v));
+  bool inside = false;
+  const auto crossesAt = [&](Vec a, Vec b) {
+    // The straight piece a-b crosses the ray.
+    if ((a.y > p.y) == (b.y > p.y)) return;
+    const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+    if (x > p.x) inside = !inside;
   };
   for (const Segment& s : closed) {
     if (!s.arc) {
-      add(s.start, s.end);
+      crossesAt(s.start, s.end);
       continue;
     }
-    const int chords = std::max(1, static_cast<int>(std::ceil(std::abs(geom::SweepAngle(s)) * 180.0 / std::numbers::pi)));
-    Vec a = s.start;
-    for (int k = 1; k <= chords; ++k) {
-      const Vec b = k == chords ? s.end : geom::PointOnSegment(s, static_cast<double>(k) / chords);
-      add(a, b);
-      a = b;
+    const double r = geom::Radius(s);
+    const double dy = p.y - s.centre.y;
+    const double h2 = r * r - dy * dy;
+    if (h2 <= 0.0) continue;  // a touch changes nothing
+    const double h = std::sqrt(h2);
+    for (const double x : {s.centre.x - h, s.centre.x + h}) {
+      const Vec q{x, p.y};
+      if (x <= p.x || !OnArc(s, q)) continue;
+      // At an end of the arc, as for a line: counted where the arc leaves the ray upwards.
+      if (geom::Length(q - s.start) < 1e-9 * r && !(StartTangent(s).y > 0.0)) continue;
+      if (geom::Length(q - s.end) < 1e-9 * r && !(EndTangent(s).y < 0.0)) continue;
+      inside = !inside;
     }
   }
-  return std::abs(winding) > std::numbers::pi;
+  return inside;
 }
 
 // How far from the join a meeting is still the join itself.
