@@ -38,7 +38,8 @@ std::vector<double> KerfByLayer(const Profile& profile, const Drawing& drawing) 
   return kerfs;
 }
 
-// The leads and overcut of each of the drawing's layers: its rule's, else [cut]'s.
+// The leads and overcut of each of the drawing's layers: its rule's, else [cut]'s
+// (an engraved layer's: its rule's, else none).
 // kerfCut: the plan's contours are already offset by their layer's kerf.
 LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const std::vector<double>& kerfs,
                            bool kerfCut) {
@@ -49,9 +50,13 @@ LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const
   for (std::size_t i = 0; i < drawing.layerNames.size(); ++i) {
     const std::optional<LayerRule> rule = RuleForLayer(profile, drawing.layerNames[i]);
     LeadRule lead;
-    lead.leadIn = rule && rule->leadIn ? *rule->leadIn : profile.leadIn;
-    lead.leadOut = rule && rule->leadOut ? *rule->leadOut : profile.leadOut;
-    lead.overcut = rule && rule->overcut ? *rule->overcut : profile.overcut;
+    // A mark is not pierced: an engraved layer takes only the leads it names itself.
+    const bool marks = rule && rule->use == LayerUse::Engrave;
+    const LeadRule cut = marks ? LeadRule{} : LeadRule{profile.leadIn, profile.leadOut, profile.overcut};
+    lead.leadIn = rule && rule->leadIn ? *rule->leadIn : cut.leadIn;
+    lead.leadOut = rule && rule->leadOut ? *rule->leadOut : cut.leadOut;
+    lead.overcut = rule && rule->overcut ? *rule->overcut : cut.overcut;
+    lead.smallHoles = !marks;
     lead.kind = profile.leadKind;
     lead.kerf = kerfCut && i < kerfs.size() ? kerfs[i] : 0.0;
     options.byLayer.push_back(lead);

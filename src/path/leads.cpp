@@ -514,7 +514,7 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
     } else {
       const LeadRule rule = contour.layerName < options.byLayer.size() ? options.byLayer[contour.layerName] : LeadRule{};
       const bool hole = contour.side == ContourSide::Hole;
-      if (hole && options.smallHole > 0.0 && HoleSize(closed) + rule.kerf < options.smallHole) {
+      if (hole && rule.smallHoles && options.smallHole > 0.0 && HoleSize(closed) + rule.kerf < options.smallHole) {
         contour.feedShare = options.smallHoleShare;
       }
       if (rule.leadIn > 0.0 || rule.leadOut > 0.0 || rule.overcut > 0.0) {

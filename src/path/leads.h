@@ -22,6 +22,7 @@ struct LeadRule {
   double overcut = 0.0;
   LeadKind kind = LeadKind::Arc;
   double kerf = 0.0;  // the offset cut on the contour: a hole's drawn size is this much larger
+  bool smallHoles = true;  // its small holes are cut slower (not on a layer that only marks)
 };
 
 struct LeadOptions {

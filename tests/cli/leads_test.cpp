@@ -129,6 +129,44 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
   }
 }
 
+// The hole of SquareWithHole on MARK instead: a mark inside the square.
+std::string SquareWithMark() {
+  std::string drawing = SquareWithHole();
+  const std::string hole = "0\nCIRCLE\n8\nCUT\n";
+  drawing.replace(drawing.find(hole), hole.size(), "0\nCIRCLE\n8\nMARK\n");
+  return drawing;
+}
+
+TEST_F(LeadsCli, AnEngravedMarkTakesNoLeadNorTheSmallHoleFeed) {
+  Write("mark.dxf", SquareWithMark());
+  const CliRun run = Run({"--profile", "grbl", "-o", "-", "--quiet", "--set", "layers.MARK={op=\"engrave\",feed=3000}",
+                          "--set", "cut.lead_in=2", "--set", "cut.lead_kind=line", "--set", "cut.small_hole=4", "--set",
+                          "cut.small_hole_feed=50", "mark.dxf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(kHead) +
+                         "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F3000\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+                         "G0 X0 Y-2\r\nM3 S1000\r\nG1 X0 Y0 F1000\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\n"
+                         "M5\r\nM2\r\n");
+}
+
+// A hole 3 mm across cut 1 mm inside its line (kerf 1) is 2 mm across on
+// the tool's path; small or not goes by the 3 mm drawn.
+TEST_F(LeadsCli, ASmallHoleIsMeasuredAsDrawnNotAsTheKerfMovesIt) {
+  Write("plate.dxf", SquareWithHole());
+  const struct {
+    const char* smallHole;
+    const char* feed;
+  } cases[] = {{"2.5", "F1000"}, {"3.5", "F500"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.smallHole);
+    const CliRun run = Run({"--profile", "grbl", "-o", "-", "--quiet", "--set", "cut.kerf=1", "--set",
+                            std::string("cut.small_hole=") + c.smallHole, "--set", "cut.small_hole_feed=50", "plate.dxf"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::string hole = std::string(kHead) + "G0 X5 Y8\r\nM3 S1000\r\nG3 X7 Y8 I1 J0 " + c.feed + "\r\nG3 X5 Y8 I-1 J0\r\nM5\r\n";
+    EXPECT_EQ(run.out.substr(0, hole.size()), hole);
+  }
+}
+
 TEST_F(LeadsCli, AHoleWithNoRoomForItsLeadIsNamedOnceWithTheCount) {
   DxfText text;
   text.Header({{9, "$INSUNITS"}, {70, "4"}})
