@@ -211,6 +211,23 @@ class LeadFitter {
 
   const Outline& operator[](std::uint32_t c) const { return outlines_[c]; }
 
+  // A lead taken: the leads fitted after it keep clear of it too.
+  void Add(const Segment& lead) {
+    Outline o;
+    o.pieces.push_back(lead);
+    o.boxes.push_back(BoxOf(lead));
+    o.box = o.boxes.back();
+    const auto c = static_cast<std::uint32_t>(outlines_.size());
+    outlines_.push_back(std::move(o));
+    seen_.push_back(0);
+    std::vector<std::uint64_t> keys;
+    if (ForCells(outlines_.back().box, 0.0, [&](std::uint64_t key) { keys.push_back(key); })) {
+      for (const std::uint64_t key : keys) cells_[key].push_back(c);
+    } else {
+      wide_.push_back(c);
+    }
+  }
+
   bool Clear(const Segment& lead, Vec join, double slack) const {
     const Box box = BoxOf(lead);
     const auto clearOf = [&](std::uint32_t c) {
@@ -495,7 +512,7 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
       o.box.Add(o.boxes.back());
     }
   }
-  const LeadFitter fitter(std::move(outlines));
+  LeadFitter fitter(std::move(outlines));
 
   Planned out;
   out.plan.contours.reserve(plan.contours.size());
@@ -508,7 +525,8 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
       out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + contour.firstStep,
                             plan.steps.begin() + contour.endStep);
     };
-    const std::vector<Segment>& closed = fitter[static_cast<std::uint32_t>(c)].pieces;
+    // A copy: the leads taken join the fitter, whose table may move.
+    const std::vector<Segment> closed = fitter[static_cast<std::uint32_t>(c)].pieces;
     if (!contour.closed || closed.empty()) {
       keep();
     } else {
@@ -527,6 +545,8 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
         }
         const Entity& head = drawing[plan.steps[contour.firstStep].entity];
         const Entity like = head;  // AddPath may move the entity table
+        if (fitted.in) fitter.Add(*fitted.in);
+        if (fitted.out) fitter.Add(*fitted.out);
         if (fitted.in) {
           const PlanStep step = AddPathStep(drawing, like, {*fitted.in}, false);
           contour.leadIn = step.entity;

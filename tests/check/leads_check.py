@@ -51,6 +51,16 @@ def plate(path, extra=None):
     doc.saveas(path)
 
 
+SMALL_PARTS = [box(x, -3.5, x + 2, -1.5) for x in range(-10, 111, 5)]
+
+
+def crowd(msp):
+    for part in SMALL_PARTS:
+        x0, y0, x1, y1 = part.bounds
+        msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+    msp.add_circle((50, 50), 0.4)
+
+
 def holes():
     """The plate's holes as shapely sees them, from the same numbers, not from the DXF."""
     return [Point(20, 30).buffer(6, resolution=1024), LineString([(40, 30), (60, 30)]).buffer(3, resolution=1024),
@@ -122,52 +132,69 @@ class Leads(unittest.TestCase):
         cls.dir = tempfile.TemporaryDirectory()
         cls.folder = cls.dir.name
         plate(os.path.join(cls.folder, "plate.dxf"))
-        # A hole 1.5 mm beside the outline's corner where nearest starts it,
-        # and one with no room for any lead.
-        plate(os.path.join(cls.folder, "crowded.dxf"),
-              lambda m: (m.add_circle((97, 3.5), 1.2), m.add_circle((50, 50), 0.4)))
+        # Small parts 1.5 mm below the plate, 3 mm apart: no full lead of the
+        # plate's or of theirs fits between them; and a hole with no room for any.
+        plate(os.path.join(cls.folder, "crowded.dxf"), crowd)
 
     @classmethod
     def tearDownClass(cls):
         cls.dir.cleanup()
 
-    def check_leads(self, program, part, kind, half_kerf):
-        contours = runs(program)
-        self.assertGreaterEqual(len(contours), 4)
-        bodies = [LineString([p for m in run[1:-1] for p in m.points(0.0005)]) for run in contours]
-        for n, run in enumerate(contours):
-            lead_in, lead_out = run[0], run[-1]
-            outline = n == len(contours) - 1  # holes first, the outline last
-            hole = None if outline else min(holes(), key=lambda h: h.distance(Point(lead_in.end)))
-            for lead, join in ((lead_in, lead_in.end), (lead_out, lead_out.start)):
+    def check_leads(self, contours, part, kind, half_kerf, hole_shapes, every=True):
+        """Each run's leads (its first and last move where they leave the
+        contour) on the waste side, tangent or square, crossing nothing; with
+        every, each run must have both."""
+        split = []
+        for run in contours:
+            has_in = len(run) > 1 and LineString([p for m in run[1:] for p in m.points(0.0005)]).distance(
+                Point(run[0].start)) > 0.01
+            rest = run[(1 if has_in else 0):-1]
+            has_out = len(rest) > 0 and LineString([p for m in rest for p in m.points(0.0005)]).distance(
+                Point(run[-1].end)) > 0.01
+            if every:
+                self.assertTrue(has_in and has_out, f"line {run[0].line}: a contour without both leads")
+            body = run[(1 if has_in else 0):(len(run) - 1 if has_out else len(run))]
+            split.append((run[0] if has_in else None, body, run[-1] if has_out else None))
+        bodies = [LineString([p for m in body for p in m.points(0.0005)]) for _, body, _ in split]
+        leads = [[LineString(lead.points(0.0005)) for lead in (lead_in, lead_out) if lead] for lead_in, _, lead_out in split]
+        for n, (lead_in, body, lead_out) in enumerate(split):
+            join_in = body[0].start
+            hole = next((h for h in hole_shapes if h.buffer(0.01).contains(Point(join_in))), None)
+            for lead, join in ((lead_in, join_in), (lead_out, body[-1].end)):
+                if lead is None:
+                    continue
                 where = f"contour {n + 1}, line {lead.line}"
                 self.assertEqual(lead.is_arc, kind == "arc", where)
                 for p in points_off_the_join(lead, join):
                     q = Point(p)
-                    if outline:
+                    if hole is None:
                         self.assertFalse(part.buffer(half_kerf - 0.01).contains(q), f"{where}: {p} in the part")
                     else:
                         self.assertTrue(hole.contains(q), f"{where}: {p} outside its hole")
                         self.assertGreater(part.distance(q), half_kerf - 0.01, f"{where}: {p} cuts the part")
-                # It crosses no other contour's cut.
+                # It crosses no other contour's cut, nor another contour's leads.
                 line = LineString(lead.points(0.0005))
                 for m, other in enumerate(bodies):
                     if m != n:
                         self.assertFalse(line.intersects(other), f"{where} crosses contour {m + 1}")
+                        for other_lead in leads[m]:
+                            self.assertFalse(line.intersects(other_lead), f"{where} crosses a lead of contour {m + 1}")
             # Tangential or square where each lead meets the contour.
-            for along, at in ((end_direction(lead_in), start_direction(run[1])),
-                              (start_direction(lead_out), end_direction(run[-2]))):
+            for lead, along, at in ((lead_in, lead_in and end_direction(lead_in), start_direction(body[0])),
+                                    (lead_out, lead_out and start_direction(lead_out), end_direction(body[-1]))):
+                if lead is None:
+                    continue
                 dot = along[0] * at[0] + along[1] * at[1]
                 if kind == "arc":
                     self.assertGreater(dot, math.cos(0.01), f"contour {n + 1}: the arc lead is not tangent")
                 else:
                     self.assertLess(abs(dot), 0.01, f"contour {n + 1}: the line lead is not square")
             # The overcut: the contour goes on past its start by OVERCUT along itself.
-            body = LineString([p for m in run[1:-1] for p in m.points(0.0005)])
-            self.assertLess(math.dist(substring(body, 0, OVERCUT).coords[-1], run[-2].end), 0.01,
+            line = LineString([p for m in body for p in m.points(0.0005)])
+            self.assertLess(math.dist(substring(line, 0, OVERCUT).coords[-1], body[-1].end), 0.01,
                             f"contour {n + 1}: overcut")
-            once_round = substring(body, 0, body.length - OVERCUT).coords[-1]
-            self.assertLess(math.dist(once_round, run[1].start), 0.01, f"contour {n + 1}: not once round, then the overcut")
+            once_round = substring(line, 0, line.length - OVERCUT).coords[-1]
+            self.assertLess(math.dist(once_round, body[0].start), 0.01, f"contour {n + 1}: not once round, then the overcut")
 
     def test_leads_lie_on_the_waste_side_and_join_as_their_kind(self):
         for kind in ("arc", "line"):
@@ -180,32 +207,34 @@ class Leads(unittest.TestCase):
                             f"path.start={start}")
                         self.assertEqual(status, 0, log)
                         self.assertNotIn("lead", log)
-                        self.check_leads(program, material(), kind, kerf / 2)
+                        self.check_leads(runs(program), material(), kind, kerf / 2, holes())
                         rejected, arcs = grbl_arc_rule.check_program(gcode_geometry.parse(program))
                         self.assertGreater(arcs, 0)
                         self.assertEqual(rejected, [])
 
-    def test_a_lead_that_would_cross_a_neighbouring_hole_is_moved_and_a_tiny_hole_goes_without(self):
+    def test_leads_among_close_neighbours_are_moved_or_shortened_and_a_tiny_hole_goes_without(self):
+        tiny = Point(50, 50).buffer(0.4, resolution=1024)
+        part = unary_union([material([tiny])] + SMALL_PARTS)
         for kind in ("arc", "line"):
             with self.subTest(kind=kind):
                 status, log, program = convert(self.folder, "crowded", f"cut.lead_in={LEAD_IN}",
                                                f"cut.lead_out={LEAD_OUT}", f"cut.overcut={OVERCUT}",
                                                f"cut.lead_kind={kind}")
                 self.assertEqual(status, 0, log)
-                self.assertIn("Note: 1 contour is cut without a lead: there is no room for it beside the contour "
-                              "(the first at 49.6/50.0)\n", log)
+                notes = [line for line in log.splitlines() if "cut without a lead" in line]
+                self.assertEqual(len(notes), 1, log)
+                self.assertRegex(notes[0], r"^Note: \d+ contours? (is|are) cut without a lead: there is no room for it "
+                                           r"beside the contour \(the first at -?\d+\.\d/-?\d+\.\d\)$")
+                # The tiny hole: its one run starts on its circle, no lead-in.
                 contours = runs(program)
-                tiny = [run for run in contours if all(math.dist(p, (50, 50)) < 0.41 for m in run for p in (m.start, m.end))]
-                self.assertEqual(len(tiny), 1)
-                others = [run for run in contours if run is not tiny[0]]
-                part = material([Point(97, 3.5).buffer(1.2, resolution=1024)])
-                outline = others[-1]
-                neighbour = Point(97, 3.5).buffer(1.2, resolution=1024)
-                for lead in (outline[0], outline[-1]):
-                    self.assertFalse(LineString(lead.points(0.0005)).intersects(neighbour.buffer(0.01)),
-                                     f"line {lead.line} crosses the hole beside the outline")
-                    for p in points_off_the_join(lead, lead.end if lead is outline[0] else lead.start):
-                        self.assertFalse(part.contains(Point(p)), f"line {lead.line}: {p} in the part")
+                on_tiny = [run for run in contours if math.dist(run[-1].start, (50, 50)) < 0.41]
+                self.assertEqual(len(on_tiny), 1)
+                self.assertAlmostEqual(math.dist(on_tiny[0][0].start, (50, 50)), 0.4, delta=0.001)
+                self.assertEqual(len(contours), len(SMALL_PARTS) + 5)
+                # Every lead there is on the waste side and clear of every other cut.
+                self.check_leads(contours, part, kind, 0.0, holes() + [tiny], every=False)
+                plate_outline = contours[-1]
+                self.assertGreater(len(plate_outline), 8, "the plate's outline keeps a lead")
 
     def test_leads_of_zero_change_nothing(self):
         _, _, drawn = convert(self.folder, "plate")
