@@ -321,6 +321,11 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
       found |= sinks.Error(ProblemKind::Unsupported, {},
                            "**ERROR** The kerf is cut only with [drawing] entities = \"all\": the cut follows the drawn line");
     }
+    if (AnyLeads(LeadOptionsFor(profile_, state_.drawing, kerfs, false)) || profile_.start != StartRule::Nearest) {
+      found |= sinks.Error(ProblemKind::Unsupported, {},
+                           "**ERROR** Leads, overcut, small holes and start rules are cut only with [drawing] entities = "
+                           "\"all\": the cut starts on the drawn line");
+    }
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);
     const ProgramCheck check = CheckProgram(state_.drawing, state_.plan, maxMoves, sinks);

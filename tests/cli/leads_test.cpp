@@ -189,5 +189,21 @@ TEST_F(LeadsCli, AHoleWithNoRoomForItsLeadIsNamedOnceWithTheCount) {
       << "one note for all";
 }
 
+// The classic reading has no contours to lead into: asked for, they are an
+// error, never dropped unsaid.
+TEST_F(LeadsCli, TheClassicReadingRefusesLeadsAndStartRules) {
+  const std::string bracket = std::string(EXAMPLES_DIR) + "/bracket.dxf";
+  for (const char* setting : {"cut.lead_in=2", "cut.overcut=1", "cut.small_hole=5", "path.start=corner"}) {
+    SCOPED_TRACE(setting);
+    const CliRun run = Run({"--set", setting, "-o", "bracket.TXT", bracket});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_TRUE(run.HasErrLine("**ERROR** Leads, overcut, small holes and start rules are cut only with [drawing] "
+                               "entities = \"all\": the cut starts on the drawn line"))
+        << run.err;
+  }
+  const CliRun plain = Run({"--set", "cut.lead_in=0", "-o", "bracket.TXT", bracket});
+  EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+}
+
 }  // namespace
 }  // namespace dxfcut::test
