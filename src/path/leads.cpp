@@ -434,6 +434,7 @@ class ContourLeads {
     const std::vector<Segment> body = StartedAt(closed_, at);
     const Vec join = body.front().start;
     const Vec tangent = StartTangent(body.front());
+    if (geom::Length(tangent) < 0.5) return std::nullopt;  // a piece of no length has no direction to join
     const double length = rule_.leadIn * scale;
     const Segment lead = LeadInAt(join, tangent, Waste(tangent), length, rule_.kind);
     if (!OnWasteSide(lead) || !fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
@@ -445,6 +446,7 @@ class ContourLeads {
     const std::vector<Segment> body = Body(at);
     const Vec join = body.back().end;
     const Vec tangent = EndTangent(body.back());
+    if (geom::Length(tangent) < 0.5) return std::nullopt;  // a piece of no length has no direction to join
     const double length = rule_.leadOut * scale;
     const Segment lead = LeadOutAt(join, tangent, Waste(tangent), length, rule_.kind);
     if (!OnWasteSide(lead) || !fitter_.Clear(lead, join, JoinSlack(length))) return std::nullopt;
