@@ -291,6 +291,72 @@ TEST(AddLeads, EachClosedContourGetsItsLeadStepsAndATinyHoleOneNote) {
   EXPECT_EQ(feeds, std::vector<double>(feeds.size(), 50.0));
 }
 
+// A plate 60 x 60 with a hole 40 x 40 started in the middle of its bottom
+// edge, at (30, 10), and, when asked, an island just above that start.
+Plate HoleWithIsland(bool island) {
+  test::DxfText text;
+  const auto square = [&text](double x0, double y0, double x1, double y1) {
+    const auto n = [](double v) { return std::to_string(v); };
+    text.Line("1", n(x0), n(y0), n(x1), n(y0))
+        .Line("1", n(x1), n(y0), n(x1), n(y1))
+        .Line("1", n(x1), n(y1), n(x0), n(y1))
+        .Line("1", n(x0), n(y1), n(x0), n(y0));
+  };
+  text.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES");
+  square(0, 0, 60, 60);
+  square(10, 10, 50, 50);
+  if (island) square(27, 11, 33, 15);
+  text.EndSec().Eof();
+  std::istringstream input(text.str());
+  test::RecordedReports sinks;
+  ReadOptions read;
+  read.modern = true;
+  Plate plate;
+  EXPECT_FALSE(HasErrors(ReadDrawing(plate.drawing, input, sinks.reports(), read)));
+  plate.plan = OrderContours(plate.drawing, ContourOptions{}, sinks.reports()).plan;
+  plate.plan = PlaceStarts(plate.drawing, std::move(plate.plan), StartRule::LongEdge);
+  return plate;
+}
+
+TEST(AddLeads, AHoleLeadThatWouldCrossAnIslandIsMovedAlongTheHole) {
+  for (const LeadKind kind : {LeadKind::Line, LeadKind::Arc}) {
+    SCOPED_TRACE(kind == LeadKind::Line ? "line" : "arc");
+    const LeadRule rule{.leadIn = 4, .leadOut = 0, .overcut = 0, .kind = kind};
+    const auto holeLead = [&](bool island) {
+      Plate plate = HoleWithIsland(island);
+      test::RecordedReports sinks;
+      const Planned led = AddLeads(plate.drawing, plate.plan, Leads(plate.drawing, rule), sinks.reports());
+      EXPECT_EQ(sinks.log.text(), "");
+      for (const PlannedContour& contour : led.plan.contours) {
+        if (contour.side == ContourSide::Hole && contour.leadIn != kNoEntity) {
+          return plate.drawing.PathOf(plate.drawing[contour.leadIn]).segments.front();
+        }
+      }
+      ADD_FAILURE() << "the hole has no lead-in";
+      return Segment{};
+    };
+    // Alone, the hole's lead joins it at the start the rule gave it.
+    const Segment alone = holeLead(false);
+    EXPECT_NEAR(alone.end.x, 30.0, 1e-9);
+    EXPECT_NEAR(alone.end.y, 10.0, 1e-9);
+    // With the island there, that lead would run into it: it is moved along
+    // the bottom edge, and no point of it lies in the island.
+    const Segment moved = holeLead(true);
+    EXPECT_NEAR(moved.end.y, 10.0, 1e-9);
+    EXPECT_GT(std::abs(moved.end.x - 30.0), 1.0);
+    const auto pointsInIsland = [](const Segment& lead) {
+      int count = 0;
+      for (int k = 0; k <= 1000; ++k) {
+        const Vec p = geom::PointOnSegment(lead, k / 1000.0);
+        if (p.x >= 27 && p.x <= 33 && p.y >= 11 && p.y <= 15) ++count;
+      }
+      return count;
+    };
+    EXPECT_GT(pointsInIsland(alone), 0) << "the test shows nothing: the lead at the start misses the island";
+    EXPECT_EQ(pointsInIsland(moved), 0);
+  }
+}
+
 TEST(AddLeads, NothingAskedChangesNothing) {
   Plate plate = PlatePlan();
   test::RecordedReports sinks;
