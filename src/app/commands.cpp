@@ -57,7 +57,7 @@ LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const
     lead.leadOut = rule && rule->leadOut ? *rule->leadOut : cut.leadOut;
     lead.overcut = rule && rule->overcut ? *rule->overcut : cut.overcut;
     lead.smallHoles = !marks;
-    lead.kind = profile.leadKind;
+    lead.kind = rule && rule->leadKind ? *rule->leadKind : profile.leadKind;
     lead.kerf = kerfCut && i < kerfs.size() ? kerfs[i] : 0.0;
     options.byLayer.push_back(lead);
   }

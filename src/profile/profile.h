@@ -35,6 +35,7 @@ struct LayerRule {
   std::optional<double> leadIn;   // mm; none: [cut] lead_in
   std::optional<double> leadOut;  // mm; none: [cut] lead_out
   std::optional<double> overcut;  // mm; none: [cut] overcut
+  std::optional<LeadKind> leadKind;  // none: [cut] lead_kind
   bool operator==(const LayerRule&) const = default;
 };
 

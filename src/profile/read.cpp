@@ -436,7 +436,7 @@ class ProfileReader {
   std::optional<LayerRule> ReadLayerTable(const toml::table& table, const toml::node& node, const std::string& what) {
     const Section rule{table, what};
     const std::size_t errors = errors_.size();
-    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "lead_in", "lead_out", "overcut"});
+    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "lead_in", "lead_out", "overcut", "lead_kind"});
     LayerRule read;
     if (table.get("op") != nullptr && table.get("use") != nullptr) {
       Error(node.source(), what + " takes op or use, not both");
@@ -464,6 +464,9 @@ class ProfileReader {
     readLength("lead_in", read.leadIn);
     readLength("lead_out", read.leadOut);
     readLength("overcut", read.overcut);
+    LeadKind kind = LeadKind::Arc;
+    ReadChoice(rule, "lead_kind", std::array{LeadKind::Arc, LeadKind::Line}, kind);
+    if (table.get("lead_kind") != nullptr) read.leadKind = kind;
     if (errors_.size() != errors) return std::nullopt;
     if (IsWorked(read.use) && table.get("feed") == nullptr) {
       Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");

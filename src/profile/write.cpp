@@ -48,7 +48,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // The shortest form that reads back as rule: a feed, a word, or a table.
 std::string RuleText(const LayerRule& rule) {
-  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.leadIn && !rule.leadOut && !rule.overcut;
+  const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.leadIn && !rule.leadOut && !rule.overcut && !rule.leadKind;
   if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
   if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
   if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
@@ -62,6 +62,7 @@ std::string RuleText(const LayerRule& rule) {
   if (rule.leadIn) text += ", lead_in = " + Real(*rule.leadIn);
   if (rule.leadOut) text += ", lead_out = " + Real(*rule.leadOut);
   if (rule.overcut) text += ", overcut = " + Real(*rule.overcut);
+  if (rule.leadKind) text += ", lead_kind = " + Quoted(ToText(*rule.leadKind));
   return text + " }";
 }
 

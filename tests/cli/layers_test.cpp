@@ -148,8 +148,8 @@ TEST_F(LayersCli, SettingsTakeTheLastThatGivesThem) {
        {"lead_in = 3.0", "lead_out = 0.0", "lead_kind = \"line\"", "overcut = 0.5", "small_hole = 12.0",
         "small_hole_feed = 60.0", "start = \"long-edge\""}},
       {"no leads by default", {}, {"lead_in = 0.0", "lead_kind = \"arc\"", "small_hole_feed = 100.0", "start = \"nearest\""}},
-      {"a layer's own leads", {"--set", "layers.CUT={feed=900,lead_in=2,lead_out=1,overcut=0.5}"},
-       {"\"CUT\" = { op = \"cut\", feed = 900.0, lead_in = 2.0, lead_out = 1.0, overcut = 0.5 }"}},
+      {"a layer's own leads", {"--set", "layers.CUT={feed=900,lead_in=2,lead_out=1,overcut=0.5,lead_kind=\"line\"}"},
+       {"\"CUT\" = { op = \"cut\", feed = 900.0, lead_in = 2.0, lead_out = 1.0, overcut = 0.5, lead_kind = \"line\" }"}},
       {"a bundled base by name", {"--profile", "shop/grbl-laser.toml"}, {"extension = \".nc\"", "\"MARK\" = { op = \"engrave\", feed = 3000.0, power = 200.0 }"}},
   };
   Write("shop/grbl-laser.toml", "base = \"grbl\"\n[layers]\nMARK = { op = \"engrave\", feed = 3000, power = 200 }\n");

@@ -83,7 +83,7 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
       // on along each (on the circle to 180 + 38.2 degrees).
       {"line lead-ins and an overcut of the layer",
        "plate.dxf",
-       {"layers.CUT={feed=1000,lead_in=2,overcut=1}", "cut.lead_kind=line"},
+       {"layers.CUT={feed=1000,lead_in=2,overcut=1,lead_kind=\"line\"}"},
        "G0 X6.5 Y8\r\nM3 S1000\r\nG1 X4.5 Y8 F1000\r\nG3 X7.5 Y8 I1.5 J0\r\nG3 X4.5 Y8 I-1.5 J0\r\n"
        "G3 X4.821 Y7.072 I1.5 J0\r\nM5\r\n"
        "G0 X0 Y-2\r\nM3 S1000\r\nG1 X0 Y0\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X1 Y0\r\nM5\r\n"},
