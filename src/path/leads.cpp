@@ -178,12 +178,6 @@ double Perimeter(const std::vector<Segment>& pieces) {
   return total;
 }
 
-// The end of pieces after walking `at` mm along the closed run from its start.
-struct OnContour {
-  Vec point;
-  Vec tangent;
-};
-
 class LeadFitter {
  public:
   explicit LeadFitter(std::vector<Outline> outlines) : outlines_(std::move(outlines)), seen_(outlines_.size(), 0) {
@@ -504,6 +498,38 @@ bool LeadClear(const Segment& lead, Vec join, const std::vector<Segment>& pieces
   return LeadFitter(std::move(one)).Clear(lead, join, JoinSlack(geom::SegmentLength(lead)));
 }
 
+namespace {
+
+// Appends the steps of one closed contour with its leads and overcut, and
+// records them on contour; false when a lead asked for had no room.
+bool LeadContour(Drawing& drawing, LeadFitter& fitter, std::vector<Segment> closed, const Entity& like,
+                 const LeadRule& rule, PlannedContour& contour, std::vector<PlanStep>& steps) {
+  const bool hole = contour.side == ContourSide::Hole;
+  // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
+  const bool ccw = TwiceArea(closed) > 0.0;
+  const ContourLeads leads(fitter, closed, hole, ccw == hole, rule);
+  const Fitted fitted = leads.Fit();
+  if (fitted.in) {
+    fitter.Add(*fitted.in);
+    const PlanStep step = AddPathStep(drawing, like, {*fitted.in}, false);
+    contour.leadIn = step.entity;
+    steps.push_back(step);
+  }
+  steps.push_back(AddPathStep(drawing, like, leads.Body(fitted.at), rule.overcut == 0.0));
+  if (fitted.out) {
+    fitter.Add(*fitted.out);
+    const PlanStep step = AddPathStep(drawing, like, {*fitted.out}, false);
+    contour.leadOut = step.entity;
+    steps.push_back(step);
+  }
+  const Vec start = fitted.in ? fitted.in->start : StartedAt(closed, fitted.at).front().start;
+  contour.startX = start.x;
+  contour.startY = start.y;
+  return (rule.leadIn == 0.0 || fitted.in) && (rule.leadOut == 0.0 || fitted.out);
+}
+
+}  // namespace
+
 Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options, const Reports& reports) {
   std::vector<Outline> outlines(plan.contours.size());
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
@@ -523,49 +549,23 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
     PlannedContour contour = plan.contours[c];
     const auto first = static_cast<std::uint32_t>(out.plan.steps.size());
-    const auto keep = [&] {
+    const std::vector<Segment>& closed = fitter[static_cast<std::uint32_t>(c)].pieces;
+    const LeadRule rule = contour.layerName < options.byLayer.size() ? options.byLayer[contour.layerName] : LeadRule{};
+    const bool leads = contour.closed && !closed.empty() && (rule.leadIn > 0.0 || rule.leadOut > 0.0 || rule.overcut > 0.0);
+    if (contour.closed && contour.side == ContourSide::Hole && rule.smallHoles && options.smallHole > 0.0 &&
+        !closed.empty() && HoleSize(closed) + rule.kerf < options.smallHole) {
+      contour.feedShare = options.smallHoleShare;
+    }
+    if (leads) {
+      const Entity like = drawing[plan.steps[contour.firstStep].entity];  // by value: AddPath may move the table
+      const ProblemPlace drawnStart = ProblemPlace::At(contour.startX, contour.startY);
+      // A copy: the leads taken join the fitter, whose table may move.
+      if (!LeadContour(drawing, fitter, closed, like, rule, contour, out.plan.steps) && leftOut++ == 0) {
+        firstLeftOut = drawnStart;
+      }
+    } else {
       out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + contour.firstStep,
                             plan.steps.begin() + contour.endStep);
-    };
-    // A copy: the leads taken join the fitter, whose table may move.
-    const std::vector<Segment> closed = fitter[static_cast<std::uint32_t>(c)].pieces;
-    if (!contour.closed || closed.empty()) {
-      keep();
-    } else {
-      const LeadRule rule = contour.layerName < options.byLayer.size() ? options.byLayer[contour.layerName] : LeadRule{};
-      const bool hole = contour.side == ContourSide::Hole;
-      if (hole && rule.smallHoles && options.smallHole > 0.0 && HoleSize(closed) + rule.kerf < options.smallHole) {
-        contour.feedShare = options.smallHoleShare;
-      }
-      if (rule.leadIn > 0.0 || rule.leadOut > 0.0 || rule.overcut > 0.0) {
-        // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
-        const bool ccw = TwiceArea(closed) > 0.0;
-        const ContourLeads leads(fitter, closed, hole, ccw == hole, rule);
-        const Fitted fitted = leads.Fit();
-        if ((rule.leadIn > 0.0 && !fitted.in) || (rule.leadOut > 0.0 && !fitted.out)) {
-          if (leftOut++ == 0) firstLeftOut = ProblemPlace::At(contour.startX, contour.startY);
-        }
-        const Entity& head = drawing[plan.steps[contour.firstStep].entity];
-        const Entity like = head;  // AddPath may move the entity table
-        if (fitted.in) fitter.Add(*fitted.in);
-        if (fitted.out) fitter.Add(*fitted.out);
-        if (fitted.in) {
-          const PlanStep step = AddPathStep(drawing, like, {*fitted.in}, false);
-          contour.leadIn = step.entity;
-          out.plan.steps.push_back(step);
-        }
-        out.plan.steps.push_back(AddPathStep(drawing, like, leads.Body(fitted.at), rule.overcut == 0.0));
-        if (fitted.out) {
-          const PlanStep step = AddPathStep(drawing, like, {*fitted.out}, false);
-          contour.leadOut = step.entity;
-          out.plan.steps.push_back(step);
-        }
-        const Vec start = fitted.in ? fitted.in->start : StartedAt(closed, fitted.at).front().start;
-        contour.startX = start.x;
-        contour.startY = start.y;
-      } else {
-        keep();
-      }
     }
     contour.firstStep = first;
     contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
