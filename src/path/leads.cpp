@@ -330,6 +330,16 @@ bool Inside(const std::vector<Segment>& closed, Vec p) {
 // How far from the join a meeting is still the join itself.
 double JoinSlack(double length) { return std::max(1e-6, 1e-4 * length); }
 
+// The contour's own path from at, on past it by the overcut.
+std::vector<Segment> Body(const std::vector<Segment>& closed, double at, double overcut) {
+  std::vector<Segment> body = StartedAt(closed, at);
+  if (overcut > 0.0) {
+    const std::vector<Segment> again = FirstLength(body, std::min(overcut, Perimeter(closed)));
+    body.insert(body.end(), again.begin(), again.end());
+  }
+  return body;
+}
+
 struct Fitted {
   double at = 0.0;
   std::optional<Segment> in;
@@ -400,16 +410,6 @@ class ContourLeads {
     return fitted;
   }
 
-  // The contour's own path from at, on past it by the overcut.
-  std::vector<Segment> Body(double at) const {
-    std::vector<Segment> body = StartedAt(closed_, at);
-    if (rule_.overcut > 0.0) {
-      const std::vector<Segment> again = FirstLength(body, std::min(rule_.overcut, perimeter_));
-      body.insert(body.end(), again.begin(), again.end());
-    }
-    return body;
-  }
-
  private:
   double Wrapped(double at) const {
     double w = std::fmod(at, perimeter_);
@@ -437,7 +437,7 @@ class ContourLeads {
 
   std::optional<Segment> Out(double at, double scale) const {
     if (rule_.leadOut == 0.0) return std::nullopt;
-    const std::vector<Segment> body = Body(at);
+    const std::vector<Segment> body = Body(closed_, at, rule_.overcut);
     const Vec join = body.back().end;
     const Vec tangent = EndTangent(body.back());
     if (geom::Length(tangent) < 0.5) return std::nullopt;  // a piece of no length has no direction to join
@@ -500,24 +500,17 @@ bool LeadClear(const Segment& lead, Vec join, const std::vector<Segment>& pieces
 
 namespace {
 
-// Appends the steps of one closed contour with its leads and overcut, and
-// records them on contour; false when a lead asked for had no room.
-bool LeadContour(Drawing& drawing, LeadFitter& fitter, std::vector<Segment> closed, const Entity& like,
-                 const LeadRule& rule, PlannedContour& contour, std::vector<PlanStep>& steps) {
-  const bool hole = contour.side == ContourSide::Hole;
-  // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
-  const bool ccw = TwiceArea(closed) > 0.0;
-  const ContourLeads leads(fitter, closed, hole, ccw == hole, rule);
-  const Fitted fitted = leads.Fit();
+// Appends the steps of one closed contour with its leads and overcut as fitted, and
+// records them on contour.
+void AddLeadSteps(Drawing& drawing, const std::vector<Segment>& closed, const Entity& like, const LeadRule& rule,
+                  const Fitted& fitted, PlannedContour& contour, std::vector<PlanStep>& steps) {
   if (fitted.in) {
-    fitter.Add(*fitted.in);
     const PlanStep step = AddPathStep(drawing, like, {*fitted.in}, false);
     contour.leadIn = step.entity;
     steps.push_back(step);
   }
-  steps.push_back(AddPathStep(drawing, like, leads.Body(fitted.at), rule.overcut == 0.0));
+  steps.push_back(AddPathStep(drawing, like, Body(closed, fitted.at, rule.overcut), rule.overcut == 0.0));
   if (fitted.out) {
-    fitter.Add(*fitted.out);
     const PlanStep step = AddPathStep(drawing, like, {*fitted.out}, false);
     contour.leadOut = step.entity;
     steps.push_back(step);
@@ -525,7 +518,13 @@ bool LeadContour(Drawing& drawing, LeadFitter& fitter, std::vector<Segment> clos
   const Vec start = fitted.in ? fitted.in->start : StartedAt(closed, fitted.at).front().start;
   contour.startX = start.x;
   contour.startY = start.y;
-  return (rule.leadIn == 0.0 || fitted.in) && (rule.leadOut == 0.0 || fitted.out);
+}
+
+bool SamePieces(const std::vector<Segment>& a, const std::vector<Segment>& b) {
+  const auto same = [](Vec p, Vec q) { return p.x == q.x && p.y == q.y; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](const Segment& s, const Segment& t) {
+    return s.arc == t.arc && same(s.start, t.start) && same(s.end, t.end) && (!s.arc || (same(s.centre, t.centre) && s.ccw == t.ccw));
+  });
 }
 
 }  // namespace
@@ -546,6 +545,7 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
   out.plan.contours.reserve(plan.contours.size());
   std::size_t leftOut = 0;
   ProblemPlace firstLeftOut;
+  std::optional<Fitted> before;  // of the contour before, when it got leads
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
     PlannedContour contour = plan.contours[c];
     const auto first = static_cast<std::uint32_t>(out.plan.steps.size());
@@ -558,12 +558,25 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
     }
     if (leads) {
       const Entity like = drawing[plan.steps[contour.firstStep].entity];  // by value: AddPath may move the table
-      const ProblemPlace drawnStart = ProblemPlace::At(contour.startX, contour.startY);
-      // A copy: the leads taken join the fitter, whose table may move.
-      if (!LeadContour(drawing, fitter, closed, like, rule, contour, out.plan.steps) && leftOut++ == 0) {
-        firstLeftOut = drawnStart;
+      // A layer's later passes of a contour follow it, the same pieces: the same leads.
+      const bool again = before && c > 0 && plan.contours[c - 1].layerName == contour.layerName &&
+                         SamePieces(closed, fitter[static_cast<std::uint32_t>(c - 1)].pieces);
+      if (!again) {
+        const bool hole = contour.side == ContourSide::Hole;
+        // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
+        const bool ccw = TwiceArea(closed) > 0.0;
+        before = ContourLeads(fitter, closed, hole, ccw == hole, rule).Fit();
+        if (((rule.leadIn > 0.0 && !before->in) || (rule.leadOut > 0.0 && !before->out)) && leftOut++ == 0) {
+          firstLeftOut = ProblemPlace::At(contour.startX, contour.startY);
+        }
       }
+      // A copy: the leads taken join the fitter, whose table may move.
+      const std::vector<Segment> pieces = closed;
+      if (!again && before->in) fitter.Add(*before->in);
+      if (!again && before->out) fitter.Add(*before->out);
+      AddLeadSteps(drawing, pieces, like, rule, *before, contour, out.plan.steps);
     } else {
+      before.reset();
       out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + contour.firstStep,
                             plan.steps.begin() + contour.endStep);
     }

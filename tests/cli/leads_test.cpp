@@ -97,6 +97,14 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
        "G3 X5.5 Y7 I1 J0\r\nM5\r\n"
        "G0 X-2 Y-2\r\nM3 S1000\r\nG2 X0 Y0 I2 J0\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\n"
        "G2 X-1 Y-1 I-1 J0\r\nM5\r\n"},
+      // The second pass meets the first's lead where it lies: it takes the same, not one moved off it.
+      {"each pass of a layer cut twice has the same lead",
+       "plate.dxf",
+       {"layers.CUT={feed=1000,passes=2}", "cut.lead_in=2", "cut.lead_kind=line"},
+       "G0 X6.5 Y8\r\nM3 S1000\r\nG1 X4.5 Y8 F1000\r\nG3 X7.5 Y8 I1.5 J0\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X6.5 Y8\r\nM3 S1000\r\nG1 X4.5 Y8\r\nG3 X7.5 Y8 I1.5 J0\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y-2\r\nM3 S1000\r\nG1 X0 Y0\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"
+       "G0 X0 Y-2\r\nM3 S1000\r\nG1 X0 Y0\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
       {"start at the sharpest corner",
        "notched.dxf",
        {"path.start=corner"},
