@@ -49,12 +49,12 @@ std::vector<geom::Segment> ContourSegments(const Drawing& drawing, const Cutting
 double TwiceArea(const std::vector<geom::Segment>& pieces) {
   double sum = 0.0;
   for (const geom::Segment& s : pieces) {
-    const int samples = s.arc ? 16 : 1;
-    geom::Vec a = s.start;
-    for (int k = 1; k <= samples; ++k) {
-      const geom::Vec b = geom::PointOnSegment(s, static_cast<double>(k) / samples);
-      sum += geom::Cross(a, b);
-      a = b;
+    sum += geom::Cross(s.start, s.end);
+    // An arc adds the circular segment between it and its chord: r^2 (t - sin t) for a signed sweep t.
+    if (s.arc) {
+      const double r = geom::Radius(s);
+      const double t = geom::SweepAngle(s);
+      sum += r * r * (t - std::sin(t));
     }
   }
   return sum;

@@ -44,16 +44,20 @@ struct Box {
   }
 };
 
-// Whether direction p from the centre lies on the arc, ends included.
+// Whether direction p from the centre lies on the arc, ends included; by
+// signs of cross products alone, as this runs for every piece a lead meets.
 bool OnArc(const Segment& arc, Vec p) {
-  const double sweep = std::abs(geom::SweepAngle(arc));
-  const Vec a = arc.start - arc.centre;
-  const Vec b = p - arc.centre;
-  double angle = std::atan2(geom::Cross(a, b), geom::Dot(a, b));
-  if (!arc.ccw) angle = -angle;
-  if (angle < 0.0) angle += 2.0 * std::numbers::pi;
-  constexpr double kSlack = 1e-9;
-  return angle <= sweep + kSlack || angle >= 2.0 * std::numbers::pi - kSlack;
+  // Clockwise arcs as the counter-clockwise one from their end to their start.
+  const Vec a = (arc.ccw ? arc.start : arc.end) - arc.centre;
+  const Vec b = (arc.ccw ? arc.end : arc.start) - arc.centre;
+  const Vec q = p - arc.centre;
+  const double slack = 1e-9 * geom::Dot(a, a);
+  const bool afterStart = geom::Cross(a, q) >= -slack;
+  const bool beforeEnd = geom::Cross(q, b) >= -slack;
+  const double chord = geom::Cross(a, b);
+  // Up to a half turn: between both ends; more: not strictly between them the other way round.
+  if (chord > 0.0 || (chord == 0.0 && geom::Dot(a, b) < 0.0)) return afterStart && beforeEnd;
+  return afterStart || beforeEnd;
 }
 
 Box BoxOf(const Segment& s) {
