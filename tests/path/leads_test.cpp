@@ -167,10 +167,46 @@ TEST(HoleSize, DiameterOfARoundHoleElseTheSmallerSideOfItsBox) {
       {"circle", Circle({3, 4}, 2.5), 5.0},
       {"rectangle", Polygon({{0, 0}, {10, 0}, {10, 4}, {0, 4}}), 4.0},
       {"slot: its width, arcs counted to their extremes", slot, 6.0},
+      // Three quarters of a circle of radius 2 and two radii: its box is the whole circle's.
+      {"a pie with a slice out, counter-clockwise",
+       {geom::ArcSegment({2, 0}, {0, -2}, {0, 0}, true), geom::LineSegment({0, -2}, {0, 0}), geom::LineSegment({0, 0}, {2, 0})},
+       4.0},
+      {"the same pie clockwise",
+       {geom::LineSegment({2, 0}, {0, 0}), geom::LineSegment({0, 0}, {0, -2}), geom::ArcSegment({0, -2}, {2, 0}, {0, 0}, false)},
+       4.0},
+      {"a quarter pie: only the quarter's extremes",
+       {geom::ArcSegment({2, 0}, {0, 2}, {0, 0}, true), geom::LineSegment({0, 2}, {0, 0}), geom::LineSegment({0, 0}, {2, 0})},
+       2.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(HoleSize(c.closed), c.size, 1e-12);
+  }
+}
+
+TEST(TwiceArea, ArcsCountTheirWholeCircularSegment) {
+  std::vector<Segment> slot = {geom::LineSegment({40, 27}, {60, 27}), geom::ArcSegment({60, 27}, {60, 33}, {60, 30}, true),
+                               geom::LineSegment({60, 33}, {40, 33}), geom::ArcSegment({40, 33}, {40, 27}, {40, 30}, true)};
+  std::vector<Segment> backwards;
+  for (auto it = slot.rbegin(); it != slot.rend(); ++it) backwards.push_back(Reversed(*it));
+  const struct {
+    const char* name;
+    std::vector<Segment> closed;
+    double twiceArea;
+  } cases[] = {
+      {"circle of radius 2", Circle({5, 5}, 2), 8 * M_PI},
+      {"the circle clockwise", [] {
+         std::vector<Segment> cw;
+         EXPECT_EQ(geom::CircleSegments({5, 5}, 2, false, cw), geom::Outcome::Done);
+         return cw;
+       }(), -8 * M_PI},
+      {"square of side 10", Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), 200},
+      {"slot 20 long, 6 wide", slot, 240 + 18 * M_PI},
+      {"the slot clockwise", backwards, -(240 + 18 * M_PI)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(TwiceArea(c.closed), c.twiceArea, 1e-9);
   }
 }
 
