@@ -167,13 +167,17 @@ TEST(HoleSize, DiameterOfARoundHoleElseTheSmallerSideOfItsBox) {
       {"circle", Circle({3, 4}, 2.5), 5.0},
       {"rectangle", Polygon({{0, 0}, {10, 0}, {10, 4}, {0, 4}}), 4.0},
       {"slot: its width, arcs counted to their extremes", slot, 6.0},
-      // Three quarters of a circle of radius 2 and two radii: its box is the whole circle's.
+      // Three quarters of a circle of radius 2, from 30 to 300 degrees, and two
+      // radii: its box reaches the circle at the top, left and bottom, and
+      // sqrt(3) to the right: 2 + sqrt(3) wide, 4 high.
       {"a pie with a slice out, counter-clockwise",
-       {geom::ArcSegment({2, 0}, {0, -2}, {0, 0}, true), geom::LineSegment({0, -2}, {0, 0}), geom::LineSegment({0, 0}, {2, 0})},
-       4.0},
+       {geom::ArcSegment({std::sqrt(3.0), 1}, {1, -std::sqrt(3.0)}, {0, 0}, true), geom::LineSegment({1, -std::sqrt(3.0)}, {0, 0}),
+        geom::LineSegment({0, 0}, {std::sqrt(3.0), 1})},
+       2 + std::sqrt(3.0)},
       {"the same pie clockwise",
-       {geom::LineSegment({2, 0}, {0, 0}), geom::LineSegment({0, 0}, {0, -2}), geom::ArcSegment({0, -2}, {2, 0}, {0, 0}, false)},
-       4.0},
+       {geom::LineSegment({std::sqrt(3.0), 1}, {0, 0}), geom::LineSegment({0, 0}, {1, -std::sqrt(3.0)}),
+        geom::ArcSegment({1, -std::sqrt(3.0)}, {std::sqrt(3.0), 1}, {0, 0}, false)},
+       2 + std::sqrt(3.0)},
       {"a quarter pie: only the quarter's extremes",
        {geom::ArcSegment({2, 0}, {0, 2}, {0, 0}, true), geom::LineSegment({0, 2}, {0, 0}), geom::LineSegment({0, 0}, {2, 0})},
        2.0},
