@@ -137,6 +137,19 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
   }
 }
 
+// The tool goes down where the lead-in starts, off the part, not on its edge.
+TEST_F(LeadsCli, TheToolPlungesAtTheLeadInStart) {
+  Write("plate.dxf", SquareWithHole());
+  const CliRun run = Run({"--profile", "grbl", "-o", "-", "--quiet", "--set", "tool.mode=z", "--set", "cut.lead_in=2",
+                          "--set", "cut.lead_kind=line", "plate.dxf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const std::string hole = std::string(kHead) +
+                           "G0 Z5\r\nG0 X6.5 Y8\r\nM3 S1000\r\nG1 Z-1 F100\r\nG1 X4.5 Y8 F1000\r\n"
+                           "G3 X7.5 Y8 I1.5 J0\r\nG3 X4.5 Y8 I-1.5 J0\r\nG0 Z5\r\nM5\r\n"
+                           "G0 X0 Y-2\r\nM3 S1000\r\nG1 Z-1 F100\r\nG1 X0 Y0 F1000\r\n";
+  EXPECT_EQ(run.out.substr(0, hole.size()), hole);
+}
+
 // The hole of SquareWithHole on MARK instead: a mark inside the square.
 std::string SquareWithMark() {
   std::string drawing = SquareWithHole();
