@@ -39,6 +39,8 @@ echo "The plain scan at 10^5 entities takes a minute or two per drawing."
 "$build/bench/whole/dxfcut_run_bench" "$@"
 # Contour planning: plates up to 10^6 pieces, and the shapes that once made it quadratic.
 "$build/bench/contours/dxfcut_contour_bench" "$@"
+# The leads stage on sheets of parts, beside the planning before it.
+"$build/bench/contours/dxfcut_leads_bench" "$@"
 # Peak memory of whole runs: per move, per CIRCLE, per entity of classic and today's drawings.
 "$build/bench/memory/dxfcut_memory_bench" "$@"
 # The window, offscreen, against dxfcut on the same drawings.

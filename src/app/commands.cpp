@@ -14,6 +14,8 @@
 #include "path/contour_path.h"
 #include "path/flatten.h"
 #include "path/kerf.h"
+#include "path/leads.h"
+#include "path/start.h"
 #include "moves/figures.h"
 #include "picture/svg.h"
 #include "gcode/writer.h"
@@ -34,6 +36,38 @@ std::vector<double> KerfByLayer(const Profile& profile, const Drawing& drawing) 
     kerfs.push_back(rule && rule->kerf ? *rule->kerf : profile.kerf);
   }
   return kerfs;
+}
+
+// The leads and overcut of each of the drawing's layers: its rule's, else [cut]'s
+// (an engraved layer's: its rule's, else none).
+// kerfCut: the plan's contours are already offset by their layer's kerf.
+LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const std::vector<double>& kerfs,
+                           bool kerfCut) {
+  LeadOptions options;
+  options.smallHole = profile.smallHole;
+  options.smallHoleShare = profile.smallHoleFeed / 100.0;
+  options.byLayer.reserve(drawing.layerNames.size());
+  for (std::size_t i = 0; i < drawing.layerNames.size(); ++i) {
+    const std::optional<LayerRule> rule = RuleForLayer(profile, drawing.layerNames[i]);
+    LeadRule lead;
+    // A mark is not pierced: an engraved layer takes only the leads it names itself.
+    const bool marks = rule && rule->use == LayerUse::Engrave;
+    const LeadRule cut = marks ? LeadRule{} : LeadRule{profile.leadIn, profile.leadOut, profile.overcut};
+    lead.leadIn = rule && rule->leadIn ? *rule->leadIn : cut.leadIn;
+    lead.leadOut = rule && rule->leadOut ? *rule->leadOut : cut.leadOut;
+    lead.overcut = rule && rule->overcut ? *rule->overcut : cut.overcut;
+    lead.smallHoles = !marks;
+    lead.kind = rule && rule->leadKind ? *rule->leadKind : profile.leadKind;
+    lead.kerf = kerfCut && i < kerfs.size() ? kerfs[i] : 0.0;
+    options.byLayer.push_back(lead);
+  }
+  return options;
+}
+
+bool AnyLeads(const LeadOptions& options) {
+  return options.smallHole > 0.0 || std::any_of(options.byLayer.begin(), options.byLayer.end(), [](const LeadRule& r) {
+           return r.leadIn > 0.0 || r.leadOut > 0.0 || r.overcut > 0.0;
+         });
 }
 
 // "600.0 x 400.0 mm"
@@ -254,6 +288,8 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
                             : BuildCuttingLine(state_.drawing, sinks);
       state_.plan = std::move(planned.plan);
       found |= planned.findings;
+      // The start on the drawn contour: a corner of the part, not of the kerf's rounding.
+      state_.plan = PlaceStarts(state_.drawing, std::move(state_.plan), profile_.start);
       const std::vector<double> kerfs = KerfByLayer(profile_, state_.drawing);
       const bool kerf = std::any_of(kerfs.begin(), kerfs.end(), [](double k) { return k > 0.0; });
       if (kerf && profile_.compensation == KerfBy::Offset) {
@@ -263,6 +299,13 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
       } else if (kerf) {
         found |= sinks.Error(ProblemKind::Unsupported, {},
                              "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
+      }
+      const LeadOptions leads =
+          LeadOptionsFor(profile_, state_.drawing, kerfs, kerf && profile_.compensation == KerfBy::Offset);
+      if (AnyLeads(leads)) {
+        Planned led = AddLeads(state_.drawing, std::move(state_.plan), leads, sinks);
+        state_.plan = std::move(led.plan);
+        found |= led.findings;
       }
       // On the path as cut: the bridge left standing is the tab less the width of the cut.
       const std::vector<TabRule> tabs = TabRulesFor(profile_, state_.drawing);
@@ -284,6 +327,11 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     if (std::any_of(kerfs.begin(), kerfs.end(), [](double k) { return k > 0.0; })) {
       found |= sinks.Error(ProblemKind::Unsupported, {},
                            "**ERROR** The kerf is cut only with [drawing] entities = \"all\": the cut follows the drawn line");
+    }
+    if (AnyLeads(LeadOptionsFor(profile_, state_.drawing, kerfs, false)) || profile_.start != StartRule::Nearest) {
+      found |= sinks.Error(ProblemKind::Unsupported, {},
+                           "**ERROR** Leads, overcut, small holes and start rules are cut only with [drawing] entities = "
+                           "\"all\": the cut starts on the drawn line");
     }
     sinks.log.flush();
     if (!ticket.Report(Phase::Checking, 0.0)) return CancelOpen(path, trackedLog);

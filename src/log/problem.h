@@ -26,6 +26,7 @@ enum class ProblemKind : std::uint8_t {
   TooLarge,     // the program does not fit the machine's area
   NarrowerThanKerf,  // a contour the kerf's offset takes to nothing or turns inside out
   OpenOnTheLine,     // note: open contours cut without the kerf's offset
+  LeadLeftOut,       // note: contours without room for a lead beside them
   TabsLeftOut,       // note: an outline without a straight stretch for all its tabs
 };
 

@@ -25,4 +25,14 @@ enum class Direction : std::uint8_t {
   Conventional  // "conventional": outlines counter-clockwise, holes clockwise
 };
 
+// How a lead joins its contour: along a quarter circle tangent to it, or straight at a right angle.
+enum class LeadKind : std::uint8_t { Arc, Line };
+
+// Where a closed contour starts, and so its lead-in.
+enum class StartRule : std::uint8_t {
+  Nearest,  // "nearest": the vertex nearest the tool
+  Corner,   // "corner": the vertex of the sharpest angle
+  LongEdge  // "long-edge": the middle of the longest straight edge
+};
+
 }  // namespace dxfcut

@@ -42,6 +42,11 @@ struct PlannedContour {
   std::uint32_t layerName = 0;  // of its first piece: the layer whose operation cuts it
   double startX = 0.0;          // where it starts
   double startY = 0.0;
+  // Its lead-in and lead-out: path entities of its first and last step,
+  // cut on the waste side into and out of the contour.
+  EntityId leadIn = kNoEntity;
+  EntityId leadOut = kNoEntity;
+  double feedShare = 1.0;  // of its layer's feed: small holes are cut slower
 };
 
 struct CuttingPlan {

@@ -20,9 +20,8 @@ enum class MoveReason : std::uint8_t {
   ArcAsStraight,  // an arc whose ends meet on the output grid, written as a straight move
   Travel,         // between separate contours
   Tab,            // over a bridge left uncut on the contour: the tool off, or raised to the tab's height
-  // Declared for the work ahead; the walk makes none of these yet.
-  LeadIn,   // from the pierce point onto the contour
-  LeadOut,  // off the contour after its end
+  LeadIn,         // from the pierce point onto the contour
+  LeadOut,        // off the contour after its end
 };
 
 // Which side of the path the controller offsets the tool to (G40, G41, G42).

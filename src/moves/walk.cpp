@@ -187,6 +187,16 @@ class Walker {
       rapid = options_.layers[entity.layerName].rapid;
       power = options_.layers[entity.layerName].power;
     }
+    // A small hole's share of the feed; the classic line's contour keeps it whole.
+    if (frame.block == nullptr && contour_ != kNoContour) {
+      const PlannedContour& contour = plan_.contours[contour_];
+      if (contour.feedShare != 1.0) feed *= contour.feedShare;
+      pathReason_ = id == contour.leadIn    ? MoveReason::LeadIn
+                    : id == contour.leadOut ? MoveReason::LeadOut
+                                            : MoveReason::Entity;
+    } else {
+      pathReason_ = MoveReason::Entity;
+    }
     Motion motion{.frame = frame,
                   .id = id,
                   .entity = entity,
@@ -194,6 +204,7 @@ class Walker {
                   .power = power,
                   .feedChanged = feed != frame.lastFeed,
                   .straight = rapid ? MoveKind::Rapid : MoveKind::Straight};
+    motion.reason = pathReason_;
     if (tabStep_ && !rapid && LeavesTab()) {
       motion.reason = MoveReason::Tab;
       // Without heights the tool goes off over the tab.
@@ -286,7 +297,7 @@ class Walker {
       EnterAt(motion, from);
       const MovePoint start = options_.arcsFromTool ? tool_ : from;
       const MovePoint offset{Round(segment.centre.x - start.x), Round(segment.centre.y - start.y)};
-      Emit(motion, segment.ccw ? MoveKind::CounterClockwiseArc : MoveKind::ClockwiseArc, MoveReason::Entity, target,
+      Emit(motion, segment.ccw ? MoveKind::CounterClockwiseArc : MoveKind::ClockwiseArc, motion.reason, target,
            offset);
     }
   }
@@ -457,6 +468,7 @@ class Walker {
   bool passStarts_ = false;      // the step under way begins a pass after the first
   bool tabStep_ = false;         // the step under way is a tab
   bool spindleStopped_ = true;   // the tool's on lines start it
+  MoveReason pathReason_ = MoveReason::Entity;  // of the path entity under way: its contour's lead or itself
 };
 
 }  // namespace

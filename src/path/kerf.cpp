@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geom/offset.h"
+#include "path/contour_segments.h"
 
 namespace dxfcut {
 namespace {
@@ -25,53 +26,6 @@ std::string Shortest(double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
-}
-
-geom::Segment Reversed(geom::Segment s) {
-  std::swap(s.start, s.end);
-  s.ccw = !s.ccw;
-  return s;
-}
-
-// The pieces of one step, in the direction it is cut.
-void AppendStep(const Drawing& drawing, const PlanStep& step, std::vector<geom::Segment>& out) {
-  const Entity& entity = drawing[step.entity];
-  std::vector<geom::Segment> pieces;
-  if (entity.kind == kKindPath) {
-    pieces = drawing.PathOf(entity).segments;
-  } else if (entity.kind == kKindArc) {
-    const Arc& arc = drawing.ArcOf(entity);
-    pieces.push_back(geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true));
-  } else if (entity.kind == kKindPolyline) {
-    const std::vector<EntityId>& vertices = drawing.PolylineOf(entity).vertices;
-    for (std::size_t i = 1; i < vertices.size(); ++i) {
-      const Entity& a = drawing[vertices[i - 1]];
-      const Entity& b = drawing[vertices[i]];
-      pieces.push_back(geom::LineSegment({a.x0, a.y0}, {b.x0, b.y0}));
-    }
-  } else {
-    pieces.push_back(geom::LineSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}));
-  }
-  if (step.reversed) {
-    std::reverse(pieces.begin(), pieces.end());
-    for (geom::Segment& s : pieces) s = Reversed(s);
-  }
-  out.insert(out.end(), pieces.begin(), pieces.end());
-}
-
-// Twice the signed area: positive for a counter-clockwise contour.
-double TwiceArea(const std::vector<geom::Segment>& pieces) {
-  double sum = 0.0;
-  for (const geom::Segment& s : pieces) {
-    const int samples = s.arc ? 16 : 1;
-    geom::Vec a = s.start;
-    for (int k = 1; k <= samples; ++k) {
-      const geom::Vec b = geom::PointOnSegment(s, static_cast<double>(k) / samples);
-      sum += geom::Cross(a, b);
-      a = b;
-    }
-  }
-  return sum;
 }
 
 struct Extent {
@@ -129,7 +83,7 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
       continue;
     }
     drawn.clear();
-    for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStep(drawing, plan.steps[s], drawn);
+    for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStepSegments(drawing, plan.steps[s], drawn);
     const bool ccw = TwiceArea(drawn) > 0.0;
     // By the plan's side, so that parts inside a sheet border come out to size.
     const bool hole = contour.side == ContourSide::Hole;

@@ -185,10 +185,19 @@ Planned PlaceTabs(Drawing& drawing, CuttingPlan plan, std::span<const TabRule> r
     PlannedContour contour = drawn;
     contour.firstStep = static_cast<std::uint32_t>(out.plan.steps.size());
     const TabRule rule = contour.layerName < rulesByLayer.size() ? rulesByLayer[contour.layerName] : TabRule{};
+    // The leads stay as they are, first and last; tabs go on the contour between them.
+    PlannedContour body = drawn;
+    if (drawn.leadIn != kNoEntity && body.firstStep < body.endStep && plan.steps[body.firstStep].entity == drawn.leadIn) {
+      ++body.firstStep;
+    }
+    if (drawn.leadOut != kNoEntity && body.firstStep < body.endStep &&
+        plan.steps[body.endStep - 1].entity == drawn.leadOut) {
+      --body.endStep;
+    }
     std::optional<std::vector<geom::Segment>> pieces;
     if (contour.closed && contour.side == ContourSide::Outline && rule.count > 0 && rule.width > 0.0 &&
-        drawn.firstStep < drawn.endStep) {
-      pieces = PiecesOf(drawing, plan, drawn);
+        body.firstStep < body.endStep) {
+      pieces = PiecesOf(drawing, plan, body);
     }
     std::vector<Tab> tabs;
     if (pieces) {
@@ -208,11 +217,15 @@ Planned PlaceTabs(Drawing& drawing, CuttingPlan plan, std::span<const TabRule> r
       out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + drawn.firstStep,
                             plan.steps.begin() + drawn.endStep);
     } else {
-      const Entity head = drawing[plan.steps[drawn.firstStep].entity];
+      out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + drawn.firstStep,
+                            plan.steps.begin() + body.firstStep);
+      const Entity head = drawing[plan.steps[body.firstStep].entity];
       Entity shared;
       shared.layer = head.layer;
       shared.layerName = head.layerName;
       AppendWithTabs(drawing, shared, *pieces, at, tabs, rule.width, out.plan.steps);
+      out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + body.endStep,
+                            plan.steps.begin() + drawn.endStep);
     }
     contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
     out.plan.contours.push_back(contour);

@@ -147,4 +147,18 @@ std::string_view ToText(KerfBy compensation) {
   return compensation == KerfBy::Offset ? "offset" : "controller";
 }
 
+std::string_view ToText(LeadKind kind) { return kind == LeadKind::Arc ? "arc" : "line"; }
+
+std::string_view ToText(StartRule rule) {
+  switch (rule) {
+    case StartRule::Nearest:
+      return "nearest";
+    case StartRule::Corner:
+      return "corner";
+    case StartRule::LongEdge:
+      return "long-edge";
+  }
+  return "";
+}
+
 }  // namespace dxfcut

@@ -35,6 +35,10 @@ struct LayerRule {
   std::optional<int> tabs;      // tabs on each of its outlines; none: [cut] tabs
   std::optional<double> pierceDelay;   // s; none: [cut] pierce_delay
   std::optional<double> depthPerPass;  // mm; none: [tool] depth_per_pass
+  std::optional<double> leadIn;   // mm; none: [cut] lead_in
+  std::optional<double> leadOut;  // mm; none: [cut] lead_out
+  std::optional<double> overcut;  // mm; none: [cut] overcut
+  std::optional<LeadKind> leadKind;  // none: [cut] lead_kind
   bool operator==(const LayerRule&) const = default;
 };
 
@@ -100,6 +104,7 @@ struct Profile {
   double joinTolerance = 0.01;  // mm, ends this close join one contour
   Direction direction = Direction::AsDrawn;
   double rapidRate = 5000.0;  // mm/min, for the machining time estimate
+  StartRule start = StartRule::Nearest;
 
   // [cut]
   double kerf = 0.0;  // mm, the width of the cut; 0: the tool's centre follows the drawn line
@@ -108,6 +113,12 @@ struct Profile {
   int tabs = 0;              // bridges left on each outline
   double tabWidth = 5.0;     // mm, each along the outline
   double tabZ = 0.0;         // mm, the top of a tab (mode z)
+  double leadIn = 0.0;   // mm along the lead-in from the pierce point; 0: none
+  double leadOut = 0.0;  // mm
+  LeadKind leadKind = LeadKind::Arc;
+  double overcut = 0.0;         // mm cut again past the start
+  double smallHole = 0.0;       // mm, the size under which a closed hole is cut slower; 0: none
+  double smallHoleFeed = 100.0;  // percent of the layer's feed a small hole is cut at
 
   // [machine]
   std::optional<std::pair<double, double>> area;  // mm, X and Y the machine reaches; none: unchecked
@@ -143,6 +154,8 @@ std::string_view ToText(Direction direction);
 std::string_view ToText(LayerUse use);
 std::string_view ToText(HiddenLayers hidden);
 std::string_view ToText(KerfBy compensation);
+std::string_view ToText(LeadKind kind);
+std::string_view ToText(StartRule rule);
 
 // The profile as a TOML file that reads back as the same record: every key,
 // in the file's tables (dxfcut --show-profile).

@@ -204,6 +204,10 @@ bool ToleranceRange(double value) { return value >= kSmallestTolerance && value 
 constexpr double kLargestKerf = 100.0;  // mm: wider than any tool that cuts a 2-D part
 bool KerfRange(double value) { return value >= 0.0 && value <= kLargestKerf; }
 constexpr std::string_view kKerfRange = "a number from 0 to 100 (mm)";
+constexpr double kLongestLead = 1000.0;  // mm: past any sheet a lead could run on
+bool LeadRange(double value) { return value >= 0.0 && value <= kLongestLead; }
+constexpr std::string_view kLeadRange = "a number from 0 to 1000 (mm)";
+bool PercentRange(double value) { return value > 0.0 && value <= 100.0; }
 
 constexpr double kLongestWait = 3600.0;  // s
 bool WaitRange(double value) { return value >= 0.0 && value <= kLongestWait; }
@@ -441,7 +445,8 @@ class ProfileReader {
   std::optional<LayerRule> ReadLayerTable(const toml::table& table, const toml::node& node, const std::string& what) {
     const Section rule{table, what};
     const std::size_t errors = errors_.size();
-    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "tabs", "pierce_delay", "depth_per_pass"});
+    CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "tabs", "pierce_delay", "depth_per_pass",
+                     "lead_in", "lead_out", "overcut", "lead_kind"});
     LayerRule read;
     if (table.get("op") != nullptr && table.get("use") != nullptr) {
       Error(node.source(), what + " takes op or use, not both");
@@ -470,6 +475,17 @@ class ProfileReader {
     double perPass = 0.0;
     ReadNumber(rule, "depth_per_pass", kPassRange, PassRange, perPass);
     if (table.get("depth_per_pass") != nullptr) read.depthPerPass = perPass;
+    const auto readLength = [&](std::string_view key, std::optional<double>& out) {
+      double value = 0.0;
+      ReadNumber(rule, key, kLeadRange, LeadRange, value);
+      if (table.get(key) != nullptr) out = value;
+    };
+    readLength("lead_in", read.leadIn);
+    readLength("lead_out", read.leadOut);
+    readLength("overcut", read.overcut);
+    LeadKind kind = LeadKind::Arc;
+    ReadChoice(rule, "lead_kind", std::array{LeadKind::Arc, LeadKind::Line}, kind);
+    if (table.get("lead_kind") != nullptr) read.leadKind = kind;
     if (errors_.size() != errors) return std::nullopt;
     if (IsWorked(read.use) && table.get("feed") == nullptr) {
       Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");
@@ -548,17 +564,19 @@ class ProfileReader {
   }
 
   void ReadPath(const Section& section, Profile& profile) {
-    CheckKeys(section, {"contours", "join_tolerance", "direction", "rapid_rate"});
+    CheckKeys(section, {"contours", "join_tolerance", "direction", "rapid_rate", "start"});
     ReadBool(section, "contours", profile.contours);
     ReadNumber(section, "join_tolerance", kTolerance, ToleranceRange, profile.joinTolerance);
     ReadChoice(section, "direction",
                std::array{Direction::AsDrawn, Direction::Cw, Direction::Ccw, Direction::Climb, Direction::Conventional},
                profile.direction);
     ReadNumber(section, "rapid_rate", kPositive, Positive, profile.rapidRate);
+    ReadChoice(section, "start", std::array{StartRule::Nearest, StartRule::Corner, StartRule::LongEdge}, profile.start);
   }
 
   void ReadCut(const Section& section, Profile& profile) {
-    CheckKeys(section, {"kerf", "compensation", "pierce_delay", "tabs", "tab_width", "tab_z"});
+    CheckKeys(section, {"kerf", "compensation", "pierce_delay", "tabs", "tab_width", "tab_z", "lead_in", "lead_out",
+                        "lead_kind", "overcut", "small_hole", "small_hole_feed"});
     ReadNumber(section, "kerf", kKerfRange, KerfRange, profile.kerf);
     ReadChoice(section, "compensation", std::array{KerfBy::Offset, KerfBy::Controller},
                profile.compensation);
@@ -566,6 +584,13 @@ class ProfileReader {
     ReadInteger(section, "tabs", 0, 100, "an integer from 0 to 100", profile.tabs);
     ReadNumber(section, "tab_width", "a number above 0 up to 1000 (mm)", TabWidthRange, profile.tabWidth);
     ReadNumber(section, "tab_z", kFinite, Finite, profile.tabZ);
+    ReadNumber(section, "lead_in", kLeadRange, LeadRange, profile.leadIn);
+    ReadNumber(section, "lead_out", kLeadRange, LeadRange, profile.leadOut);
+    ReadChoice(section, "lead_kind", std::array{LeadKind::Arc, LeadKind::Line}, profile.leadKind);
+    ReadNumber(section, "overcut", kLeadRange, LeadRange, profile.overcut);
+    ReadNumber(section, "small_hole", kLeadRange, LeadRange, profile.smallHole);
+    ReadNumber(section, "small_hole_feed", "a number above 0 up to 100 (percent)", PercentRange,
+               profile.smallHoleFeed);
   }
 
   void ReadLimits(const Section& section, Profile& profile) {

@@ -49,7 +49,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 // The shortest form that reads back as rule: a feed, a word, or a table.
 std::string RuleText(const LayerRule& rule) {
   const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.tabs && !rule.pierceDelay &&
-                     !rule.depthPerPass;
+                     !rule.depthPerPass && !rule.leadIn && !rule.leadOut && !rule.overcut && !rule.leadKind;
   if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
   if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
   if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
@@ -63,6 +63,10 @@ std::string RuleText(const LayerRule& rule) {
   if (rule.tabs) text += ", tabs = " + std::to_string(*rule.tabs);
   if (rule.pierceDelay) text += ", pierce_delay = " + Real(*rule.pierceDelay);
   if (rule.depthPerPass) text += ", depth_per_pass = " + Real(*rule.depthPerPass);
+  if (rule.leadIn) text += ", lead_in = " + Real(*rule.leadIn);
+  if (rule.leadOut) text += ", lead_out = " + Real(*rule.leadOut);
+  if (rule.overcut) text += ", overcut = " + Real(*rule.overcut);
+  if (rule.leadKind) text += ", lead_kind = " + Quoted(ToText(*rule.leadKind));
   return text + " }";
 }
 
@@ -104,6 +108,7 @@ std::string ProfileToml(const Profile& profile) {
   text += "join_tolerance = " + Real(profile.joinTolerance) + "\n";
   text += "direction = " + Quoted(ToText(profile.direction)) + "\n";
   text += "rapid_rate = " + Real(profile.rapidRate) + "\n";
+  text += "start = " + Quoted(ToText(profile.start)) + "\n";
 
   text += "\n[cut]\n";
   text += "kerf = " + Real(profile.kerf) + "\n";
@@ -112,6 +117,12 @@ std::string ProfileToml(const Profile& profile) {
   text += "tabs = " + std::to_string(profile.tabs) + "\n";
   text += "tab_width = " + Real(profile.tabWidth) + "\n";
   text += "tab_z = " + Real(profile.tabZ) + "\n";
+  text += "lead_in = " + Real(profile.leadIn) + "\n";
+  text += "lead_out = " + Real(profile.leadOut) + "\n";
+  text += "lead_kind = " + Quoted(ToText(profile.leadKind)) + "\n";
+  text += "overcut = " + Real(profile.overcut) + "\n";
+  text += "small_hole = " + Real(profile.smallHole) + "\n";
+  text += "small_hole_feed = " + Real(profile.smallHoleFeed) + "\n";
 
   text += "\n[machine]\n";
   if (profile.area) {

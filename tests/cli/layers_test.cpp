@@ -142,6 +142,14 @@ TEST_F(LayersCli, SettingsTakeTheLastThatGivesThem) {
        {"--set", "cut.kerf=3", "--set", "cut.compensation=controller"},
        {"kerf = 3.0", "compensation = \"controller\""}},
       {"a layer's own kerf", {"--set", "layers.CUT={feed=900,kerf=0.2}"}, {"\"CUT\" = { op = \"cut\", feed = 900.0, kerf = 0.2 }"}},
+      {"leads, overcut, small holes and the start rule",
+       {"--set", "cut.lead_in=3", "--set", "cut.lead_kind=line", "--set", "cut.overcut=0.5", "--set",
+        "cut.small_hole=12", "--set", "cut.small_hole_feed=60", "--set", "path.start=long-edge"},
+       {"lead_in = 3.0", "lead_out = 0.0", "lead_kind = \"line\"", "overcut = 0.5", "small_hole = 12.0",
+        "small_hole_feed = 60.0", "start = \"long-edge\""}},
+      {"no leads by default", {}, {"lead_in = 0.0", "lead_kind = \"arc\"", "small_hole_feed = 100.0", "start = \"nearest\""}},
+      {"a layer's own leads", {"--set", "layers.CUT={feed=900,lead_in=2,lead_out=1,overcut=0.5,lead_kind=\"line\"}"},
+       {"\"CUT\" = { op = \"cut\", feed = 900.0, lead_in = 2.0, lead_out = 1.0, overcut = 0.5, lead_kind = \"line\" }"}},
       {"a bundled base by name", {"--profile", "shop/grbl-laser.toml"}, {"extension = \".nc\"", "\"MARK\" = { op = \"engrave\", feed = 3000.0, power = 200.0 }"}},
   };
   Write("shop/grbl-laser.toml", "base = \"grbl\"\n[layers]\nMARK = { op = \"engrave\", feed = 3000, power = 200 }\n");
@@ -175,6 +183,13 @@ TEST_F(LayersCli, ABadSettingIsAUsageErrorNamingIt) {
       {{"--set", "path.direction=up"},
        "dxfcut: --set path.direction=up: [path] direction must be \"as-drawn\", \"cw\", \"ccw\", \"climb\" or "
        "\"conventional\", not \"up\""},
+      {{"--set", "cut.lead_kind=spiral"},
+       "dxfcut: --set cut.lead_kind=spiral: [cut] lead_kind must be \"arc\" or \"line\", not \"spiral\""},
+      {{"--set", "cut.small_hole_feed=0"},
+       "dxfcut: --set cut.small_hole_feed=0: [cut] small_hole_feed must be a number above 0 up to 100 (percent), not 0"},
+      {{"--set", "cut.lead_in=-1"}, "dxfcut: --set cut.lead_in=-1: [cut] lead_in must be a number from 0 to 1000 (mm), not -1"},
+      {{"--set", "path.start=middle"},
+       "dxfcut: --set path.start=middle: [path] start must be \"nearest\", \"corner\" or \"long-edge\", not \"middle\""},
       {{"--set", "output.decimals=9"},
        "dxfcut: --set output.decimals=9: [output] decimals must be an integer from 2 to 4, not 9"},
       {{"--set", "layers.AUX"}, "dxfcut: --set layers.AUX: needs KEY=VALUE, such as path.direction=climb or layers.AUX=skip"},

@@ -115,6 +115,33 @@ TEST(DrawPicture, StartIsWhereTheFirstCutBeginsNotTheFirstTravel) {
   EXPECT_EQ(straight[0]->moveIndex, 9);
 }
 
+// A lead-in is where the tool goes on: the picture starts the cut there and
+// draws the leads as cuts, unmarked (they are no gap bridged).
+TEST(DrawPicture, LeadsAreCutsAndTheStartIsThePiercePoint) {
+  MoveList list;
+  list.Rapid(0, -2)
+      .Straight(0, 0, 600, MoveReason::LeadIn)
+      .Straight(20, 0, 600)
+      .Straight(20, 20, 600)
+      .Straight(0, 20, 600)
+      .Straight(0, 0, 600)
+      .Straight(1, 0, 600)
+      .Straight(1, -2, 600, MoveReason::LeadOut);
+  const Picture picture = DrawPicture(list.moves, {});
+  ASSERT_EQ(picture.paths.size(), 8u);
+  for (const std::size_t lead : {std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE(lead);
+    EXPECT_TRUE(picture.paths[lead].cut);
+    EXPECT_FALSE(picture.paths[lead].markedEntry);
+    EXPECT_EQ(picture.paths[lead].colour, picture.paths[2].colour);
+  }
+  const auto starts = MarkersOf(picture, MarkerKind::Start);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0]->at.x, 0.0);
+  EXPECT_EQ(starts[0]->at.y, -2.0);
+  EXPECT_TRUE(MarkersOf(picture, MarkerKind::Entry).empty());
+}
+
 // Arrow spacing is a quarter of 150.3 mm: the 100 mm edge gets two, the 80 mm
 // edge two, the 31.4 mm rounded corner and the 62.8 mm hole one each, the
 // 0.3 mm entry and the travels none.

@@ -332,7 +332,7 @@ const BadCase kBadCases[] = {
       "cut, machine, limits"}},
     {"unknown key of a layer", "[layers]\n\"0\" = { fed = 100 }\n",
      {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes, kerf, tabs, "
-      "pierce_delay, depth_per_pass"}},
+      "pierce_delay, depth_per_pass, lead_in, lead_out, overcut, lead_kind"}},
 
     {"table as a value", "output = 3\n", {"bad.toml:1:10: [output] must be a table, not 3"}},
     {"string for an integer", "[output]\ndecimals = \"3\"\n",
