@@ -261,8 +261,9 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
         state_.plan = std::move(cut.plan);
         found |= cut.findings;
       } else if (kerf) {
-        found |= sinks.Error(ProblemKind::Unsupported, {},
-                             "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
+        Planned cut = CompensateByController(state_.drawing, std::move(state_.plan), kerfs, sinks);
+        state_.plan = std::move(cut.plan);
+        found |= cut.findings;
       }
     }
     sinks.log.flush();

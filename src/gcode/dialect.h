@@ -36,6 +36,7 @@ class ProfileGCode final : public MoveSink {
 
   void ProgramStart() override;
   void ToolChange(bool cutting) override;
+  void CutterCompensation(Compensation side, double diameter) override;
   void Moved(const Move& move) override;
   void ProgramEnd() override;
   bool Stopped() const override { return out_.fail(); }

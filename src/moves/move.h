@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "model/compensation.h"
 #include "model/drawing.h"
 #include "model/plan.h"
 
@@ -24,9 +25,6 @@ enum class MoveReason : std::uint8_t {
   LeadOut,  // off the contour after its end
   Tab,      // a bridge left uncut on the contour, the tool raised over it
 };
-
-// Which side of the path the controller offsets the tool to (G40, G41, G42).
-enum class Compensation : std::uint8_t { Off, Left, Right };
 
 struct MovePoint {
   double x = 0.0;
@@ -70,7 +68,10 @@ class MoveSink {
   virtual void ContourEnd(const PlannedContour& /*contour*/, std::uint32_t /*index*/) {}
   // Declared for the work ahead; the walk calls none of these yet.
   virtual void Dwell(double /*seconds*/) {}
-  virtual void CutterCompensation(Compensation /*side*/) {}
+  // The plan's controller compensation: from the next move on the controller
+  // offsets the tool by half of diameter to side (Off: no more). Sent before
+  // a contour's lead-on move and after its last move.
+  virtual void CutterCompensation(Compensation /*side*/, double /*diameter*/) {}
   virtual void Moved(const Move& move) = 0;
   virtual void ProgramEnd() {}
   // True once the sink takes no more (its output failed): the walk stops

@@ -95,7 +95,123 @@ Extent ExtentOf(const std::vector<geom::Segment>& pieces) {
   return e;
 }
 
+// One closed contour of the plan at its kerf: its drawn pieces, which way is
+// out of the material, and whether the offset exists.
+struct KerfContour {
+  std::vector<geom::Segment> drawn;
+  double distance = 0.0;  // the offset's: > 0 to the left of the cut's direction
+  geom::OffsetContour moved;
+};
+
+KerfContour OffsetAtKerf(const Drawing& drawing, const CuttingPlan& plan, const PlannedContour& contour,
+                         double kerf) {
+  KerfContour out;
+  for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStep(drawing, plan.steps[s], out.drawn);
+  const bool ccw = TwiceArea(out.drawn) > 0.0;
+  // By the plan's side, so that parts inside a sheet border come out to size.
+  const bool hole = contour.side == ContourSide::Hole;
+  // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
+  const double half = kerf / 2.0;
+  out.distance = (ccw == hole) ? half : -half;
+  out.moved = geom::OffsetClosed(out.drawn, out.distance);
+  return out;
+}
+
+// The error for a contour whose offset failed: its place, what is too small there, the kerf.
+Findings ReportNarrow(const PlannedContour& contour, const KerfContour& cut, double kerf, const Reports& reports) {
+  const std::string kerfText = Shortest(kerf) + " mm";
+  const bool hole = contour.side == ContourSide::Hole;
+  const Extent e = ExtentOf(cut.drawn);
+  const std::string what = hole ? "Hole" : "Outline";
+  std::string text;
+  ProblemPlace place;
+  const double width = e.x1 - e.x0;
+  const double height = e.y1 - e.y0;
+  // A hole the kerf fills across is too small as a whole, not narrow in one place.
+  if (cut.moved.outcome == geom::OffsetOutcome::InsideOut && !(hole && std::min(width, height) <= kerf)) {
+    place = ProblemPlace::At(cut.moved.place.x, cut.moved.place.y);
+    text = "**ERROR** " + what + " at " + Fixed1(cut.moved.place.x) + "/" + Fixed1(cut.moved.place.y) +
+           " is narrower there than the kerf (" + kerfText + "): it is left out";
+  } else {
+    const double cx = 0.5 * (e.x0 + e.x1);
+    const double cy = 0.5 * (e.y0 + e.y1);
+    place = ProblemPlace::At(cx, cy);
+    const auto size = [](double v) { return Shortest(std::round(v * 1e3) / 1e3); };
+    const bool round = std::abs(width - height) < 1e-3;
+    const std::string sizeText = round ? size(width) : size(width) + " x " + size(height);
+    text = "**ERROR** " + what + " at " + Fixed1(cx) + "/" + Fixed1(cy) + " (" + sizeText + " mm) is " +
+           (round ? "smaller" : "narrower") + " than the kerf (" + kerfText + "): it is left out";
+  }
+  return reports.Error(ProblemKind::NarrowerThanKerf, place, text);
+}
+
+// Open contours have no side: one note for all of them.
+Findings NoteOpen(std::size_t open, const ProblemPlace& firstOpen, const Reports& reports) {
+  if (open == 0) return Findings::Clean;
+  const std::string text = "Note: " + std::to_string(open) +
+                           (open == 1 ? " open contour is" : " open contours are") +
+                           " cut on the line: an open contour has no side to move the kerf to";
+  return reports.Note(ProblemKind::OpenOnTheLine, firstOpen, text, text);
+}
+
+// Parents by their new places (newIndex by old contour); one left out hands
+// its children to its own parent. The end of the plan after its last step.
+void Renumber(const Drawing& drawing, const CuttingPlan& plan, const std::vector<std::uint32_t>& newIndex,
+              CuttingPlan& out) {
+  for (PlannedContour& contour : out.contours) {
+    std::uint32_t parent = contour.parent;
+    while (parent != kNoContour && newIndex[parent] == kNoContour) parent = plan.contours[parent].parent;
+    contour.parent = parent == kNoContour ? kNoContour : newIndex[parent];
+  }
+  if (!out.steps.empty()) {
+    const Entity& last = drawing[out.steps.back().entity];
+    out.endX = out.steps.back().reversed ? last.x0 : last.x1;
+    out.endY = out.steps.back().reversed ? last.y0 : last.y1;
+  }
+}
+
+// The unit tangent where the segment starts, in its direction.
+geom::Vec StartTangent(const geom::Segment& s) {
+  geom::Vec t = s.arc ? geom::Perp(s.start - s.centre) : s.end - s.start;
+  if (s.arc && !s.ccw) t = -t;
+  const double length = geom::Length(t);
+  return length > 0.0 ? (1.0 / length) * t : geom::Vec{1.0, 0.0};
+}
+
 }  // namespace
+
+ContourCompensation ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side, double kerf) {
+  ContourCompensation c;
+  c.side = side;
+  c.diameter = kerf;
+  const geom::Segment& first = drawn.front();
+  const geom::Vec t = StartTangent(first);
+  const geom::Vec waste = side == Compensation::Left ? geom::Perp(t) : -geom::Perp(t);
+  const double half = kerf / 2.0;
+  // A kerf away where the waste is that wide, else nearer: the tool at the
+  // pierce stays off the part, and the move stays longer than its radius.
+  geom::Vec entry = first.start + kerf * waste;
+  for (double share = 1.0; share > 0.5; share -= 0.05) {
+    const geom::Vec candidate = first.start + (share * kerf) * waste;
+    if (geom::DistanceToSegments(candidate, drawn) >= half) {
+      entry = candidate;
+      break;
+    }
+  }
+  c.entryX = entry.x;
+  c.entryY = entry.y;
+  // A straight lead-on square to the contour leaves up to a radius of its
+  // start uncut: a kerf more of the first piece closes it.
+  const double length = geom::SegmentLength(first);
+  const geom::Vec over = length > kerf ? geom::PointOnSegment(first, kerf / length) : first.end;
+  c.overlapX = over.x;
+  c.overlapY = over.y;
+  c.overlapArc = first.arc;
+  c.overlapCcw = first.ccw;
+  c.centreX = first.centre.x;
+  c.centreY = first.centre.y;
+  return c;
+}
 
 Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> kerfByLayer,
                   const Reports& reports) {
@@ -105,7 +221,6 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
-  std::vector<geom::Segment> drawn;
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
     PlannedContour contour = plan.contours[c];
     const auto keepAsDrawn = [&] {
@@ -122,55 +237,25 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
       keepAsDrawn();
       continue;
     }
-    const std::string kerfText = Shortest(kerf) + " mm";
     if (!contour.closed || contour.firstStep == contour.endStep) {
       if (open++ == 0) firstOpen = ProblemPlace::At(contour.startX, contour.startY);
       keepAsDrawn();
       continue;
     }
-    drawn.clear();
-    for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStep(drawing, plan.steps[s], drawn);
-    const bool ccw = TwiceArea(drawn) > 0.0;
-    // By the plan's side, so that parts inside a sheet border come out to size.
-    const bool hole = contour.side == ContourSide::Hole;
-    // The material is left of a counter-clockwise outline and right of a counter-clockwise hole.
-    const double half = kerf / 2.0;
-    const double distance = (ccw == hole) ? half : -half;
-    geom::OffsetContour moved = geom::OffsetClosed(drawn, distance);
-    if (moved.outcome != geom::OffsetOutcome::Done) {
-      const Extent e = ExtentOf(drawn);
-      const std::string what = hole ? "Hole" : "Outline";
-      std::string text;
-      ProblemPlace place;
-      const double width = e.x1 - e.x0;
-      const double height = e.y1 - e.y0;
-      // A hole the kerf fills across is too small as a whole, not narrow in one place.
-      if (moved.outcome == geom::OffsetOutcome::InsideOut && !(hole && std::min(width, height) <= kerf)) {
-        place = ProblemPlace::At(moved.place.x, moved.place.y);
-        text = "**ERROR** " + what + " at " + Fixed1(moved.place.x) + "/" + Fixed1(moved.place.y) +
-               " is narrower there than the kerf (" + kerfText + "): it is left out";
-      } else {
-        const double cx = 0.5 * (e.x0 + e.x1);
-        const double cy = 0.5 * (e.y0 + e.y1);
-        place = ProblemPlace::At(cx, cy);
-        const auto size = [](double v) { return Shortest(std::round(v * 1e3) / 1e3); };
-        const bool round = std::abs(width - height) < 1e-3;
-        const std::string sizeText = round ? size(width) : size(width) + " x " + size(height);
-        text = "**ERROR** " + what + " at " + Fixed1(cx) + "/" + Fixed1(cy) + " (" + sizeText + " mm) is " +
-               (round ? "smaller" : "narrower") + " than the kerf (" + kerfText + "): it is left out";
-      }
-      out.findings |= reports.Error(ProblemKind::NarrowerThanKerf, place, text);
+    KerfContour cut = OffsetAtKerf(drawing, plan, contour, kerf);
+    if (cut.moved.outcome != geom::OffsetOutcome::Done) {
+      out.findings |= ReportNarrow(contour, cut, kerf, reports);
       continue;
     }
     const Entity& head = drawing[plan.steps[contour.firstStep].entity];
     Entity pathHead;
     pathHead.layer = head.layer;
     pathHead.layerName = head.layerName;
-    pathHead.x0 = moved.segments.front().start.x;
-    pathHead.y0 = moved.segments.front().start.y;
-    pathHead.x1 = moved.segments.back().end.x;
-    pathHead.y1 = moved.segments.back().end.y;
-    const EntityId id = AddPath(drawing, pathHead, PathShape{kKindPath, true, std::move(moved.segments)});
+    pathHead.x0 = cut.moved.segments.front().start.x;
+    pathHead.y0 = cut.moved.segments.front().start.y;
+    pathHead.x1 = cut.moved.segments.back().end.x;
+    pathHead.y1 = cut.moved.segments.back().end.y;
+    const EntityId id = AddPath(drawing, pathHead, PathShape{kKindPath, true, std::move(cut.moved.segments)});
     newIndex[c] = static_cast<std::uint32_t>(out.plan.contours.size());
     contour.firstStep = static_cast<std::uint32_t>(out.plan.steps.size());
     out.plan.steps.push_back({id, false});
@@ -179,23 +264,45 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
     contour.startY = pathHead.y0;
     out.plan.contours.push_back(contour);
   }
-  // Parents by their new places; one left out hands its children to its own parent.
-  for (PlannedContour& contour : out.plan.contours) {
-    std::uint32_t parent = contour.parent;
-    while (parent != kNoContour && newIndex[parent] == kNoContour) parent = plan.contours[parent].parent;
-    contour.parent = parent == kNoContour ? kNoContour : newIndex[parent];
+  Renumber(drawing, plan, newIndex, out.plan);
+  out.findings |= NoteOpen(open, firstOpen, reports);
+  return out;
+}
+
+Planned CompensateByController(const Drawing& drawing, CuttingPlan plan, std::span<const double> kerfByLayer,
+                               const Reports& reports) {
+  Planned out;
+  out.plan.endX = plan.endX;
+  out.plan.endY = plan.endY;
+  std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
+  std::size_t open = 0;
+  ProblemPlace firstOpen;
+  for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    PlannedContour contour = plan.contours[c];
+    const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
+    ContourCompensation compensation;
+    if (kerf > 0.0 && (!contour.closed || contour.firstStep == contour.endStep)) {
+      if (open++ == 0) firstOpen = ProblemPlace::At(contour.startX, contour.startY);
+    } else if (kerf > 0.0) {
+      // Where our own offset fails, the controller's would gouge or stop.
+      const KerfContour cut = OffsetAtKerf(drawing, plan, contour, kerf);
+      if (cut.moved.outcome != geom::OffsetOutcome::Done) {
+        out.findings |= ReportNarrow(contour, cut, kerf, reports);
+        continue;
+      }
+      compensation = ControllerLeadOn(cut.drawn, cut.distance > 0.0 ? Compensation::Left : Compensation::Right, kerf);
+    }
+    newIndex[c] = static_cast<std::uint32_t>(out.plan.contours.size());
+    const auto first = static_cast<std::uint32_t>(out.plan.steps.size());
+    out.plan.steps.insert(out.plan.steps.end(), plan.steps.begin() + contour.firstStep,
+                          plan.steps.begin() + contour.endStep);
+    contour.firstStep = first;
+    contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
+    out.plan.contours.push_back(contour);
+    out.plan.compensation.push_back(compensation);
   }
-  if (!out.plan.steps.empty()) {
-    const Entity& last = drawing[out.plan.steps.back().entity];
-    out.plan.endX = out.plan.steps.back().reversed ? last.x0 : last.x1;
-    out.plan.endY = out.plan.steps.back().reversed ? last.y0 : last.y1;
-  }
-  if (open > 0) {
-    const std::string text = "Note: " + std::to_string(open) +
-                             (open == 1 ? " open contour is" : " open contours are") +
-                             " cut on the line: an open contour has no side to move the kerf to";
-    out.findings |= reports.Note(ProblemKind::OpenOnTheLine, firstOpen, text, text);
-  }
+  Renumber(drawing, plan, newIndex, out.plan);
+  out.findings |= NoteOpen(open, firstOpen, reports);
   return out;
 }
 

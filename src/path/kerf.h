@@ -6,7 +6,9 @@
 
 #include <span>
 
+#include "geom/segment.h"
 #include "log/reports.h"
+#include "model/compensation.h"
 #include "model/drawing.h"
 #include "model/plan.h"
 
@@ -20,5 +22,20 @@ namespace dxfcut {
 // and the kerf, and is left out of the plan.
 [[nodiscard]] Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> kerfByLayer,
                                 const Reports& reports);
+
+// The drawn path kept, each closed contour of a layer with a kerf compensated
+// by the controller instead (the plan's compensation, by contour): on the
+// side away from the material, the kerf as the tool's diameter. What the
+// offset could not cut is an error and left out, as for CutToKerf; open
+// contours are cut on the line, with the same note.
+[[nodiscard]] Planned CompensateByController(const Drawing& drawing, CuttingPlan plan,
+                                             std::span<const double> kerfByLayer, const Reports& reports);
+
+// The lead-on and overlap of one closed contour (drawn: its pieces in cutting
+// order) compensated to side by a tool of diameter kerf: a straight move onto
+// its start, square to it from the waste side, and, after it closes, a kerf
+// more of its first piece. The leads stage's lead-ins are to take its place.
+[[nodiscard]] ContourCompensation ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side,
+                                                   double kerf);
 
 }  // namespace dxfcut

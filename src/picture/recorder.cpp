@@ -31,8 +31,8 @@ void PictureRecorder::Dwell(double seconds) {
   if (forward_ != nullptr) forward_->Dwell(seconds);
 }
 
-void PictureRecorder::CutterCompensation(Compensation side) {
-  if (forward_ != nullptr) forward_->CutterCompensation(side);
+void PictureRecorder::CutterCompensation(Compensation side, double diameter) {
+  if (forward_ != nullptr) forward_->CutterCompensation(side, diameter);
 }
 
 void PictureRecorder::Moved(const Move& move) {
