@@ -178,6 +178,36 @@ geom::Vec StartTangent(const geom::Segment& s) {
   return length > 0.0 ? (1.0 / length) * t : geom::Vec{1.0, 0.0};
 }
 
+// Whether p lies inside the closed contour: crossings of the ray from p towards +x.
+bool Inside(geom::Vec p, std::span<const geom::Segment> drawn) {
+  constexpr double kTurn = 6.283185307179586;
+  int crossings = 0;
+  for (const geom::Segment& s : drawn) {
+    if (!s.arc) {
+      if ((s.start.y > p.y) != (s.end.y > p.y) &&
+          s.start.x + (p.y - s.start.y) * (s.end.x - s.start.x) / (s.end.y - s.start.y) > p.x) {
+        ++crossings;
+      }
+      continue;
+    }
+    const double r = geom::Radius(s);
+    const double dy = p.y - s.centre.y;
+    if (!(std::abs(dy) < r)) continue;
+    const double dx = std::sqrt(r * r - dy * dy);
+    const double from = std::atan2(s.start.y - s.centre.y, s.start.x - s.centre.x);
+    const double sweep = std::abs(geom::SweepAngle(s));
+    for (const double x : {s.centre.x - dx, s.centre.x + dx}) {
+      if (!(x > p.x)) continue;
+      double along = std::atan2(dy, x - s.centre.x) - from;
+      if (!s.ccw) along = -along;
+      along = std::fmod(along, kTurn);
+      if (along < 0.0) along += kTurn;
+      if (along < sweep) ++crossings;
+    }
+  }
+  return crossings % 2 == 1;
+}
+
 }  // namespace
 
 ContourCompensation ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side, double kerf) {
@@ -187,23 +217,54 @@ ContourCompensation ControllerLeadOn(std::span<const geom::Segment> drawn, Compe
   const geom::Segment& first = drawn.front();
   const geom::Vec t = StartTangent(first);
   const geom::Vec waste = side == Compensation::Left ? geom::Perp(t) : -geom::Perp(t);
+  // The waste of the contour before the start: at a corner, the lead-on comes down its bisector.
+  const geom::Vec before = -StartTangent(Reversed(drawn.back()));
+  const geom::Vec wasteBefore = side == Compensation::Left ? geom::Perp(before) : -geom::Perp(before);
+  const bool wasteInside = (side == Compensation::Left) == (TwiceArea({drawn.begin(), drawn.end()}) > 0.0);
   const double half = kerf / 2.0;
-  // A kerf away where the waste is that wide, else nearer: the tool at the
-  // pierce stays off the part, and the move stays longer than its radius.
+  // An arc curving into the waste (a round hole) has its compensated circle
+  // inside it: the lead-on's compensated line must cross that circle, which a
+  // lead-on square to a circle under twice the tool's radius misses.
+  const double radius = first.arc ? geom::Radius(first) : 0.0;
+  const bool arcIntoWaste = first.arc && geom::Dot(first.centre - first.start, waste) > 0.0;
+  constexpr double kPi = 3.14159265358979323846;
+  const auto towards = [&](double degrees) {  // into the waste, turned back along the contour from square
+    const double a = degrees * kPi / 180.0;
+    return std::sin(a) * waste - std::cos(a) * t;
+  };
+  geom::Vec bisector = waste + wasteBefore;
+  bisector = geom::Length(bisector) > 1e-9 ? (1.0 / geom::Length(bisector)) * bisector : waste;
+  const geom::Vec ways[] = {waste,        bisector,     towards(80.0), towards(70.0), towards(60.0),
+                            towards(50.0), towards(40.0), towards(30.0), towards(20.0)};
+  constexpr double kLengths[] = {1.0, 0.9, 0.8, 0.7, 0.6, 0.55, 1.25, 1.5, 2.0};
+  // Square to the contour where it can, else down the corner's bisector, else
+  // more along it: the tool at the pierce stays in the waste and off the
+  // part, and the move stays longer than its radius.
   geom::Vec entry = first.start + kerf * waste;
-  for (double share = 1.0; share > 0.5; share -= 0.05) {
-    const geom::Vec candidate = first.start + (share * kerf) * waste;
-    if (geom::DistanceToSegments(candidate, drawn) >= half) {
-      entry = candidate;
-      break;
+  double angle = kPi / 2.0;  // between the lead-on and the first piece, turned from straight on
+  bool found = false;
+  for (const geom::Vec& way : ways) {
+    const double turn = std::atan2(geom::Dot(way, waste), -geom::Dot(way, t));
+    if (found || (arcIntoWaste && !(std::abs(radius * std::cos(turn) - half) < 0.9 * (radius - half)))) continue;
+    for (const double share : kLengths) {
+      const geom::Vec candidate = first.start + (share * kerf) * way;
+      if (geom::DistanceToSegments(candidate, drawn) >= half && Inside(candidate, drawn) == wasteInside) {
+        entry = candidate;
+        angle = turn;
+        found = true;
+        break;
+      }
     }
   }
   c.entryX = entry.x;
   c.entryY = entry.y;
-  // A straight lead-on square to the contour leaves up to a radius of its
-  // start uncut: a kerf more of the first piece closes it.
+  // The lead-on's corner leaves up to half · tan(angle / 2) of the start
+  // uncut: a radius more than that of the first piece closes it.
+  double overlap = half * std::tan(std::min(angle, 0.9 * kPi) / 2.0) + half;
+  // Measured on the compensated path: an arc's is its radius ± half that of the drawn one.
+  if (first.arc) overlap *= radius / (arcIntoWaste ? radius - half : radius + half);
   const double length = geom::SegmentLength(first);
-  const geom::Vec over = length > kerf ? geom::PointOnSegment(first, kerf / length) : first.end;
+  const geom::Vec over = length > overlap ? geom::PointOnSegment(first, overlap / length) : first.end;
   c.overlapX = over.x;
   c.overlapY = over.y;
   c.overlapArc = first.arc;

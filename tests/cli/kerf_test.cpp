@@ -72,10 +72,11 @@ TEST_F(KerfCli, TheControllerOffsetsTheDrawnPathAwayFromTheMaterial) {
        "G1 X0 Y20\r\nG1 X20 Y20\r\nG1 X20 Y0\r\nG1 X0 Y0\r\nG1 X0 Y2\r\nG40\r\nM5\r\nM2\r\n"},
       // The hole first, counter-clockwise from 180 degrees, nearest the
       // origin: the tool left, in the hole; the lead-on from 2 mm inside; the
-      // overlap 2 mm of arc, to 180 degrees + 2/3 rad (10 + 3 cos, 10 + 3 sin).
+      // overlap 2 mm of the compensated circle (radius 2), 3 mm of the drawn
+      // one: to 180 degrees + 1 rad (10 + 3 cos, 10 + 3 sin).
       {"hole counter-clockwise", true, true, false, {"cut.kerf=2"},
        "G21\r\nG17 G90 G94\r\nG0 X9 Y10\r\nM3 S1000\r\nG41.1 D2\r\nG1 X7 Y10 F1000\r\n"
-       "G3 X13 Y10 I3 J0\r\nG3 X7 Y10 I-3 J0\r\nG3 X7.642 Y8.145 I3 J0\r\nG40\r\nM5\r\n"
+       "G3 X13 Y10 I3 J0\r\nG3 X7 Y10 I-3 J0\r\nG3 X8.379 Y7.476 I3 J0\r\nG40\r\nM5\r\n"
        "G0 X0 Y-2\r\nM3 S1000\r\nG42.1 D2\r\nG1 X0 Y0\r\n"
        "G1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X2 Y0\r\nG40\r\nM5\r\nM2\r\n"},
       // The layer's own kerf is the diameter.
