@@ -274,6 +274,18 @@ ContourCompensation ControllerLeadOn(std::span<const geom::Segment> drawn, Compe
   return c;
 }
 
+std::vector<std::vector<geom::Segment>> DrawnContours(const Drawing& drawing, const CuttingPlan& plan,
+                                                      std::span<const double> kerfByLayer) {
+  std::vector<std::vector<geom::Segment>> out;
+  for (const PlannedContour& contour : plan.contours) {
+    const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
+    if (!(kerf > 0.0) || !contour.closed || contour.firstStep == contour.endStep) continue;
+    std::vector<geom::Segment>& pieces = out.emplace_back();
+    for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStep(drawing, plan.steps[s], pieces);
+  }
+  return out;
+}
+
 Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> kerfByLayer,
                   const Reports& reports) {
   Planned out;

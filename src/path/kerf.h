@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "geom/segment.h"
 #include "log/reports.h"
@@ -22,6 +23,11 @@ namespace dxfcut {
 // and the kerf, and is left out of the plan.
 [[nodiscard]] Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> kerfByLayer,
                                 const Reports& reports);
+
+// The pieces, in cutting order, of each closed contour that CutToKerf moves
+// (a layer with a kerf): what the picture shows as the drawn line.
+[[nodiscard]] std::vector<std::vector<geom::Segment>> DrawnContours(const Drawing& drawing, const CuttingPlan& plan,
+                                                                    std::span<const double> kerfByLayer);
 
 // The drawn path kept, each closed contour of a layer with a kerf compensated
 // by the controller instead (the plan's compensation, by contour): on the

@@ -119,6 +119,26 @@ TEST_F(KerfCli, AnOpenContourIsCutOnTheLineWithANote) {
   EXPECT_EQ(program.find("G41"), std::string::npos) << program;
 }
 
+// The picture of dxfcut's own offset: the cut moves as the program makes
+// them, and the square as drawn, from the plan before the offset, thin.
+TEST_F(KerfCli, ThePictureShowsTheDrawnLineBesideTheCut) {
+  const std::string input = Write("part.dxf", Drawing(true, false, false));
+  const struct {
+    const char* kerf;
+    bool drawn;
+  } cases[] = {{"cut.kerf=2", true}, {"cut.kerf=0", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kerf);
+    const CliRun run = Run({"--profile", "linuxcnc", "--set", c.kerf, "-o", "part.ngc", "--svg", "part.svg", input});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::string svg = Read("part.svg");
+    const std::string drawn = "<path class=\"drawn\" d=\"M0 0L20 0M20 0L20 20M20 20L0 20M0 20L0 0\"/>";
+    EXPECT_EQ(svg.find(drawn) != std::string::npos, c.drawn) << svg;
+    EXPECT_EQ(svg.find("class=\"drawn\"") != std::string::npos, c.drawn) << svg;
+    EXPECT_NE(svg.find("<path class=\"cut\""), std::string::npos) << svg;
+  }
+}
+
 TEST_F(KerfCli, AControllerThatCannotCompensateRefusesIt) {
   const std::string input = Write("part.dxf", Drawing(true, false, false));
   const struct {
