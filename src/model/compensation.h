@@ -26,6 +26,9 @@ struct ContourCompensation {
   bool overlapCcw = true;
   double centreX = 0.0;
   double centreY = 0.0;
+  // With compensation off again, the tool leaves into the waste here.
+  double exitX = 0.0;
+  double exitY = 0.0;
 };
 
 }  // namespace dxfcut

@@ -291,8 +291,9 @@ class Walker {
     compensating_ = true;
   }
 
-  // Over the start the lead-on's corner left, then compensation off before
-  // whatever comes next (travel, the tool's lines, the program's end).
+  // Over the start the lead-on's corner left, compensation off, and off the
+  // contour into the waste before whatever comes next (travel, the tool's
+  // lines, the program's end).
   void LeadOff() {
     compensating_ = false;
     const ContourCompensation& c = plan_.compensation[contour_];
@@ -315,6 +316,8 @@ class Walker {
       }
     }
     sink_.CutterCompensation(Compensation::Off, 0.0);
+    const MovePoint exit = Rounded({c.exitX, c.exitY});
+    if (exit.x != tool_.x || exit.y != tool_.y) Emit(motion, MoveKind::Straight, MoveReason::LeadOut, exit, {});
   }
 
   void Expand(Frame& frame, EntityId id) {

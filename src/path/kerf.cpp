@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,23 @@ Findings ReportNarrow(const PlannedContour& contour, const KerfContour& cut, dou
   return reports.Error(ProblemKind::NarrowerThanKerf, place, text);
 }
 
+// The controller takes compensation up on a straight move from the waste,
+// which a contour too small for the tool leaves no room for.
+Findings ReportNoRoom(const PlannedContour& contour, const KerfContour& cut, double kerf, const Reports& reports) {
+  const Extent e = ExtentOf(cut.drawn);
+  const double cx = 0.5 * (e.x0 + e.x1);
+  const double cy = 0.5 * (e.y0 + e.y1);
+  const auto size = [](double v) { return Shortest(std::round(v * 1e3) / 1e3); };
+  const double width = e.x1 - e.x0;
+  const double height = e.y1 - e.y0;
+  const std::string sizeText = std::abs(width - height) < 1e-3 ? size(width) : size(width) + " x " + size(height);
+  const std::string text = std::string("**ERROR** ") + (contour.side == ContourSide::Hole ? "Hole" : "Outline") +
+                           " at " + Fixed1(cx) + "/" + Fixed1(cy) + " (" + sizeText +
+                           " mm) leaves the controller no room to take up compensation for the kerf (" +
+                           Shortest(kerf) + " mm): it is left out";
+  return reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(cx, cy), text);
+}
+
 // Open contours have no side: one note for all of them.
 Findings NoteOpen(std::size_t open, const ProblemPlace& firstOpen, const Reports& reports) {
   if (open == 0) return Findings::Clean;
@@ -210,67 +228,100 @@ bool Inside(geom::Vec p, std::span<const geom::Segment> drawn) {
 
 }  // namespace
 
-ContourCompensation ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side, double kerf) {
+std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side,
+                                                    double kerf) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double half = kerf / 2.0;
+  const geom::Segment& first = drawn.front();
+  const bool wasteInside = (side == Compensation::Left) == (TwiceArea({drawn.begin(), drawn.end()}) > 0.0);
+  const auto wasteOf = [side](geom::Vec tangent) {
+    return side == Compensation::Left ? geom::Perp(tangent) : -geom::Perp(tangent);
+  };
+  // An arc curving into the waste (a round hole) has its compensated circle
+  // inside it: the compensated line of a move onto or off it must cross that
+  // circle, which one square to a circle under twice the tool's radius misses.
+  const double radius = first.arc ? geom::Radius(first) : 0.0;
+  const bool arcIntoWaste = first.arc && geom::Dot(first.centre - first.start, wasteOf(StartTangent(first))) > 0.0;
+  const auto reaches = [&](double turn) {
+    return !arcIntoWaste || std::abs(radius * std::cos(turn) - half) < 0.9 * (radius - half);
+  };
+  // A point a share of the kerf from `at` along the first of `ways` that
+  // keeps the tool in the waste and a radius off the part, and the angle
+  // between the contour's tangent there and the move onto it (sense -1) or
+  // off it (sense 1).
+  struct Place {
+    geom::Vec point;
+    double turn = 0.0;
+  };
+  const auto placeFrom = [&](geom::Vec at, geom::Vec tangent, double sense,
+                             std::span<const geom::Vec> ways) -> std::optional<Place> {
+    constexpr double kLengths[] = {1.0, 0.9, 0.8, 0.7, 0.6, 0.55, 1.25, 1.5, 2.0};
+    const geom::Vec waste = wasteOf(tangent);
+    for (const geom::Vec& way : ways) {
+      const double turn = std::atan2(geom::Dot(way, waste), sense * geom::Dot(way, tangent));
+      if (!reaches(turn)) continue;
+      for (const double share : kLengths) {
+        const geom::Vec candidate = at + (share * kerf) * way;
+        if (geom::DistanceToSegments(candidate, drawn) >= half && Inside(candidate, drawn) == wasteInside) {
+          return Place{candidate, turn};
+        }
+      }
+    }
+    return std::nullopt;
+  };
+  // Square to the contour where it can, else down the corner's bisector (the
+  // waste before the start too), else turned back along the contour.
+  const geom::Vec t = StartTangent(first);
+  const geom::Vec waste = wasteOf(t);
+  const auto turned = [](geom::Vec square, geom::Vec along, double degrees) {
+    const double a = degrees * kPi / 180.0;
+    return std::sin(a) * square + std::cos(a) * along;
+  };
+  geom::Vec bisector = waste + wasteOf(-StartTangent(Reversed(drawn.back())));
+  bisector = geom::Length(bisector) > 1e-9 ? (1.0 / geom::Length(bisector)) * bisector : waste;
+  const geom::Vec onto[] = {waste,
+                            bisector,
+                            turned(waste, -t, 80.0),
+                            turned(waste, -t, 70.0),
+                            turned(waste, -t, 60.0),
+                            turned(waste, -t, 50.0),
+                            turned(waste, -t, 40.0),
+                            turned(waste, -t, 30.0),
+                            turned(waste, -t, 20.0)};
+  const std::optional<Place> entry = placeFrom(first.start, t, -1.0, onto);
+  if (!entry) return std::nullopt;
+
   ContourCompensation c;
   c.side = side;
   c.diameter = kerf;
-  const geom::Segment& first = drawn.front();
-  const geom::Vec t = StartTangent(first);
-  const geom::Vec waste = side == Compensation::Left ? geom::Perp(t) : -geom::Perp(t);
-  // The waste of the contour before the start: at a corner, the lead-on comes down its bisector.
-  const geom::Vec before = -StartTangent(Reversed(drawn.back()));
-  const geom::Vec wasteBefore = side == Compensation::Left ? geom::Perp(before) : -geom::Perp(before);
-  const bool wasteInside = (side == Compensation::Left) == (TwiceArea({drawn.begin(), drawn.end()}) > 0.0);
-  const double half = kerf / 2.0;
-  // An arc curving into the waste (a round hole) has its compensated circle
-  // inside it: the lead-on's compensated line must cross that circle, which a
-  // lead-on square to a circle under twice the tool's radius misses.
-  const double radius = first.arc ? geom::Radius(first) : 0.0;
-  const bool arcIntoWaste = first.arc && geom::Dot(first.centre - first.start, waste) > 0.0;
-  constexpr double kPi = 3.14159265358979323846;
-  const auto towards = [&](double degrees) {  // into the waste, turned back along the contour from square
-    const double a = degrees * kPi / 180.0;
-    return std::sin(a) * waste - std::cos(a) * t;
-  };
-  geom::Vec bisector = waste + wasteBefore;
-  bisector = geom::Length(bisector) > 1e-9 ? (1.0 / geom::Length(bisector)) * bisector : waste;
-  const geom::Vec ways[] = {waste,        bisector,     towards(80.0), towards(70.0), towards(60.0),
-                            towards(50.0), towards(40.0), towards(30.0), towards(20.0)};
-  constexpr double kLengths[] = {1.0, 0.9, 0.8, 0.7, 0.6, 0.55, 1.25, 1.5, 2.0};
-  // Square to the contour where it can, else down the corner's bisector, else
-  // more along it: the tool at the pierce stays in the waste and off the
-  // part, and the move stays longer than its radius.
-  geom::Vec entry = first.start + kerf * waste;
-  double angle = kPi / 2.0;  // between the lead-on and the first piece, turned from straight on
-  bool found = false;
-  for (const geom::Vec& way : ways) {
-    const double turn = std::atan2(geom::Dot(way, waste), -geom::Dot(way, t));
-    if (found || (arcIntoWaste && !(std::abs(radius * std::cos(turn) - half) < 0.9 * (radius - half)))) continue;
-    for (const double share : kLengths) {
-      const geom::Vec candidate = first.start + (share * kerf) * way;
-      if (geom::DistanceToSegments(candidate, drawn) >= half && Inside(candidate, drawn) == wasteInside) {
-        entry = candidate;
-        angle = turn;
-        found = true;
-        break;
-      }
-    }
-  }
-  c.entryX = entry.x;
-  c.entryY = entry.y;
-  // The lead-on's corner leaves up to half · tan(angle / 2) of the start
+  c.entryX = entry->point.x;
+  c.entryY = entry->point.y;
+  // The lead-on's corner leaves up to half · tan(turn / 2) of the start
   // uncut: a radius more than that of the first piece closes it.
-  double overlap = half * std::tan(std::min(angle, 0.9 * kPi) / 2.0) + half;
+  double overlap = half * std::tan(std::min(entry->turn, 0.9 * kPi) / 2.0) + half;
   // Measured on the compensated path: an arc's is its radius ± half that of the drawn one.
   if (first.arc) overlap *= radius / (arcIntoWaste ? radius - half : radius + half);
   const double length = geom::SegmentLength(first);
-  const geom::Vec over = length > overlap ? geom::PointOnSegment(first, overlap / length) : first.end;
+  const double share = length > overlap ? overlap / length : 1.0;
+  const geom::Vec over = share < 1.0 ? geom::PointOnSegment(first, share) : first.end;
   c.overlapX = over.x;
   c.overlapY = over.y;
   c.overlapArc = first.arc;
   c.overlapCcw = first.ccw;
   c.centreX = first.centre.x;
   c.centreY = first.centre.y;
+  // Off the contour into the waste again after G40: a move back over the
+  // part would turn the last compensated move into a corner the tool cannot reach.
+  geom::Vec ahead = first.arc ? geom::Perp(over - first.centre) : first.end - first.start;
+  if (first.arc && !first.ccw) ahead = -ahead;
+  ahead = geom::Length(ahead) > 0.0 ? (1.0 / geom::Length(ahead)) * ahead : t;
+  const geom::Vec square = wasteOf(ahead);
+  const geom::Vec off[] = {square, turned(square, ahead, 70.0), turned(square, ahead, 50.0),
+                           turned(square, ahead, 30.0)};
+  const std::optional<Place> exit = placeFrom(over, ahead, 1.0, off);
+  const geom::Vec leave = exit ? exit->point : entry->point;
+  c.exitX = leave.x;
+  c.exitY = leave.y;
   return c;
 }
 
@@ -363,7 +414,13 @@ Planned CompensateByController(const Drawing& drawing, CuttingPlan plan, std::sp
         out.findings |= ReportNarrow(contour, cut, kerf, reports);
         continue;
       }
-      compensation = ControllerLeadOn(cut.drawn, cut.distance > 0.0 ? Compensation::Left : Compensation::Right, kerf);
+      const std::optional<ContourCompensation> leadOn =
+          ControllerLeadOn(cut.drawn, cut.distance > 0.0 ? Compensation::Left : Compensation::Right, kerf);
+      if (!leadOn) {
+        out.findings |= ReportNoRoom(contour, cut, kerf, reports);
+        continue;
+      }
+      compensation = *leadOn;
     }
     newIndex[c] = static_cast<std::uint32_t>(out.plan.contours.size());
     const auto first = static_cast<std::uint32_t>(out.plan.steps.size());

@@ -4,6 +4,7 @@
 // its drawn size.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,11 +38,14 @@ namespace dxfcut {
 [[nodiscard]] Planned CompensateByController(const Drawing& drawing, CuttingPlan plan,
                                              std::span<const double> kerfByLayer, const Reports& reports);
 
-// The lead-on and overlap of one closed contour (drawn: its pieces in cutting
-// order) compensated to side by a tool of diameter kerf: a straight move onto
-// its start, square to it from the waste side, and, after it closes, a kerf
-// more of its first piece. The leads stage's lead-ins are to take its place.
-[[nodiscard]] ContourCompensation ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side,
-                                                   double kerf);
+// The lead-on, overlap and exit of one closed contour (drawn: its pieces in
+// cutting order) compensated to side by a tool of diameter kerf: a straight
+// move onto its start from the waste side, square to it where the tool fits;
+// after it closes, more of its first piece, over what the lead-on's corner
+// left; then off into the waste. None when the tool has no room for the
+// lead-on (a hole under about one and a half times its diameter). The leads
+// stage's lead-ins are to take its place.
+[[nodiscard]] std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segment> drawn,
+                                                                  Compensation side, double kerf);
 
 }  // namespace dxfcut

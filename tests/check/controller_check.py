@@ -5,9 +5,9 @@ Every example and check fixture is converted with compensation = "controller"
 and a 3 mm tool, and rs274 must read each program to its end without a
 message. On the kerf check's plate, the path rs274 itself works out (its
 canonical STRAIGHT_FEED and ARC_FEED calls, the compensated path) must lie
-1.5 mm from the part, outside the material, every point of it but the lead-on
-moves on which the controller takes compensation up; and every point of
-shapely's offset of the part must lie on it.
+1.5 mm from the part, outside the material, every point of it but the moves
+on and off the contour (the first feed after compensation goes on, and after
+it goes off); and every point of shapely's offset of the part must lie on it.
 
     python3 controller_check.py DXFCUT
 """
@@ -59,14 +59,14 @@ def interpret(program, home):
 
 
 def compensated_moves(calls):
-    """The feed moves of the canonical calls, each marked whether it is the
-    lead-on: the first feed after compensation is turned on."""
+    """The feed moves of the canonical calls, each marked whether it moves onto
+    or off the contour: the first feed after compensation goes on or off."""
     moves = []
     position = (0.0, 0.0)
     lead_on = False
     for n, (name, args) in enumerate(calls):
         if name == "COMMENT":
-            if "cutter radius compensation on" in args:
+            if "cutter radius compensation o" in args:
                 lead_on = True
             continue
         values = [float(v) for v in args.split(",")]
@@ -129,7 +129,8 @@ class Controller(unittest.TestCase):
         part = kerf_check.material()
         edge = part.boundary
         on_contour = [m for m, lead_on in moves if not lead_on]
-        self.assertEqual(sum(1 for _, lead_on in moves if lead_on), 6)
+        # On and off for each of the six contours.
+        self.assertEqual(sum(1 for _, lead_on in moves if lead_on), 12)
         for move in on_contour:
             for p in move.points(0.0005):
                 q = Point(p)

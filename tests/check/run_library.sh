@@ -10,9 +10,11 @@
 #   DXFCUT          dxfcut to run (or the first argument)
 #   DXFCUT_PROFILE  profile passed as --profile (default linuxcnc; empty: none)
 #   DXFCUT_ARGS     more dxfcut options (e.g. --force)
-#   KERF            mm: converts with --set cut.kerf=KERF, and compares within
-#                   half of it more than the tolerance (the cut lies kerf/2 off
-#                   the drawn line)
+#   KERF            mm: converts with --set cut.kerf=KERF and compares each cut
+#                   within 0.05 + KERF/2 of the drawing (it lies KERF/2 off the
+#                   drawn line), the drawing within 0.05 + KERF of the cuts (an
+#                   inside corner of angle A lies KERF/2 / sin(A/2) from them:
+#                   a kerf at 60 degrees)
 #   COMPARE_ARGS    compare.py options (default --cut-only: the drawing must be
 #                   cut, not travelled over; e.g. add --skip-entry-moves)
 #   LIBRARY         drawings (default /usr/share/librecad/library)
@@ -96,7 +98,8 @@ cat "$out"/runs/*/row >"$out/rows.tsv"
 compare_args=${COMPARE_ARGS---cut-only}
 if [ -n "$kerf" ]; then
   tolerance=$(awk -v k="$kerf" 'BEGIN { printf "%.6g", 0.05 + k / 2 }')
-  compare_args="$compare_args --tolerance $tolerance"
+  drawing_tolerance=$(awk -v k="$kerf" 'BEGIN { printf "%.6g", 0.05 + k }')
+  compare_args="$compare_args --tolerance $tolerance --drawing-tolerance $drawing_tolerance"
 fi
 
 # Compared in batches: one Python start (ezdxf takes 0.6 s to load) per batch.

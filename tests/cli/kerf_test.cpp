@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The kerf left to the controller, end to end through dxfcut: the drawn path
 // between G41.1/G42.1 D<kerf> and G40 on the side away from the material, a
-// lead-on from the waste side, a kerf more of the first piece; refused where
-// the profile's controller cannot compensate. Programs written out by hand.
+// lead-on from the waste side, a kerf more of the first piece, a move off into
+// the waste; refused where the profile's controller cannot compensate.
+// Programs written out by hand.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -63,26 +64,28 @@ struct ProgramCase {
 TEST_F(KerfCli, TheControllerOffsetsTheDrawnPathAwayFromTheMaterial) {
   const ProgramCase cases[] = {
       // Material left of the cut: the tool right of it. The lead-on comes
-      // square from below, 2 mm out; 2 mm more of the first line close it.
+      // square from below, 2 mm out; 2 mm more of the first line close it;
+      // compensation off, the tool leaves square, 2 mm out again.
       {"outline counter-clockwise", true, false, false, {"cut.kerf=2"},
        "G21\r\nG17 G90 G94\r\nG0 X0 Y-2\r\nM3 S1000\r\nG42.1 D2\r\nG1 X0 Y0 F1000\r\n"
-       "G1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X2 Y0\r\nG40\r\nM5\r\nM2\r\n"},
+       "G1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X2 Y0\r\nG40\r\nG1 X2 Y-2\r\nM5\r\nM2\r\n"},
       {"outline clockwise", false, false, false, {"cut.kerf=2"},
        "G21\r\nG17 G90 G94\r\nG0 X-2 Y0\r\nM3 S1000\r\nG41.1 D2\r\nG1 X0 Y0 F1000\r\n"
-       "G1 X0 Y20\r\nG1 X20 Y20\r\nG1 X20 Y0\r\nG1 X0 Y0\r\nG1 X0 Y2\r\nG40\r\nM5\r\nM2\r\n"},
+       "G1 X0 Y20\r\nG1 X20 Y20\r\nG1 X20 Y0\r\nG1 X0 Y0\r\nG1 X0 Y2\r\nG40\r\nG1 X-2 Y2\r\nM5\r\nM2\r\n"},
       // The hole first, counter-clockwise from 180 degrees, nearest the
       // origin: the tool left, in the hole; the lead-on from 2 mm inside; the
       // overlap 2 mm of the compensated circle (radius 2), 3 mm of the drawn
-      // one: to 180 degrees + 1 rad (10 + 3 cos, 10 + 3 sin).
+      // one: to 180 degrees + 1 rad (10 + 3 cos, 10 + 3 sin); out to a third
+      // of the way from there to the centre.
       {"hole counter-clockwise", true, true, false, {"cut.kerf=2"},
        "G21\r\nG17 G90 G94\r\nG0 X9 Y10\r\nM3 S1000\r\nG41.1 D2\r\nG1 X7 Y10 F1000\r\n"
-       "G3 X13 Y10 I3 J0\r\nG3 X7 Y10 I-3 J0\r\nG3 X8.379 Y7.476 I3 J0\r\nG40\r\nM5\r\n"
+       "G3 X13 Y10 I3 J0\r\nG3 X7 Y10 I-3 J0\r\nG3 X8.379 Y7.476 I3 J0\r\nG40\r\nG1 X9.46 Y9.159\r\nM5\r\n"
        "G0 X0 Y-2\r\nM3 S1000\r\nG42.1 D2\r\nG1 X0 Y0\r\n"
-       "G1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X2 Y0\r\nG40\r\nM5\r\nM2\r\n"},
+       "G1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X2 Y0\r\nG40\r\nG1 X2 Y-2\r\nM5\r\nM2\r\n"},
       // The layer's own kerf is the diameter.
       {"a layer's kerf", true, false, false, {"layers.CUT={feed=1000,kerf=1.5}"},
        "G21\r\nG17 G90 G94\r\nG0 X0 Y-1.5\r\nM3 S1000\r\nG42.1 D1.5\r\nG1 X0 Y0 F1000\r\n"
-       "G1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X1.5 Y0\r\nG40\r\nM5\r\nM2\r\n"},
+       "G1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nG1 X1.5 Y0\r\nG40\r\nG1 X1.5 Y-1.5\r\nM5\r\nM2\r\n"},
       // No kerf: the program of the drawn path, nothing added.
       {"kerf 0", true, false, false, {"cut.kerf=0"},
        "G21\r\nG17 G90 G94\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"
@@ -114,7 +117,7 @@ TEST_F(KerfCli, AnOpenContourIsCutOnTheLineWithANote) {
       << Read("run.log");
   const std::string program = Read("part.ngc");
   // Compensation once, for the square; the line from its end to its end.
-  EXPECT_NE(program.find("G40\r\nM5\r\nG0 X30 Y0\r\nM3 S1000\r\nG1 X40 Y0\r\nM5\r\nM2\r\n"), std::string::npos)
+  EXPECT_NE(program.find("G40\r\nG1 X2 Y-2\r\nM5\r\nG0 X30 Y0\r\nM3 S1000\r\nG1 X40 Y0\r\nM5\r\nM2\r\n"), std::string::npos)
       << program;
   EXPECT_EQ(program.find("G41"), std::string::npos) << program;
 }
