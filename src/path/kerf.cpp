@@ -253,13 +253,15 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
     geom::Vec point;
     double turn = 0.0;
   };
-  const auto placeFrom = [&](geom::Vec at, geom::Vec tangent, double sense,
+  // The controller trims a move before an inside corner by half · tan(turn / 2):
+  // more than `room` of the piece there would turn it back (a gouge it refuses).
+  const auto placeFrom = [&](geom::Vec at, geom::Vec tangent, double sense, double room,
                              std::span<const geom::Vec> ways) -> std::optional<Place> {
     constexpr double kLengths[] = {1.0, 0.9, 0.8, 0.7, 0.6, 0.55, 1.25, 1.5, 2.0};
     const geom::Vec waste = wasteOf(tangent);
     for (const geom::Vec& way : ways) {
       const double turn = std::atan2(geom::Dot(way, waste), sense * geom::Dot(way, tangent));
-      if (!reaches(turn)) continue;
+      if (!reaches(turn) || !(half * std::tan(0.5 * turn) < room)) continue;
       for (const double share : kLengths) {
         const geom::Vec candidate = at + (share * kerf) * way;
         if (geom::DistanceToSegments(candidate, drawn) >= half && Inside(candidate, drawn) == wasteInside) {
@@ -288,7 +290,18 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
                             turned(waste, -t, 40.0),
                             turned(waste, -t, 30.0),
                             turned(waste, -t, 20.0)};
-  const std::optional<Place> entry = placeFrom(first.start, t, -1.0, onto);
+  // What of the first piece the lead-on's corner may take: its length less the
+  // trim at its end, where it meets the second piece.
+  const auto cornerTrim = [&](const geom::Segment& a, const geom::Segment& b) {
+    const geom::Vec arriving = -StartTangent(Reversed(a));
+    const geom::Vec leaving = StartTangent(b);
+    const double turn = std::atan2(geom::Cross(arriving, leaving), geom::Dot(arriving, leaving));
+    const bool inside = side == Compensation::Left ? turn > 0.0 : turn < 0.0;
+    return inside ? half * std::tan(std::min(0.5 * std::abs(turn), 0.49 * kPi)) : 0.0;
+  };
+  const double firstLength = geom::SegmentLength(first);
+  const double firstRoom = firstLength - (drawn.size() > 1 ? cornerTrim(first, drawn[1]) : 0.0);
+  const std::optional<Place> entry = placeFrom(first.start, t, -1.0, 0.8 * firstRoom, onto);
   if (!entry) return std::nullopt;
 
   ContourCompensation c;
@@ -301,7 +314,7 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
   double overlap = half * std::tan(std::min(entry->turn, 0.9 * kPi) / 2.0) + half;
   // Measured on the compensated path: an arc's is its radius ± half that of the drawn one.
   if (first.arc) overlap *= radius / (arcIntoWaste ? radius - half : radius + half);
-  const double length = geom::SegmentLength(first);
+  const double length = firstLength;
   const double share = length > overlap ? overlap / length : 1.0;
   const geom::Vec over = share < 1.0 ? geom::PointOnSegment(first, share) : first.end;
   c.overlapX = over.x;
@@ -316,9 +329,15 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
   if (first.arc && !first.ccw) ahead = -ahead;
   ahead = geom::Length(ahead) > 0.0 ? (1.0 / geom::Length(ahead)) * ahead : t;
   const geom::Vec square = wasteOf(ahead);
-  const geom::Vec off[] = {square, turned(square, ahead, 70.0), turned(square, ahead, 50.0),
-                           turned(square, ahead, 30.0)};
-  const std::optional<Place> exit = placeFrom(over, ahead, 1.0, off);
+  const geom::Vec off[] = {square,
+                           turned(square, ahead, 70.0),
+                           turned(square, ahead, 50.0),
+                           turned(square, ahead, 30.0),
+                           turned(square, ahead, 20.0),
+                           turned(square, ahead, 10.0)};
+  // The overlap is trimmed at its start where the contour closes, at its end by the exit's corner.
+  const double overlapRoom = share * length - cornerTrim(drawn.back(), first);
+  const std::optional<Place> exit = placeFrom(over, ahead, 1.0, 0.8 * overlapRoom, off);
   const geom::Vec leave = exit ? exit->point : entry->point;
   c.exitX = leave.x;
   c.exitY = leave.y;

@@ -212,6 +212,29 @@ TEST(ControllerLeadOn, ARoundHoleNearTheToolsSize) {
   EXPECT_FALSE(ControllerLeadOn(tiny, Compensation::Left, 0.2).has_value());
 }
 
+// A first piece shorter than a square lead-on's corner takes (the controller
+// trims the move before an inside corner by the radius · tan(turn / 2)): the
+// lead-on comes in flatter, at 40 degrees, 2 mm from behind the start; the
+// overlap is the whole first piece, and the exit leaves as flat.
+TEST(ControllerLeadOn, AShortFirstPieceGetsAFlatterLeadOn) {
+  std::vector<geom::Segment> pieces = SquarePieces();
+  pieces.front() = geom::LineSegment({0.5, 0}, {20, 0});
+  pieces.insert(pieces.begin(), geom::LineSegment({0, 0}, {0.5, 0}));
+  const std::optional<ContourCompensation> got = ControllerLeadOn(pieces, Compensation::Right, 2.0);
+  ASSERT_TRUE(got.has_value());
+  const double a = 40.0 * 3.14159265358979323846 / 180.0;
+  EXPECT_NEAR(got->entryX, -2.0 * std::cos(a), 1e-9);
+  EXPECT_NEAR(got->entryY, -2.0 * std::sin(a), 1e-9);
+  EXPECT_NEAR(got->overlapX, 0.5, 1e-12);
+  EXPECT_NEAR(got->overlapY, 0.0, 1e-12);
+  // Off below the part, at most 30 degrees from straight on, a radius clear of it.
+  const double dx = got->exitX - 0.5;
+  const double dy = got->exitY;
+  EXPECT_LT(dy, 0.0);
+  EXPECT_LE(std::atan2(-dy, dx), 30.0 * 3.14159265358979323846 / 180.0 + 1e-9);
+  EXPECT_GE(geom::DistanceToSegments({got->exitX, got->exitY}, pieces), 1.0);
+}
+
 // In the controller's mode too, what the tool cannot cut is named and left
 // out; the rest keeps its drawn steps and gets its compensation.
 TEST(CompensateByController, WhatTheToolCannotCutIsLeftOutWithItsPlace) {
