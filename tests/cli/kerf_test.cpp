@@ -142,6 +142,27 @@ TEST_F(KerfCli, ThePictureShowsTheDrawnLineBesideTheCut) {
   }
 }
 
+// A profile that writes like the classic machine but says its controller
+// compensates gets the words for it: the classic dialect has none.
+TEST_F(KerfCli, AClassicLookingProfileThatCompensatesWritesTheWords) {
+  DxfText text;
+  text.Section("ENTITIES")
+      .Line("1", "0", "0", "20", "0")
+      .Line("1", "20", "0", "20", "20")
+      .Line("1", "20", "20", "0", "20")
+      .Line("1", "0", "20", "0", "0")
+      .EndSec()
+      .Eof();
+  const std::string input = Write("part.dxf", text);
+  const CliRun run = Run({"--profile", "classic", "--set", "drawing.entities=all", "--set", "drawing.units=mm", "--set",
+                          "path.contours=true", "--set", "output.cutter_compensation=true", "--set",
+                          "cut.compensation=controller", "--set", "cut.kerf=2", "-o", "part.txt", input});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Read("part.txt"),
+            "G21\r\nG0 X0 Y-2\r\nG42.1 D2\r\nG1 X0 Y0 F10\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\n"
+            "G1 X0 Y0\r\nG1 X2 Y0\r\nG40\r\nG1 X2 Y-2\r\n");
+}
+
 TEST_F(KerfCli, AControllerThatCannotCompensateRefusesIt) {
   const std::string input = Write("part.dxf", Drawing(true, false, false));
   const struct {
