@@ -295,7 +295,10 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
   const auto cornerTrim = [&](const geom::Segment& a, const geom::Segment& b) {
     const geom::Vec arriving = -StartTangent(Reversed(a));
     const geom::Vec leaving = StartTangent(b);
-    const double turn = std::atan2(geom::Cross(arriving, leaving), geom::Dot(arriving, leaving));
+    const double cross = geom::Cross(arriving, leaving);
+    // A cusp is a point of material the tool goes round (a slit, the offset refused already).
+    if (std::abs(cross) <= 1e-9 && geom::Dot(arriving, leaving) < 0.0) return 0.0;
+    const double turn = std::atan2(cross, geom::Dot(arriving, leaving));
     const bool inside = side == Compensation::Left ? turn > 0.0 : turn < 0.0;
     return inside ? half * std::tan(std::min(0.5 * std::abs(turn), 0.49 * kPi)) : 0.0;
   };

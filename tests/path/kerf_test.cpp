@@ -235,6 +235,19 @@ TEST(ControllerLeadOn, AShortFirstPieceGetsAFlatterLeadOn) {
   EXPECT_GE(geom::DistanceToSegments({got->exitX, got->exitY}, pieces), 1.0);
 }
 
+// A cusp of material (a line, then an arc leaving straight back along it) is
+// gone round by the tool, not a corner it trims into: the first line keeps
+// its room for a square lead-on.
+TEST(ControllerLeadOn, ACuspOfMaterialIsNoInsideCorner) {
+  const std::vector<geom::Segment> d = {
+      geom::LineSegment({0, 0}, {25.4, 0}), geom::ArcSegment({25.4, 0}, {25.4, 25.4}, {25.4, 12.7}, false),
+      geom::LineSegment({25.4, 25.4}, {0, 25.4}), geom::LineSegment({0, 25.4}, {0, 0})};
+  const std::optional<ContourCompensation> got = ControllerLeadOn(d, Compensation::Right, 3.0);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_NEAR(got->entryX, 0.0, 1e-9);
+  EXPECT_NEAR(got->entryY, -3.0, 1e-9);
+}
+
 // In the controller's mode too, what the tool cannot cut is named and left
 // out; the rest keeps its drawn steps and gets its compensation.
 TEST(CompensateByController, WhatTheToolCannotCutIsLeftOutWithItsPlace) {
