@@ -20,9 +20,9 @@ enum class MoveReason : std::uint8_t {
   Entry,          // bridges the gap from the tool to where the entity starts
   ArcAsStraight,  // an arc whose ends meet on the output grid, written as a straight move
   Travel,         // between separate contours
+  LeadIn,   // from the pierce point onto the contour (the controller's compensation: its lead-on)
+  LeadOut,  // off the contour after its end (the controller's compensation: its overlap and exit)
   // Declared for the work ahead; the walk makes none of these yet.
-  LeadIn,   // from the pierce point onto the contour
-  LeadOut,  // off the contour after its end
   Tab,      // a bridge left uncut on the contour, the tool raised over it
 };
 

@@ -317,8 +317,7 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
   double overlap = half * std::tan(std::min(entry->turn, 0.9 * kPi) / 2.0) + half;
   // Measured on the compensated path: an arc's is its radius ± half that of the drawn one.
   if (first.arc) overlap *= radius / (arcIntoWaste ? radius - half : radius + half);
-  const double length = firstLength;
-  const double share = length > overlap ? overlap / length : 1.0;
+  const double share = firstLength > overlap ? overlap / firstLength : 1.0;
   const geom::Vec over = share < 1.0 ? geom::PointOnSegment(first, share) : first.end;
   c.overlapX = over.x;
   c.overlapY = over.y;
@@ -339,7 +338,7 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
                            turned(square, ahead, 20.0),
                            turned(square, ahead, 10.0)};
   // The overlap is trimmed at its start where the contour closes, at its end by the exit's corner.
-  const double overlapRoom = share * length - cornerTrim(drawn.back(), first);
+  const double overlapRoom = share * firstLength - cornerTrim(drawn.back(), first);
   const std::optional<Place> exit = placeFrom(over, ahead, 1.0, 0.8 * overlapRoom, off);
   const geom::Vec leave = exit ? exit->point : entry->point;
   c.exitX = leave.x;
