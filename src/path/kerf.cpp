@@ -226,85 +226,114 @@ bool Inside(geom::Vec p, std::span<const geom::Segment> drawn) {
   return crossings % 2 == 1;
 }
 
-}  // namespace
+constexpr double kPi = 3.14159265358979323846;
 
-std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side,
-                                                    double kerf) {
-  constexpr double kPi = 3.14159265358979323846;
-  const double half = kerf / 2.0;
-  const geom::Segment& first = drawn.front();
-  const bool wasteInside = (side == Compensation::Left) == (TwiceArea({drawn.begin(), drawn.end()}) > 0.0);
-  const auto wasteOf = [side](geom::Vec tangent) {
-    return side == Compensation::Left ? geom::Perp(tangent) : -geom::Perp(tangent);
-  };
-  // An arc curving into the waste (a round hole) has its compensated circle
-  // inside it: the compensated line of a move onto or off it must cross that
-  // circle, which one square to a circle under twice the tool's radius misses.
-  const double radius = first.arc ? geom::Radius(first) : 0.0;
-  const bool arcIntoWaste = first.arc && geom::Dot(first.centre - first.start, wasteOf(StartTangent(first))) > 0.0;
-  const auto reaches = [&](double turn) {
-    return !arcIntoWaste || std::abs(radius * std::cos(turn) - half) < 0.9 * (radius - half);
-  };
-  // A point a share of the kerf from `at` along the first of `ways` that
-  // keeps the tool in the waste and a radius off the part, and the angle
-  // between the contour's tangent there and the move onto it (sense -1) or
-  // off it (sense 1).
+// The unit vector `degrees` from along towards square (two unit vectors a quarter turn apart).
+geom::Vec Turned(geom::Vec square, geom::Vec along, double degrees) {
+  const double a = degrees * kPi / 180.0;
+  return std::sin(a) * square + std::cos(a) * along;
+}
+
+// Where the tool may move onto and off one closed contour that the
+// controller compensates: the waste's side, and what the controller's one
+// move of look-ahead can take.
+class LeadRoom {
+ public:
+  LeadRoom(std::span<const geom::Segment> drawn, Compensation side, double kerf)
+      : drawn_(drawn), side_(side), kerf_(kerf), half_(kerf / 2.0) {
+    wasteInside_ = (side == Compensation::Left) == (TwiceArea({drawn.begin(), drawn.end()}) > 0.0);
+    const geom::Segment& first = drawn.front();
+    radius_ = first.arc ? geom::Radius(first) : 0.0;
+    arcIntoWaste_ = first.arc && geom::Dot(first.centre - first.start, WasteOf(StartTangent(first))) > 0.0;
+  }
+
+  geom::Vec WasteOf(geom::Vec tangent) const {
+    return side_ == Compensation::Left ? geom::Perp(tangent) : -geom::Perp(tangent);
+  }
+  bool ArcIntoWaste() const { return arcIntoWaste_; }
+  double Radius() const { return radius_; }
+
+  // The controller trims the move before an inside corner by half ·
+  // tan(turn / 2); a cusp is a point of material it goes round (a slit, the
+  // offset refused already).
+  double CornerTrim(const geom::Segment& a, const geom::Segment& b) const {
+    const geom::Vec arriving = -StartTangent(Reversed(a));
+    const geom::Vec leaving = StartTangent(b);
+    const double cross = geom::Cross(arriving, leaving);
+    if (std::abs(cross) <= 1e-9 && geom::Dot(arriving, leaving) < 0.0) return 0.0;
+    const double turn = std::atan2(cross, geom::Dot(arriving, leaving));
+    const bool inside = side_ == Compensation::Left ? turn > 0.0 : turn < 0.0;
+    return inside ? half_ * std::tan(std::min(0.5 * std::abs(turn), 0.49 * kPi)) : 0.0;
+  }
+
   struct Place {
     geom::Vec point;
-    double turn = 0.0;
+    double turn = 0.0;  // between the contour's tangent there and the move
   };
-  // The controller trims a move before an inside corner by half · tan(turn / 2):
-  // more than `room` of the piece there would turn it back (a gouge it refuses).
-  const auto placeFrom = [&](geom::Vec at, geom::Vec tangent, double sense, double room,
-                             std::span<const geom::Vec> ways) -> std::optional<Place> {
+
+  // A point a share of the kerf from `at` along the first of `ways` that
+  // keeps the tool in the waste and a radius off the part, whose move onto
+  // the contour (sense -1) or off it (sense 1) the controller can take up:
+  // its corner's trim within `room` of the piece there, and, on an arc
+  // curving into the waste (a round hole), its compensated line crossing the
+  // compensated circle, which one square to a circle under twice the tool's
+  // radius misses.
+  std::optional<Place> From(geom::Vec at, geom::Vec tangent, double sense, double room,
+                            std::span<const geom::Vec> ways) const {
     constexpr double kLengths[] = {1.0, 0.9, 0.8, 0.7, 0.6, 0.55, 1.25, 1.5, 2.0};
-    const geom::Vec waste = wasteOf(tangent);
+    const geom::Vec waste = WasteOf(tangent);
     for (const geom::Vec& way : ways) {
       const double turn = std::atan2(geom::Dot(way, waste), sense * geom::Dot(way, tangent));
-      if (!reaches(turn) || !(half * std::tan(0.5 * turn) < room)) continue;
+      const bool reaches = !arcIntoWaste_ || std::abs(radius_ * std::cos(turn) - half_) < 0.9 * (radius_ - half_);
+      if (!reaches || !(half_ * std::tan(0.5 * turn) < room)) continue;
       for (const double share : kLengths) {
-        const geom::Vec candidate = at + (share * kerf) * way;
-        if (geom::DistanceToSegments(candidate, drawn) >= half && Inside(candidate, drawn) == wasteInside) {
+        const geom::Vec candidate = at + (share * kerf_) * way;
+        if (geom::DistanceToSegments(candidate, drawn_) >= half_ && Inside(candidate, drawn_) == wasteInside_) {
           return Place{candidate, turn};
         }
       }
     }
     return std::nullopt;
-  };
-  // Square to the contour where it can, else down the corner's bisector (the
-  // waste before the start too), else turned back along the contour.
+  }
+
+ private:
+  std::span<const geom::Segment> drawn_;
+  Compensation side_;
+  double kerf_;
+  double half_;
+  bool wasteInside_ = false;
+  double radius_ = 0.0;  // the first piece's, an arc
+  bool arcIntoWaste_ = false;
+};
+
+}  // namespace
+
+std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segment> drawn, Compensation side,
+                                                    double kerf) {
+  const LeadRoom room(drawn, side, kerf);
+  const double half = kerf / 2.0;
+  const geom::Segment& first = drawn.front();
+  const double firstLength = geom::SegmentLength(first);
+
+  // Onto the start: square to the contour where it can, else down the
+  // corner's bisector (the waste before the start too), else turned back
+  // along the contour; the lead-on's corner may take the first piece less
+  // the trim at its end.
   const geom::Vec t = StartTangent(first);
-  const geom::Vec waste = wasteOf(t);
-  const auto turned = [](geom::Vec square, geom::Vec along, double degrees) {
-    const double a = degrees * kPi / 180.0;
-    return std::sin(a) * square + std::cos(a) * along;
-  };
-  geom::Vec bisector = waste + wasteOf(-StartTangent(Reversed(drawn.back())));
+  const geom::Vec waste = room.WasteOf(t);
+  geom::Vec bisector = waste + room.WasteOf(-StartTangent(Reversed(drawn.back())));
   bisector = geom::Length(bisector) > 1e-9 ? (1.0 / geom::Length(bisector)) * bisector : waste;
   const geom::Vec onto[] = {waste,
                             bisector,
-                            turned(waste, -t, 80.0),
-                            turned(waste, -t, 70.0),
-                            turned(waste, -t, 60.0),
-                            turned(waste, -t, 50.0),
-                            turned(waste, -t, 40.0),
-                            turned(waste, -t, 30.0),
-                            turned(waste, -t, 20.0)};
-  // What of the first piece the lead-on's corner may take: its length less the
-  // trim at its end, where it meets the second piece.
-  const auto cornerTrim = [&](const geom::Segment& a, const geom::Segment& b) {
-    const geom::Vec arriving = -StartTangent(Reversed(a));
-    const geom::Vec leaving = StartTangent(b);
-    const double cross = geom::Cross(arriving, leaving);
-    // A cusp is a point of material the tool goes round (a slit, the offset refused already).
-    if (std::abs(cross) <= 1e-9 && geom::Dot(arriving, leaving) < 0.0) return 0.0;
-    const double turn = std::atan2(cross, geom::Dot(arriving, leaving));
-    const bool inside = side == Compensation::Left ? turn > 0.0 : turn < 0.0;
-    return inside ? half * std::tan(std::min(0.5 * std::abs(turn), 0.49 * kPi)) : 0.0;
-  };
-  const double firstLength = geom::SegmentLength(first);
-  const double firstRoom = firstLength - (drawn.size() > 1 ? cornerTrim(first, drawn[1]) : 0.0);
-  const std::optional<Place> entry = placeFrom(first.start, t, -1.0, 0.8 * firstRoom, onto);
+                            Turned(waste, -t, 80.0),
+                            Turned(waste, -t, 70.0),
+                            Turned(waste, -t, 60.0),
+                            Turned(waste, -t, 50.0),
+                            Turned(waste, -t, 40.0),
+                            Turned(waste, -t, 30.0),
+                            Turned(waste, -t, 20.0)};
+  const double firstRoom = firstLength - (drawn.size() > 1 ? room.CornerTrim(first, drawn[1]) : 0.0);
+  const std::optional<LeadRoom::Place> entry = room.From(first.start, t, -1.0, 0.8 * firstRoom, onto);
   if (!entry) return std::nullopt;
 
   ContourCompensation c;
@@ -312,11 +341,12 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
   c.diameter = kerf;
   c.entryX = entry->point.x;
   c.entryY = entry->point.y;
-  // The lead-on's corner leaves up to half · tan(turn / 2) of the start
-  // uncut: a radius more than that of the first piece closes it.
+
+  // Over the start: the lead-on's corner leaves up to half · tan(turn / 2) of
+  // it uncut, so a radius more than that of the first piece, measured on the
+  // compensated path (an arc's radius ± half that of the drawn one).
   double overlap = half * std::tan(std::min(entry->turn, 0.9 * kPi) / 2.0) + half;
-  // Measured on the compensated path: an arc's is its radius ± half that of the drawn one.
-  if (first.arc) overlap *= radius / (arcIntoWaste ? radius - half : radius + half);
+  if (first.arc) overlap *= room.Radius() / (room.ArcIntoWaste() ? room.Radius() - half : room.Radius() + half);
   const double share = firstLength > overlap ? overlap / firstLength : 1.0;
   const geom::Vec over = share < 1.0 ? geom::PointOnSegment(first, share) : first.end;
   c.overlapX = over.x;
@@ -325,21 +355,23 @@ std::optional<ContourCompensation> ControllerLeadOn(std::span<const geom::Segmen
   c.overlapCcw = first.ccw;
   c.centreX = first.centre.x;
   c.centreY = first.centre.y;
-  // Off the contour into the waste again after G40: a move back over the
-  // part would turn the last compensated move into a corner the tool cannot reach.
+
+  // Off into the waste after G40: a move back over the part would turn the
+  // last compensated move into a corner the tool cannot reach. The overlap
+  // is trimmed at its start where the contour closes, at its end by the
+  // exit's corner.
   geom::Vec ahead = first.arc ? geom::Perp(over - first.centre) : first.end - first.start;
   if (first.arc && !first.ccw) ahead = -ahead;
   ahead = geom::Length(ahead) > 0.0 ? (1.0 / geom::Length(ahead)) * ahead : t;
-  const geom::Vec square = wasteOf(ahead);
+  const geom::Vec square = room.WasteOf(ahead);
   const geom::Vec off[] = {square,
-                           turned(square, ahead, 70.0),
-                           turned(square, ahead, 50.0),
-                           turned(square, ahead, 30.0),
-                           turned(square, ahead, 20.0),
-                           turned(square, ahead, 10.0)};
-  // The overlap is trimmed at its start where the contour closes, at its end by the exit's corner.
-  const double overlapRoom = share * firstLength - cornerTrim(drawn.back(), first);
-  const std::optional<Place> exit = placeFrom(over, ahead, 1.0, 0.8 * overlapRoom, off);
+                           Turned(square, ahead, 70.0),
+                           Turned(square, ahead, 50.0),
+                           Turned(square, ahead, 30.0),
+                           Turned(square, ahead, 20.0),
+                           Turned(square, ahead, 10.0)};
+  const double overlapRoom = share * firstLength - room.CornerTrim(drawn.back(), first);
+  const std::optional<LeadRoom::Place> exit = room.From(over, ahead, 1.0, 0.8 * overlapRoom, off);
   const geom::Vec leave = exit ? exit->point : entry->point;
   c.exitX = leave.x;
   c.exitY = leave.y;
