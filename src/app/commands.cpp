@@ -293,12 +293,14 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
       const std::vector<double> kerfs = KerfByLayer(profile_, state_.drawing);
       const bool kerf = std::any_of(kerfs.begin(), kerfs.end(), [](double k) { return k > 0.0; });
       if (kerf && profile_.compensation == KerfBy::Offset) {
+        state_.drawnContours = DrawnContours(state_.drawing, state_.plan, kerfs);
         Planned cut = CutToKerf(state_.drawing, std::move(state_.plan), kerfs, sinks);
         state_.plan = std::move(cut.plan);
         found |= cut.findings;
       } else if (kerf) {
-        found |= sinks.Error(ProblemKind::Unsupported, {},
-                             "**ERROR** compensation = \"controller\" is not written yet: the cut follows the drawn line");
+        Planned cut = CompensateByController(state_.drawing, std::move(state_.plan), kerfs, sinks);
+        state_.plan = std::move(cut.plan);
+        found |= cut.findings;
       }
       const LeadOptions leads =
           LeadOptionsFor(profile_, state_.drawing, kerfs, kerf && profile_.compensation == KerfBy::Offset);
@@ -474,7 +476,9 @@ SaveResult Converter::SavePicture(const std::string& path, const std::string& ti
   SvgOptions svg;
   svg.title = title;
   // A runaway program's moves would not fit in memory: its picture shows the problems alone.
-  const std::string text = PictureSvg(DrawPicture(overMoveLimit_ ? std::vector<NumberedMove>() : ProgramMoves(), problems_), svg);
+  const std::string text = PictureSvg(DrawPicture(overMoveLimit_ ? std::vector<NumberedMove>() : ProgramMoves(), problems_,
+                                                 {}, state_.drawnContours),
+                                     svg);
   AtomicFile file;
   if (!file.Open(path).ok()) {
     screen_.MessageBox(path, "Can't create file", kWarning);

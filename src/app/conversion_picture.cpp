@@ -62,7 +62,7 @@ ConversionPicture PictureOfConversion(Converter& converter) {
   std::stringbuf text;
   const std::vector<NumberedMove> moves =
       converter.OverMoveLimit() ? std::vector<NumberedMove>() : converter.ProgramMoves(&text);
-  result.picture = DrawPicture(moves, converter.problems());
+  result.picture = DrawPicture(moves, converter.problems(), {}, converter.state().drawnContours);
   const ScreenTags& tags = converter.screenTags();
   result.links = LinkPicture(moves, tags.lines(), tags.problemLines(), converter.problems().size());
   if (!converter.OverMoveLimit()) result.program = SplitProgram(std::move(text).str());

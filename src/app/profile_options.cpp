@@ -11,7 +11,9 @@ bool WritesClassicProgram(const Profile& profile) {
   const Profile classic = ClassicProfile();
   return ReadsClassicLayers(profile) && profile.decimals == classic.decimals &&
          profile.programEnd == classic.programEnd && profile.header == classic.header &&
-         profile.footer == classic.footer && profile.toolMode == ToolMode::None;
+         profile.footer == classic.footer && profile.toolMode == ToolMode::None &&
+         // The classic dialect has no words for the controller's compensation.
+         !profile.cutterCompensation;
 }
 
 ReadOptions ReadOptionsFor(const Profile& profile) {

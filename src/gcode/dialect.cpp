@@ -56,6 +56,15 @@ void ProfileGCode::ToolHeight(double z) {
   z_ = z;
 }
 
+// LinuxCNC's dynamic compensation: D is the diameter itself, no tool table entry.
+void ProfileGCode::CutterCompensation(Compensation side, double diameter) {
+  if (side == Compensation::Off) {
+    Line("G40");
+    return;
+  }
+  Line(std::string(side == Compensation::Left ? "G41.1 D" : "G42.1 D") + Number(diameter));
+}
+
 void ProfileGCode::Moved(const Move& move) {
   std::string& text = words_;
   text = GWord(move.kind);

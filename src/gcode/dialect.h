@@ -40,6 +40,7 @@ class ProfileGCode final : public MoveSink {
   void Dwell(double seconds) override;
   // Z mode: down at the plunge feed, up by rapid.
   void ToolHeight(double z) override;
+  void CutterCompensation(Compensation side, double diameter) override;
   void Moved(const Move& move) override;
   void ProgramEnd() override;
   bool Stopped() const override { return out_.fail(); }

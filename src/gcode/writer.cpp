@@ -22,7 +22,7 @@ class Observed final : public MoveSink {
   void ContourEnd(const PlannedContour& contour, std::uint32_t index) override { dialect_.ContourEnd(contour, index); }
   void Dwell(double seconds) override { dialect_.Dwell(seconds); }
   void ToolHeight(double z) override { dialect_.ToolHeight(z); }
-  void CutterCompensation(Compensation side) override { dialect_.CutterCompensation(side); }
+  void CutterCompensation(Compensation side, double diameter) override { dialect_.CutterCompensation(side, diameter); }
   void Moved(const Move& move) override {
     dialect_.Moved(move);
     observer_(move, dialect_.lines());

@@ -116,6 +116,11 @@ void DrawingView::BuildLayers() {
   for (const FeedColour& feed : picture.feedColours) {
     feeds.emplace_back(CosmeticPen(Colour(feed.colour), kLineWidth, s.cut.dashed));
   }
+  // The drawn line beside a kerf's cut: a thin pen, under the moves.
+  Layer drawn(CosmeticPen(Colour(s.drawn.colour), 0.5 * kLineWidth));
+  for (const DrawnContour& contour : picture.drawn) {
+    for (const PicturePath& piece : contour.pieces) drawn.Add(piece);
+  }
   for (const PicturePath& path : picture.paths) {
     if (path.markedEntry) entry.Add(path);
     if (path.markedArcAsStraight) straight.Add(path);
@@ -125,7 +130,7 @@ void DrawingView::BuildLayers() {
       feeds[static_cast<std::size_t>(path.feedIndex)].Add(path);
     }
   }
-  for (Layer* layer : {&entry, &straight, &travel}) {
+  for (Layer* layer : {&drawn, &entry, &straight, &travel}) {
     if (!layer->pieces.empty() || !layer->lines.empty()) layers_.push_back(std::move(*layer));
   }
   for (Layer& layer : feeds) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/compensation.h"
 #include "model/drawing.h"
 #include "model/findings.h"
 
@@ -56,6 +57,9 @@ struct CuttingPlan {
   // first; the classic line has one contour, reached like any first move.
   double endX = 0.0;  // where the last step ends: the tool after the plan
   double endY = 0.0;
+  // By contour: what the controller compensates; empty: nothing (the tool's
+  // centre on the path of every contour).
+  std::vector<ContourCompensation> compensation;
 
   bool empty() const { return steps.empty(); }
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "model/compensation.h"
 #include "model/drawing.h"
 #include "model/plan.h"
 
@@ -20,12 +21,9 @@ enum class MoveReason : std::uint8_t {
   ArcAsStraight,  // an arc whose ends meet on the output grid, written as a straight move
   Travel,         // between separate contours
   Tab,            // over a bridge left uncut on the contour: the tool off, or raised to the tab's height
-  LeadIn,         // from the pierce point onto the contour
-  LeadOut,        // off the contour after its end
+  LeadIn,         // from the pierce point onto the contour (the controller's compensation: its lead-on)
+  LeadOut,        // off the contour after its end (the controller's compensation: its overlap and exit)
 };
-
-// Which side of the path the controller offsets the tool to (G40, G41, G42).
-enum class Compensation : std::uint8_t { Off, Left, Right };
 
 struct MovePoint {
   double x = 0.0;
@@ -72,8 +70,10 @@ class MoveSink {
   // The tool goes to height z (profiles whose tool moves in Z): down into
   // the material at the plunge feed, up by rapid.
   virtual void ToolHeight(double /*z*/) {}
-  // Declared for the work ahead; the walk calls none of these yet.
-  virtual void CutterCompensation(Compensation /*side*/) {}
+  // The plan's controller compensation: from the next move on the controller
+  // offsets the tool by half of diameter to side (Off: no more). Sent before
+  // a contour's lead-on move and after its last move.
+  virtual void CutterCompensation(Compensation /*side*/, double /*diameter*/) {}
   virtual void Moved(const Move& move) = 0;
   virtual void ProgramEnd() {}
   // True once the sink takes no more (its output failed): the walk stops

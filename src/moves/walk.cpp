@@ -166,6 +166,7 @@ class Walker {
   }
 
   void EndContour() {
+    if (compensating_) LeadOff();
     if (contourStarted_) sink_.ContourEnd(plan_.contours[contour_], contour_);
     contourStarted_ = false;
     contourPending_ = false;
@@ -310,12 +311,62 @@ class Walker {
     const MovePoint entry = Rounded(nearEnd);
     const bool travel = travelNext_;
     travelNext_ = false;
+    if (travel && motion.straight != MoveKind::Rapid && Compensated(contour_)) {
+      LeadOn(motion, entry);
+      return;
+    }
     if (entry.x == tool_.x && entry.y == tool_.y) return;
     if (!moved_ || travel) {
       Emit(motion, MoveKind::Rapid, moved_ ? MoveReason::Travel : MoveReason::Entry, entry, {}, false);
       return;
     }
     Emit(motion, motion.straight, MoveReason::Entry, entry, {});
+  }
+
+  bool Compensated(std::uint32_t contour) const {
+    return contour < plan_.compensation.size() && plan_.compensation[contour].side != Compensation::Off;
+  }
+
+  // The controller takes compensation up on a straight move from off the
+  // contour; a lead-in of the leads stage is to take this move's place.
+  void LeadOn(Motion& motion, MovePoint start) {
+    const ContourCompensation& c = plan_.compensation[contour_];
+    const MovePoint from = Rounded({c.entryX, c.entryY});
+    if (from.x != tool_.x || from.y != tool_.y) {
+      Emit(motion, MoveKind::Rapid, moved_ ? MoveReason::Travel : MoveReason::Entry, from, {}, false);
+    }
+    compensationDue_ = true;
+    Emit(motion, motion.straight, MoveReason::LeadIn, start, {});
+    compensating_ = true;
+  }
+
+  // Over the start the lead-on's corner left, compensation off, and off the
+  // contour into the waste before whatever comes next (travel, the tool's
+  // lines, the program's end).
+  void LeadOff() {
+    compensating_ = false;
+    const ContourCompensation& c = plan_.compensation[contour_];
+    Frame frame;
+    Motion motion{.frame = frame,
+                  .id = lastCut_.entity,
+                  .entity = drawing_[lastCut_.entity],
+                  .feed = lastCut_.feed,
+                  .power = lastCut_.power,
+                  .feedChanged = false,
+                  .straight = MoveKind::Straight};
+    const MovePoint to = Rounded({c.overlapX, c.overlapY});
+    if (to.x != tool_.x || to.y != tool_.y) {
+      if (c.overlapArc) {
+        const MovePoint offset{Round(c.centreX - tool_.x), Round(c.centreY - tool_.y)};
+        Emit(motion, c.overlapCcw ? MoveKind::CounterClockwiseArc : MoveKind::ClockwiseArc, MoveReason::LeadOut,
+             to, offset);
+      } else {
+        Emit(motion, MoveKind::Straight, MoveReason::LeadOut, to, {});
+      }
+    }
+    sink_.CutterCompensation(Compensation::Off, 0.0);
+    const MovePoint exit = Rounded({c.exitX, c.exitY});
+    if (exit.x != tool_.x || exit.y != tool_.y) Emit(motion, MoveKind::Straight, MoveReason::LeadOut, exit, {});
   }
 
   void Expand(Frame& frame, EntityId id) {
@@ -372,6 +423,11 @@ class Walker {
       const double delay = layer != nullptr && layer->pierceDelay >= 0.0 ? layer->pierceDelay : options_.pierceDelay;
       if (delay > 0.0) sink_.Dwell(delay);
     }
+    if (compensationDue_) {
+      compensationDue_ = false;
+      const ContourCompensation& c = plan_.compensation[contour_];
+      sink_.CutterCompensation(c.side, c.diameter);
+    }
     Move move;
     move.kind = kind;
     move.reason = reason;
@@ -397,6 +453,7 @@ class Walker {
     move.insert = motion.frame.insert;
     move.contour = contour_;
     sink_.Moved(move);
+    if (cut) lastCut_ = {motion.id, motion.feed, motion.power};
     tool_ = target;
     moved_ = true;
     if (!sendsFeed) return;
@@ -469,6 +526,13 @@ class Walker {
   bool tabStep_ = false;         // the step under way is a tab
   bool spindleStopped_ = true;   // the tool's on lines start it
   MoveReason pathReason_ = MoveReason::Entity;  // of the path entity under way: its contour's lead or itself
+  bool compensationDue_ = false;  // the next move is the lead-on: compensation on before it
+  bool compensating_ = false;     // the controller compensates contour_
+  struct {
+    EntityId entity = kNoEntity;
+    double feed = 0.0;
+    double power = -1.0;
+  } lastCut_;  // what the overlap after a compensated contour cuts at
 };
 
 }  // namespace

@@ -549,13 +549,19 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
   out.plan.contours.reserve(plan.contours.size());
   std::size_t leftOut = 0;
   ProblemPlace firstLeftOut;
+  std::size_t byController = 0;
+  ProblemPlace firstByController;
   std::optional<Fitted> before;  // of the contour before, when it got leads
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
     PlannedContour contour = plan.contours[c];
     const auto first = static_cast<std::uint32_t>(out.plan.steps.size());
     const std::vector<Segment>& closed = fitter[static_cast<std::uint32_t>(c)].pieces;
     const LeadRule rule = contour.layerName < options.byLayer.size() ? options.byLayer[contour.layerName] : LeadRule{};
-    const bool leads = contour.closed && !closed.empty() && (rule.leadIn > 0.0 || rule.leadOut > 0.0 || rule.overcut > 0.0);
+    const bool wanted = contour.closed && !closed.empty() && (rule.leadIn > 0.0 || rule.leadOut > 0.0 || rule.overcut > 0.0);
+    // The controller takes its compensation up on the lead-on the kerf stage made: that is this contour's lead.
+    const bool compensated = c < plan.compensation.size() && plan.compensation[c].side != Compensation::Off;
+    if (wanted && compensated && byController++ == 0) firstByController = ProblemPlace::At(contour.startX, contour.startY);
+    const bool leads = wanted && !compensated;
     if (contour.closed && contour.side == ContourSide::Hole && rule.smallHoles && options.smallHole > 0.0 &&
         !closed.empty() && HoleSize(closed) + rule.kerf < options.smallHole) {
       contour.feedShare = options.smallHoleShare;
@@ -588,6 +594,7 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
     contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
     out.plan.contours.push_back(contour);
   }
+  out.plan.compensation = std::move(plan.compensation);
   out.plan.endX = plan.endX;
   out.plan.endY = plan.endY;
   if (!out.plan.steps.empty()) {
@@ -602,6 +609,13 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
                              Fixed1(firstLeftOut.x) + "/" + Fixed1(firstLeftOut.y) + ")";
     reports.ScreenLine(text);
     out.findings |= reports.Note(ProblemKind::LeadLeftOut, firstLeftOut, text, text);
+  }
+  if (byController > 0) {
+    const std::string text = "Note: " + std::to_string(byController) +
+                             (byController == 1 ? " contour is" : " contours are") +
+                             " entered on the controller's lead-on, not on a lead: its compensation starts there";
+    reports.ScreenLine(text);
+    out.findings |= reports.Note(ProblemKind::LeadLeftOut, firstByController, text, text);
   }
   return out;
 }

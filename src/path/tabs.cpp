@@ -230,6 +230,7 @@ Planned PlaceTabs(Drawing& drawing, CuttingPlan plan, std::span<const TabRule> r
     contour.endStep = static_cast<std::uint32_t>(out.plan.steps.size());
     out.plan.contours.push_back(contour);
   }
+  out.plan.compensation = std::move(plan.compensation);
   return out;
 }
 

@@ -306,8 +306,39 @@ std::string MillimetreText(double value) {
   return text;
 }
 
+namespace {
+
+void AddDrawn(Picture& picture, std::span<const std::vector<geom::Segment>> drawn) {
+  picture.drawn.reserve(drawn.size());
+  for (const std::vector<geom::Segment>& contour : drawn) {
+    DrawnContour out;
+    out.pieces.reserve(contour.size());
+    for (const geom::Segment& s : contour) {
+      PicturePath path;
+      path.from = {s.start.x, s.start.y};
+      path.to = {s.end.x, s.end.y};
+      path.centre = {s.centre.x, s.centre.y};
+      path.arc = s.arc;
+      path.ccw = s.ccw;
+      path.cut = false;
+      path.colour = picture.styles.drawn.colour;
+      path.moveIndex = -1;
+      if (path.arc) {
+        IncludeArc(picture.extents, path);
+      } else {
+        Include(picture.extents, path.from.x, path.from.y);
+        Include(picture.extents, path.to.x, path.to.y);
+      }
+      out.pieces.push_back(path);
+    }
+    picture.drawn.push_back(std::move(out));
+  }
+}
+
+}  // namespace
+
 Picture DrawPicture(const std::vector<NumberedMove>& moves, const std::vector<Problem>& problems,
-                    const PictureOptions& options) {
+                    const PictureOptions& options, std::span<const std::vector<geom::Segment>> drawn) {
   Picture picture;
   picture.styles = options.styles;
   picture.problemCount = static_cast<int>(problems.size());
@@ -332,6 +363,7 @@ Picture DrawPicture(const std::vector<NumberedMove>& moves, const std::vector<Pr
     }
     picture.paths.push_back(path);
   }
+  AddDrawn(picture, drawn);
 
   AddProblems(picture, problems);
 

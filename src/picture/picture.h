@@ -5,11 +5,13 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "geom/segment.h"
 #include "log/problem.h"
 #include "moves/move.h"
 
@@ -35,6 +37,7 @@ struct PictureStyles {
   std::array<std::uint32_t, 8> feedPalette = {0x1f3a93, 0x1f77b4, 0x17becf, 0x2ca02c,
                                               0xbcbd22, 0xff7f0e, 0x8c564b, 0x9467bd};
   PictureStyle cut{0x000000, 1.5, false};  // colour comes from the palette
+  PictureStyle drawn{0x000000, 0.5, false};  // the drawn line of a contour the kerf moved the cut off
   PictureStyle travel{0x808080, 1.0, true};
   PictureStyle entry{0xe040e0, 6.0, false};          // halo under entry moves
   PictureStyle arcAsStraight{0xffb000, 6.0, false};  // halo under arcs written straight
@@ -117,8 +120,14 @@ struct FeedColour {
   std::string label;  // e.g. "F100" or "F100 to 150"
 };
 
+// The drawn line of one contour that the cut runs beside (a kerf's offset).
+struct DrawnContour {
+  std::vector<PicturePath> pieces;  // in the contour's order; cut = false, colour the drawn style's
+};
+
 struct Picture {
   std::vector<PicturePath> paths;  // one per move, in program order
+  std::vector<DrawnContour> drawn;  // empty unless a kerf moved the cut off the drawn line
   std::vector<PictureMarker> markers;
   std::vector<ListedProblem> unplaced;
   std::vector<FeedColour> feedColours;  // slowest first
@@ -140,9 +149,11 @@ struct ArcAngles {
 };
 [[nodiscard]] ArcAngles AnglesOf(const PicturePath& arc);
 
+// drawn: the pieces of each contour as drawn, where the cut runs beside it.
 [[nodiscard]] Picture DrawPicture(const std::vector<NumberedMove>& moves,
                                   const std::vector<Problem>& problems,
-                                  const PictureOptions& options = {});
+                                  const PictureOptions& options = {},
+                                  std::span<const std::vector<geom::Segment>> drawn = {});
 
 // The larger side of a box, or 10 mm when it has no size, so that markers
 // and widths sized from it stay drawable.

@@ -35,8 +35,8 @@ void PictureRecorder::ToolHeight(double z) {
   if (forward_ != nullptr) forward_->ToolHeight(z);
 }
 
-void PictureRecorder::CutterCompensation(Compensation side) {
-  if (forward_ != nullptr) forward_->CutterCompensation(side);
+void PictureRecorder::CutterCompensation(Compensation side, double diameter) {
+  if (forward_ != nullptr) forward_->CutterCompensation(side, diameter);
 }
 
 void PictureRecorder::Moved(const Move& move) {

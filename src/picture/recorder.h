@@ -30,7 +30,7 @@ class PictureRecorder : public MoveSink {
   void ContourEnd(const PlannedContour& contour, std::uint32_t index) override;
   void Dwell(double seconds) override;
   void ToolHeight(double z) override;
-  void CutterCompensation(Compensation side) override;
+  void CutterCompensation(Compensation side, double diameter) override;
   void Moved(const Move& move) override;
   void ProgramEnd() override;
   bool Stopped() const override;

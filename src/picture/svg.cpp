@@ -76,7 +76,7 @@ std::vector<ProblemEntry> ProblemsOf(const Picture& picture) {
 }
 
 // One entry of the key under the drawing.
-enum class KeyKind : std::uint8_t { Feed, Travel, Entry, ArcAsStraight, Start, Direction, Problem, Note };
+enum class KeyKind : std::uint8_t { Feed, Drawn, Travel, Entry, ArcAsStraight, Start, Direction, Problem, Note };
 struct KeyItem {
   KeyKind kind = KeyKind::Feed;
   std::uint32_t colour = 0;
@@ -92,6 +92,7 @@ std::vector<KeyItem> KeyOf(const Picture& picture) {
     return std::any_of(picture.markers.begin(), picture.markers.end(),
                        [kind](const PictureMarker& m) { return m.kind == kind; });
   };
+  if (!picture.drawn.empty()) items.push_back({KeyKind::Drawn, s.drawn.colour, "drawn line"});
   if (anyPath([](const PicturePath& p) { return !p.cut; })) items.push_back({KeyKind::Travel, s.travel.colour, "travel"});
   if (anyMarker(MarkerKind::Start)) items.push_back({KeyKind::Start, s.start.colour, "start"});
   if (anyMarker(MarkerKind::Direction)) items.push_back({KeyKind::Direction, s.direction.colour, "direction"});
@@ -243,6 +244,14 @@ class SvgWriter {
     out_ += "\">\n<title>";
     AppendXmlText(out_, options_.title.empty() ? std::string_view("Cutting line") : options_.title);
     out_ += "</title>\n<desc>Cutting line drawn by dxfcut: path data in mm, Y up</desc>\n";
+    // The drawn line beside a kerf's cut, thin: styled once for all its contours.
+    if (!picture_.drawn.empty()) {
+      out_ += "<style>path.drawn { stroke: ";
+      AppendColour(out_, picture_.styles.drawn.colour);
+      out_ += "; stroke-width: ";
+      AppendLength(out_, Mm(picture_.styles.drawn.width));
+      out_ += "; }</style>\n";
+    }
     out_ += "<rect class=\"background\" x=\"0\" y=\"0\"";
     Attribute(out_, "width", layout_.width);
     Attribute(out_, "height", layout_.height);
@@ -264,6 +273,7 @@ class SvgWriter {
     AppendExact(out_, layout_.drawingTop + s * (layout_.margin + f.maxY));
     out_ += ")\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     Marks();
+    Drawn();
     Travel();
     Cuts();
     Arrows();
@@ -291,6 +301,18 @@ class SvgWriter {
       out_ += "\"/>\n";
     }
     if (open) out_ += "</g>\n";
+  }
+
+  // One path per drawn contour, under the moves.
+  void Drawn() {
+    if (picture_.drawn.empty()) return;
+    out_ += "<g class=\"drawn-contours\">\n";
+    for (const DrawnContour& contour : picture_.drawn) {
+      out_ += "<path class=\"drawn\" d=\"";
+      for (const PicturePath& piece : contour.pieces) AppendPathData(out_, piece);
+      out_ += "\"/>\n";
+    }
+    out_ += "</g>\n";
   }
 
   void MoveElement(const PicturePath& path) {
@@ -580,6 +602,9 @@ class SvgWriter {
     switch (item.kind) {
       case KeyKind::Feed:
         line({item.colour, s.cut.width, s.cut.dashed}, 2.0 * s.cut.width, 1.0);
+        break;
+      case KeyKind::Drawn:
+        line(s.drawn, s.drawn.width, 1.0);
         break;
       case KeyKind::Travel:
         line(s.travel, s.travel.width, 1.0);

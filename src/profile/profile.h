@@ -80,6 +80,7 @@ struct Profile {
   std::vector<std::string> header;  // lines after the "G21" every program starts with
   std::vector<std::string> footer;  // lines after the last move, before programEnd
   std::string extension = ".TXT";  // of the output file name derived from the drawing's
+  bool cutterCompensation = false;  // the controller offsets the tool itself (G41.1/G42.1 D, G40)
 
   // [tool]
   ToolMode toolMode = ToolMode::None;

@@ -495,7 +495,8 @@ class ProfileReader {
   }
 
   void ReadOutput(const Section& section, Profile& profile) {
-    CheckKeys(section, {"decimals", "program_end", "header", "footer", "extension"});
+    CheckKeys(section, {"decimals", "program_end", "header", "footer", "extension", "cutter_compensation"});
+    ReadBool(section, "cutter_compensation", profile.cutterCompensation);
     ReadInteger(section, "decimals", 2, 4, "an integer from 2 to 4", profile.decimals);
     constexpr std::array<std::string_view, 3> kEnds = {"", "M2", "M30"};
     if (const std::optional<std::size_t> end = ReadWord(section, "program_end", kEnds)) {
@@ -902,6 +903,12 @@ class Layering {
 };
 
 ProfileResult Finished(Profile profile, std::vector<ProfileError> errors) {
+  // Known only once every layer is applied: the choice may come from a setting, the dialect from a base.
+  if (errors.empty() && profile.compensation == KerfBy::Controller && !profile.cutterCompensation) {
+    errors.push_back({profile.source, 0, 0,
+                      "[cut] compensation = \"controller\" needs a controller that offsets the tool itself "
+                      "([output] cutter_compensation = true); this one does not"});
+  }
   ProfileResult result;
   if (errors.empty()) {
     result.profile = std::move(profile);

@@ -85,6 +85,7 @@ std::string ProfileToml(const Profile& profile) {
   text += "header = " + Lines(profile.header) + "\n";
   text += "footer = " + Lines(profile.footer) + "\n";
   text += "extension = " + Quoted(profile.extension) + "\n";
+  text += std::string("cutter_compensation = ") + (profile.cutterCompensation ? "true" : "false") + "\n";
 
   text += "\n[tool]\n";
   text += "mode = " + Quoted(ToText(profile.toolMode)) + "\n";

@@ -45,8 +45,9 @@ def _finite(x):
 
 
 def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, check_rapids=False,
-            skip_entry_moves=False, entry_max_length=math.inf, max_points=4_000_000):
-    """The comparison as a dict (see --json)."""
+            skip_entry_moves=False, entry_max_length=math.inf, max_points=4_000_000, drawing_tolerance=None):
+    """The comparison as a dict (see --json); drawing_tolerance, when given, is (a)'s."""
+    tolerance_a = tolerance if drawing_tolerance is None else drawing_tolerance
     if spacing is None:
         spacing = tolerance / 2.0
     curves = drawing.curves
@@ -74,7 +75,7 @@ def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, chec
         c = curves[qa_owner[w]]
         result_a["worst"] = {"x": round(float(qa[w, 0]), 4), "y": round(float(qa[w, 1]), 4),
                              "handle": c.handle, "kind": c.kind}
-        bad = {curves[i].handle: curves[i].kind for i in np.unique(qa_owner[dist_a > tolerance])}
+        bad = {curves[i].handle: curves[i].kind for i in np.unique(qa_owner[dist_a > tolerance_a])}
         handles = sorted(bad)
         kinds = {}
         for kind in bad.values():
@@ -124,10 +125,13 @@ def compare(drawing, program, tolerance=0.05, spacing=None, cut_only=False, chec
         result_b["failing_moves"] = len(off)
     worst_a = float(dist_a.max()) if len(qa) else 0.0
     worst_b = float(per_move[kept].max()) if kept.any() else 0.0
-    passed = worst_a <= tolerance and worst_b <= tolerance
-    return {"tolerance": tolerance, "spacing": round(used, 6), "passed": passed,
-            "drawing_to_program": result_a, "program_to_drawing": result_b,
-            "note": nearest.bound_note(cell)}
+    passed = worst_a <= tolerance_a and worst_b <= tolerance
+    out = {"tolerance": tolerance, "spacing": round(used, 6), "passed": passed,
+           "drawing_to_program": result_a, "program_to_drawing": result_b,
+           "note": nearest.bound_note(cell)}
+    if drawing_tolerance is not None:
+        out["drawing_tolerance"] = drawing_tolerance
+    return out
 
 
 def _deviation_text(value, exact):
@@ -190,7 +194,7 @@ def compare_files(args, dxf, gcode):
     except gcode_geometry.ParseError as err:
         return failed(1, f"program not followed: {err}", gcode)
     result = compare(drawing, program, args.tolerance, args.spacing, args.cut_only, args.check_rapids,
-                     args.skip_entry_moves, args.entry_max_length, args.max_points)
+                     args.skip_entry_moves, args.entry_max_length, args.max_points, args.drawing_tolerance)
     result.update(units=drawing.units_label, dxfversion=drawing.dxfversion, recovered=drawing.recovered,
                   insunits=drawing.insunits, not_cut=dict(drawing.not_cut), zero_length=drawing.zero_length,
                   problems=drawing.problems[:20], status=0 if result["passed"] else 1)
@@ -207,6 +211,9 @@ def main(argv=None):
     parser.add_argument("--units-default", default="mm", choices=sorted(dxf_geometry.UNIT_NAMES),
                         help="units where $INSUNITS is 0 or missing (default mm)")
     parser.add_argument("--tolerance", type=float, default=0.05, help="mm (default 0.05)")
+    parser.add_argument("--drawing-tolerance", type=float,
+                        help="mm, for (a) alone (default: --tolerance); a kerf's cut lies farther than kerf/2 "
+                             "from the drawing's inside corners")
     parser.add_argument("--spacing", type=float, help="sample spacing in mm (default tolerance / 2)")
     parser.add_argument("--max-points", type=int, default=4_000_000,
                         help="coarser spacing beyond this many samples, both ways together (default 4000000)")

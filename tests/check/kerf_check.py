@@ -134,12 +134,6 @@ class Kerf(unittest.TestCase):
                 # The rest is written: the plate's six contours, each switched on once.
                 self.assertEqual(program.count(b"M3 S1000"), 6)
 
-    def test_a_kerf_dxfcut_cannot_cut_yet_is_an_error(self):
-        status, log, program = convert(self.folder, "plate", "cut.kerf=3", "cut.compensation=controller")
-        self.assertEqual(status, 1)
-        self.assertIn('**ERROR** compensation = "controller" is not written yet: the cut follows the drawn line\n', log)
-        self.assertIsNone(program)
-
     def test_a_layer_of_its_own_kerf(self):
         _, _, whole = convert(self.folder, "plate", "cut.kerf=3")
         status, log, layer = convert(self.folder, "plate", "layers.0={feed=1000,kerf=3}")

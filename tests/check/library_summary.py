@@ -93,7 +93,7 @@ def reason(run):
         return r["error"]
     a, b = r["drawing_to_program"], r["program_to_drawing"]
     parts = []
-    if a["max_deviation"] is None or a["max_deviation"] > r["tolerance"]:
+    if a["max_deviation"] is None or a["max_deviation"] > r.get("drawing_tolerance", r["tolerance"]):
         kinds = ", ".join(f"{n} {k}" for k, n in sorted(a["failing_kinds"].items()))
         parts.append(f"drawing to program {mm(a['max_deviation'])} ({kinds})")
     if b["max_deviation"] is None or b["max_deviation"] > r["tolerance"]:

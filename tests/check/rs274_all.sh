@@ -5,7 +5,8 @@
 # message and the offending line on stderr. A program passes when stderr holds
 # nothing else, the interpreter exits 0 (it read to a program end), and every
 # motion line reached the canon as one STRAIGHT_TRAVERSE, STRAIGHT_FEED or
-# ARC_FEED.
+# ARC_FEED; with cutter compensation (G41.1/G42.1) as at least one, since the
+# interpreter goes round each outside corner by an arc of its own.
 #
 # Usage: rs274_all.sh PROGRAM_OR_FOLDER...
 #   folders are searched for *.ngc, *.nc, *.gcode, *.tap and *.txt (any case)
@@ -52,7 +53,13 @@ check_one() {
       }
       END { print n + 0 }')
   canon=$(grep -cE ' (STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(' "$home/canon")
-  if [ -z "$messages" ] && [ "$status" -eq 0 ] && [ "$moves" -eq "$canon" ]; then
+  local enough=0
+  if [ "$moves" -eq "$canon" ]; then
+    enough=1
+  elif [ "$canon" -gt "$moves" ] && grep -qE 'G4[12]\.1' "$program"; then
+    enough=1
+  fi
+  if [ -z "$messages" ] && [ "$status" -eq 0 ] && [ "$enough" -eq 1 ]; then
     echo "PASS" >"$home/result"
   else
     {

@@ -10,6 +10,11 @@
 #   DXFCUT          dxfcut to run (or the first argument)
 #   DXFCUT_PROFILE  profile passed as --profile (default linuxcnc; empty: none)
 #   DXFCUT_ARGS     more dxfcut options (e.g. --force)
+#   KERF            mm: converts with --set cut.kerf=KERF and compares each cut
+#                   within 0.05 + KERF/2 of the drawing (it lies KERF/2 off the
+#                   drawn line), the drawing within 0.05 + KERF of the cuts (an
+#                   inside corner of angle A lies KERF/2 / sin(A/2) from them:
+#                   a kerf at 60 degrees)
 #   COMPARE_ARGS    compare.py options (default --cut-only: the drawing must be
 #                   cut, not travelled over; e.g. add --skip-entry-moves)
 #   LIBRARY         drawings (default /usr/share/librecad/library)
@@ -28,6 +33,7 @@ profile=${DXFCUT_PROFILE-linuxcnc}
 library=${LIBRARY:-/usr/share/librecad/library}
 fixtures=${FIXTURES:-$here/../data/check}
 jobs=${JOBS:-$(nproc)}
+kerf=${KERF:-}
 
 if [ -z "$dxfcut" ] || [ ! -x "$dxfcut" ]; then
   echo "usage: run_library.sh DXFCUT (or set DXFCUT): dxfcut '${dxfcut}' not found"
@@ -76,6 +82,7 @@ convert_one() {
   [ -n "$RUN_PROFILE" ] && options+=(--profile "$RUN_PROFILE")
   # shellcheck disable=SC2206
   options+=(${DXFCUT_ARGS:-})
+  [ -n "$RUN_KERF" ] && options+=(--set "cut.kerf=$RUN_KERF")
   (cd "$dir" && timeout 300 "$RUN_DXFCUT" "${options[@]}" --log "$dir/run.log" -o "$dir/program.ngc" "$path" \
     >"$dir/dxfcut.out" 2>&1)
   local status=$? converted=0
@@ -83,10 +90,17 @@ convert_one() {
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$rel" "$status" "$converted" "$dir" "$path" >"$dir/row"
 }
 export -f convert_one
-export LIBRARY_ROOT=$library RUN_OUT=$out RUN_DXFCUT=$dxfcut RUN_PROFILE=$profile
+export LIBRARY_ROOT=$library RUN_OUT=$out RUN_DXFCUT=$dxfcut RUN_PROFILE=$profile RUN_KERF=$kerf
 
 tr '\n' '\0' <"$out/list" | xargs -0 -P "$jobs" -I{} bash -c 'convert_one "$1"' _ {}
 cat "$out"/runs/*/row >"$out/rows.tsv"
+
+compare_args=${COMPARE_ARGS---cut-only}
+if [ -n "$kerf" ]; then
+  tolerance=$(awk -v k="$kerf" 'BEGIN { printf "%.6g", 0.05 + k / 2 }')
+  drawing_tolerance=$(awk -v k="$kerf" 'BEGIN { printf "%.6g", 0.05 + k }')
+  compare_args="$compare_args --tolerance $tolerance --drawing-tolerance $drawing_tolerance"
+fi
 
 # Compared in batches: one Python start (ezdxf takes 0.6 s to load) per batch.
 mkdir -p "$out/batches"
@@ -94,7 +108,7 @@ awk -F'\t' '$4 == 1 { print $6 "\t" $5 "/program.ngc\t" $5 "/compare.json" }' "$
   split -l 16 - "$out/batches/batch."
 # shellcheck disable=SC2086
 find "$out/batches" -type f -print0 |
-  xargs -0 -P "$jobs" -n 1 "$python" "$here/compare.py" ${COMPARE_ARGS---cut-only} --batch 2>"$out/compare.err"
+  xargs -0 -P "$jobs" -n 1 "$python" "$here/compare.py" $compare_args --batch 2>"$out/compare.err"
 
 "$python" "$here/library_summary.py" "$out/rows.tsv"
 status=$?

@@ -78,6 +78,16 @@ class LineArcTest(unittest.TestCase):
                 self.assertAlmostEqual(r["drawing_to_program"]["max_deviation"], d, delta=1e-3)
                 self.assertAlmostEqual(r["program_to_drawing"]["max_deviation"], d, delta=1e-3)
 
+    def test_a_tolerance_of_its_own_for_the_drawing(self):
+        # Shifted by 0.1 mm: within 0.15 both ways, unless (a) keeps its own 0.05.
+        for tolerance, drawing_tolerance, passed in [(0.15, None, True), (0.15, 0.05, False), (0.05, 0.15, False),
+                                                     (0.15, 0.15, True)]:
+            with self.subTest(tolerance=tolerance, drawing_tolerance=drawing_tolerance):
+                r = run("line_arc", d_program(0.1, 0), cut_only=True, tolerance=tolerance,
+                        drawing_tolerance=drawing_tolerance)
+                self.assertEqual(r["passed"], passed)
+                self.assertEqual(r.get("drawing_tolerance"), drawing_tolerance)
+
     def test_arc_the_wrong_way(self):
         r = run("line_arc", d_program(arc="G2 X{x40} Y{y20} I0 J10"))
         self.assertFalse(r["passed"])

@@ -139,7 +139,7 @@ TEST_F(LayersCli, SettingsTakeTheLastThatGivesThem) {
        {"--profile", "grbl", "--units", "inch", "--set", "path.direction=climb", "--set", "path.direction=conventional"},
        {"units = \"inch\"", "direction = \"conventional\"", "default = 1000.0", "extension = \".nc\""}},
       {"the kerf and who offsets by it",
-       {"--set", "cut.kerf=3", "--set", "cut.compensation=controller"},
+       {"--profile", "linuxcnc", "--set", "cut.kerf=3", "--set", "cut.compensation=controller"},
        {"kerf = 3.0", "compensation = \"controller\""}},
       {"a layer's own kerf", {"--set", "layers.CUT={feed=900,kerf=0.2}"}, {"\"CUT\" = { op = \"cut\", feed = 900.0, kerf = 0.2 }"}},
       {"leads, overcut, small holes and the start rule",

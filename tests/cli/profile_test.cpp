@@ -186,7 +186,7 @@ TEST_F(ProfileCli, BadProfilesAreRefusedWithTheirPlace) {
        "dxfcut: shop/syntax.toml:1:8: Error while parsing table header: expected ']', saw '\\n'\n"},
       {"unknown key", "shop/typo.toml", "[output]\ndecimal = 3\n",
        "dxfcut: shop/typo.toml:2:1: [output] unknown key \"decimal\"; the keys are decimals, program_end, header, "
-       "footer, extension\n"},
+       "footer, extension, cutter_compensation\n"},
       {"unknown table", "shop/table.toml", "[lasers]\npower = 1\n",
        "dxfcut: shop/table.toml:1:2: unknown table [lasers]; the tables are layers, output, tool, drawing, path, "
        "cut, machine, limits\n"},

@@ -168,6 +168,49 @@ class DrawingViewTest : public QObject {
     QToolTip::hideText();
   }
 
+  // A kerf's cut 1 mm outside a drawn 20 mm square: the drawn line in a thin
+  // pen beside the cut; a picture without it leaves that line blank.
+  void drawnLineBesideAKerfsCut() {
+    TestWindow w;
+    QVERIFY(Show(w));
+    QVERIFY(OpenPlate(w));
+    DrawingView* view = w.frame->drawing()->view();
+    std::vector<NumberedMove> moves;
+    const MovePoint corners[] = {{-1, -1}, {21, -1}, {21, 21}, {-1, 21}, {-1, -1}};
+    for (std::size_t i = 1; i < std::size(corners); ++i) {
+      Move move;
+      move.from = corners[i - 1];
+      move.to = corners[i];
+      move.feed = 1000;
+      moves.push_back({move, static_cast<std::int64_t>(i + 1)});
+    }
+    const std::vector<std::vector<geom::Segment>> drawn = {
+        {geom::LineSegment({0, 0}, {20, 0}), geom::LineSegment({20, 0}, {20, 20}), geom::LineSegment({20, 20}, {0, 20}),
+         geom::LineSegment({0, 20}, {0, 0})}};
+    const auto dark = [](const QImage& image, QPointF at) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const QPoint p(static_cast<int>(std::lround(at.x())) + dx, static_cast<int>(std::lround(at.y())) + dy);
+          if (image.valid(p) && qGray(image.pixel(p)) < 200) return true;
+        }
+      }
+      return false;
+    };
+    for (const bool withDrawn : {true, false}) {
+      auto picture = std::make_shared<ConversionPicture>();
+      picture->picture = withDrawn ? DrawPicture(moves, {}, {}, drawn) : DrawPicture(moves, {});
+      view->SetPicture(picture);
+      const QImage image = Grab(view);
+      QVERIFY(Shows(image, view->ToScreen({10, -1}), kGrblCut));
+      for (const PathPoint at : {PathPoint{10, 0}, PathPoint{20, 10}, PathPoint{0, 10}}) {
+        QVERIFY2(dark(image, view->ToScreen(at)) == withDrawn,
+                 qPrintable(QString("%1/%2 %3").arg(at.x).arg(at.y).arg(withDrawn)));
+      }
+      // Between the drawn line and the cut: nothing.
+      QVERIFY(AllOf(image, view->ToScreen({10, -0.5}), kWhite, 1));
+    }
+  }
+
   // A log line lights up its moves; a move selects its line.
   void selectionBothWays() {
     TestWindow w;

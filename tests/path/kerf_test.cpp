@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +139,148 @@ TEST(CutToKerf, AHoleTheKerfDoesNotFitIsLeftOut) {
   EXPECT_EQ(cut.planned.plan.contours[0].depth, 0);
   EXPECT_EQ(cut.planned.plan.contours[0].parent, kNoContour);
   EXPECT_EQ(cut.planned.plan.steps.size(), 1u);
+}
+
+
+// The square 0..20 counter-clockwise from the origin, as pieces.
+std::vector<geom::Segment> SquarePieces() {
+  return {geom::LineSegment({0, 0}, {20, 0}), geom::LineSegment({20, 0}, {20, 20}),
+          geom::LineSegment({20, 20}, {0, 20}), geom::LineSegment({0, 20}, {0, 0})};
+}
+
+TEST(ControllerLeadOn, OnSquareFromTheWasteOffIntoItAgain) {
+  const double diagonal = std::sqrt(2.0);
+  const struct {
+    const char* name;
+    Compensation side;
+    double entryX, entryY, overlapX, overlapY, exitX, exitY;
+  } cases[] = {
+      // An outline: 2 mm below the start, 2 mm more of the first line, 2 mm below that.
+      {"outline", Compensation::Right, 0, -2, 2, 0, 2, -2},
+      // A hole starting in its corner: square would pierce on the left edge,
+      // so down the corner's bisector; a turn of 135 degrees leaves
+      // tan(67.5 degrees) of the start to go over, and a radius more.
+      {"hole", Compensation::Left, diagonal, diagonal, 1 + (1 + diagonal), 0, 1 + (1 + diagonal), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ContourCompensation> got = ControllerLeadOn(SquarePieces(), c.side, 2.0);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->side, c.side);
+    EXPECT_EQ(got->diameter, 2.0);
+    EXPECT_NEAR(got->entryX, c.entryX, 1e-9);
+    EXPECT_NEAR(got->entryY, c.entryY, 1e-9);
+    EXPECT_NEAR(got->overlapX, c.overlapX, 1e-9);
+    EXPECT_NEAR(got->overlapY, c.overlapY, 1e-9);
+    EXPECT_FALSE(got->overlapArc);
+    EXPECT_NEAR(got->exitX, c.exitX, 1e-9);
+    EXPECT_NEAR(got->exitY, c.exitY, 1e-9);
+  }
+}
+
+// Round holes, the tool on the left, inside: radius 2.5 with a 3 mm tool
+// (radius 1.5), where a lead-on square to the circle would put its
+// compensated line 1.5 from the centre, outside the compensated circle of
+// radius 1; and radius 0.15 with a 0.2 mm tool, where no straight lead-on
+// both starts a radius off the circle and reaches its compensated circle.
+TEST(ControllerLeadOn, ARoundHoleNearTheToolsSize) {
+  const std::vector<geom::Segment> hole = {geom::ArcSegment({22.5, 12}, {17.5, 12}, {20, 12}, true),
+                                           geom::ArcSegment({17.5, 12}, {22.5, 12}, {20, 12}, true)};
+  const std::optional<ContourCompensation> got = ControllerLeadOn(hole, Compensation::Left, 3.0);
+  ASSERT_TRUE(got.has_value());
+  // The tool at the pierce within the hole, clear of its edge.
+  EXPECT_LE(std::hypot(got->entryX - 20, got->entryY - 12), 1.0);
+  // Not square: the lead-on's line passes the centre at 0.5 to 2.5 on the tool's side.
+  const geom::Vec u = geom::Vec{22.5 - got->entryX, 12 - got->entryY};
+  const double passes = geom::Cross(u, geom::Vec{20 - got->entryX, 12 - got->entryY}) / geom::Length(u);
+  EXPECT_GT(passes, 0.5);
+  EXPECT_LT(passes, 2.5);
+  EXPECT_TRUE(got->overlapArc);
+  EXPECT_LE(std::hypot(got->exitX - 20, got->exitY - 12), 1.0);
+
+  const std::vector<geom::Segment> tiny = {geom::ArcSegment({2.65, 2.5}, {2.35, 2.5}, {2.5, 2.5}, true),
+                                           geom::ArcSegment({2.35, 2.5}, {2.65, 2.5}, {2.5, 2.5}, true)};
+  EXPECT_FALSE(ControllerLeadOn(tiny, Compensation::Left, 0.2).has_value());
+}
+
+// A first piece shorter than a square lead-on's corner takes (the controller
+// trims the move before an inside corner by the radius · tan(turn / 2)): the
+// lead-on comes in flatter, at 40 degrees, 2 mm from behind the start; the
+// overlap is the whole first piece, and the exit leaves as flat.
+TEST(ControllerLeadOn, AShortFirstPieceGetsAFlatterLeadOn) {
+  std::vector<geom::Segment> pieces = SquarePieces();
+  pieces.front() = geom::LineSegment({0.5, 0}, {20, 0});
+  pieces.insert(pieces.begin(), geom::LineSegment({0, 0}, {0.5, 0}));
+  const std::optional<ContourCompensation> got = ControllerLeadOn(pieces, Compensation::Right, 2.0);
+  ASSERT_TRUE(got.has_value());
+  const double a = 40.0 * 3.14159265358979323846 / 180.0;
+  EXPECT_NEAR(got->entryX, -2.0 * std::cos(a), 1e-9);
+  EXPECT_NEAR(got->entryY, -2.0 * std::sin(a), 1e-9);
+  EXPECT_NEAR(got->overlapX, 0.5, 1e-12);
+  EXPECT_NEAR(got->overlapY, 0.0, 1e-12);
+  // Off below the part, at most 30 degrees from straight on, a radius clear of it.
+  const double dx = got->exitX - 0.5;
+  const double dy = got->exitY;
+  EXPECT_LT(dy, 0.0);
+  EXPECT_LE(std::atan2(-dy, dx), 30.0 * 3.14159265358979323846 / 180.0 + 1e-9);
+  EXPECT_GE(geom::DistanceToSegments({got->exitX, got->exitY}, pieces), 1.0);
+}
+
+// A cusp of material (a line, then an arc leaving straight back along it) is
+// gone round by the tool, not a corner it trims into: the first line keeps
+// its room for a square lead-on.
+TEST(ControllerLeadOn, ACuspOfMaterialIsNoInsideCorner) {
+  const std::vector<geom::Segment> d = {
+      geom::LineSegment({0, 0}, {25.4, 0}), geom::ArcSegment({25.4, 0}, {25.4, 25.4}, {25.4, 12.7}, false),
+      geom::LineSegment({25.4, 25.4}, {0, 25.4}), geom::LineSegment({0, 25.4}, {0, 0})};
+  const std::optional<ContourCompensation> got = ControllerLeadOn(d, Compensation::Right, 3.0);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_NEAR(got->entryX, 0.0, 1e-9);
+  EXPECT_NEAR(got->entryY, -3.0, 1e-9);
+}
+
+// In the controller's mode too, what the tool cannot cut is named and left
+// out; the rest keeps its drawn steps and gets its compensation.
+TEST(CompensateByController, WhatTheToolCannotCutIsLeftOutWithItsPlace) {
+  const struct {
+    const char* name;
+    const char* hole;
+    double kerf;
+    const char* log;
+  } cases[] = {
+      {"smaller than the kerf", "0\nCIRCLE\n8\n1\n10\n10\n20\n10\n40\n1\n", 3.0,
+       "**ERROR** Hole at 10.0/10.0 (2 mm) is smaller than the kerf (3 mm): it is left out\n"},
+      {"no room for the lead-on", "0\nCIRCLE\n8\n1\n10\n10\n20\n10\n40\n0.15\n", 0.2,
+       "**ERROR** Hole at 10.0/10.0 (0.3 mm) leaves the controller no room to take up compensation for the kerf "
+       "(0.2 mm): it is left out\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DxfText text;
+    text.Square("1", 0, 0, 90);
+    text.Raw(c.hole);
+    test::DxfText whole;
+    whole.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES").Raw(text.str()).EndSec().Eof();
+    std::istringstream input(whole.str());
+    test::RecordedReports sinks;
+    ReadOptions read;
+    read.modern = true;
+    Drawing drawing;
+    ASSERT_FALSE(HasErrors(ReadDrawing(drawing, input, sinks.reports(), read)));
+    Planned planned = OrderContours(drawing, ContourOptions{}, sinks.reports());
+    const std::size_t steps = planned.plan.contours.back().endStep - planned.plan.contours.back().firstStep;
+    test::RecordedReports kerfSinks;
+    const std::vector<double> kerfs(drawing.layerNames.size(), c.kerf);
+    const Planned cut = CompensateByController(drawing, std::move(planned.plan), kerfs, kerfSinks.reports());
+    EXPECT_TRUE(HasErrors(cut.findings));
+    EXPECT_EQ(test::Lf(kerfSinks.log.text()), c.log);
+    ASSERT_EQ(cut.plan.contours.size(), 1u);
+    ASSERT_EQ(cut.plan.compensation.size(), 1u);
+    EXPECT_EQ(cut.plan.compensation[0].side, Compensation::Right);
+    EXPECT_EQ(cut.plan.compensation[0].diameter, c.kerf);
+    // The outline as drawn: its own steps, not one offset path.
+    EXPECT_EQ(cut.plan.steps.size(), steps);
+  }
 }
 
 }  // namespace

@@ -91,6 +91,41 @@ TEST(PictureSvg, PartShowsScaleExtentsAndKey) {
   }
 }
 
+// A 10 mm square drawn, cut 1 mm outside it (a 2 mm kerf): the drawn line
+// is one thin path of its own class beside the cut moves, and nothing of it
+// is written when there is no drawn line to show.
+TEST(PictureSvg, TheDrawnLineOfAKerfsCutIsOneThinPathPerContour) {
+  test::MoveList cut;
+  cut.Straight(-1, -1, 1000).Straight(11, -1, 1000).Straight(11, 11, 1000).Straight(-1, 11, 1000).Straight(-1, -1, 1000);
+  const std::vector<std::vector<geom::Segment>> drawn = {
+      {geom::LineSegment({0, 0}, {10, 0}), geom::LineSegment({10, 0}, {10, 10}),
+       geom::LineSegment({10, 10}, {0, 10}), geom::LineSegment({0, 10}, {0, 0})},
+      {geom::ArcSegment({7, 5}, {3, 5}, {5, 5}, true), geom::ArcSegment({3, 5}, {7, 5}, {5, 5}, true)},
+  };
+  const Picture picture = DrawPicture(cut.moves, {}, {}, drawn);
+  ASSERT_EQ(picture.drawn.size(), 2u);
+  EXPECT_EQ(picture.drawn[1].pieces.size(), 2u);
+  EXPECT_TRUE(picture.drawn[1].pieces[0].arc);
+  const std::string text = PictureSvg(picture);
+  EXPECT_NE(text.find("<g class=\"drawn-contours\">\n"
+                      "<path class=\"drawn\" d=\"M0 0L10 0M10 0L10 10M10 10L0 10M0 10L0 0\"/>\n"
+                      "<path class=\"drawn\" d=\"M7 5A2 2 0 0 1 3 5M3 5A2 2 0 0 1 7 5\"/>\n"
+                      "</g>\n"),
+            std::string::npos)
+      << text;
+  // Styled once, thin: half a display pixel in the drawing's millimetres.
+  EXPECT_NE(text.find("<style>path.drawn { stroke: #000000; stroke-width: "), std::string::npos) << text;
+  const test::SvgReport report = test::ProbeSvg(text);
+  ASSERT_TRUE(report.parsed);
+  EXPECT_EQ(report.moves.size(), cut.moves.size());
+  EXPECT_TRUE(HasText(report, "drawn line"));
+
+  const std::string plain = PictureSvg(DrawPicture(cut.moves, {}));
+  EXPECT_EQ(plain.find("class=\"drawn"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("drawn line"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("<style"), std::string::npos) << plain;
+}
+
 TEST(PictureSvg, EmptyProgramIsAValidPictureWithANote) {
   const test::SvgReport report = test::ProbeSvg(PictureSvg(DrawPicture({}, {})));
   ASSERT_TRUE(report.parsed);

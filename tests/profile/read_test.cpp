@@ -11,6 +11,7 @@
 #include <limits>
 #include <locale>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "print.h"
@@ -81,6 +82,7 @@ Profile ExpectedController(const char* extension) {
       .header = {"G17 G90 G94"},
       .footer = {},
       .extension = extension,
+      .cutterCompensation = std::string_view(extension) == ".ngc",
       .toolMode = ToolMode::Lines,
       .toolOn = {"M3 S1000"},
       .toolOff = {"M5"},
@@ -273,7 +275,7 @@ TEST(LoadProfileText, ValuesAtTheEndsOfTheirRanges) {
   EXPECT_EQ(least.profile->safeZ, -0.999);
 
   const ProfileResult most = LoadProfileText(
-      "[output]\ndecimals = 4\nextension = \".g-code\"\n[drawing]\ntolerance = 10\n[path]\njoin_tolerance = 10\n"
+      "[output]\ndecimals = 4\nextension = \".g-code\"\ncutter_compensation = true\n[drawing]\ntolerance = 10\n[path]\njoin_tolerance = 10\n"
       "[limits]\nmax_moves = 9223372036854775807\n[cut]\nkerf = 100\ncompensation = \"controller\"\n",
       "most.toml");
   ASSERT_TRUE(most.profile.has_value()) << testing::PrintToString(Texts(most.errors));
@@ -320,10 +322,10 @@ const BadCase kBadCases[] = {
 
     {"unknown key", "[output]\ndecimal = 3\n",
      {"bad.toml:2:1: [output] unknown key \"decimal\"; the keys are decimals, program_end, header, footer, "
-      "extension"}},
+      "extension, cutter_compensation"}},
     {"unknown sub-table", "[output.more]\nx = 1\n",
      {"bad.toml:1:9: [output] unknown key \"more\"; the keys are decimals, program_end, header, footer, "
-      "extension"}},
+      "extension, cutter_compensation"}},
     {"unknown table", "[outptu]\ndecimals = 3\n",
      {"bad.toml:1:2: unknown table [outptu]; the tables are layers, output, tool, drawing, path, cut, machine, "
       "limits"}},
@@ -495,7 +497,8 @@ const BadCase kBadCases[] = {
      "[tool]\nmode = \"Z\"\n[output]\ndecimals = 9\ndecimal = 3\n[drawing]\nunits = 25.4\n",
      {"bad.toml:2:8: [tool] mode must be \"none\", \"lines\" or \"z\", not \"Z\"",
       "bad.toml:4:12: [output] decimals must be an integer from 2 to 4, not 9",
-      "bad.toml:5:1: [output] unknown key \"decimal\"; the keys are decimals, program_end, header, footer, extension",
+      "bad.toml:5:1: [output] unknown key \"decimal\"; the keys are decimals, program_end, header, footer, extension, "
+      "cutter_compensation",
       "bad.toml:7:9: [drawing] units must be \"inch\", \"mm\" or \"auto\", not 25.4"}},
 };
 
