@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 #include "gui/command_ids.h"
@@ -84,6 +86,10 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   logLabel->setGeometry(units.Map(19, 4, 20, 8));
 
   templateSize_ = units.Map(0, 0, 348, 300).size();
+  logRect_ = LogList->geometry();
+  openRect_ = openButton->geometry();
+  saveRect_ = saveButton->geometry();
+  buttonGap_ = units.Map(0, 0, 8, 0).width();
 
   // Outside the template: the frame puts these in its status bar.
   profileLabel = new QLabel(this);
@@ -129,15 +135,17 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   commands_.converter().RecordScreenTags(true);
 
   const auto idle = [this] { return !Busy(); };
+  // The button and the menu item follow one rule: Save is offered when there is a program to write.
   const auto save = [this] { return !Busy() && CeSave(); };
   table_ = {
       {CM_FILEOPEN, [this] { CmOpen(); }, idle},
       {CM_FILESAVE, [this] { CmSave(); }, save},
       {CM_FILESAVEAS, [this] { CmSaveAs(); }, save},
+      {CM_FILESAVEANYWAY, [this] { CmSaveAnyway(); }, [this] { return !Busy() && CeSaveAnyway(); }},
       {CM_FILEPROFILE, [this] { CmProfile(); }, idle},
       // The box would read what the command changes.
       {CM_HELPABOUT, [this] { CmAbout(); }, idle},
-      {IDC_SAVEBUTTON, [this] { CmSave(); }, {}},
+      {IDC_SAVEBUTTON, [this] { CmSave(); }, save},
       {IDC_OPENBUTTON, [this] { CmOpen(); }, {}},
   };
   for (int i = 0; i < kRecentDrawings; ++i) {
@@ -152,6 +160,7 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   const QString remembered = ProfileChoice();
   if (!remembered.isEmpty()) UseProfile(remembered.toStdString(), true);
   ShowProfile();
+  EnableButtons();
 }
 
 ListWindow::~ListWindow() {
@@ -171,7 +180,13 @@ void ListWindow::CmSave() {
 void ListWindow::CmSaveAs() {
   Run([](Commands& commands) { commands.CmSaveAs(); }, false);
 }
-void ListWindow::OpenFile(const std::string& path) {
+void ListWindow::OpenFile(const std::string& given) {
+  // A name relative to where the window started would mean another file
+  // once the recent list is used from elsewhere; boxes show the whole path.
+  const QString decoded = DecodePath(given);
+  const std::string path = given.empty() || QFileInfo(decoded).isAbsolute()
+                               ? given
+                               : EncodePath(QFileInfo(decoded).absoluteFilePath());
   Run([path](Commands& commands) { commands.CmOpenFile(path); }, true);
 }
 
@@ -186,6 +201,17 @@ CommandResult ListWindow::Perform(const std::function<void(Commands&)>& work, bo
   result.open = commands_.lastOpen;
   result.openedPath = commands_.openData.fileName;
   result.canSave = commands_.CeSave();
+  result.canForce = commands_.CeSaveAnyway();
+  if (result.canForce) {
+    for (const Problem& problem : converter.problems()) {
+      if (problem.error) result.errors.push_back(problem.message);
+    }
+  }
+  if (converter.profile().entities != EntitySet::All && !commands_.openData.fileName.empty()) {
+    for (const Problem& problem : converter.problems()) {
+      if (problem.kind == ProblemKind::Unsupported) ++result.unknownToClassic;
+    }
+  }
   result.texts = {{commands_.openData.fileName, commands_.saveData.fileName, converter.outputName()},
                   converter.profile().entities == EntitySet::All};
   result.drawn = opens && converter.conversions() != before;
@@ -196,20 +222,41 @@ CommandResult ListWindow::Perform(const std::function<void(Commands&)>& work, bo
   return result;
 }
 
-void ListWindow::CmAbout() { commands_.CmAbout(); }
+void ListWindow::CmAbout() {
+  platform_.AboutBox(Commands::kAboutText, Commands::kAboutCaption, QStringLiteral("dxfcut " DXFCUT_VERSION));
+}
 bool ListWindow::CeSave() const { return canSave_; }
+
+void ListWindow::CmSaveAnyway() {
+  if (Busy() || !canForce_) return;
+  constexpr std::size_t kListed = 20;
+  std::string text = std::to_string(errors_.size()) + (errors_.size() == 1 ? " error" : " errors") +
+                     " in this drawing; its program follows the drawing as it was read:\n";
+  for (std::size_t i = 0; i < errors_.size() && i < kListed; ++i) text += "\n" + errors_[i];
+  if (errors_.size() > kListed) text += "\nand " + std::to_string(errors_.size() - kListed) + " more";
+  if (!platform_.AskToGoOn(text, "Save anyway", "Save anyway")) return;
+  Run([](Commands& commands) { commands.CmSaveAnyway(); }, false);
+}
 
 void ListWindow::CmProfile() {
   if (Busy()) return;
   const std::optional<std::string> chosen = platform_.RunProfileDialog(BundledProfileNames(ProfileDirs()), profileChoice_);
-  if (!chosen || !UseProfile(*chosen, false)) return;
+  if (chosen) SwitchProfile(*chosen);
+}
+
+bool ListWindow::SwitchProfile(const std::string& choice) {
+  if (Busy() || !UseProfile(choice, false)) return false;
   RememberProfile(QString::fromStdString(profileChoice_));
   ShowProfile();
-  if (canSave_) {
-    // The program of the last conversion was made for the other profile.
-    canSave_ = false;
-    platform_.AddLogLine("Profile " + profile_.name + ": open the drawing again to convert it for this profile.");
+  // What is shown is what Save writes: the program made for the old profile goes.
+  canSave_ = false;
+  canForce_ = false;
+  if (!shownDrawing_.empty()) {
+    OpenFile(shownDrawing_);
+  } else {
+    emit StateChanged();
   }
+  return true;
 }
 
 bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
@@ -230,6 +277,7 @@ bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
   }
   profile_ = *found.profile;
   chosenProfile_ = profile_;
+  platform_.SetBoxLines(profile_.entities == EntitySet::All);
   profileChoice_ = choice;
   TextKinds kinds = platform_.textKinds();
   kinds.utf8 = profile_.entities == EntitySet::All;
@@ -274,14 +322,21 @@ void ListWindow::Poll() {
 void ListWindow::Finish() {
   CommandResult result = runner_->TakeResult();
   canSave_ = result.canSave;
+  canForce_ = result.canForce;
+  errors_ = std::move(result.errors);
   platform_.SetTextKinds(std::move(result.texts));
   LogList->SettleCaret();
   if (opening_) {
     const QString path = DecodePath(result.openedPath);
     if (result.open == OpenOutcome::Clean || result.open == OpenOutcome::Errors) {
       RememberDrawing(path);
+      shownDrawing_ = result.openedPath;
+      unknownToClassic_ = result.unknownToClassic;
     } else if (result.open == OpenOutcome::NotFound) {
       ForgetDrawing(path);
+    } else if (result.open == OpenOutcome::Cancelled && result.drawn) {
+      shownDrawing_.clear();
+      unknownToClassic_ = 0;
     }
     const QStringList recent = RecentDrawings();
     if (recent != recent_) {
@@ -299,8 +354,7 @@ void ListWindow::Finish() {
 }
 
 void ListWindow::SetBusy(bool busy) {
-  openButton->setEnabled(!busy);
-  saveButton->setEnabled(!busy);
+  EnableButtons();
   if (busy) {
     poll_.start();
     emit CommandStarted();
@@ -308,6 +362,12 @@ void ListWindow::SetBusy(bool busy) {
     poll_.stop();
     progressPanel->hide();
   }
+  emit StateChanged();
+}
+
+void ListWindow::EnableButtons() {
+  openButton->setEnabled(CommandEnable(IDC_OPENBUTTON).value_or(true) && !Busy());
+  saveButton->setEnabled(CommandEnable(IDC_SAVEBUTTON).value_or(true));
 }
 
 const ListWindow::CommandEntry* ListWindow::Find(int id) const {
@@ -320,7 +380,8 @@ const ListWindow::CommandEntry* ListWindow::Find(int id) const {
 bool ListWindow::Command(int id) {
   const CommandEntry* entry = Find(id);
   if (entry == nullptr) return false;
-  entry->handler();
+  // A shortcut, a stale popup or a caller may ask for what is not offered now.
+  if (!entry->enabler || entry->enabler()) entry->handler();
   return true;
 }
 
@@ -333,5 +394,26 @@ std::optional<bool> ListWindow::CommandEnable(int id) const {
 }
 
 QSize ListWindow::sizeHint() const { return templateSize_; }
+
+QSize ListWindow::minimumSizeHint() const {
+  // Both buttons side by side under a log of a few lines.
+  const int width = logRect_.left() + openRect_.width() + buttonGap_ + (templateSize_.width() - saveRect_.left());
+  const int height = templateSize_.height() - logRect_.height() + 3 * saveRect_.height();
+  return {width, height};
+}
+
+void ListWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // At the template's size every control is where the template puts it.
+  const QSize size = this->size().expandedTo(minimumSizeHint());
+  const int dx = size.width() - templateSize_.width();
+  const int dy = size.height() - templateSize_.height();
+  LogList->setGeometry(logRect_.adjusted(0, 0, dx, dy));
+  const QRect save = saveRect_.translated(dx, dy);
+  saveButton->setGeometry(save);
+  QRect open = openRect_.translated(0, dy);
+  open.moveLeft(std::min(openRect_.left(), save.left() - buttonGap_ - openRect_.width()));
+  openButton->setGeometry(open);
+}
 
 }  // namespace dxfcut
