@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QMessageBox>
 #include <algorithm>
 #include <utility>
@@ -129,9 +130,15 @@ void CentreOnWindow(QWidget* dialog, const QWidget* owner) {
     area = screen->availableGeometry();
   }
   if (area.isEmpty()) return;
-  QRect placed(QPoint(0, 0), dialog->size());
-  placed.moveCenter(area.center());
-  dialog->move(placed.topLeft());
+  const auto centre = [dialog, area] {
+    QRect placed(QPoint(0, 0), dialog->frameGeometry().size());
+    placed.moveCenter(area.center());
+    dialog->move(placed.topLeft());
+  };
+  // Placed now, Qt leaves the place alone; a box settles its size as it
+  // shows, so it is centred again once it is up.
+  centre();
+  QTimer::singleShot(0, dialog, centre);
 }
 
 QStringList QtNameFilters(const std::string& filter) {
