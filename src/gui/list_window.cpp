@@ -312,6 +312,12 @@ void ListWindow::CancelCommand() {
 void ListWindow::Poll() {
   runner_->DeliverLines();
   const std::optional<std::pair<Phase, double>> progress = runner_->LastProgress();
+  if (progress && opening_ && picture_ != nullptr) {
+    // The Open has read past its dialog and released the drawing: the old
+    // picture goes too, so that two drawings are never held at once.
+    picture_.reset();
+    emit PictureChanged();
+  }
   if (!progress || runner_->InGuiCall()) return;
   if (progressPanel->isHidden() && runner_->SinceLastGuiCall() < kProgressAfterMs) return;
   progressLabel->setText(PhaseText(progress->first));

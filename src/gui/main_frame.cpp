@@ -224,7 +224,7 @@ void MainFrame::Remember() {
 void MainFrame::ShowPicture() {
   drawing_->SetPicture(client_->picture(), client_->pictureFirstRow(),
                        [this](const std::string& text) { return client_->Shown(text); });
-  if (!dock_->isHidden()) return;
+  if (!dock_->isHidden() || client_->picture() == nullptr) return;
   dock_->show();
   if (dock_->isFloating()) return;
   // The dialog keeps its width: the window grows by the dock, which takes the rest.
