@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "gui/list_window.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,6 +14,8 @@
 #include <QResizeEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "gui/command_ids.h"
@@ -49,6 +55,14 @@ QString PhaseText(Phase phase) {
       return QStringLiteral("Saving");
   }
   return {};
+}
+
+// The drawing before was freed in the worker's arena and the picture in
+// this thread's: handed back, they no longer count against the window.
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 std::vector<std::string> ProfileDirs() {
@@ -187,6 +201,15 @@ void ListWindow::OpenFile(const std::string& given) {
   const std::string path = given.empty() || QFileInfo(decoded).isAbsolute()
                                ? given
                                : EncodePath(QFileInfo(decoded).absoluteFilePath());
+  if (Busy()) return;
+  std::error_code error;
+  if (picture_ != nullptr && std::filesystem::is_regular_file(path, error)) {
+    // The Open will replace the drawing: its picture goes first, before the
+    // worker builds the next one where it was.
+    picture_.reset();
+    emit PictureChanged();
+    ReturnFreeMemory();
+  }
   Run([path](Commands& commands) { commands.CmOpenFile(path); }, true);
 }
 
@@ -355,6 +378,7 @@ void ListWindow::Finish() {
     picture_ = std::move(result.picture);
     pictureFirstRow_ = runFirstRow_;
     emit PictureChanged();
+    ReturnFreeMemory();
   }
   emit CommandFinished();
 }

@@ -187,7 +187,9 @@ void MainFrame::resizeEvent(QResizeEvent* event) {
 void MainFrame::FitDocks() {
   if (dock_->isHidden() || dock_->isFloating() || dockWidgetArea(dock_) != Qt::RightDockWidgetArea) return;
   const int least = client_->minimumSizeHint().width();
-  const int dialog = std::clamp(dialogWidth_, least, std::max(least, width() - drawing_->minimumSizeHint().width()));
+  // In a small window the dialog gives up width first: the drawing keeps two fifths.
+  const int drawing = std::max(drawing_->minimumSizeHint().width(), width() * 2 / 5);
+  const int dialog = std::clamp(dialogWidth_, least, std::max(least, width() - drawing));
   const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
   ++fitting_;
   resizeDocks({dock_}, {std::max(width() - dialog - separator, drawing_->minimumSizeHint().width())}, Qt::Horizontal);
@@ -233,7 +235,9 @@ void MainFrame::ShowPicture() {
     const int decoration = frameGeometry().width() - width();
     wanted = std::min(wanted, screen()->availableGeometry().width() - decoration);
   }
-  if (!restored_ && width() < wanted && !isMaximized() && !isFullScreen()) resize(wanted, height());
+  // Only a window still the dialog's own size grows: a size the operator chose stays.
+  const bool dialogSized = width() <= client_->sizeHint().width();
+  if (!restored_ && dialogSized && width() < wanted && !isMaximized() && !isFullScreen()) resize(wanted, height());
   FitDocks();
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "gui/conv_app.h"
 #include "gui_support.h"
 #include "support/dxf_text.h"
 
@@ -17,7 +18,7 @@ using namespace dxfcut::test;
 
 namespace {
 
-// Resident memory of this process, in bytes.
+// Resident memory of this process, in bytes, as the system counts it.
 long long Resident() {
   std::ifstream statm("/proc/self/statm");
   long long size = 0;
@@ -73,5 +74,12 @@ class MemoryTest : public QObject {
   std::unique_ptr<ScratchSettings> settings_;
 };
 
-QTEST_MAIN(MemoryTest)
+int main(int argc, char** argv) {
+  // As the window's own start-up does, before any thread.
+  ShareOneArena();
+  QApplication app(argc, argv);
+  MemoryTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "memory_test.moc"
