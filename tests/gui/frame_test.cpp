@@ -19,6 +19,7 @@
 
 #include "gui/command_ids.h"
 #include "gui/drawing_view.h"
+#include "gui/log_view.h"
 #include "gui/settings.h"
 #include "gui/text_codec.h"
 #include "gui_support.h"
@@ -447,6 +448,22 @@ class FrameTest : public QObject {
     QCOMPARE(script.Finish(), QStringList());
     QCOMPARE(text, QStringLiteral("Convert AutoDesk .DXF file into\nG-Code command sequence"));
     QCOMPARE(version, QStringLiteral("dxfcut " DXFCUT_VERSION));
+  }
+
+  // The log keeps its lines packed: each comes back as it went in.
+  void logKeepsEveryLineAsWritten() {
+    LogView view;
+    const QStringList first{QStringLiteral("LINE 0/0 to 1/0"), QString(), QString::fromUtf16(u"Maße € 5")};
+    const QStringList second{QString::fromUtf16(u"図面 🔧"), QString::fromUtf16(u"bad � byte"),
+                             QStringLiteral("  two  spaces  ")};
+    view.AppendLines(first);
+    view.AppendLines({});
+    view.AppendLines(second);
+    QCOMPARE(view.count(), 6);
+    const QStringList all = first + second;
+    for (int row = 0; row < view.count(); ++row) QCOMPARE(view.text(row), all[row]);
+    QVERIFY(!view.model()->data(view.model()->index(6, 0)).isValid());
+    QVERIFY(!view.model()->data(view.model()->index(0, 0), Qt::DecorationRole).isValid());
   }
 
   // The pointer's place over the drawing, in the drawing's millimetres.
