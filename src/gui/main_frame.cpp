@@ -151,6 +151,8 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
 
 void MainFrame::AddDock(QDockWidget* dock, Qt::DockWidgetArea area, bool hidden) {
   addDockWidget(area, dock);
+  // A panel added once the last run's layout is read goes where it was then.
+  if (restored_) restoreDockWidget(dock);
   QAction* toggle = dock->toggleViewAction();
   viewMenu_->addAction(toggle);
   if (!hidden) return;

@@ -35,8 +35,9 @@ class MainFrame : public QMainWindow {
   // One item for each panel, which shows or hides it.
   QMenu* viewMenu() const { return viewMenu_; }
   // Docks a panel (named by its object name, which its saved place is kept
-  // under) and gives it a View item; hidden until shown, as the drawing is
-  // until an Open has drawn one.
+  // under) and gives it a View item; hidden: until shown, as the drawing is
+  // until an Open has drawn one. Added in the constructor or later, a panel
+  // comes back where the last run left it.
   void AddDock(QDockWidget* dock, Qt::DockWidgetArea area, bool hidden);
   // The line and button that offer grbl for a drawing of today read as classic.
   QWidget* hint() const { return hint_; }

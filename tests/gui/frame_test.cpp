@@ -251,6 +251,10 @@ class FrameTest : public QObject {
       QVERIFY(w.Idle());
       QCOMPARE(w.list->RecentFiles(), QStringList{dir_->filePath("part.dxf")});
       QCOMPARE(DecodePath(w.list->commands().openData.fileName), dir_->filePath("part.dxf"));
+      // A box names the whole path, as it is on screen at start-up.
+      w.list->OpenFile("gone.dxf");
+      QVERIFY(w.Idle());
+      QCOMPARE(w.platform.screen.boxes, (std::vector<Box>{{EncodePath(dir_->filePath("gone.dxf")), "File not found", 48}}));
     }
     QVERIFY(QDir::setCurrent(before));
     // Relative names an older version kept are not offered: they meant another folder.
