@@ -41,7 +41,8 @@ struct CommandResult {
   bool canSave = false;
   // A drawing with errors whose program can still be written (Save anyway).
   bool canForce = false;
-  std::vector<std::string> errors;  // that drawing's error lines, as the logs show them
+  std::vector<std::string> errors;  // that drawing's first error lines, as the logs show them
+  std::uint64_t errorCount = 0;     // and how many there are
   // Entities the classic reading does not know, in a drawing read by it.
   std::uint64_t unknownToClassic = 0;
   TextKinds texts;  // the command's file names, and its profile's reading

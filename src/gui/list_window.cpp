@@ -11,8 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -33,6 +33,8 @@ constexpr qint64 kProgressAfterMs = 500;
 // How often the list takes the lines a command has queued.
 constexpr int kPollMs = 40;
 constexpr int kBarSteps = 1000;
+// The errors the Save anyway box names; the rest it counts.
+constexpr std::size_t kListedErrors = 20;
 
 QPushButton* TemplateButton(const char* text, int id, QWidget* parent) {
   auto* button = new QPushButton(QString::fromLatin1(text), parent);
@@ -57,8 +59,8 @@ QString PhaseText(Phase phase) {
   return {};
 }
 
-// The drawing before was freed in the worker's arena and the picture in
-// this thread's: handed back, they no longer count against the window.
+// What the drawing before took is free now: handed back to the system, it
+// no longer counts against the window.
 void ReturnFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -227,10 +229,12 @@ CommandResult ListWindow::Perform(const std::function<void(Commands&)>& work, bo
   result.canForce = commands_.CeSaveAnyway();
   if (result.canForce) {
     for (const Problem& problem : converter.problems()) {
-      if (problem.error) result.errors.push_back(problem.message);
+      if (!problem.error) continue;
+      if (result.errors.size() < kListedErrors) result.errors.push_back(problem.message);
+      ++result.errorCount;
     }
   }
-  if (converter.profile().entities != EntitySet::All && !commands_.openData.fileName.empty()) {
+  if (converter.profile().entities != EntitySet::All) {
     for (const Problem& problem : converter.problems()) {
       if (problem.kind == ProblemKind::Unsupported) ++result.unknownToClassic;
     }
@@ -252,11 +256,10 @@ bool ListWindow::CeSave() const { return canSave_; }
 
 void ListWindow::CmSaveAnyway() {
   if (Busy() || !canForce_) return;
-  constexpr std::size_t kListed = 20;
-  std::string text = std::to_string(errors_.size()) + (errors_.size() == 1 ? " error" : " errors") +
+  std::string text = std::to_string(errorCount_) + (errorCount_ == 1 ? " error" : " errors") +
                      " in this drawing; its program follows the drawing as it was read:\n";
-  for (std::size_t i = 0; i < errors_.size() && i < kListed; ++i) text += "\n" + errors_[i];
-  if (errors_.size() > kListed) text += "\nand " + std::to_string(errors_.size() - kListed) + " more";
+  for (const std::string& error : errors_) text += "\n" + error;
+  if (errorCount_ > errors_.size()) text += "\nand " + std::to_string(errorCount_ - errors_.size()) + " more";
   if (!platform_.AskToGoOn(text, "Save anyway", "Save anyway")) return;
   Run([](Commands& commands) { commands.CmSaveAnyway(); }, false);
 }
@@ -353,6 +356,7 @@ void ListWindow::Finish() {
   canSave_ = result.canSave;
   canForce_ = result.canForce;
   errors_ = std::move(result.errors);
+  errorCount_ = result.errorCount;
   platform_.SetTextKinds(std::move(result.texts));
   LogList->SettleCaret();
   if (opening_) {

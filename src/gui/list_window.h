@@ -159,7 +159,8 @@ class ListWindow : public QWidget {
   // profile, handed to the worker with the next command once chosen.
   bool canSave_ = false;
   bool canForce_ = false;
-  std::vector<std::string> errors_;
+  std::vector<std::string> errors_;  // the first few
+  std::uint64_t errorCount_ = 0;
   std::string shownDrawing_;
   std::uint64_t unknownToClassic_ = 0;
   Profile profile_ = ClassicProfile();

@@ -213,6 +213,26 @@ class FrameTest : public QObject {
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});  // the conversion's own
   }
 
+  // Past twenty the box counts the rest.
+  void saveAnywayNamesTwentyErrors() {
+    DxfText text;
+    text.Section("ENTITIES");
+    for (int i = 0; i < 25; ++i) text.Line("1", "0", std::to_string(2 * i), "1", std::to_string(2 * i));
+    TestWindow w;
+    w.list->OpenFile(WriteFile(*dir_, "apart.dxf", text.EndSec().Eof()));
+    QVERIFY(w.Idle());
+    QStringList errors;
+    for (const QString& line : w.LogLines())
+      if (line.startsWith(QStringLiteral("**ERROR**"))) errors << line;
+    QCOMPARE(errors.size(), 24);  // a gap before each line but the first
+    w.platform.goOnAnswers = {false};
+    w.frame->Action(CM_FILESAVEANYWAY)->trigger();
+    QCOMPARE(w.platform.questions.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(w.platform.questions[0].text),
+             "24 errors in this drawing; its program follows the drawing as it was read:\n\n" +
+                 errors.mid(0, 20).join(QLatin1Char('\n')) + "\nand 4 more");
+  }
+
   void saveAnywayBoxHasTwoButtons() {
     TestWindow w;
     w.frame->show();
