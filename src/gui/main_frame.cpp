@@ -150,12 +150,17 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
 }
 
 void MainFrame::AddDock(QDockWidget* dock, Qt::DockWidgetArea area, bool hidden) {
-  addDockWidget(area, dock);
-  // A panel added once the last run's layout is read goes where it was then.
-  if (restored_) restoreDockWidget(dock);
+  // A panel added once the last run's layout is read goes where it was then,
+  // shown or closed as it was.
+  if (dock->parent() != this) dock->setParent(this);
+  const bool placed = restored_ && restoreDockWidget(dock);
+  if (!placed) addDockWidget(area, dock);
   QAction* toggle = dock->toggleViewAction();
   viewMenu_->addAction(toggle);
-  if (!hidden) return;
+  if (!hidden) {
+    if (!placed && isVisible()) dock->show();
+    return;
+  }
   waiting_.push_back(dock);
   dock->hide();
 }

@@ -421,6 +421,36 @@ class FrameTest : public QObject {
     QTRY_VERIFY(w.frame->drawingDock()->isVisible());
   }
 
+  // A panel docked after start-up gets its View item and the place it had.
+  void laterPanelsComeBackWhereTheyWere() {
+    const auto extra = [] {
+      auto* dock = new QDockWidget(QStringLiteral("Extra"));
+      dock->setObjectName(QStringLiteral("extraDock"));
+      dock->setWidget(new QLabel(QStringLiteral("extra")));
+      return dock;
+    };
+    {
+      TestWindow w;
+      w.frame->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+      QDockWidget* dock = extra();
+      w.frame->AddDock(dock, Qt::BottomDockWidgetArea, false);
+      QStringList items;
+      for (QAction* item : w.frame->viewMenu()->actions()) items << item->text();
+      QCOMPARE(items, (QStringList{"Drawing", "Extra"}));
+      QVERIFY(dock->isVisible());
+      w.frame->addDockWidget(Qt::LeftDockWidgetArea, dock);  // as a drag would
+      QVERIFY(w.frame->close());
+    }
+    TestWindow w;
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    QDockWidget* dock = extra();
+    w.frame->AddDock(dock, Qt::BottomDockWidgetArea, false);
+    QCOMPARE(w.frame->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    QVERIFY(dock->isVisible());
+  }
+
   // A drawing of today opened as classic: a line says so, a button converts it for grbl.
   void classicHintSwitchesToGrbl() {
     TestWindow w;
