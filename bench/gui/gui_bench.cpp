@@ -104,7 +104,7 @@ class BenchPlatform final : public QtPlatform {
     data.fileName = path_;
     return true;
   }
-  void MessageBox(const std::string&, const std::string&, unsigned) override { ++boxes; }
+  void ShowMessageBox(const std::string&, const std::string&, unsigned) override { ++boxes; }
 
   int boxes = 0;
 

@@ -80,6 +80,9 @@ std::string AreaText(const std::pair<double, double>& area) {
 
 constexpr unsigned kWarning = MB_ICONWARNING | MB_OK;
 
+// Spelled so since the first version; operators know it by that text.
+constexpr const char* kClassicSaveFilter = "G-Code files (*.Ttxt)|*.txt";
+
 // An ifstream opens a folder without complaint; reading it then fails.
 bool OpenInput(std::ifstream& input, const std::string& path) {
   std::error_code error;
@@ -504,7 +507,7 @@ SaveResult Converter::SaveProgramTo(std::streambuf& target, const std::string& s
 
 Commands::Commands(ConversionState& state, Platform& platform, std::ostream& log, std::string runLogName)
     : openData{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, "CAD files (*.dxf)|*.dxf", "DXF", ""},
-      saveData{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, "G-Code files (*.Ttxt)|*.txt", "TXT", ""},
+      saveData{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, kClassicSaveFilter, "TXT", ""},
       platform_(platform),
       converter_(state, platform, log, std::move(runLogName)) {
   converter_.OpenRegularFilesOnly();
@@ -532,6 +535,18 @@ void Commands::CmOpenFile(const std::string& path) {
 void Commands::CmSave() { lastSave = OutcomeOf(converter_.SaveProgram(converter_.outputName())); }
 
 void Commands::CmSaveAs() {
+  const std::string& extension = converter_.profile().extension;
+  if (extension == ClassicProfile().extension) {
+    saveData.filter = kClassicSaveFilter;
+    saveData.defaultExt = "TXT";
+  } else {
+    const std::string pattern = "*" + extension;
+    saveData.filter = "G-Code files (" + pattern + ")|" + pattern;
+    saveData.defaultExt = extension.substr(extension.starts_with('.') ? 1 : 0);
+    // A name chosen for another profile keeps its stem, not its extension.
+    const std::string& base = saveData.fileName.empty() ? converter_.outputName() : saveData.fileName;
+    if (!base.empty()) saveData.fileName = OutputNameFor(base, extension);
+  }
   for (;;) {
     if (!platform_.RunFileSaveDialog(saveData)) {
       lastSave = SaveOutcome::Cancelled;
@@ -545,8 +560,10 @@ void Commands::CmSaveAs() {
   }
 }
 
+void Commands::CmSaveAnyway() { lastSave = OutcomeOf(converter_.SaveProgram(converter_.outputName())); }
+
 void Commands::CmAbout() {
-  platform_.MessageBox("Convert AutoDesk .DXF file into\nG-Code command sequence", "File Converter", MB_OK);
+  platform_.MessageBox(kAboutText, kAboutCaption, MB_OK);
 }
 
 }  // namespace dxfcut

@@ -142,10 +142,22 @@ class Commands {
   // dropped or picked from the recent list).
   void CmOpenFile(const std::string& path);
   void CmSave();
+  // Save As offers the profile's extension: its filter, and the name the
+  // dialog proposes (classic keeps the filter it always had).
   void CmSaveAs();
+  // Writes the program of a drawing with errors to the output name, as the
+  // command line's --force does.
+  void CmSaveAnyway();
   void CmAbout();
+  // The About box's text and caption.
+  static constexpr const char* kAboutText = "Convert AutoDesk .DXF file into\nG-Code command sequence";
+  static constexpr const char* kAboutCaption = "File Converter";
   // Save and Save As are enabled exactly while this is true.
   bool CeSave() const { return converter_.converted(); }
+  // The last Open converted its drawing with errors, and its program can be written.
+  bool CeSaveAnyway() const {
+    return !converter_.converted() && !converter_.outputName().empty() && !converter_.OverMoveLimit();
+  }
 
   Converter& converter() { return converter_; }
 

@@ -11,6 +11,7 @@ inline constexpr int CM_HELPABOUT = 11845;
 inline constexpr int CM_HELPTOPICS = 11846;
 inline constexpr int CM_FILERUN = 11847;
 inline constexpr int CM_FILEPROFILE = 11848;
+inline constexpr int CM_FILESAVEANYWAY = 11849;
 // CM_FILERECENT1 + i: drawing i of the recent list, newest first (0-based).
 inline constexpr int CM_FILERECENT1 = 11850;
 inline constexpr int CM_WHATSTHIS = 902;

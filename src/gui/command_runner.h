@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
@@ -38,6 +39,12 @@ struct CommandResult {
   OpenOutcome open = OpenOutcome::None;  // None: the command was no Open
   std::string openedPath;                // the drawing the last Open asked for
   bool canSave = false;
+  // A drawing with errors whose program can still be written (Save anyway).
+  bool canForce = false;
+  std::vector<std::string> errors;  // that drawing's first error lines, as the logs show them
+  std::uint64_t errorCount = 0;     // and how many there are
+  // Entities the classic reading does not know, in a drawing read by it.
+  std::uint64_t unknownToClassic = 0;
   TextKinds texts;  // the command's file names, and its profile's reading
   bool drawn = false;  // an Open read a drawing: picture replaces the one shown
   std::shared_ptr<const ConversionPicture> picture;  // none when cancelled

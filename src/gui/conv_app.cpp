@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "gui/conv_app.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <clocale>
 #include <iostream>
 
@@ -25,7 +29,14 @@ void ConvApp::InitMainWindow() {
   frame_->show();
 }
 
+void ShareOneArena() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 int RunGui(int argc, char** argv, const std::function<void(ConvApp&)>& started) {
+  ShareOneArena();
   RunLogFile runLog;
   runLog.Open("quon.txt");
   int status = 0;

@@ -33,6 +33,13 @@ class ConvApp : public QApplication {
   std::unique_ptr<MainFrame> frame_;  // last, so it goes before the state
 };
 
+// Puts every thread's allocations in one arena; called first, before any
+// thread starts. Each command runs on a thread of its own, which glibc would
+// give an arena of its own: a drawing freed in one stays resident beside the
+// next one's in another, and the window grows by a drawing every few Opens.
+// In the one arena, what an Open frees the next one takes.
+void ShareOneArena();
+
 // The whole run: opens the run log in the current directory, builds and runs
 // the window, closes the log after the window is gone. A first argument (once
 // Qt has taken its own) is a drawing, opened and converted at start as File,

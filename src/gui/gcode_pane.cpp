@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,8 @@ GcodePane::GcodePane(DrawingPanel* drawing, QWidget* parent) : QWidget(parent), 
   layout->addLayout(controls);
   position_ = new QLabel(this);
   position_->setObjectName(QStringLiteral("playbackPosition"));
+  // Long texts are cut rather than widen the pane past a small window.
+  for (QLabel* label : {title_, position_}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(position_);
   timer_ = new QTimer(this);
   timer_->setInterval(kStepMs);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "gui/list_window.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -8,6 +12,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "gui/command_ids.h"
@@ -25,6 +33,8 @@ constexpr qint64 kProgressAfterMs = 500;
 // How often the list takes the lines a command has queued.
 constexpr int kPollMs = 40;
 constexpr int kBarSteps = 1000;
+// The errors the Save anyway box names; the rest it counts.
+constexpr std::size_t kListedErrors = 20;
 
 QPushButton* TemplateButton(const char* text, int id, QWidget* parent) {
   auto* button = new QPushButton(QString::fromLatin1(text), parent);
@@ -47,6 +57,14 @@ QString PhaseText(Phase phase) {
       return QStringLiteral("Saving");
   }
   return {};
+}
+
+// What the drawing before took is free now: handed back to the system, it
+// no longer counts against the window.
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 std::vector<std::string> ProfileDirs() {
@@ -84,6 +102,10 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   logLabel->setGeometry(units.Map(19, 4, 20, 8));
 
   templateSize_ = units.Map(0, 0, 348, 300).size();
+  logRect_ = LogList->geometry();
+  openRect_ = openButton->geometry();
+  saveRect_ = saveButton->geometry();
+  buttonGap_ = units.Map(0, 0, 8, 0).width();
 
   // Outside the template: the frame puts these in its status bar.
   profileLabel = new QLabel(this);
@@ -129,15 +151,17 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   commands_.converter().RecordScreenTags(true);
 
   const auto idle = [this] { return !Busy(); };
+  // The button and the menu item follow one rule: Save is offered when there is a program to write.
   const auto save = [this] { return !Busy() && CeSave(); };
   table_ = {
       {CM_FILEOPEN, [this] { CmOpen(); }, idle},
       {CM_FILESAVE, [this] { CmSave(); }, save},
       {CM_FILESAVEAS, [this] { CmSaveAs(); }, save},
+      {CM_FILESAVEANYWAY, [this] { CmSaveAnyway(); }, [this] { return !Busy() && CeSaveAnyway(); }},
       {CM_FILEPROFILE, [this] { CmProfile(); }, idle},
       // The box would read what the command changes.
       {CM_HELPABOUT, [this] { CmAbout(); }, idle},
-      {IDC_SAVEBUTTON, [this] { CmSave(); }, {}},
+      {IDC_SAVEBUTTON, [this] { CmSave(); }, save},
       {IDC_OPENBUTTON, [this] { CmOpen(); }, {}},
   };
   for (int i = 0; i < kRecentDrawings; ++i) {
@@ -152,6 +176,7 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
   const QString remembered = ProfileChoice();
   if (!remembered.isEmpty()) UseProfile(remembered.toStdString(), true);
   ShowProfile();
+  EnableButtons();
 }
 
 ListWindow::~ListWindow() {
@@ -171,7 +196,22 @@ void ListWindow::CmSave() {
 void ListWindow::CmSaveAs() {
   Run([](Commands& commands) { commands.CmSaveAs(); }, false);
 }
-void ListWindow::OpenFile(const std::string& path) {
+void ListWindow::OpenFile(const std::string& given) {
+  // A name relative to where the window started would mean another file
+  // once the recent list is used from elsewhere; boxes show the whole path.
+  const QString decoded = DecodePath(given);
+  const std::string path = given.empty() || QFileInfo(decoded).isAbsolute()
+                               ? given
+                               : EncodePath(QFileInfo(decoded).absoluteFilePath());
+  if (Busy()) return;
+  std::error_code error;
+  if (picture_ != nullptr && std::filesystem::is_regular_file(path, error)) {
+    // The Open will replace the drawing: its picture goes first, before the
+    // worker builds the next one where it was.
+    picture_.reset();
+    emit PictureChanged();
+    ReturnFreeMemory();
+  }
   Run([path](Commands& commands) { commands.CmOpenFile(path); }, true);
 }
 
@@ -196,6 +236,19 @@ CommandResult ListWindow::Perform(const std::function<void(Commands&)>& work, bo
   result.open = commands_.lastOpen;
   result.openedPath = commands_.openData.fileName;
   result.canSave = commands_.CeSave();
+  result.canForce = commands_.CeSaveAnyway();
+  if (result.canForce) {
+    for (const Problem& problem : converter.problems()) {
+      if (!problem.error) continue;
+      if (result.errors.size() < kListedErrors) result.errors.push_back(problem.message);
+      ++result.errorCount;
+    }
+  }
+  if (converter.profile().entities != EntitySet::All) {
+    for (const Problem& problem : converter.problems()) {
+      if (problem.kind == ProblemKind::Unsupported) ++result.unknownToClassic;
+    }
+  }
   result.texts = {{commands_.openData.fileName, commands_.saveData.fileName, converter.outputName()},
                   converter.profile().entities == EntitySet::All};
   result.drawn = opens && converter.conversions() != before;
@@ -206,20 +259,40 @@ CommandResult ListWindow::Perform(const std::function<void(Commands&)>& work, bo
   return result;
 }
 
-void ListWindow::CmAbout() { commands_.CmAbout(); }
+void ListWindow::CmAbout() {
+  platform_.AboutBox(Commands::kAboutText, Commands::kAboutCaption, QStringLiteral("dxfcut " DXFCUT_VERSION));
+}
 bool ListWindow::CeSave() const { return canSave_; }
+
+void ListWindow::CmSaveAnyway() {
+  if (Busy() || !canForce_) return;
+  std::string text = std::to_string(errorCount_) + (errorCount_ == 1 ? " error" : " errors") +
+                     " in this drawing; its program follows the drawing as it was read:\n";
+  for (const std::string& error : errors_) text += "\n" + error;
+  if (errorCount_ > errors_.size()) text += "\nand " + std::to_string(errorCount_ - errors_.size()) + " more";
+  if (!platform_.AskToGoOn(text, "Save anyway", "Save anyway")) return;
+  Run([](Commands& commands) { commands.CmSaveAnyway(); }, false);
+}
 
 void ListWindow::CmProfile() {
   if (Busy()) return;
   const std::optional<std::string> chosen = platform_.RunProfileDialog(BundledProfileNames(ProfileDirs()), profileChoice_);
-  if (!chosen || !UseProfile(*chosen, false)) return;
+  if (chosen) SwitchProfile(*chosen);
+}
+
+bool ListWindow::SwitchProfile(const std::string& choice) {
+  if (Busy() || !UseProfile(choice, false)) return false;
   RememberProfile(QString::fromStdString(profileChoice_));
   ShowProfile();
-  if (canSave_) {
-    // The program of the last conversion was made for the other profile.
-    canSave_ = false;
-    platform_.AddLogLine("Profile " + profile_.name + ": open the drawing again to convert it for this profile.");
+  // What is shown is what Save writes: the program made for the old profile goes.
+  canSave_ = false;
+  canForce_ = false;
+  if (!shownDrawing_.empty()) {
+    OpenFile(shownDrawing_);
+  } else {
+    emit StateChanged();
   }
+  return true;
 }
 
 bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
@@ -240,6 +313,7 @@ bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
   }
   profile_ = *found.profile;
   chosenProfile_ = profile_;
+  platform_.SetBoxLines(profile_.entities == EntitySet::All);
   profileChoice_ = choice;
   TextKinds kinds = platform_.textKinds();
   kinds.utf8 = profile_.entities == EntitySet::All;
@@ -274,6 +348,12 @@ void ListWindow::CancelCommand() {
 void ListWindow::Poll() {
   runner_->DeliverLines();
   const std::optional<std::pair<Phase, double>> progress = runner_->LastProgress();
+  if (progress && opening_ && picture_ != nullptr) {
+    // The Open has read past its dialog and released the drawing: the old
+    // picture goes too, so that two drawings are never held at once.
+    picture_.reset();
+    emit PictureChanged();
+  }
   if (!progress || runner_->InGuiCall()) return;
   if (progressPanel->isHidden() && runner_->SinceLastGuiCall() < kProgressAfterMs) return;
   progressLabel->setText(PhaseText(progress->first));
@@ -284,6 +364,9 @@ void ListWindow::Poll() {
 void ListWindow::Finish() {
   CommandResult result = runner_->TakeResult();
   canSave_ = result.canSave;
+  canForce_ = result.canForce;
+  errors_ = std::move(result.errors);
+  errorCount_ = result.errorCount;
   platform_.SetTextKinds(std::move(result.texts));
   LogList->SettleCaret();
   if (opening_) {
@@ -291,8 +374,13 @@ void ListWindow::Finish() {
     if (result.open == OpenOutcome::Clean || result.open == OpenOutcome::Errors) {
       lastDrawing_ = result.openedPath;
       RememberDrawing(path);
+      shownDrawing_ = result.openedPath;
+      unknownToClassic_ = result.unknownToClassic;
     } else if (result.open == OpenOutcome::NotFound) {
       ForgetDrawing(path);
+    } else if (result.open == OpenOutcome::Cancelled && result.drawn) {
+      shownDrawing_.clear();
+      unknownToClassic_ = 0;
     }
     const QStringList recent = RecentDrawings();
     if (recent != recent_) {
@@ -305,13 +393,13 @@ void ListWindow::Finish() {
     picture_ = std::move(result.picture);
     pictureFirstRow_ = runFirstRow_;
     emit PictureChanged();
+    ReturnFreeMemory();
   }
   emit CommandFinished();
 }
 
 void ListWindow::SetBusy(bool busy) {
-  openButton->setEnabled(!busy);
-  saveButton->setEnabled(!busy);
+  EnableButtons();
   if (busy) {
     poll_.start();
     emit CommandStarted();
@@ -319,6 +407,12 @@ void ListWindow::SetBusy(bool busy) {
     poll_.stop();
     progressPanel->hide();
   }
+  emit StateChanged();
+}
+
+void ListWindow::EnableButtons() {
+  openButton->setEnabled(CommandEnable(IDC_OPENBUTTON).value_or(true) && !Busy());
+  saveButton->setEnabled(CommandEnable(IDC_SAVEBUTTON).value_or(true));
 }
 
 const ListWindow::CommandEntry* ListWindow::Find(int id) const {
@@ -331,7 +425,8 @@ const ListWindow::CommandEntry* ListWindow::Find(int id) const {
 bool ListWindow::Command(int id) {
   const CommandEntry* entry = Find(id);
   if (entry == nullptr) return false;
-  entry->handler();
+  // A shortcut, a stale popup or a caller may ask for what is not offered now.
+  if (!entry->enabler || entry->enabler()) entry->handler();
   return true;
 }
 
@@ -344,5 +439,26 @@ std::optional<bool> ListWindow::CommandEnable(int id) const {
 }
 
 QSize ListWindow::sizeHint() const { return templateSize_; }
+
+QSize ListWindow::minimumSizeHint() const {
+  // Both buttons side by side under a log of a few lines.
+  const int width = logRect_.left() + openRect_.width() + buttonGap_ + (templateSize_.width() - saveRect_.left());
+  const int height = templateSize_.height() - logRect_.height() + 3 * saveRect_.height();
+  return {width, height};
+}
+
+void ListWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // At the template's size every control is where the template puts it.
+  const QSize size = this->size().expandedTo(minimumSizeHint());
+  const int dx = size.width() - templateSize_.width();
+  const int dy = size.height() - templateSize_.height();
+  LogList->setGeometry(logRect_.adjusted(0, 0, dx, dy));
+  const QRect save = saveRect_.translated(dx, dy);
+  saveButton->setGeometry(save);
+  QRect open = openRect_.translated(0, dy);
+  open.moveLeft(std::min(openRect_.left(), save.left() - buttonGap_ - openRect_.width()));
+  openButton->setGeometry(open);
+}
 
 }  // namespace dxfcut

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,9 +43,16 @@ class ListWindow : public QWidget {
   void CmOpen();
   void CmSave();
   void CmSaveAs();
+  // After a box that lists the drawing's errors, saves it all the same.
+  void CmSaveAnyway();
   void CmAbout();
+  // Picks a profile; the drawing on screen is converted again for it.
   void CmProfile();
   bool CeSave() const;
+  bool CeSaveAnyway() const { return canForce_; }
+  // Switches to the named profile (remembered for later runs) and converts
+  // the drawing on screen again for it; false when it does not load.
+  bool SwitchProfile(const std::string& choice);
   // Opens and converts path as File, Open would, without the dialog.
   void OpenFile(const std::string& path);
   // Makes profile the one in force and converts the last drawing opened
@@ -75,10 +83,19 @@ class ListWindow : public QWidget {
   const std::shared_ptr<const ConversionPicture>& picture() const { return picture_; }
   // The log row of that conversion's first line: its links count from there.
   int pictureFirstRow() const { return pictureFirstRow_; }
+  // The drawing the window shows (its last Open, converted with or without
+  // errors); empty before and after a cancelled one.
+  const std::string& shownDrawing() const { return shownDrawing_; }
+  // Entities of the drawing on screen that the classic reading does not
+  // know: a drawing of today read as classic.
+  std::uint64_t unknownToClassic() const { return unknownToClassic_; }
   // A text of the core as the log shows it.
   QString Shown(const std::string& text) const { return platform_.Display(text); }
 
+  // The template's size; the log grows and shrinks with the dialog, the
+  // buttons stay below it.
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   LogView* LogList = nullptr;
   QPushButton* saveButton = nullptr;
@@ -98,6 +115,12 @@ class ListWindow : public QWidget {
   void RecentChanged();
   // An Open has ended with a new picture (or none).
   void PictureChanged();
+  // What the commands may do has changed: a command started or ended, or
+  // the profile changed.
+  void StateChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The response table: every menu command and button, its handler and,
@@ -117,6 +140,7 @@ class ListWindow : public QWidget {
   void Poll();
   void Finish();
   void SetBusy(bool busy);
+  void EnableButtons();
   // Loads the profile of choice (a bundled name or a path); false, with its
   // errors in a box (now or once the event loop runs), when it does not load.
   bool UseProfile(const std::string& choice, bool boxLater);
@@ -128,6 +152,8 @@ class ListWindow : public QWidget {
   Commands commands_;
   std::vector<CommandEntry> table_;
   QSize templateSize_;
+  QRect logRect_, openRect_, saveRect_;  // in the template
+  int buttonGap_ = 0;
   QTimer poll_;
   bool opening_ = false;
   int runFirstRow_ = 0;
@@ -136,6 +162,11 @@ class ListWindow : public QWidget {
   // The GUI thread's own: Save's state as the last command left it, and the
   // profile, handed to the worker with the next command once chosen.
   bool canSave_ = false;
+  bool canForce_ = false;
+  std::vector<std::string> errors_;  // the first few
+  std::uint64_t errorCount_ = 0;
+  std::string shownDrawing_;
+  std::uint64_t unknownToClassic_ = 0;
   Profile profile_ = ClassicProfile();
   std::optional<Profile> chosenProfile_;
   QStringList recent_;

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "gui/log_view.h"
 
+#include <QByteArray>
 #include <QItemSelectionModel>
 
 namespace dxfcut {
 
 int LogModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+  return parent.isValid() ? 0 : static_cast<int>(ends_.size());
 }
 
 QVariant LogModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-  return lines_[static_cast<std::size_t>(index.row())];
+  const auto row = static_cast<std::size_t>(index.row());
+  const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+  return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[row] - begin));
 }
 
 Qt::ItemFlags LogModel::flags(const QModelIndex& index) const {
@@ -22,7 +25,11 @@ void LogModel::Append(const QStringList& lines) {
   if (lines.isEmpty()) return;
   const int first = rowCount();
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
-  lines_.insert(lines_.end(), lines.begin(), lines.end());
+  for (const QString& line : lines) {
+    const QByteArray utf8 = line.toUtf8();
+    text_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    ends_.push_back(text_.size());
+  }
   endInsertRows();
 }
 

@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace dxfcut {
@@ -26,7 +28,11 @@ class LogModel : public QAbstractListModel {
   void Append(const QStringList& lines);
 
  private:
-  std::vector<QString> lines_;
+  // A classic listing keeps a line for each entity of every drawing opened:
+  // held as UTF-8 in one buffer, a line takes its length and an offset, a
+  // third of what a QString of its own takes.
+  std::string text_;
+  std::vector<std::size_t> ends_;  // where each line ends in text_
 };
 
 class LogView : public QListView {

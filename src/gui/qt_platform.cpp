@@ -3,6 +3,11 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QMessageBox>
 #include <algorithm>
 #include <utility>
@@ -61,13 +66,79 @@ void QtPlatform::AddLogLines(const QStringList& lines) {
 }
 
 void QtPlatform::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  if (boxLines_) AddLogLines({Display(caption) + QStringLiteral(": ") + Display(text)});
+  ShowMessageBox(text, caption, type);
+}
+
+void QtPlatform::ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
   QMessageBox box(owner_);
   box.setWindowTitle(Display(caption));
   box.setTextFormat(Qt::PlainText);
   box.setText(Display(text));
   box.setIcon(IconOf(type));
   box.setStandardButtons(QMessageBox::Ok);
+  CentreOnWindow(&box, owner_);
   box.exec();
+}
+
+void QtPlatform::AboutBox(const std::string& text, const std::string& caption, const QString& version) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(Display(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Display(text));
+  box.setInformativeText(version);
+  box.setStandardButtons(QMessageBox::Ok);
+  CentreOnWindow(&box, owner_);
+  box.exec();
+}
+
+bool QtPlatform::AskToGoOn(const std::string& text, const std::string& caption, const std::string& accept) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(Display(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Display(text));
+  box.setIcon(QMessageBox::Warning);
+  QPushButton* yes = box.addButton(Display(accept), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  CentreOnWindow(&box, owner_);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+void CentreOnWindow(QWidget* dialog, const QWidget* owner) {
+  // A title bar cuts a caption longer than the box; its buttons take some room too.
+  constexpr int kTitleBarButtons = 120;
+  const int caption = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + kTitleBarButtons;
+  auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+  if (qobject_cast<QMessageBox*>(dialog) != nullptr && grid != nullptr) {
+    // A box sizes itself to its layout: a row of the caption's width holds it open.
+    grid->addItem(new QSpacerItem(caption, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  } else {
+    dialog->setMinimumWidth(std::max(dialog->minimumWidth(), caption));
+  }
+  dialog->adjustSize();
+  // Before the window manager has placed a window just shown, Qt puts its
+  // boxes at the screen's corner: the window's own geometry is known already.
+  const QWidget* window = owner != nullptr ? owner->window() : nullptr;
+  QRect area;
+  if (window != nullptr && window->isVisible()) {
+    area = window->frameGeometry();
+  } else if (const QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+             screen != nullptr) {
+    area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  const auto centre = [dialog, area] {
+    QRect placed(QPoint(0, 0), dialog->frameGeometry().size());
+    placed.moveCenter(area.center());
+    dialog->move(placed.topLeft());
+  };
+  // Placed now, Qt leaves the place alone; a box settles its size as it
+  // shows, so it is centred again once it is up.
+  centre();
+  QTimer::singleShot(0, dialog, centre);
 }
 
 QStringList QtNameFilters(const std::string& filter) {
@@ -87,6 +158,7 @@ QStringList QtNameFilters(const std::string& filter) {
 bool QtPlatform::RunFileDialog(DialogData& data, bool save) {
   QFileDialog dialog(owner_);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  CentreOnWindow(&dialog, owner_);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);

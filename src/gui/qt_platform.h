@@ -45,7 +45,16 @@ class QtPlatform : public Platform {
   void AddLogLine(const std::string& text) override;
   // Lines already made into display text, as one batch.
   void AddLogLines(const QStringList& lines);
-  void MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  // Shows the box centred on the window, and, when box lines are on, adds
+  // "CAPTION: TEXT" to the on-screen log, so that what a box said stays.
+  void MessageBox(const std::string& text, const std::string& caption, unsigned type) final;
+  // The classic listing has no lines of its boxes; today's reading has.
+  void SetBoxLines(bool on) { boxLines_ = on; }
+  // The About box: text as the classic box has it, and below it the
+  // program's name and version.
+  virtual void AboutBox(const std::string& text, const std::string& caption, const QString& version);
+  // Asks whether to go on, with accept and Cancel buttons; true for accept.
+  virtual bool AskToGoOn(const std::string& text, const std::string& caption, const std::string& accept);
   bool RunFileOpenDialog(DialogData& data) override;
   bool RunFileSaveDialog(DialogData& data) override;
   // Lets the operator pick a machine profile: one of bundled (names), or a
@@ -58,6 +67,8 @@ class QtPlatform : public Platform {
 
  protected:
   QWidget* owner() const { return owner_; }
+  // The box alone, modal over the window.
+  virtual void ShowMessageBox(const std::string& text, const std::string& caption, unsigned type);
 
  private:
   bool RunFileDialog(DialogData& data, bool save);
@@ -65,7 +76,12 @@ class QtPlatform : public Platform {
   QWidget* owner_ = nullptr;
   LogView* logList_ = nullptr;
   TextKinds kinds_;
+  bool boxLines_ = false;
 };
+
+// Places a box or dialog about to show centred on owner's window, wide
+// enough for its whole caption.
+void CentreOnWindow(QWidget* dialog, const QWidget* owner);
 
 // "Description|pattern|..." as Qt name filters, each "Description (patterns)".
 // Shown with QFileDialog::HideNameFilterDetails, only the description appears.

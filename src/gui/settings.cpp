@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace dxfcut {
@@ -26,17 +27,21 @@ const QString kProfileKey = QStringLiteral("profile/choice");
 
 }  // namespace
 
+QSettings SettingsStore() { return Store(); }
+
 QString LastFolder(SettingsKey dialog) { return Store().value(FolderKey(dialog)).toString(); }
 
 void RememberFolder(SettingsKey dialog, const QString& folder) { Store().setValue(FolderKey(dialog), folder); }
 
 QStringList RecentDrawings() {
   QStringList recent = Store().value(kRecentKey).toStringList();
-  recent.removeAll(QString());
+  // A relative name would mean another file in every other folder.
+  recent.removeIf([](const QString& path) { return path.isEmpty() || QFileInfo(path).isRelative(); });
   return recent.mid(0, kRecentDrawings);
 }
 
-void RememberDrawing(const QString& path) {
+void RememberDrawing(const QString& given) {
+  const QString path = QFileInfo(given).absoluteFilePath();
   QStringList recent = RecentDrawings();
   recent.removeAll(path);
   recent.prepend(path);

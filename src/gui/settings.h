@@ -3,6 +3,7 @@
 // "dxfcut" and the application "dxfcut-gui".
 #pragma once
 
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,9 @@ namespace dxfcut {
 
 // How many drawings the File menu's recent list holds.
 inline constexpr int kRecentDrawings = 5;
+
+// The store itself, for what the window keeps of its own (geometry, docks).
+QSettings SettingsStore();
 
 enum class SettingsKey { OpenFolder, SaveFolder, ProfileFolder };
 

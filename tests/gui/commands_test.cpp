@@ -247,7 +247,7 @@ class CommandsTest : public QObject {
     }
     TestWindow w;
     w.PrepareMenu(w.frame->fileMenu());
-    QStringList expected = {"&Open", "&Save", "Save &As", "&Run", "-", "&Profile...", "-"};
+    QStringList expected = {"&Open", "&Save", "Save &As", "Save a&nyway...", "&Run", "-", "&Profile...", "-"};
     for (int i = 0; i < kRecent; ++i) expected << QStringLiteral("&%1 %2").arg(i + 1).arg(paths[kRecent - i]);
     expected << "-" << "E&xit";
     QCOMPARE(VisibleTexts(w.frame->fileMenu()), expected);
@@ -295,16 +295,11 @@ class CommandsTest : public QObject {
       QCOMPARE(w.platform.profileOffers[0].current, std::string("classic"));
       QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
       QCOMPARE(w.list->profile().name, std::string("grbl"));
-      // The drawing on screen was converted for the other profile.
-      QVERIFY(!w.list->CeSave());
-      QCOMPARE(w.LogLines().last(),
-               QStringLiteral("Profile grbl: open the drawing again to convert it for this profile."));
-
-      // The next conversion is the profile's: its output name, say.
-      w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", CleanDxf())};
-      w.list->openButton->click();
+      // The drawing on screen is converted again, for this profile: its output name, say.
       QVERIFY(w.Idle());
+      QVERIFY(w.list->CeSave());
       QCOMPARE(w.list->commands().converter().outputName(), EncodePath(dir_->filePath("part.nc")));
+      QCOMPARE(w.LogLines().last(), QStringLiteral("Cutting line complete, no errors."));
 
       // A bad file: its errors in a box, and grbl stays.
       const std::string bad = WriteFile(*dir_, "bad.toml", "[output]\ndecimals = 5\n");

@@ -136,7 +136,15 @@ class DrawingViewTest : public QObject {
     for (QWidget* c : controls) before << c->geometry();
     QVERIFY(OpenPlate(w));
     QVERIFY(w.frame->drawingDock()->isVisible());
-    for (qsizetype i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
+    // The dialog goes back to its own width, its controls where they were from
+    // the top left; the dock takes the rest.
+    QTRY_COMPARE(w.list->width(), w.list->sizeHint().width());
+    for (QWidget* c : QList<QWidget*>{w.list->LogList, w.list->openButton, w.list->logLabel}) {
+      QCOMPARE(c->geometry().topLeft(), before[controls.indexOf(c)].topLeft());
+    }
+    QCOMPARE(w.list->saveButton->geometry().top(), before[2].top());
+    QVERIFY(w.list->rect().contains(w.list->saveButton->geometry()));
+    QVERIFY(w.frame->drawingDock()->geometry().left() >= w.list->geometry().right());
     // Closed, it comes back from the frame's popup (a right click on the menu bar).
     const std::unique_ptr<QMenu> popup(w.frame->createPopupMenu());
     QVERIFY(popup != nullptr && popup->actions().contains(w.frame->drawingDock()->toggleViewAction()));
@@ -151,8 +159,8 @@ class DrawingViewTest : public QObject {
       QVERIFY2(Shows(image, view->ToScreen(at), kGrblCut), qPrintable(QString("%1/%2").arg(at.x).arg(at.y)));
     }
     // Inside the plate where nothing is cut (the corner arc bent the other way
-    // would pass 116/65.07), and outside it.
-    for (const PathPoint at : {PathPoint{30, 55}, PathPoint{60, 40}, PathPoint{116, 65.072}, PathPoint{-5, -5}}) {
+    // would pass 116/65.07), and outside it, clear of the edge and the lead-in.
+    for (const PathPoint at : {PathPoint{30, 55}, PathPoint{60, 40}, PathPoint{116, 65.072}, PathPoint{-3, -3}}) {
       QVERIFY2(AllOf(image, view->ToScreen(at), kWhite, 3), qPrintable(QString("%1/%2").arg(at.x).arg(at.y)));
     }
     // The missing logo's INSERT at 60/20: a red ring, its place itself left clear.

@@ -45,17 +45,36 @@ class ScriptedPlatform : public QtPlatform {
     profileAnswers.pop_front();
     return answer;
   }
-  void MessageBox(const std::string& text, const std::string& caption, unsigned type) override {
+  void ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) override {
     if (realBoxes) {
-      QtPlatform::MessageBox(text, caption, type);
+      QtPlatform::ShowMessageBox(text, caption, type);
       return;
     }
     screen.MessageBox(text, caption, type);
+  }
+  void AboutBox(const std::string& text, const std::string& caption, const QString& version) override {
+    if (realBoxes) {
+      QtPlatform::AboutBox(text, caption, version);
+      return;
+    }
+    screen.MessageBox(text, caption, MB_OK);
+  }
+  // Answered from goOnAnswers (none left: Cancel) unless realQuestions is set.
+  bool AskToGoOn(const std::string& text, const std::string& caption, const std::string& accept) override {
+    if (realQuestions) return QtPlatform::AskToGoOn(text, caption, accept);
+    questions.push_back({text, caption, 0});
+    if (goOnAnswers.empty()) return false;
+    const bool answer = goOnAnswers.front();
+    goOnAnswers.pop_front();
+    return answer;
   }
 
   DialogScript dialogs;
   RecordingUi screen;
   bool realBoxes = false;
+  bool realQuestions = false;
+  std::vector<Box> questions;  // each AskToGoOn's text and caption
+  std::deque<bool> goOnAnswers;
   std::deque<std::optional<std::string>> profileAnswers;
   struct ProfileOffer {
     std::vector<std::string> bundled;

@@ -166,9 +166,11 @@ class ReliabilityWindowTest : public QObject {
     w.PrepareMenu(w.frame->fileMenu());
     QVERIFY(!w.frame->Action(CM_FILESAVE)->isEnabled());
 
-    // The Save button still saves, as it always has: one box per name and save.
+    // Saved anyway: one box per name and save.
+    QVERIFY(!w.list->saveButton->isEnabled());
     for (std::size_t save = 1; save <= 2; ++save) {
-      w.list->saveButton->click();
+      w.platform.goOnAnswers = {true};
+      w.list->Command(CM_FILESAVEANYWAY);
       QVERIFY(w.Idle());
       QCOMPARE(w.platform.screen.boxes.size(), 1 + save);
       QCOMPARE(w.platform.screen.boxes.back(), (Box{"NOPE", "Block not found", 0}));
@@ -188,7 +190,8 @@ class ReliabilityWindowTest : public QObject {
                       "N1013, N1014, N1015, N1016, N1017, N1018, N1019 and 980 more",
                       "Blocks not found", 0};
     for (std::size_t save = 1; save <= 2; ++save) {
-      w.list->saveButton->click();
+      w.platform.goOnAnswers = {true};
+      w.list->Command(CM_FILESAVEANYWAY);
       QVERIFY(w.Idle());
       QCOMPARE(w.platform.screen.boxes.size(), 1 + save);
       QCOMPARE(w.platform.screen.boxes.back(), missing);
@@ -234,10 +237,16 @@ class ReliabilityWindowTest : public QObject {
     w.PrepareMenu(w.frame->fileMenu());
     QVERIFY(!w.frame->Action(CM_FILESAVE)->isEnabled());
 
-    // The Save button saves drawings with errors, but never a runaway program.
+    // Drawings with errors may be saved anyway, but never a runaway program:
+    // not offered, and refused by the converter if asked all the same.
     const std::string out = w.list->commands().converter().outputName();
-    w.list->saveButton->click();
+    QVERIFY(!w.list->saveButton->isEnabled());
+    QVERIFY(!w.frame->Action(CM_FILESAVEANYWAY)->isEnabled());
+    w.platform.goOnAnswers = {true};
+    w.list->Command(CM_FILESAVEANYWAY);
     QVERIFY(w.Idle());
+    QVERIFY(w.platform.questions.empty());
+    w.list->commands().CmSaveAnyway();
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{2});
     QCOMPARE(w.platform.screen.boxes.back(), (Box{out, "Program over the move limit, not saved", 48}));
     QVERIFY(!std::filesystem::exists(out));

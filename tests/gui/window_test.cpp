@@ -69,57 +69,71 @@ class WindowTest : public QObject {
     TestWindow w;
     QStringList bar;
     for (QAction* action : w.frame->menuBar()->actions()) bar << action->text();
-    QCOMPARE(bar, (QStringList{"&File", "&Help"}));
+    QCOMPARE(bar, (QStringList{"&File", "&View", "&Help"}));
     QCOMPARE(MenuTexts(w.frame->fileMenu()),
-             (QStringList{"&Open", "&Save", "Save &As", "&Run", "-", "&Profile...", "-", "E&xit"}));
+             (QStringList{"&Open", "&Save", "Save &As", "Save a&nyway...", "&Run", "-", "&Profile...", "-", "E&xit"}));
+    QCOMPARE(MenuTexts(w.frame->viewMenu()), (QStringList{"Drawing", "G-code", "Layers"}));
     QCOMPARE(MenuTexts(w.frame->helpMenu()), (QStringList{"&Help Topics", "&What's This?", "-", "&About"}));
     // Each item carries its command identifier, in menu order.
     QList<int> ids;
     for (QMenu* menu : {w.frame->fileMenu(), w.frame->helpMenu()})
       for (QAction* action : menu->actions())
         if (!action->isSeparator() && action->isVisible()) ids << action->data().toInt();
-    QCOMPARE(ids, (QList<int>{11843, 11842, 11844, 11847, 11848, 24310, 11846, 902, 11845}));
+    QCOMPARE(ids, (QList<int>{11843, 11842, 11844, 11849, 11847, 11848, 24310, 11846, 902, 11845}));
+    // The standard keys.
+    const auto keys = [&](int id) { return w.frame->Action(id)->shortcut().toString(QKeySequence::PortableText); };
+    QCOMPARE(keys(CM_FILEOPEN), QStringLiteral("Ctrl+O"));
+    QCOMPARE(keys(CM_FILESAVE), QStringLiteral("Ctrl+S"));
+    QCOMPARE(keys(CM_FILESAVEAS), QStringLiteral("Ctrl+Shift+S"));
+    QCOMPARE(keys(CM_EXIT), QStringLiteral("Ctrl+Q"));
   }
 
+  // Every state of the window, with what each offers: the Save button
+  // always as File, Save.
   void enablingFollowsConversion() {
     TestWindow w;
     const auto enabled = [&](int id) { return w.frame->Action(id)->isEnabled(); };
-    const auto checkFixed = [&] {
-      QVERIFY(enabled(CM_FILEOPEN));
-      QVERIFY(enabled(CM_EXIT));
-      QVERIFY(enabled(CM_HELPABOUT));
-      QVERIFY(!enabled(CM_FILERUN));
-      QVERIFY(!enabled(CM_HELPTOPICS));
-      QVERIFY(!enabled(CM_WHATSTHIS));
-      QVERIFY(w.list->openButton->isEnabled());
-      QVERIFY(w.list->saveButton->isEnabled());
+    const auto check = [&](const char* state, bool save, bool anyway) {
+      w.PrepareMenu(w.frame->fileMenu());
+      w.PrepareMenu(w.frame->helpMenu());
+      QVERIFY2(enabled(CM_FILEOPEN), state);
+      QVERIFY2(enabled(CM_EXIT), state);
+      QVERIFY2(enabled(CM_HELPABOUT), state);
+      QVERIFY2(enabled(CM_FILEPROFILE), state);
+      QVERIFY2(!enabled(CM_FILERUN), state);
+      QVERIFY2(!enabled(CM_HELPTOPICS), state);
+      QVERIFY2(!enabled(CM_WHATSTHIS), state);
+      QVERIFY2(w.list->openButton->isEnabled(), state);
+      QVERIFY2(enabled(CM_FILESAVE) == save, state);
+      QVERIFY2(enabled(CM_FILESAVEAS) == save, state);
+      QVERIFY2(w.list->saveButton->isEnabled() == save, state);
+      QVERIFY2(enabled(CM_FILESAVEANYWAY) == anyway, state);
     };
+    check("at start", false, false);
 
-    w.PrepareMenu(w.frame->fileMenu());
-    w.PrepareMenu(w.frame->helpMenu());
-    QVERIFY(!enabled(CM_FILESAVE));
-    QVERIFY(!enabled(CM_FILESAVEAS));
-    checkFixed();
+    w.platform.dialogs.openAnswers = {std::nullopt};
+    w.list->openButton->click();
+    QVERIFY(w.Idle());
+    check("after a cancelled Open", false, false);
 
-    // A conversion with errors leaves them disabled.
+    // A conversion with errors offers Save anyway alone.
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "gap.dxf", GapDxf())};
     w.list->openButton->click();
     QVERIFY(w.Idle());
     QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
     QCOMPARE(w.platform.screen.boxes[0].caption, std::string("DXF Convert"));
-    w.PrepareMenu(w.frame->fileMenu());
-    QVERIFY(!enabled(CM_FILESAVE));
-    QVERIFY(!enabled(CM_FILESAVEAS));
+    check("with errors", false, true);
 
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.frame->Action(CM_FILEOPEN)->trigger();
     QVERIFY(w.Idle());
     QVERIFY(w.LogLines().contains("Cutting line complete, no errors."));
-    w.PrepareMenu(w.frame->fileMenu());
-    QVERIFY(enabled(CM_FILESAVE));
-    QVERIFY(enabled(CM_FILESAVEAS));
-    w.PrepareMenu(w.frame->helpMenu());
-    checkFixed();
+    check("converted", true, false);
+
+    // A missing file leaves the drawing on screen as it was.
+    w.list->OpenFile(EncodePath(dir_->filePath("gone.dxf")));
+    QVERIFY(w.Idle());
+    check("after a missing file", true, false);
   }
 
   void enablingOnRealPopup() {
@@ -129,7 +143,8 @@ class WindowTest : public QObject {
     w.platform.dialogs.openAnswers = {WriteFile(*dir_, "part.dxf", LineDxf())};
     w.list->openButton->click();
     QVERIFY(w.Idle());
-    QVERIFY(!w.frame->Action(CM_FILESAVE)->isEnabled());
+    // The items follow the commands at once: a shortcut needs no popup first.
+    QVERIFY(w.frame->Action(CM_FILESAVE)->isEnabled());
     w.frame->fileMenu()->popup(w.frame->mapToGlobal(QPoint(0, 0)));
     QTRY_VERIFY(w.frame->fileMenu()->isVisible());
     QVERIFY(w.frame->Action(CM_FILESAVE)->isEnabled());
@@ -207,12 +222,15 @@ class WindowTest : public QObject {
     QVERIFY(w.platform.screen.boxes.empty());
   }
 
+  // It once showed an empty "Can't create file" box.
   void saveButtonBeforeAnyOpen() {
     TestWindow w;
+    QVERIFY(!w.list->saveButton->isEnabled());
     w.list->saveButton->click();
+    w.list->Command(IDC_SAVEBUTTON);
+    QTest::keySequence(w.frame.get(), QKeySequence::Save);
     QVERIFY(w.Idle());
-    QCOMPARE(w.platform.screen.boxes.size(), std::size_t{1});
-    QCOMPARE(w.platform.screen.boxes[0], (Box{"", "Can't create file", 48}));
+    QVERIFY(w.platform.screen.boxes.empty());
     QVERIFY(w.LogLines().isEmpty());
     QVERIFY(w.platform.dialogs.runs.empty());
   }
@@ -309,21 +327,33 @@ class WindowTest : public QObject {
     QCOMPARE(NextControl(w.list->openButton), static_cast<QWidget*>(w.list->saveButton));
   }
 
-  void resizeKeepsControls() {
+  // The log takes what the window gains or loses, the buttons stay below it.
+  void resizeGrowsTheLog() {
     TestWindow w;
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
-    // At start the whole dialog is in view.
-    QVERIFY(w.list->width() >= w.list->sizeHint().width());
-    QVERIFY(w.list->height() >= w.list->sizeHint().height());
-    const QList<QWidget*> controls{w.list->LogList, w.list->openButton, w.list->saveButton, w.list->logLabel};
-    QList<QRect> before;
-    for (QWidget* c : controls) before << c->geometry();
-    for (const QSize size : {QSize(1000, 900), QSize(300, 200)}) {
+    // At start the whole dialog is in view, as the template lays it out.
+    QCOMPARE(w.list->size(), w.list->sizeHint());
+    const QRect log = w.list->LogList->geometry();
+    const QRect open = w.list->openButton->geometry();
+    const QRect save = w.list->saveButton->geometry();
+    const QRect label = w.list->logLabel->geometry();
+    const QSize least = w.list->minimumSizeHint();
+    for (const QSize size : {QSize(1000, 900), QSize(1920, 1080), QSize(800, 600), QSize(300, 200)}) {
+      const QByteArray at = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height());
       w.frame->resize(size);
-      QTRY_COMPARE(w.frame->size(), size);
+      QTRY_COMPARE(w.frame->size(), size.expandedTo(w.frame->minimumSizeHint()));
       QTRY_COMPARE(w.list->width(), w.frame->width());
-      for (qsizetype i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
+      const int dx = w.list->width() - w.list->sizeHint().width();
+      const int dy = w.list->height() - w.list->sizeHint().height();
+      QCOMPARE(w.list->logLabel->geometry(), label);
+      QCOMPARE(w.list->LogList->geometry(), log.adjusted(0, 0, dx, dy));
+      QCOMPARE(w.list->saveButton->geometry(), save.translated(dx, dy));
+      QCOMPARE(w.list->openButton->geometry().top(), open.top() + dy);
+      QVERIFY2(w.list->openButton->geometry().right() < w.list->saveButton->geometry().left(), at);
+      QVERIFY2(w.list->LogList->geometry().bottom() < w.list->openButton->geometry().top(), at);
+      QVERIFY2(w.list->rect().contains(w.list->saveButton->geometry()), at);
+      QVERIFY2(w.list->width() >= least.width() && w.list->height() >= least.height(), at);
     }
   }
 
@@ -402,7 +432,8 @@ class WindowTest : public QObject {
         if (label->text() == box->text() && label->textFormat() == Qt::PlainText) shown = label->text();
       box->buttons().first()->click();
     }});
-    w.list->saveButton->click();
+    w.platform.goOnAnswers = {true};
+    w.frame->Action(CM_FILESAVEANYWAY)->trigger();
     QVERIFY(w.Idle());
     QVERIFY(script.finished());
     QCOMPARE(script.Finish(), QStringList());
