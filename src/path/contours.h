@@ -41,6 +41,8 @@ struct Piece {
 
 // Chords along a segment, no chord further than 0.01 mm off.
 [[nodiscard]] int Chords(const geom::Segment& segment);
+// The same for an arc whose sweep (geom::SweepAngle) is known.
+[[nodiscard]] int Chords(const geom::Segment& segment, double sweep);
 // The end of chord k of count along the segment (k = 0: its start).
 [[nodiscard]] ContourPoint ChordEnd(const geom::Segment& segment, int k, int count);
 
