@@ -106,9 +106,53 @@ bool Follows(const PieceLine& from, const PieceLine& to, double tol) {
   return true;
 }
 
+// A box around every point of a piece's line, its arc's by the arc's
+// extremes rather than by its chord ends; false when a number is not finite.
+bool BoxAround(const Piece& piece, std::array<double, 4>& box) {
+  const auto add = [&box](double x, double y) {
+    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+  };
+  box = {piece.start.x, piece.start.y, piece.start.x, piece.start.y};
+  add(piece.end.x, piece.end.y);
+  if (piece.shape.size() >= 2) {
+    for (const ContourPoint p : piece.shape) add(p.x, p.y);
+  } else if (piece.shape.empty() && piece.arc) {
+    const geom::Segment arc = ArcOf(piece);
+    const double sweep = geom::SweepAngle(arc);
+    const double rx = arc.start.x - arc.centre.x;
+    const double ry = arc.start.y - arc.centre.y;
+    const double r = std::hypot(rx, ry);
+    const double from = std::atan2(ry, rx);
+    constexpr double kTurn = 2 * std::numbers::pi;
+    // The four points of the circle furthest along an axis, where the arc passes them.
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const double at = quarter * std::numbers::pi / 2;
+      const double turned = sweep >= 0 ? std::fmod(at - from + 2 * kTurn, kTurn) : std::fmod(from - at + 2 * kTurn, kTurn);
+      if (turned <= std::abs(sweep))
+        add(arc.centre.x + (quarter == 0 ? r : quarter == 2 ? -r : 0.0),
+            arc.centre.y + (quarter == 1 ? r : quarter == 3 ? -r : 0.0));
+    }
+  }
+  return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Whether p may lie within tol of the line in box: outside the box by more
+// (with room for rounding) it lies further than tol from every point of it.
+bool NearBox(const std::array<double, 4>& box, ContourPoint p, double tol) {
+  const double scale = std::max({std::abs(box[0]), std::abs(box[1]), std::abs(box[2]), std::abs(box[3]), 1.0});
+  const double room = tol * (1 + 1e-6) + scale * 1e-9;
+  return p.x >= box[0] - room && p.y >= box[1] - room && p.x <= box[2] + room && p.y <= box[3] + room;
+}
+
 bool SameGeometry(const Piece& a, const Piece& b, bool reversed, double tol) {
   const PieceLine la(a, false);
   const PieceLine lb(b, reversed);
+  // Most pieces between the same two places are not copies (the two halves
+  // of a circle): each one's middle point far from the other's box says so
+  // before the lines are followed point by point.
+  std::array<double, 4> box{};
+  if (BoxAround(b, box) && !NearBox(box, la[la.size() / 2], tol)) return false;
+  if (BoxAround(a, box) && !NearBox(box, lb[lb.size() / 2], tol)) return false;
   return Follows(la, lb, tol) && Follows(lb, la, tol);
 }
 

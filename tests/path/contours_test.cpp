@@ -745,6 +745,50 @@ TEST(ContourChains, CopiesAmongManyPiecesBetweenTwoPlaces) {
   EXPECT_EQ(copies, expected);
 }
 
+// An arc piece as the planner gets it from an ARC: no samples, its centre and sense.
+Piece ArcPiece(double r, double fromDegrees, double toDegrees, bool ccw) {
+  const double a0 = fromDegrees * kPi / 180, a1 = toDegrees * kPi / 180;
+  Piece p;
+  p.start = {r * std::cos(a0), r * std::sin(a0)};
+  p.end = {r * std::cos(a1), r * std::sin(a1)};
+  p.arc = true;
+  p.ccw = ccw;
+  p.centre = {0, 0};
+  p.length = r * std::abs(a1 - a0);
+  return p;
+}
+
+TEST(ContourChains, ArcDrawnAgainTheOtherWayIsACopyWhereverItTurns) {
+  // Short arcs of radius 10 over each point furthest along an axis (the
+  // arc bulges 0.15 mm past its ends there), over the 0/360 degree seam,
+  // and one long one; each drawn again from its end back to its start.
+  struct Case {
+    const char* name;
+    double from, to;  // degrees, counter-clockwise
+  };
+  for (const Case& c : {Case{"over +y", 80, 100}, Case{"over -x", 170, 190}, Case{"over -y", 260, 280},
+                        Case{"over +x, across the seam", -10, 10}, Case{"three quarters", 30, 300}}) {
+    SCOPED_TRACE(c.name);
+    for (const bool firstCcw : {true, false}) {
+      SCOPED_TRACE(firstCcw ? "counter-clockwise first" : "clockwise first");
+      const Piece ccw = ArcPiece(10, c.from, c.to, true);
+      const Piece cw = ArcPiece(10, c.to, c.from, false);
+      const ContourPlan plan = PlanContours(firstCcw ? std::vector<Piece>{ccw, cw} : std::vector<Piece>{cw, ccw},
+                                            ContourOptions{});
+      ASSERT_EQ(plan.contours.size(), 1u);
+      EXPECT_FALSE(plan.contours[0].closed);
+      ASSERT_EQ(plan.notes.size(), 1u);
+      EXPECT_EQ(plan.notes[0].kind, ContourNote::Duplicate);
+      EXPECT_EQ(plan.notes[0].piece, 1u);
+    }
+  }
+  // The two halves of a circle share both ends and are no copies of each other.
+  const ContourPlan halves = PlanContours({ArcPiece(10, 0, 180, true), ArcPiece(10, 180, 360, true)}, ContourOptions{});
+  ASSERT_EQ(halves.contours.size(), 1u);
+  EXPECT_TRUE(halves.contours[0].closed);
+  EXPECT_TRUE(halves.notes.empty());
+}
+
 TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {
   // A star of 150 spikes (banded edge test) and squares strewn over its
   // disc: inside spikes, between them, in the middle.
