@@ -378,10 +378,11 @@ struct Graph {
   std::vector<double> length{};
   std::vector<std::uint8_t> usable{};
   std::vector<Use> use{};
-  std::vector<std::size_t> nodeOfEnd{};
+  // Ends, nodes and pieces fit 32 bits, as entities do: tables half the size to miss in.
+  std::vector<std::uint32_t> nodeOfEnd{};
   std::vector<ContourPoint> nodeAt{};
-  std::vector<std::size_t> adjacencyStart{};  // node v: adjacency[adjacencyStart[v] .. adjacencyStart[v + 1])
-  std::vector<std::size_t> adjacency{};       // ends (2 * k + side) of the pieces cut at each node
+  std::vector<std::uint32_t> adjacencyStart{};  // node v: adjacency[adjacencyStart[v] .. adjacencyStart[v + 1])
+  std::vector<std::uint32_t> adjacency{};       // ends (2 * k + side) of the pieces cut at each node
 
   std::size_t count() const { return pieces.size(); }
   std::size_t startNode(std::size_t k) const { return nodeOfEnd[2 * k]; }
@@ -426,13 +427,13 @@ void FindNodes(Graph& graph) {
   const std::size_t count = graph.count();
   UnionFind joined(2 * count);
   JoinEnds(graph.ends, graph.usable, graph.tol, joined);
-  constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+  constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
   graph.nodeOfEnd.assign(2 * count, kNoNode);
   for (std::size_t e = 0; e < 2 * count; ++e) {
     if (graph.usable[e / 2] == 0) continue;
     const std::size_t root = joined.Find(e);
     if (root == e) {
-      graph.nodeOfEnd[e] = graph.nodeAt.size();
+      graph.nodeOfEnd[e] = static_cast<std::uint32_t>(graph.nodeAt.size());
       graph.nodeAt.push_back(graph.ends[e]);
     } else {
       graph.nodeOfEnd[e] = graph.nodeOfEnd[root];
@@ -444,14 +445,15 @@ void FindNodes(Graph& graph) {
 // drawn is cut.
 void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
   struct Ends {
-    std::size_t lo, hi, piece, k;
+    std::uint32_t lo, hi, piece, k;
     auto operator<=>(const Ends&) const = default;
   };
   std::vector<Ends> byEnds;
   for (std::size_t k = 0; k < graph.count(); ++k)
     if (graph.use[k] == Use::Cut)
-      byEnds.push_back({std::min(graph.startNode(k), graph.endNode(k)), std::max(graph.startNode(k), graph.endNode(k)),
-                        graph.pieceOf[k], k});
+      byEnds.push_back({std::min(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]),
+                        std::max(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]), graph.pieceOf[k],
+                        static_cast<std::uint32_t>(k)});
   std::sort(byEnds.begin(), byEnds.end());
   const double pathTol = std::max(graph.tol, 1e-9);
   // Two paths within pathTol of each other have boxes within it, corner by
@@ -555,11 +557,11 @@ void LinkNodes(Graph& graph, std::vector<ContourNote>& notes) {
   }
   for (std::size_t v = 0; v < nodeCount; ++v) graph.adjacencyStart[v + 1] += graph.adjacencyStart[v];
   graph.adjacency.assign(graph.adjacencyStart[nodeCount], 0);
-  std::vector<std::size_t> fill(graph.adjacencyStart.begin(), graph.adjacencyStart.end() - 1);
+  std::vector<std::uint32_t> fill(graph.adjacencyStart.begin(), graph.adjacencyStart.end() - 1);
   for (std::size_t k = 0; k < graph.count(); ++k) {
     if (graph.use[k] != Use::Cut) continue;
-    graph.adjacency[fill[graph.startNode(k)]++] = 2 * k;
-    graph.adjacency[fill[graph.endNode(k)]++] = 2 * k + 1;
+    graph.adjacency[fill[graph.startNode(k)]++] = static_cast<std::uint32_t>(2 * k);
+    graph.adjacency[fill[graph.endNode(k)]++] = static_cast<std::uint32_t>(2 * k + 1);
   }
   for (std::size_t v = 0; v < nodeCount; ++v) {
     if (graph.degree(v) < 3) continue;
