@@ -577,8 +577,7 @@ class ModernReader {
                       .y0 = world.front().start.y,
                       .x1 = world.back().end.x,
                       .y1 = world.back().end.y};
-    Add(dxfcut::AddPath(drawing_, head, {.sourceKind = sourceKind, .closed = closed, .segments = std::move(world)}),
-        layer);
+    Add(dxfcut::AddPath(drawing_, head, sourceKind, closed, world), layer);
     ++read_;
   }
 

@@ -35,27 +35,25 @@ void SplitPaths(Drawing& drawing) {
   for (const EntityId id : drawing.main) {
     split.push_back(id);
     if (drawing[id].kind != kKindPath) continue;
-    const std::size_t count = drawing.PathOf(drawing[id]).segments.size();
-    for (std::size_t i = 1; i < count; ++i) {
-      // Read before AddPath, which may move the records.
+    // Each segment's record takes it over where it lies: nothing is copied.
+    const PathRun path = drawing.paths[drawing[id].detail];
+    for (std::uint32_t i = 1; i < path.count; ++i) {
+      // Read before AddPathOver, which may move the records.
       const Entity& whole = drawing[id];
-      const PathShape& shape = drawing.PathOf(whole);
-      const geom::Segment segment = shape.segments[i];
+      const geom::Segment& segment = drawing.pathSegments[path.first + i];
       const Entity head{.x0 = segment.start.x,
                         .y0 = segment.start.y,
                         .x1 = segment.end.x,
                         .y1 = segment.end.y,
                         .layer = whole.layer,
                         .layerName = whole.layerName};
-      PathShape piece{.sourceKind = shape.sourceKind, .closed = false, .segments = {segment}};
-      split.push_back(AddPath(drawing, head, std::move(piece)));
+      split.push_back(AddPathOver(drawing, head, path.sourceKind, path.first + i, 1));
     }
-    if (count > 1) {
+    if (path.count > 1) {
       Entity& whole = drawing[id];
-      PathShape& shape = drawing.PathOf(whole);
-      shape.segments.resize(1);
-      whole.x1 = shape.segments[0].end.x;
-      whole.y1 = shape.segments[0].end.y;
+      KeepFirstSegments(drawing, whole, 1);
+      whole.x1 = drawing.pathSegments[path.first].end.x;
+      whole.y1 = drawing.pathSegments[path.first].end.y;
     }
   }
   drawing.main = std::move(split);
@@ -646,7 +644,7 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
-    const PathShape& shape = drawing.PathOf(entity);
+    const PathView shape = drawing.PathOf(entity);
     if (shape.segments.size() != 1 || shape.segments[0].arc) continue;
     const geom::Segment& segment = shape.segments[0];
     const double dx = segment.end.x - segment.start.x;
@@ -766,7 +764,7 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports)
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
-    const PathShape& shape = drawing.PathOf(entity);
+    const PathView shape = drawing.PathOf(entity);
     if (shape.segments.size() != 1 || !shape.segments[0].arc) continue;
     const geom::Segment& segment = shape.segments[0];
     const double radius = geom::Radius(segment);

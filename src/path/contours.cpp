@@ -127,7 +127,8 @@ bool BoxAround(const Piece& piece, std::array<double, 4>& box) {
     // The four points of the circle furthest along an axis, where the arc passes them.
     for (int quarter = 0; quarter < 4; ++quarter) {
       const double at = quarter * std::numbers::pi / 2;
-      const double turned = sweep >= 0 ? std::fmod(at - from + 2 * kTurn, kTurn) : std::fmod(from - at + 2 * kTurn, kTurn);
+      const double turned =
+          sweep >= 0 ? std::fmod(at - from + 2 * kTurn, kTurn) : std::fmod(from - at + 2 * kTurn, kTurn);
       if (turned <= std::abs(sweep))
         add(arc.centre.x + (quarter == 0 ? r : quarter == 2 ? -r : 0.0),
             arc.centre.y + (quarter == 1 ? r : quarter == 3 ? -r : 0.0));
@@ -273,7 +274,8 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
         for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
           if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].end, places[j].end);
     } else {
-      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) joined.Join(places[cellStart[c]].end, places[i].end);
+      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i)
+        joined.Join(places[cellStart[c]].end, places[i].end);
     }
   }
   const auto compare = [&](std::size_t a, std::size_t b) {

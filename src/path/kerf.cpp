@@ -38,7 +38,8 @@ void AppendStep(const Drawing& drawing, const PlanStep& step, std::vector<geom::
   const Entity& entity = drawing[step.entity];
   std::vector<geom::Segment> pieces;
   if (entity.kind == kKindPath) {
-    pieces = drawing.PathOf(entity).segments;
+    const PathView path = drawing.PathOf(entity);
+    pieces.assign(path.segments.begin(), path.segments.end());
   } else if (entity.kind == kKindArc) {
     const Arc& arc = drawing.ArcOf(entity);
     pieces.push_back(geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true));
