@@ -327,6 +327,8 @@ struct Gathered {
 Gathered GatherPieces(const Drawing& drawing, double tolerance) {
   Gathered gathered;
   std::vector<Piece> records;
+  records.reserve(drawing.main.size());
+  gathered.entities.reserve(drawing.main.size());
   for (const EntityId id : drawing.main) {
     if (drawing[id].kind == kKindInsert) continue;  // placed already, or its block is missing
     gathered.entities.push_back(id);
@@ -334,12 +336,22 @@ Gathered GatherPieces(const Drawing& drawing, double tolerance) {
   }
   gathered.runs = JoinShortRecords(records, tolerance);
   const Runs& runs = gathered.runs;
-  gathered.pieces.reserve(runs.size());
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    if (runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed) {
-      gathered.pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
-    } else {
-      gathered.pieces.push_back(RunPiece(runs, r, records));
+  // Mostly every run is one record as drawn, in order: the records are the
+  // pieces, and no second table of them is made.
+  bool asDrawn = runs.size() == records.size();
+  for (std::size_t r = 0; r < runs.size() && asDrawn; ++r)
+    asDrawn = runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed &&
+              runs.members[runs.first[r]].entity == r;
+  if (asDrawn) {
+    gathered.pieces = std::move(records);
+  } else {
+    gathered.pieces.reserve(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed) {
+        gathered.pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
+      } else {
+        gathered.pieces.push_back(RunPiece(runs, r, records));
+      }
     }
   }
   const std::vector<std::uint8_t> alone = AloneAndShort(gathered.pieces, tolerance);
