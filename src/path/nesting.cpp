@@ -228,6 +228,13 @@ std::vector<int> FindParents(const Outlines& outlines) {
   std::vector<Bands> bands(ranked.byRank.size());
   std::vector<std::vector<ContourPoint>> points(ranked.byRank.size());
   std::vector<std::uint8_t> banded(ranked.byRank.size(), 0);
+  // The points of small outlines are kept for the last few thousand written
+  // only: the probes come in space order, so the outlines they test come
+  // round again soon or never, and keeping them all would hold every
+  // part's outline at once. Banded outlines are kept for good.
+  constexpr std::size_t kSmallKept = 4096;
+  std::vector<std::uint32_t> smallKept;
+  std::size_t oldest = 0;
   // Per level, the probe's cell from its first rank above the contour's
   // own: a cell lists its boxes by rank, so the levels merged lazily give
   // the candidates smallest first, and the search ends at the first that
@@ -265,7 +272,18 @@ std::vector<int> FindParents(const Outlines& outlines) {
       }
       if (!ranked.boxes[r].Holds(probe)) continue;
       const std::size_t d = ranked.byRank[r];
-      if (points[r].empty()) outlines.points(d, points[r]);
+      if (points[r].empty()) {
+        outlines.points(d, points[r]);
+        if (points[r].size() < kBandedFrom) {
+          if (smallKept.size() < kSmallKept) {
+            smallKept.push_back(r);
+          } else {
+            std::vector<ContourPoint>().swap(points[smallKept[oldest]]);
+            smallKept[oldest] = r;
+            oldest = (oldest + 1) % kSmallKept;
+          }
+        }
+      }
       const ContourPoint* p = points[r].data();
       const std::size_t m = points[r].size();
       if (m >= kBandedFrom && banded[r] == 0) {

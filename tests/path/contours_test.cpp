@@ -789,6 +789,45 @@ TEST(ContourChains, ArcDrawnAgainTheOtherWayIsACopyWhereverItTurns) {
   EXPECT_TRUE(halves.notes.empty());
 }
 
+TEST(ContourOrder, EveryHoleOfManyPartsIsInsideItsOwnPart) {
+  // 72 x 72 plates, each with four holes, the pieces in shuffled order:
+  // more outlines than nesting keeps the points of at once, so that some
+  // are written again when a later hole asks for them.
+  Rng rng{11};
+  std::vector<Piece> pieces;
+  constexpr int kSide = 72;
+  for (int k = 0; k < kSide * kSide; ++k) {
+    const double x = (k % kSide) * 30.0, y = (k / kSide) * 30.0;
+    AddSquare(pieces, x, y, x + 20, y + 20);
+    for (int h = 0; h < 4; ++h) {
+      const double hx = x + 3 + (h % 2) * 9, hy = y + 3 + (h / 2) * 9;
+      AddSquare(pieces, hx, hy, hx + 5, hy + 5, false);
+    }
+  }
+  for (std::size_t i = pieces.size(); i > 1; --i) std::swap(pieces[i - 1], pieces[rng.Below(i)]);
+  const ContourPlan plan = PlanContours(pieces, ContourOptions{});
+  ASSERT_EQ(plan.contours.size(), static_cast<std::size_t>(5 * kSide * kSide));
+  // The plate a contour lies on, by its first piece's start.
+  const auto plateOf = [&](const Contour& c) {
+    const ContourPoint p = pieces[c.steps.front().piece].start;
+    return static_cast<int>(std::floor(p.y / 30)) * kSide + static_cast<int>(std::floor(p.x / 30));
+  };
+  int holes = 0;
+  for (const Contour& c : plan.contours) {
+    if (c.depth == 0) {
+      EXPECT_EQ(c.parent, -1);
+      continue;
+    }
+    ++holes;
+    ASSERT_EQ(c.depth, 1);
+    ASSERT_GE(c.parent, 0);
+    const Contour& around = plan.contours[static_cast<std::size_t>(c.parent)];
+    EXPECT_EQ(around.depth, 0);
+    EXPECT_EQ(plateOf(around), plateOf(c));
+  }
+  EXPECT_EQ(holes, 4 * kSide * kSide);
+}
+
 TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {
   // A star of 150 spikes (banded edge test) and squares strewn over its
   // disc: inside spikes, between them, in the middle.
