@@ -767,9 +767,16 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   MarkDuplicates(graph, plan.notes);
   LinkNodes(graph, plan.notes);
   std::vector<Contour> found = FindChains(graph);
-  const contours::Outlines outlines = OutlinesOf(graph, found);
+  // What only the chains needed goes before the outlines and the tour are
+  // made: the peak of planning lies in these.
+  std::vector<std::uint32_t>().swap(graph.nodeOfEnd);
+  std::vector<ContourPoint>().swap(graph.nodeAt);
+  std::vector<std::uint32_t>().swap(graph.adjacencyStart);
+  std::vector<std::uint32_t>().swap(graph.adjacency);
+  contours::Outlines outlines = OutlinesOf(graph, found);
   const std::vector<int> parent = contours::FindParents(outlines);
   NestAndTurn(graph, outlines, parent, options.direction, found);
+  outlines = {};
   OrderByTour(graph, found, parent, options, plan);
   std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {
     if (a.kind != b.kind) return a.kind < b.kind;
