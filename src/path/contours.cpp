@@ -715,7 +715,7 @@ void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vec
     tour.closed.push_back(contour.closed ? 1 : 0);
   }
   tour.parent = parent;
-  const std::vector<contours::Visit> visits = contours::PlanTour(tour, options.start, options.improveBudget);
+  const std::vector<contours::Visit> visits = contours::PlanTour(std::move(tour), options.start, options.improveBudget);
 
   ContourPoint tool = options.start;
   plan.contours.reserve(visits.size());
