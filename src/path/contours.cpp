@@ -583,7 +583,7 @@ std::vector<Contour> FindChains(const Graph& graph) {
     std::size_t node = from;
     for (;;) {
       used[k] = 1;
-      contour.steps.push_back({k, reversed});
+      contour.steps.push_back({static_cast<std::uint32_t>(k), reversed});
       node = reversed ? graph.startNode(k) : graph.endNode(k);
       if (node == from || graph.degree(node) != 2) break;
       std::size_t next = graph.adjacency[graph.adjacencyStart[node]];

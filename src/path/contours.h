@@ -47,8 +47,8 @@ struct Piece {
 [[nodiscard]] ContourPoint ChordEnd(const geom::Segment& segment, int k, int count);
 
 struct ContourStep {
-  std::size_t piece = 0;
-  bool reversed = false;  // cut from end to start
+  std::uint32_t piece = 0;  // 32 bits, as entities are numbered: a step in 8 bytes
+  bool reversed = false;    // cut from end to start
 };
 
 struct Contour {

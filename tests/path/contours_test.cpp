@@ -306,7 +306,7 @@ std::vector<std::size_t> FirstPieces(const ContourPlan& plan) {
   std::vector<std::size_t> order;
   for (const Contour& c : plan.contours) {
     std::size_t least = c.steps.front().piece;
-    for (const ContourStep& s : c.steps) least = std::min(least, s.piece);
+    for (const ContourStep& s : c.steps) least = std::min<std::size_t>(least, s.piece);
     order.push_back(least);
   }
   return order;
