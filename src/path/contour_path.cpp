@@ -119,14 +119,15 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
 // third end meets), so that a curve drawn as many such records (a title
 // block's lettering, 0.007 mm a LINE) is cut along, not left out: left to
 // the planner, their ends would all become one place across the curve.
+// On 32 bits, as entities are numbered: a member in 8 bytes.
 struct Member {
-  std::size_t entity = 0;  // index into the entities
+  std::uint32_t entity = 0;  // index into the entities
   bool reversed = false;
 };
 
 struct Runs {
   std::vector<Member> members;
-  std::vector<std::size_t> first{0};  // run r: members[first[r] .. first[r + 1])
+  std::vector<std::uint32_t> first{0};  // run r: members[first[r] .. first[r + 1])
   std::size_t size() const { return first.size() - 1; }
 };
 
@@ -201,13 +202,13 @@ Runs JoinShortRecords(const std::vector<Piece>& pieces, double tolerance) {
     }
     for (;;) {
       placed[k] = 1;
-      runs.members.push_back({k, reversed});
+      runs.members.push_back({static_cast<std::uint32_t>(k), reversed});
       const std::size_t other = link[2 * k + (reversed ? 0 : 1)];
       if (other == kNoEnd || placed[other / 2] != 0) break;
       k = other / 2;
       reversed = other % 2 == 1;  // entered at its end
     }
-    runs.first.push_back(runs.members.size());
+    runs.first.push_back(static_cast<std::uint32_t>(runs.members.size()));
   }
   return runs;
 }
