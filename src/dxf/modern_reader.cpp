@@ -577,8 +577,7 @@ class ModernReader {
                       .y0 = world.front().start.y,
                       .x1 = world.back().end.x,
                       .y1 = world.back().end.y};
-    Add(dxfcut::AddPath(drawing_, head, {.sourceKind = sourceKind, .closed = closed, .segments = std::move(world)}),
-        layer);
+    Add(dxfcut::AddPath(drawing_, head, sourceKind, closed, world), layer);
     ++read_;
   }
 
@@ -935,6 +934,22 @@ class ModernReader {
 
 Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports& reports,
                            const ReadOptions& options) {
+  // All paths' segments go into one vector. Reserved by the input's size
+  // (a file's), it never grows by copying: the pages never written are
+  // never mapped in, so what is not used costs no memory. Capped, so that
+  // a huge file asks for no more address space than a gigabyte up front.
+  std::streambuf& bytes = *input.rdbuf();
+  const std::streampos here = bytes.pubseekoff(0, std::ios::cur, std::ios::in);
+  if (here != std::streampos(-1)) {
+    const std::streampos end = bytes.pubseekoff(0, std::ios::end, std::ios::in);
+    bytes.pubseekpos(here, std::ios::in);
+    constexpr std::streamoff kLeastBytesPerSegment = 24;
+    constexpr std::streamoff kMostReserved = std::streamoff{1} << 24;  // segments
+    if (end != std::streampos(-1) && end > here) {
+      const std::streamoff segments = std::min((end - here) / kLeastBytesPerSegment, kMostReserved);
+      drawing.pathSegments.reserve(drawing.pathSegments.size() + static_cast<std::size_t>(segments));
+    }
+  }
   ModernReader reader(drawing, input, reports, options);
   return reader.Run();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "model/drawing.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace dxfcut {
@@ -34,8 +36,35 @@ EntityId AddInsert(Drawing& drawing, const Entity& head, Insert insert) {
 }
 
 EntityId AddPath(Drawing& drawing, const Entity& head, PathShape path) {
-  drawing.paths.push_back(std::move(path));
+  return AddPath(drawing, head, path.sourceKind, path.closed, path.segments);
+}
+
+EntityId AddPath(Drawing& drawing, const Entity& head, std::int32_t sourceKind, bool closed,
+                 std::span<const geom::Segment> segments) {
+  const std::less<const geom::Segment*> before;
+  const geom::Segment* held = drawing.pathSegments.data();
+  const bool own = !segments.empty() && !before(segments.data(), held) &&
+                   before(segments.data(), held + drawing.pathSegments.size());
+  if (own) {
+    // The drawing's own segments: copied first, as adding may move them.
+    const std::vector<geom::Segment> copy(segments.begin(), segments.end());
+    return AddPath(drawing, head, sourceKind, closed, copy);
+  }
+  const std::size_t first = drawing.pathSegments.size();
+  drawing.pathSegments.insert(drawing.pathSegments.end(), segments.begin(), segments.end());
+  drawing.paths.push_back({first, static_cast<std::uint32_t>(segments.size()), sourceKind, closed});
   return Push(drawing, head, kKindPath, drawing.paths.size() - 1);
+}
+
+EntityId AddPathOver(Drawing& drawing, const Entity& head, std::int32_t sourceKind, std::size_t first,
+                     std::uint32_t count) {
+  drawing.paths.push_back({first, count, sourceKind, false});
+  return Push(drawing, head, kKindPath, drawing.paths.size() - 1);
+}
+
+void KeepFirstSegments(Drawing& drawing, const Entity& entity, std::uint32_t count) {
+  PathRun& path = drawing.paths[entity.detail];
+  path.count = std::min(path.count, count);
 }
 
 std::uint32_t AddBlock(Drawing& drawing) {

@@ -6,10 +6,13 @@
 // away as a whole, however deep its polylines nest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -71,12 +74,40 @@ struct Insert {
   geom::Transform extrusion;  // object to world coordinates
 };
 
-// A path entity (kKindPath): the x0/y0 and x1/y1 of its entity are its two ends.
+// A path entity (kKindPath): the x0/y0 and x1/y1 of its entity are its two
+// ends. What AddPath takes; the drawing keeps it as a PathRun.
 struct PathShape {
   std::int32_t sourceKind = kKindLine;  // the keyword it was read from
   bool closed = false;
   std::vector<geom::Segment> segments;
 };
+
+// A path as the drawing keeps it: its segments a run of the one vector of
+// all paths' segments, so that a path costs no allocation of its own.
+struct PathRun {
+  std::size_t first = 0;  // into Drawing::pathSegments
+  std::uint32_t count = 0;
+  std::int32_t sourceKind = kKindLine;
+  bool closed = false;
+};
+
+// A path as it is read (Segment const) or edited in place (Segment): a view
+// into the drawing, good until the next path is added.
+template <typename SegmentType>
+struct PathViewOf {
+  std::int32_t sourceKind = kKindLine;
+  bool closed = false;
+  std::span<SegmentType> segments;
+
+  // An edit reads as a view.
+  operator PathViewOf<const SegmentType>() const
+    requires(!std::is_const_v<SegmentType>)
+  {
+    return {sourceKind, closed, segments};
+  }
+};
+using PathView = PathViewOf<const geom::Segment>;
+using PathEdit = PathViewOf<geom::Segment>;
 
 // A named group of entities from the BLOCKS section.
 struct Block {
@@ -96,7 +127,8 @@ struct Drawing {
   std::vector<Arc> arcs;
   std::vector<Polyline> polylines;
   std::vector<Insert> inserts;
-  std::vector<PathShape> paths;
+  std::vector<PathRun> paths;
+  std::vector<geom::Segment> pathSegments;  // every path's, each a run
 
   std::vector<EntityId> main;  // the main program, in drawing order
   std::vector<Block> blocks;   // in reading order
@@ -119,8 +151,14 @@ struct Drawing {
   Polyline& PolylineOf(const Entity& entity) { return polylines[entity.detail]; }
   const Insert& InsertOf(const Entity& entity) const { return inserts[entity.detail]; }
   Insert& InsertOf(const Entity& entity) { return inserts[entity.detail]; }
-  const PathShape& PathOf(const Entity& entity) const { return paths[entity.detail]; }
-  PathShape& PathOf(const Entity& entity) { return paths[entity.detail]; }
+  PathView PathOf(const Entity& entity) const {
+    const PathRun& path = paths[entity.detail];
+    return {path.sourceKind, path.closed, std::span(pathSegments).subspan(path.first, path.count)};
+  }
+  PathEdit PathOf(const Entity& entity) {
+    const PathRun& path = paths[entity.detail];
+    return {path.sourceKind, path.closed, std::span(pathSegments).subspan(path.first, path.count)};
+  }
 };
 
 // New records, in no container yet: the caller puts the id where it belongs.
@@ -129,6 +167,14 @@ EntityId AddArc(Drawing& drawing, const Entity& head = {}, const Arc& arc = {});
 EntityId AddPolyline(Drawing& drawing, const Entity& head = {});
 EntityId AddInsert(Drawing& drawing, const Entity& head = {}, Insert insert = {});
 EntityId AddPath(Drawing& drawing, const Entity& head, PathShape path);
+EntityId AddPath(Drawing& drawing, const Entity& head, std::int32_t sourceKind, bool closed,
+                 std::span<const geom::Segment> segments);
+// A path of segments [first, first + count) of drawing.pathSegments, which
+// it takes over from the path that had them: no segment is copied.
+EntityId AddPathOver(Drawing& drawing, const Entity& head, std::int32_t sourceKind, std::size_t first,
+                     std::uint32_t count);
+// The entity's path keeps only its first count segments.
+void KeepFirstSegments(Drawing& drawing, const Entity& entity, std::uint32_t count);
 
 // A new, unnamed block at the end of drawing.blocks; its index.
 std::uint32_t AddBlock(Drawing& drawing);

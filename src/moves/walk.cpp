@@ -273,7 +273,7 @@ class Walker {
     for (std::size_t n = 1; n < count; ++n) Emit(motion, motion.straight, motion.reason, Rounded(vertexAt(n)), {});
   }
 
-  void PathMoves(Motion& motion, const PathShape& path, bool reversed) {
+  void PathMoves(Motion& motion, const PathView& path, bool reversed) {
     const std::size_t count = path.segments.size();
     for (std::size_t n = 0; n < count; ++n) {
       geom::Segment segment = path.segments[reversed ? count - 1 - n : n];

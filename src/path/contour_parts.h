@@ -117,7 +117,8 @@ struct Visit {
 
 // Every contour once, children before parents: nearest first, then improved
 // by 2-opt and Or-opt moves within budget (per contour). A closed contour
-// starts at the entry nearest the tool.
-[[nodiscard]] std::vector<Visit> PlanTour(const TourInput& input, ContourPoint start, int budget);
+// starts at the entry nearest the tool. The input is taken (it is worked on
+// renumbered, and goes once the copy is made).
+[[nodiscard]] std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget);
 
 }  // namespace dxfcut::contours

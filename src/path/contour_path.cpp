@@ -35,27 +35,25 @@ void SplitPaths(Drawing& drawing) {
   for (const EntityId id : drawing.main) {
     split.push_back(id);
     if (drawing[id].kind != kKindPath) continue;
-    const std::size_t count = drawing.PathOf(drawing[id]).segments.size();
-    for (std::size_t i = 1; i < count; ++i) {
-      // Read before AddPath, which may move the records.
+    // Each segment's record takes it over where it lies: nothing is copied.
+    const PathRun path = drawing.paths[drawing[id].detail];
+    for (std::uint32_t i = 1; i < path.count; ++i) {
+      // Read before AddPathOver, which may move the records.
       const Entity& whole = drawing[id];
-      const PathShape& shape = drawing.PathOf(whole);
-      const geom::Segment segment = shape.segments[i];
+      const geom::Segment& segment = drawing.pathSegments[path.first + i];
       const Entity head{.x0 = segment.start.x,
                         .y0 = segment.start.y,
                         .x1 = segment.end.x,
                         .y1 = segment.end.y,
                         .layer = whole.layer,
                         .layerName = whole.layerName};
-      PathShape piece{.sourceKind = shape.sourceKind, .closed = false, .segments = {segment}};
-      split.push_back(AddPath(drawing, head, std::move(piece)));
+      split.push_back(AddPathOver(drawing, head, path.sourceKind, path.first + i, 1));
     }
-    if (count > 1) {
+    if (path.count > 1) {
       Entity& whole = drawing[id];
-      PathShape& shape = drawing.PathOf(whole);
-      shape.segments.resize(1);
-      whole.x1 = shape.segments[0].end.x;
-      whole.y1 = shape.segments[0].end.y;
+      KeepFirstSegments(drawing, whole, 1);
+      whole.x1 = drawing.pathSegments[path.first].end.x;
+      whole.y1 = drawing.pathSegments[path.first].end.y;
     }
   }
   drawing.main = std::move(split);
@@ -121,14 +119,15 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
 // third end meets), so that a curve drawn as many such records (a title
 // block's lettering, 0.007 mm a LINE) is cut along, not left out: left to
 // the planner, their ends would all become one place across the curve.
+// On 32 bits, as entities are numbered: a member in 8 bytes.
 struct Member {
-  std::size_t entity = 0;  // index into the entities
+  std::uint32_t entity = 0;  // index into the entities
   bool reversed = false;
 };
 
 struct Runs {
   std::vector<Member> members;
-  std::vector<std::size_t> first{0};  // run r: members[first[r] .. first[r + 1])
+  std::vector<std::uint32_t> first{0};  // run r: members[first[r] .. first[r + 1])
   std::size_t size() const { return first.size() - 1; }
 };
 
@@ -203,13 +202,13 @@ Runs JoinShortRecords(const std::vector<Piece>& pieces, double tolerance) {
     }
     for (;;) {
       placed[k] = 1;
-      runs.members.push_back({k, reversed});
+      runs.members.push_back({static_cast<std::uint32_t>(k), reversed});
       const std::size_t other = link[2 * k + (reversed ? 0 : 1)];
       if (other == kNoEnd || placed[other / 2] != 0) break;
       k = other / 2;
       reversed = other % 2 == 1;  // entered at its end
     }
-    runs.first.push_back(runs.members.size());
+    runs.first.push_back(static_cast<std::uint32_t>(runs.members.size()));
   }
   return runs;
 }
@@ -329,6 +328,8 @@ struct Gathered {
 Gathered GatherPieces(const Drawing& drawing, double tolerance) {
   Gathered gathered;
   std::vector<Piece> records;
+  records.reserve(drawing.main.size());
+  gathered.entities.reserve(drawing.main.size());
   for (const EntityId id : drawing.main) {
     if (drawing[id].kind == kKindInsert) continue;  // placed already, or its block is missing
     gathered.entities.push_back(id);
@@ -336,12 +337,22 @@ Gathered GatherPieces(const Drawing& drawing, double tolerance) {
   }
   gathered.runs = JoinShortRecords(records, tolerance);
   const Runs& runs = gathered.runs;
-  gathered.pieces.reserve(runs.size());
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    if (runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed) {
-      gathered.pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
-    } else {
-      gathered.pieces.push_back(RunPiece(runs, r, records));
+  // Mostly every run is one record as drawn, in order: the records are the
+  // pieces, and no second table of them is made.
+  bool asDrawn = runs.size() == records.size();
+  for (std::size_t r = 0; r < runs.size() && asDrawn; ++r)
+    asDrawn = runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed &&
+              runs.members[runs.first[r]].entity == r;
+  if (asDrawn) {
+    gathered.pieces = std::move(records);
+  } else {
+    gathered.pieces.reserve(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed) {
+        gathered.pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
+      } else {
+        gathered.pieces.push_back(RunPiece(runs, r, records));
+      }
     }
   }
   const std::vector<std::uint8_t> alone = AloneAndShort(gathered.pieces, tolerance);
@@ -646,7 +657,7 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
-    const PathShape& shape = drawing.PathOf(entity);
+    const PathView shape = drawing.PathOf(entity);
     if (shape.segments.size() != 1 || shape.segments[0].arc) continue;
     const geom::Segment& segment = shape.segments[0];
     const double dx = segment.end.x - segment.start.x;
@@ -766,7 +777,7 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports)
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) continue;
-    const PathShape& shape = drawing.PathOf(entity);
+    const PathView shape = drawing.PathOf(entity);
     if (shape.segments.size() != 1 || !shape.segments[0].arc) continue;
     const geom::Segment& segment = shape.segments[0];
     const double radius = geom::Radius(segment);

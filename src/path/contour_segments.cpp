@@ -18,7 +18,8 @@ void AppendStepSegments(const Drawing& drawing, const PlanStep& step, std::vecto
   const Entity& entity = drawing[step.entity];
   const std::size_t first = out.size();
   if (entity.kind == kKindPath) {
-    const std::vector<geom::Segment>& segments = drawing.PathOf(entity).segments;
+    const PathView path = drawing.PathOf(entity);
+    const auto& segments = path.segments;
     out.insert(out.end(), segments.begin(), segments.end());
   } else if (entity.kind == kKindArc) {
     const Arc& arc = drawing.ArcOf(entity);

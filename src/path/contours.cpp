@@ -22,7 +22,9 @@ using contours::Distance;
 enum class Use : std::uint8_t { Cut, Short, Copy };
 
 // A piece's path with its ends, in either sense; the chord ends of its arc
-// or the straight segment when the caller gave no shape.
+// or the straight segment when the caller gave no shape. An arc's sweep is
+// worked out once, not at every point: the points are those of ChordEnd,
+// bit for bit.
 class PieceLine {
  public:
   PieceLine(const Piece& piece, bool reversed) : reversed_(reversed) {
@@ -31,7 +33,8 @@ class PieceLine {
       count_ = piece.shape.size();
     } else if (piece.shape.empty() && piece.arc) {
       arc_ = ArcOf(piece);
-      count_ = static_cast<std::size_t>(Chords(arc_)) + 1;
+      sweep_ = geom::SweepAngle(arc_);
+      count_ = static_cast<std::size_t>(Chords(arc_, sweep_)) + 1;
     } else {
       ends_ = {piece.start, piece.end};
       points_ = ends_.data();
@@ -41,14 +44,26 @@ class PieceLine {
   std::size_t size() const { return count_; }
   ContourPoint operator[](std::size_t i) const {
     const std::size_t at = reversed_ ? count_ - 1 - i : i;
-    if (points_ == nullptr) return ChordEnd(arc_, static_cast<int>(at), static_cast<int>(count_ - 1));
+    if (points_ == nullptr) return ArcPoint(at);
     return points_[at];
   }
 
  private:
+  ContourPoint ArcPoint(std::size_t at) const {
+    if (at == 0) return {arc_.start.x, arc_.start.y};
+    const std::size_t chords = count_ - 1;
+    if (at >= chords) return {arc_.end.x, arc_.end.y};
+    const double angle = static_cast<double>(at) / static_cast<double>(chords) * sweep_;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const geom::Vec r = arc_.start - arc_.centre;
+    return {arc_.centre.x + (c * r.x - s * r.y), arc_.centre.y + (s * r.x + c * r.y)};
+  }
+
   std::array<ContourPoint, 2> ends_{};
   const ContourPoint* points_ = nullptr;
   geom::Segment arc_;
+  double sweep_ = 0;
   std::size_t count_ = 0;
   bool reversed_ = false;
 };
@@ -77,23 +92,80 @@ double SegmentDistance(ContourPoint p, ContourPoint a, ContourPoint b) {
 // matched.
 bool Follows(const PieceLine& from, const PieceLine& to, double tol) {
   std::size_t segment = 0;
+  ContourPoint a = to[0];
+  ContourPoint b = to.size() > 1 ? to[1] : a;
   for (std::size_t i = 0; i < from.size(); ++i) {
-    while (segment + 1 < to.size() && SegmentDistance(from[i], to[segment], to[segment + 1]) > tol) ++segment;
+    const ContourPoint p = from[i];
+    while (segment + 1 < to.size() && SegmentDistance(p, a, b) > tol) {
+      ++segment;
+      a = b;
+      if (segment + 1 < to.size()) b = to[segment + 1];
+    }
     if (segment + 1 >= to.size()) return false;
   }
   return true;
 }
 
+// A box around every point of a piece's line, its arc's by the arc's
+// extremes rather than by its chord ends; false when a number is not finite.
+bool BoxAround(const Piece& piece, std::array<double, 4>& box) {
+  const auto add = [&box](double x, double y) {
+    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+  };
+  box = {piece.start.x, piece.start.y, piece.start.x, piece.start.y};
+  add(piece.end.x, piece.end.y);
+  if (piece.shape.size() >= 2) {
+    for (const ContourPoint p : piece.shape) add(p.x, p.y);
+  } else if (piece.shape.empty() && piece.arc) {
+    const geom::Segment arc = ArcOf(piece);
+    const double sweep = geom::SweepAngle(arc);
+    const double rx = arc.start.x - arc.centre.x;
+    const double ry = arc.start.y - arc.centre.y;
+    const double r = std::hypot(rx, ry);
+    const double from = std::atan2(ry, rx);
+    constexpr double kTurn = 2 * std::numbers::pi;
+    // The four points of the circle furthest along an axis, where the arc passes them.
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const double at = quarter * std::numbers::pi / 2;
+      const double turned =
+          sweep >= 0 ? std::fmod(at - from + 2 * kTurn, kTurn) : std::fmod(from - at + 2 * kTurn, kTurn);
+      if (turned <= std::abs(sweep))
+        add(arc.centre.x + (quarter == 0 ? r : quarter == 2 ? -r : 0.0),
+            arc.centre.y + (quarter == 1 ? r : quarter == 3 ? -r : 0.0));
+    }
+  }
+  return std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Whether p may lie within tol of the line in box: outside the box by more
+// (with room for rounding) it lies further than tol from every point of it.
+bool NearBox(const std::array<double, 4>& box, ContourPoint p, double tol) {
+  const double scale = std::max({std::abs(box[0]), std::abs(box[1]), std::abs(box[2]), std::abs(box[3]), 1.0});
+  const double room = tol * (1 + 1e-6) + scale * 1e-9;
+  return p.x >= box[0] - room && p.y >= box[1] - room && p.x <= box[2] + room && p.y <= box[3] + room;
+}
+
 bool SameGeometry(const Piece& a, const Piece& b, bool reversed, double tol) {
   const PieceLine la(a, false);
   const PieceLine lb(b, reversed);
+  // Most pieces between the same two places are not copies (the two halves
+  // of a circle): each one's middle point far from the other's box says so
+  // before the lines are followed point by point.
+  std::array<double, 4> box{};
+  if (BoxAround(b, box) && !NearBox(box, la[la.size() / 2], tol)) return false;
+  if (BoxAround(a, box) && !NearBox(box, lb[lb.size() / 2], tol)) return false;
   return Follows(la, lb, tol) && Follows(lb, la, tol);
 }
 
+// On 32-bit numbers, as ends and pieces are numbered: half the memory to
+// miss in, where the joins jump across the drawing.
 class UnionFind {
  public:
-  explicit UnionFind(std::size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
-  std::size_t Find(std::size_t i) {
+  explicit UnionFind(std::size_t count) : parent_(count) {
+    std::iota(parent_.begin(), parent_.end(), std::uint32_t{0});
+  }
+  std::size_t Find(std::size_t at) {
+    auto i = static_cast<std::uint32_t>(at);
     while (parent_[i] != i) {
       parent_[i] = parent_[parent_[i]];
       i = parent_[i];
@@ -106,13 +178,13 @@ class UnionFind {
     b = Find(b);
     if (a == b) return;
     if (a < b)
-      parent_[b] = a;
+      parent_[b] = static_cast<std::uint32_t>(a);
     else
-      parent_[a] = b;
+      parent_[a] = static_cast<std::uint32_t>(b);
   }
 
  private:
-  std::vector<std::size_t> parent_;
+  std::vector<std::uint32_t> parent_;
 };
 
 // Joins every two ends within tol (and so, in turn, chains of them): ends
@@ -147,55 +219,68 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
       sorted.push_back({index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)});
   contours::SortByKey(sorted);
 
-  // Ends at one place are joined at once; only one of each place is compared further.
+  // Ends at one place are joined at once; only one of each place is
+  // compared further. Places keep their points, in key order, so that the
+  // comparisons read them in sequence rather than all over the drawing.
+  struct Place {
+    ContourPoint p;
+    std::uint32_t end;
+  };
   std::vector<std::uint64_t> keys;
-  std::vector<std::uint32_t> places;
-  std::vector<std::size_t> cellStart;
+  std::vector<Place> places;
+  std::vector<std::uint32_t> cellStart;
+  places.reserve(sorted.size());
   for (std::size_t lo = 0; lo < sorted.size();) {
     std::size_t hi = lo + 1;
     while (hi < sorted.size() && sorted[hi].first == sorted[lo].first) ++hi;
-    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
-              [&](const auto& a, const auto& b) {
-                const ContourPoint pa = ends[a.second], pb = ends[b.second];
-                return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
-              });
+    if (hi - lo > 1)
+      std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
+                [&](const auto& a, const auto& b) {
+                  const ContourPoint pa = ends[a.second], pb = ends[b.second];
+                  return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
+                });
     keys.push_back(sorted[lo].first);
-    cellStart.push_back(places.size());
+    cellStart.push_back(static_cast<std::uint32_t>(places.size()));
     for (std::size_t i = lo; i < hi; ++i) {
       const ContourPoint p = ends[sorted[i].second];
-      if (i > lo && p.x == ends[sorted[i - 1].second].x && p.y == ends[sorted[i - 1].second].y)
-        joined.Join(sorted[i].second, sorted[i - 1].second);
+      if (i > lo && p.x == places.back().p.x && p.y == places.back().p.y)
+        joined.Join(sorted[i].second, places.back().end);
       else
-        places.push_back(sorted[i].second);
+        places.push_back({p, sorted[i].second});
     }
     lo = hi;
   }
-  cellStart.push_back(places.size());
+  cellStart.push_back(static_cast<std::uint32_t>(places.size()));
+  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(sorted);
   if (!(tol > 0)) return;
   const std::size_t cellCount = keys.size();
   struct Box {
     double minX, minY, maxX, maxY;
   };
   std::vector<Box> boxes(cellCount);
+  // Where every two ends of a cell are near, cells are joined as wholes,
+  // by cell number, and their ends joined once at the end.
+  UnionFind cellsJoined(cellsJoin ? cellCount : 0);
   for (std::size_t c = 0; c < cellCount; ++c) {
-    Box box{ends[places[cellStart[c]]].x, ends[places[cellStart[c]]].y, ends[places[cellStart[c]]].x,
-            ends[places[cellStart[c]]].y};
+    const ContourPoint first = places[cellStart[c]].p;
+    Box box{first.x, first.y, first.x, first.y};
     for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) {
-      const ContourPoint p = ends[places[i]];
+      const ContourPoint p = places[i].p;
       box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
     }
     boxes[c] = box;
     if (!cellsJoin) {
       for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
         for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
-          if (Distance(ends[places[i]], ends[places[j]]) <= tol) joined.Join(places[i], places[j]);
+          if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].end, places[j].end);
     } else {
-      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) joined.Join(places[cellStart[c]], places[i]);
+      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i)
+        joined.Join(places[cellStart[c]].end, places[i].end);
     }
   }
   const auto compare = [&](std::size_t a, std::size_t b) {
     if (cellsJoin) {
-      if (joined.Find(places[cellStart[a]]) == joined.Find(places[cellStart[b]])) return;
+      if (cellsJoined.Find(a) == cellsJoined.Find(b)) return;
       const Box& p = boxes[a];
       const Box& q = boxes[b];
       const double gapX = std::max({0.0, q.minX - p.maxX, p.minX - q.maxX});
@@ -204,15 +289,18 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
       const double farX = std::max(p.maxX, q.maxX) - std::min(p.minX, q.minX);
       const double farY = std::max(p.maxY, q.maxY) - std::min(p.minY, q.minY);
       if (std::hypot(farX, farY) <= tol) {
-        joined.Join(places[cellStart[a]], places[cellStart[b]]);
+        cellsJoined.Join(a, b);
         return;
       }
     }
     for (std::size_t i = cellStart[a]; i < cellStart[a + 1]; ++i)
       for (std::size_t j = cellStart[b]; j < cellStart[b + 1]; ++j)
-        if (Distance(ends[places[i]], ends[places[j]]) <= tol) {
-          joined.Join(places[i], places[j]);
-          if (cellsJoin) return;  // the two cells are one cluster now
+        if (Distance(places[i].p, places[j].p) <= tol) {
+          if (cellsJoin) {
+            cellsJoined.Join(a, b);
+            return;  // the two cells are one cluster now
+          }
+          joined.Join(places[i].end, places[j].end);
         }
   };
   // Cells a tolerance spans; each pair of cells is compared once, from the lower key.
@@ -233,6 +321,11 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
       for (std::size_t k = o; k < cellCount && keys[k] <= to; ++k) compare(c, k);
     }
   }
+  if (cellsJoin)
+    for (std::size_t c = 0; c < cellCount; ++c) {
+      const std::size_t root = cellsJoined.Find(c);
+      if (root != c) joined.Join(places[cellStart[c]].end, places[cellStart[root]].end);
+    }
 }
 
 // Pieces numbered by the Morton code of their start, so that pieces near
@@ -287,10 +380,11 @@ struct Graph {
   std::vector<double> length{};
   std::vector<std::uint8_t> usable{};
   std::vector<Use> use{};
-  std::vector<std::size_t> nodeOfEnd{};
+  // Ends, nodes and pieces fit 32 bits, as entities do: tables half the size to miss in.
+  std::vector<std::uint32_t> nodeOfEnd{};
   std::vector<ContourPoint> nodeAt{};
-  std::vector<std::size_t> adjacencyStart{};  // node v: adjacency[adjacencyStart[v] .. adjacencyStart[v + 1])
-  std::vector<std::size_t> adjacency{};       // ends (2 * k + side) of the pieces cut at each node
+  std::vector<std::uint32_t> adjacencyStart{};  // node v: adjacency[adjacencyStart[v] .. adjacencyStart[v + 1])
+  std::vector<std::uint32_t> adjacency{};       // ends (2 * k + side) of the pieces cut at each node
 
   std::size_t count() const { return pieces.size(); }
   std::size_t startNode(std::size_t k) const { return nodeOfEnd[2 * k]; }
@@ -335,13 +429,13 @@ void FindNodes(Graph& graph) {
   const std::size_t count = graph.count();
   UnionFind joined(2 * count);
   JoinEnds(graph.ends, graph.usable, graph.tol, joined);
-  constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+  constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
   graph.nodeOfEnd.assign(2 * count, kNoNode);
   for (std::size_t e = 0; e < 2 * count; ++e) {
     if (graph.usable[e / 2] == 0) continue;
     const std::size_t root = joined.Find(e);
     if (root == e) {
-      graph.nodeOfEnd[e] = graph.nodeAt.size();
+      graph.nodeOfEnd[e] = static_cast<std::uint32_t>(graph.nodeAt.size());
       graph.nodeAt.push_back(graph.ends[e]);
     } else {
       graph.nodeOfEnd[e] = graph.nodeOfEnd[root];
@@ -353,14 +447,15 @@ void FindNodes(Graph& graph) {
 // drawn is cut.
 void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
   struct Ends {
-    std::size_t lo, hi, piece, k;
+    std::uint32_t lo, hi, piece, k;
     auto operator<=>(const Ends&) const = default;
   };
   std::vector<Ends> byEnds;
   for (std::size_t k = 0; k < graph.count(); ++k)
     if (graph.use[k] == Use::Cut)
-      byEnds.push_back({std::min(graph.startNode(k), graph.endNode(k)), std::max(graph.startNode(k), graph.endNode(k)),
-                        graph.pieceOf[k], k});
+      byEnds.push_back({std::min(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]),
+                        std::max(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]), graph.pieceOf[k],
+                        static_cast<std::uint32_t>(k)});
   std::sort(byEnds.begin(), byEnds.end());
   const double pathTol = std::max(graph.tol, 1e-9);
   // Two paths within pathTol of each other have boxes within it, corner by
@@ -464,11 +559,11 @@ void LinkNodes(Graph& graph, std::vector<ContourNote>& notes) {
   }
   for (std::size_t v = 0; v < nodeCount; ++v) graph.adjacencyStart[v + 1] += graph.adjacencyStart[v];
   graph.adjacency.assign(graph.adjacencyStart[nodeCount], 0);
-  std::vector<std::size_t> fill(graph.adjacencyStart.begin(), graph.adjacencyStart.end() - 1);
+  std::vector<std::uint32_t> fill(graph.adjacencyStart.begin(), graph.adjacencyStart.end() - 1);
   for (std::size_t k = 0; k < graph.count(); ++k) {
     if (graph.use[k] != Use::Cut) continue;
-    graph.adjacency[fill[graph.startNode(k)]++] = 2 * k;
-    graph.adjacency[fill[graph.endNode(k)]++] = 2 * k + 1;
+    graph.adjacency[fill[graph.startNode(k)]++] = static_cast<std::uint32_t>(2 * k);
+    graph.adjacency[fill[graph.endNode(k)]++] = static_cast<std::uint32_t>(2 * k + 1);
   }
   for (std::size_t v = 0; v < nodeCount; ++v) {
     if (graph.degree(v) < 3) continue;
@@ -488,7 +583,7 @@ std::vector<Contour> FindChains(const Graph& graph) {
     std::size_t node = from;
     for (;;) {
       used[k] = 1;
-      contour.steps.push_back({k, reversed});
+      contour.steps.push_back({static_cast<std::uint32_t>(k), reversed});
       node = reversed ? graph.startNode(k) : graph.endNode(k);
       if (node == from || graph.degree(node) != 2) break;
       std::size_t next = graph.adjacency[graph.adjacencyStart[node]];
@@ -620,7 +715,7 @@ void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vec
     tour.closed.push_back(contour.closed ? 1 : 0);
   }
   tour.parent = parent;
-  const std::vector<contours::Visit> visits = contours::PlanTour(tour, options.start, options.improveBudget);
+  const std::vector<contours::Visit> visits = contours::PlanTour(std::move(tour), options.start, options.improveBudget);
 
   ContourPoint tool = options.start;
   plan.contours.reserve(visits.size());
@@ -648,10 +743,11 @@ void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vec
 
 }  // namespace
 
-int Chords(const geom::Segment& segment) {
+int Chords(const geom::Segment& segment) { return Chords(segment, geom::SweepAngle(segment)); }
+
+int Chords(const geom::Segment& segment, double sweep) {
   if (!segment.arc) return 1;
   const double r = geom::Radius(segment);
-  const double sweep = geom::SweepAngle(segment);
   const double step = r > 0.01 ? 2.0 * std::acos(std::max(-1.0, 1.0 - 0.01 / r)) : std::numbers::pi;
   return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 1, 256);
 }
@@ -671,9 +767,16 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   MarkDuplicates(graph, plan.notes);
   LinkNodes(graph, plan.notes);
   std::vector<Contour> found = FindChains(graph);
-  const contours::Outlines outlines = OutlinesOf(graph, found);
+  // What only the chains needed goes before the outlines and the tour are
+  // made: the peak of planning lies in these.
+  std::vector<std::uint32_t>().swap(graph.nodeOfEnd);
+  std::vector<ContourPoint>().swap(graph.nodeAt);
+  std::vector<std::uint32_t>().swap(graph.adjacencyStart);
+  std::vector<std::uint32_t>().swap(graph.adjacency);
+  contours::Outlines outlines = OutlinesOf(graph, found);
   const std::vector<int> parent = contours::FindParents(outlines);
   NestAndTurn(graph, outlines, parent, options.direction, found);
+  outlines = {};
   OrderByTour(graph, found, parent, options, plan);
   std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {
     if (a.kind != b.kind) return a.kind < b.kind;

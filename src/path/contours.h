@@ -41,12 +41,14 @@ struct Piece {
 
 // Chords along a segment, no chord further than 0.01 mm off.
 [[nodiscard]] int Chords(const geom::Segment& segment);
+// The same for an arc whose sweep (geom::SweepAngle) is known.
+[[nodiscard]] int Chords(const geom::Segment& segment, double sweep);
 // The end of chord k of count along the segment (k = 0: its start).
 [[nodiscard]] ContourPoint ChordEnd(const geom::Segment& segment, int k, int count);
 
 struct ContourStep {
-  std::size_t piece = 0;
-  bool reversed = false;  // cut from end to start
+  std::uint32_t piece = 0;  // 32 bits, as entities are numbered: a step in 8 bytes
+  bool reversed = false;    // cut from end to start
 };
 
 struct Contour {

@@ -122,7 +122,7 @@ class Flattener {
 
   void Copy(EntityId originalId, const Transform& toWorld, std::uint32_t layer, EntityId outer) {
     const Entity original = drawing_[originalId];
-    const PathShape& shape = drawing_.PathOf(original);
+    const PathView shape = drawing_.PathOf(original);
     PathShape copy{.sourceKind = shape.sourceKind, .closed = shape.closed, .segments = {}};
     bool inRange = true;
     for (const geom::Segment& segment : shape.segments) {

@@ -3,6 +3,7 @@
 // of several cell sizes, then point-in-polygon tests from the smallest
 // candidate up, with an index of edges by height for large outlines.
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 
@@ -109,6 +110,33 @@ struct Cell {
   auto operator<=>(const Cell&) const = default;
 };
 
+// std::lower_bound, searched outwards from a hint in steps that double:
+// the probes come in space order, so each cell sought lies near the one
+// found before, and the search reads a few entries instead of the whole
+// path down a large table.
+template <typename It, typename T>
+It LowerBoundNear(It first, It last, It hint, const T& key) {
+  std::ptrdiff_t step = 1;
+  if (hint != last && *hint < key) {
+    It lo = hint + 1;
+    for (;;) {
+      if (last - lo <= step) return std::lower_bound(lo, last, key);
+      const It probe = lo + step;
+      if (!(*probe < key)) return std::lower_bound(lo, probe, key);
+      lo = probe + 1;
+      step *= 2;
+    }
+  }
+  It hi = hint;
+  for (;;) {
+    if (hi - first <= step) return std::lower_bound(first, hi, key);
+    const It lo = hi - step;
+    if (*lo < key) return std::lower_bound(lo + 1, hi, key);
+    hi = lo;
+    step *= 2;
+  }
+}
+
 std::int64_t CellIndex(double offset, double size) {
   return static_cast<std::int64_t>(std::clamp(std::floor(offset / size), -1e15, 1e15));
 }
@@ -200,6 +228,13 @@ std::vector<int> FindParents(const Outlines& outlines) {
   std::vector<Bands> bands(ranked.byRank.size());
   std::vector<std::vector<ContourPoint>> points(ranked.byRank.size());
   std::vector<std::uint8_t> banded(ranked.byRank.size(), 0);
+  // The points of small outlines are kept for the last few thousand written
+  // only: the probes come in space order, so the outlines they test come
+  // round again soon or never, and keeping them all would hold every
+  // part's outline at once. Banded outlines are kept for good.
+  constexpr std::size_t kSmallKept = 4096;
+  std::vector<std::uint32_t> smallKept;
+  std::size_t oldest = 0;
   // Per level, the probe's cell from its first rank above the contour's
   // own: a cell lists its boxes by rank, so the levels merged lazily give
   // the candidates smallest first, and the search ends at the first that
@@ -208,6 +243,7 @@ std::vector<int> FindParents(const Outlines& outlines) {
     std::vector<Cell>::const_iterator at, end;
   };
   std::vector<Cursor> cursors;
+  std::vector<std::vector<Cell>::const_iterator> hints(grids.levels.size(), grids.cells.cbegin());
   for (std::size_t c = 0; c < count; ++c) {
     if (outlines.count[c] == 0) continue;
     const ContourPoint probe = outlines.probe[c];
@@ -215,12 +251,14 @@ std::vector<int> FindParents(const Outlines& outlines) {
     const std::uint32_t above = ranked.rank[c];  // only larger closed contours hold a closed one
     const std::uint32_t from = above == Ranked::kNoRank ? 0 : above + 1;
     cursors.clear();
-    for (const int level : grids.levels) {
+    for (std::size_t l = 0; l < grids.levels.size(); ++l) {
+      const int level = grids.levels[l];
       const double cell = std::ldexp(grids.base, level);
       const Cell key{level, CellIndex(probe.x - all.minX, cell), CellIndex(probe.y - all.minY, cell), from};
-      const auto begin = std::lower_bound(grids.cells.begin(), grids.cells.end(), key);
+      const auto begin = LowerBoundNear(grids.cells.cbegin(), grids.cells.cend(), hints[l], key);
       const Cell next{level, key.x, key.y + 1, 0};
-      const auto end = std::lower_bound(begin, grids.cells.cend(), next);
+      const auto end = LowerBoundNear(begin, grids.cells.cend(), begin, next);
+      hints[l] = begin;
       if (begin != end) cursors.push_back({begin, end});
     }
     while (!cursors.empty()) {
@@ -234,7 +272,18 @@ std::vector<int> FindParents(const Outlines& outlines) {
       }
       if (!ranked.boxes[r].Holds(probe)) continue;
       const std::size_t d = ranked.byRank[r];
-      if (points[r].empty()) outlines.points(d, points[r]);
+      if (points[r].empty()) {
+        outlines.points(d, points[r]);
+        if (points[r].size() < kBandedFrom) {
+          if (smallKept.size() < kSmallKept) {
+            smallKept.push_back(r);
+          } else {
+            std::vector<ContourPoint>().swap(points[smallKept[oldest]]);
+            smallKept[oldest] = r;
+            oldest = (oldest + 1) % kSmallKept;
+          }
+        }
+      }
       const ContourPoint* p = points[r].data();
       const std::size_t m = points[r].size();
       if (m >= kBandedFrom && banded[r] == 0) {

@@ -66,23 +66,30 @@ void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed) {
     std::sort(keyed.begin(), keyed.end());
     return;
   }
-  constexpr int kDigits = 4;
-  constexpr std::size_t kBuckets = 1 << 16;
-  std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
+  // Digits of 11 bits: 2048 places to write to in each pass stay in cache,
+  // where 65536 missed at nearly every entry; only the key's bits in use
+  // are passed over.
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+  constexpr std::uint64_t kMask = kBuckets - 1;
+  std::uint64_t used = 0;
+  for (const auto& entry : keyed) used |= entry.first;
+  const int digits = (static_cast<int>(std::bit_width(used)) + kDigitBits - 1) / kDigitBits;
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(digits) * kBuckets, 0);
   for (const auto& entry : keyed)
-    for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((entry.first >> (16 * d)) & 0xFFFF)];
+    for (int d = 0; d < digits; ++d) ++counts[d * kBuckets + ((entry.first >> (kDigitBits * d)) & kMask)];
   std::vector<std::pair<std::uint64_t, std::uint32_t>> other(keyed.size());
-  for (int d = 0; d < kDigits; ++d) {
+  for (int d = 0; d < digits; ++d) {
     std::uint32_t* count = counts.data() + d * kBuckets;
     // A digit all entries share leaves the order as it is.
-    if (count[(keyed.front().first >> (16 * d)) & 0xFFFF] == keyed.size()) continue;
+    if (count[(keyed.front().first >> (kDigitBits * d)) & kMask] == keyed.size()) continue;
     std::uint32_t at = 0;
     for (std::size_t b = 0; b < kBuckets; ++b) {
       const std::uint32_t n = count[b];
       count[b] = at;
       at += n;
     }
-    for (const auto& entry : keyed) other[count[(entry.first >> (16 * d)) & 0xFFFF]++] = entry;
+    for (const auto& entry : keyed) other[count[(entry.first >> (kDigitBits * d)) & kMask]++] = entry;
     keyed.swap(other);
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geom/segment.h"
+#include "path/contour_segments.h"
 
 namespace dxfcut {
 namespace {
@@ -33,36 +34,13 @@ std::string Fixed1(double value) {
 std::optional<std::vector<geom::Segment>> PiecesOf(const Drawing& drawing, const CuttingPlan& plan,
                                                    const PlannedContour& contour) {
   std::vector<geom::Segment> all;
-  std::vector<geom::Segment> pieces;
   for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) {
-    const PlanStep& step = plan.steps[s];
-    const Entity& entity = drawing[step.entity];
-    pieces.clear();
-    if (entity.kind == kKindPath) {
-      pieces = drawing.PathOf(entity).segments;
-    } else if (entity.kind == kKindArc) {
-      const Arc& arc = drawing.ArcOf(entity);
-      pieces.push_back(geom::ArcSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}, {arc.cx, arc.cy}, true));
-    } else if (entity.kind == kKindPolyline) {
-      const std::vector<EntityId>& vertices = drawing.PolylineOf(entity).vertices;
-      for (std::size_t i = 1; i < vertices.size(); ++i) {
-        const Entity& a = drawing[vertices[i - 1]];
-        const Entity& b = drawing[vertices[i]];
-        pieces.push_back(geom::LineSegment({a.x0, a.y0}, {b.x0, b.y0}));
-      }
-    } else if (entity.kind == kKindLine) {
-      pieces.push_back(geom::LineSegment({entity.x0, entity.y0}, {entity.x1, entity.y1}));
-    } else {
+    const Entity& entity = drawing[plan.steps[s].entity];
+    if (entity.kind != kKindPath && entity.kind != kKindArc && entity.kind != kKindPolyline &&
+        entity.kind != kKindLine) {
       return std::nullopt;
     }
-    if (step.reversed) {
-      std::reverse(pieces.begin(), pieces.end());
-      for (geom::Segment& piece : pieces) {
-        std::swap(piece.start, piece.end);
-        piece.ccw = !piece.ccw;
-      }
-    }
-    all.insert(all.end(), pieces.begin(), pieces.end());
+    AppendStepSegments(drawing, plan.steps[s], all);
   }
   return all;
 }

@@ -436,11 +436,12 @@ class Improver {
 
 }  // namespace
 
-std::vector<Visit> PlanTour(const TourInput& input, ContourPoint start, int budget) {
+std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget) {
   // Worked on a copy in space-filling order: the tool moves locally, and so
   // then does every look-up.
   const std::vector<std::uint32_t> original = SpaceOrder(input);
   const TourInput local = Renumbered(input, original);
+  input = {};
   std::vector<Visit> visits = NearestFirst(local, start);
   const double nearestTravel = Finish(local, start, visits);
   if (budget > 0 && visits.size() >= 3 && visits.size() == local.closed.size()) {

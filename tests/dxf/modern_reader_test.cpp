@@ -98,9 +98,9 @@ std::vector<PathRecord> Paths(const Drawing& drawing) {
   for (const EntityId id : drawing.main) {
     const Entity& record = drawing[id];
     if (record.kind != kKindPath) continue;
-    const PathShape& shape = drawing.PathOf(record);
-    paths.push_back(
-        {record.x0, record.y0, record.x1, record.y1, record.layerName, shape.sourceKind, shape.closed, shape.segments});
+    const PathView shape = drawing.PathOf(record);
+    paths.push_back({record.x0, record.y0, record.x1, record.y1, record.layerName, shape.sourceKind, shape.closed,
+                     std::vector<Segment>(shape.segments.begin(), shape.segments.end())});
   }
   return paths;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "model/drawing.h"
 #include "model/plan.h"
@@ -32,6 +33,45 @@ TEST(Drawing, RecordsAreHeadsWithTheirKindsOwnFields) {
   EXPECT_STREQ(EntityName(drawing, drawing[placed]), "INSERT");
   const EntityId path = AddPath(drawing, {}, {.sourceKind = KindOf(Keyword::Spline), .closed = false, .segments = {}});
   EXPECT_STREQ(EntityName(drawing, drawing[path]), "SPLINE");
+}
+
+// The x of each segment's start, as the path's view lists them.
+std::vector<double> Starts(const PathView& path) {
+  std::vector<double> starts;
+  for (const geom::Segment& segment : path.segments) starts.push_back(segment.start.x);
+  return starts;
+}
+
+TEST(DrawingPaths, EachPathIsItsOwnRunOfTheSharedSegments) {
+  Drawing drawing;
+  const auto line = [](double x) { return geom::LineSegment({x, 0}, {x + 1, 0}); };
+  const EntityId first =
+      AddPath(drawing, {}, {.sourceKind = kKindLine, .closed = true, .segments = {line(1), line(2), line(3)}});
+  const EntityId second = AddPath(drawing, {}, {.sourceKind = kKindArc, .closed = false, .segments = {line(7)}});
+  EXPECT_EQ(Starts(drawing.PathOf(drawing[first])), (std::vector<double>{1, 2, 3}));
+  EXPECT_TRUE(drawing.PathOf(drawing[first]).closed);
+  EXPECT_EQ(Starts(drawing.PathOf(drawing[second])), (std::vector<double>{7}));
+  EXPECT_EQ(drawing.PathOf(drawing[second]).sourceKind, kKindArc);
+
+  // Split: the third segment becomes a path of its own, the first keeps one.
+  const EntityId third = AddPathOver(drawing, {}, kKindLine, drawing.paths[drawing[first].detail].first + 2, 1);
+  KeepFirstSegments(drawing, drawing[first], 1);
+  EXPECT_EQ(Starts(drawing.PathOf(drawing[first])), (std::vector<double>{1}));
+  EXPECT_EQ(Starts(drawing.PathOf(drawing[third])), (std::vector<double>{3}));
+  EXPECT_FALSE(drawing.PathOf(drawing[third]).closed);
+  EXPECT_EQ(drawing.pathSegments.size(), 4u);  // nothing copied
+
+  // An edit changes that path alone.
+  drawing.PathOf(drawing[third]).segments[0] = line(30);
+  EXPECT_EQ(Starts(drawing.PathOf(drawing[third])), (std::vector<double>{30}));
+  EXPECT_EQ(Starts(drawing.PathOf(drawing[second])), (std::vector<double>{7}));
+
+  // A path made of the drawing's own segments, whichever way the vector grows.
+  for (int i = 0; i < 40; ++i) {
+    const PathView original = std::as_const(drawing).PathOf(drawing[second]);
+    const EntityId copy = AddPath(drawing, {}, kKindLine, false, original.segments);
+    ASSERT_EQ(Starts(drawing.PathOf(drawing[copy])), (std::vector<double>{7})) << i;
+  }
 }
 
 TEST(Blocks, SameNameKeptLaterFoundAndNamedOnce) {

@@ -306,7 +306,7 @@ std::vector<std::size_t> FirstPieces(const ContourPlan& plan) {
   std::vector<std::size_t> order;
   for (const Contour& c : plan.contours) {
     std::size_t least = c.steps.front().piece;
-    for (const ContourStep& s : c.steps) least = std::min(least, s.piece);
+    for (const ContourStep& s : c.steps) least = std::min<std::size_t>(least, s.piece);
     order.push_back(least);
   }
   return order;
@@ -743,6 +743,89 @@ TEST(ContourChains, CopiesAmongManyPiecesBetweenTwoPlaces) {
   std::vector<std::size_t> expected;
   for (std::size_t k = 20; k < 40; ++k) expected.push_back(k);
   EXPECT_EQ(copies, expected);
+}
+
+// An arc piece as the planner gets it from an ARC: no samples, its centre and sense.
+Piece ArcPiece(double r, double fromDegrees, double toDegrees, bool ccw) {
+  const double a0 = fromDegrees * kPi / 180, a1 = toDegrees * kPi / 180;
+  Piece p;
+  p.start = {r * std::cos(a0), r * std::sin(a0)};
+  p.end = {r * std::cos(a1), r * std::sin(a1)};
+  p.arc = true;
+  p.ccw = ccw;
+  p.centre = {0, 0};
+  p.length = r * std::abs(a1 - a0);
+  return p;
+}
+
+TEST(ContourChains, ArcDrawnAgainTheOtherWayIsACopyWhereverItTurns) {
+  // Short arcs of radius 10 over each point furthest along an axis (the
+  // arc bulges 0.15 mm past its ends there), over the 0/360 degree seam,
+  // and one long one; each drawn again from its end back to its start.
+  struct Case {
+    const char* name;
+    double from, to;  // degrees, counter-clockwise
+  };
+  for (const Case& c : {Case{"over +y", 80, 100}, Case{"over -x", 170, 190}, Case{"over -y", 260, 280},
+                        Case{"over +x, across the seam", -10, 10}, Case{"three quarters", 30, 300}}) {
+    SCOPED_TRACE(c.name);
+    for (const bool firstCcw : {true, false}) {
+      SCOPED_TRACE(firstCcw ? "counter-clockwise first" : "clockwise first");
+      const Piece ccw = ArcPiece(10, c.from, c.to, true);
+      const Piece cw = ArcPiece(10, c.to, c.from, false);
+      const ContourPlan plan = PlanContours(firstCcw ? std::vector<Piece>{ccw, cw} : std::vector<Piece>{cw, ccw},
+                                            ContourOptions{});
+      ASSERT_EQ(plan.contours.size(), 1u);
+      EXPECT_FALSE(plan.contours[0].closed);
+      ASSERT_EQ(plan.notes.size(), 1u);
+      EXPECT_EQ(plan.notes[0].kind, ContourNote::Duplicate);
+      EXPECT_EQ(plan.notes[0].piece, 1u);
+    }
+  }
+  // The two halves of a circle share both ends and are no copies of each other.
+  const ContourPlan halves = PlanContours({ArcPiece(10, 0, 180, true), ArcPiece(10, 180, 360, true)}, ContourOptions{});
+  ASSERT_EQ(halves.contours.size(), 1u);
+  EXPECT_TRUE(halves.contours[0].closed);
+  EXPECT_TRUE(halves.notes.empty());
+}
+
+TEST(ContourOrder, EveryHoleOfManyPartsIsInsideItsOwnPart) {
+  // 72 x 72 plates, each with four holes, the pieces in shuffled order:
+  // more outlines than nesting keeps the points of at once, so that some
+  // are written again when a later hole asks for them.
+  Rng rng{11};
+  std::vector<Piece> pieces;
+  constexpr int kSide = 72;
+  for (int k = 0; k < kSide * kSide; ++k) {
+    const double x = (k % kSide) * 30.0, y = (k / kSide) * 30.0;
+    AddSquare(pieces, x, y, x + 20, y + 20);
+    for (int h = 0; h < 4; ++h) {
+      const double hx = x + 3 + (h % 2) * 9, hy = y + 3 + (h / 2) * 9;
+      AddSquare(pieces, hx, hy, hx + 5, hy + 5, false);
+    }
+  }
+  for (std::size_t i = pieces.size(); i > 1; --i) std::swap(pieces[i - 1], pieces[rng.Below(i)]);
+  const ContourPlan plan = PlanContours(pieces, ContourOptions{});
+  ASSERT_EQ(plan.contours.size(), static_cast<std::size_t>(5 * kSide * kSide));
+  // The plate a contour lies on, by its first piece's start.
+  const auto plateOf = [&](const Contour& c) {
+    const ContourPoint p = pieces[c.steps.front().piece].start;
+    return static_cast<int>(std::floor(p.y / 30)) * kSide + static_cast<int>(std::floor(p.x / 30));
+  };
+  int holes = 0;
+  for (const Contour& c : plan.contours) {
+    if (c.depth == 0) {
+      EXPECT_EQ(c.parent, -1);
+      continue;
+    }
+    ++holes;
+    ASSERT_EQ(c.depth, 1);
+    ASSERT_GE(c.parent, 0);
+    const Contour& around = plan.contours[static_cast<std::size_t>(c.parent)];
+    EXPECT_EQ(around.depth, 0);
+    EXPECT_EQ(plateOf(around), plateOf(c));
+  }
+  EXPECT_EQ(holes, 4 * kSide * kSide);
 }
 
 TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {

@@ -25,7 +25,7 @@ struct Box {
   double x0, y0, x1, y1;
 };
 
-Box BoxOf(const PathShape& path) {
+Box BoxOf(const PathView& path) {
   Box box{1e9, 1e9, -1e9, -1e9};
   for (const geom::Segment& s : path.segments) {
     for (int k = 0; k <= 8; ++k) {

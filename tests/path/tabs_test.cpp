@@ -63,7 +63,8 @@ Placed Place(OneContour& c, int count, double width) {
     const Entity& e = c.drawing[step.entity];
     std::vector<geom::Segment> pieces;
     if (e.kind == kKindPath) {
-      pieces = c.drawing.PathOf(e).segments;
+      const auto path = c.drawing.PathOf(e);
+      pieces.assign(path.segments.begin(), path.segments.end());
     } else {
       pieces.push_back(L(e.x0, e.y0, e.x1, e.y1));
     }
