@@ -517,6 +517,8 @@ class PanesTest : public QObject {
     w.frame->Action(CM_FILEPROFILE)->trigger();
     const std::vector<std::string>& offered = w.platform.profileOffers.back().bundled;
     QVERIFY(std::find(offered.begin(), offered.end(), "mine") != offered.end());
+    // The change converts the drawing on screen again; the Open comes after.
+    QVERIFY(w.Idle());
     w.list->OpenFile(WriteFile(dir, "two.dxf", drawing));
     QVERIFY(w.Idle());
     shown.clear();
