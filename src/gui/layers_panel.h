@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The drawing's layers beside the picture: each with the colour its cuts
 // are drawn in, its entity count, and how the profile in force works it
-// (operation, feed, power), editable. An edit makes a profile of its own,
-// which the window converts the drawing again with, and which can be saved
-// under a name among the user's profiles.
+// (operation, feed, power), editable; and the cut settings of that profile
+// (kerf, leads, tabs, passes, start, direction). An edit makes a profile of
+// its own, which the window converts the drawing again with, and which can
+// be saved under a name among the user's profiles.
 #pragma once
 
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/conversion_picture.h"
@@ -50,6 +52,12 @@ class LayersPanel : public QWidget {
   // As if the operator had set the cut settings: the kerf (mm) and the
   // direction contours are cut in.
   void EditCut(double kerf, Direction direction);
+  // The box of a cut setting, by its key as --set names it ("cut.lead_in",
+  // "path.start"); null for a key the panel does not show.
+  QWidget* cutField(std::string_view key) const;
+  // Why the last cut setting was refused, in the profile reader's words; empty
+  // once one is taken.
+  QLabel* cutMessage() const { return cutMessage_; }
   // Writes the profile in force, with its edits, as name.toml among the
   // user's profiles, replacing one of that name whole or not at all; the
   // path written, or none (with why in error).
@@ -58,8 +66,8 @@ class LayersPanel : public QWidget {
   const Profile& profile() const { return profile_; }
   QTableWidget* table() const { return table_; }
   QPushButton* saveButton() const { return save_; }
-  QDoubleSpinBox* kerfBox() const { return kerf_; }
-  QComboBox* directionBox() const { return direction_; }
+  QDoubleSpinBox* kerfBox() const;
+  QComboBox* directionBox() const;
 
  signals:
   // An edit changed the profile: the drawing is to be converted again with it.
@@ -70,13 +78,17 @@ class LayersPanel : public QWidget {
  private:
   void RowEdited(int row);
   void CutEdited();
+  // The cut settings' boxes as profile_ has them; those of Z passes only
+  // for a tool that moves in Z.
+  void ShowCut();
   void AskAndSave();
 
   QLabel* title_ = nullptr;
   QTableWidget* table_ = nullptr;
   QPushButton* save_ = nullptr;
-  QDoubleSpinBox* kerf_ = nullptr;
-  QComboBox* direction_ = nullptr;
+  std::vector<QWidget*> cutFields_;  // one for each cut setting, in the panel's order
+  std::vector<QLabel*> cutLabels_;
+  QLabel* cutMessage_ = nullptr;
   std::vector<LayerSummary> layers_;
   Profile profile_ = ClassicProfile();
   std::string base_ = "classic";
