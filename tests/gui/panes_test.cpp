@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -604,6 +606,145 @@ class PanesTest : public QObject {
                             end);
     QCOMPARE(layers->kerfBox()->value(), 2.0);
     QCOMPARE(w.list->profile().kerf, 2.0);
+  }
+
+  // Lead-ins and tabs typed into the panel's boxes convert a 40 mm square
+  // again under grbl: an arc of 2 mm onto its corner from outside, and two
+  // tabs of 5 mm half way round each other, the tool off over each. Save
+  // writes that program, as the command line's --set does; a value the
+  // profile reader refuses leaves the profile as it was and says why in the
+  // reader's words; the profile saved by name reads back with the settings.
+  void leadsAndTabsTypedConvertAgainAndSave() {
+    QTemporaryDir dir;
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] {
+      if (oldConfig.isEmpty()) {
+        qunsetenv("XDG_CONFIG_HOME");
+      } else {
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+      }
+    });
+    TestWindow w;
+    QVERIFY(Show(w));
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    const std::string square = DxfText()
+                                   .Section("ENTITIES")
+                                   .Line("1", "0", "0", "40", "0")
+                                   .Line("1", "40", "0", "40", "40")
+                                   .Line("1", "40", "40", "0", "40")
+                                   .Line("1", "0", "40", "0", "0")
+                                   .EndSec()
+                                   .Eof();
+    const std::string drawing = WriteFile(dir, "square.dxf", square);
+    w.list->OpenFile(drawing);
+    QVERIFY(w.Idle());
+    LayersPanel* layers = w.frame->layers();
+    auto* leadIn = qobject_cast<QDoubleSpinBox*>(layers->cutField("cut.lead_in"));
+    auto* tabs = qobject_cast<QSpinBox*>(layers->cutField("cut.tabs"));
+    QVERIFY(leadIn != nullptr && tabs != nullptr);
+    QCOMPARE(leadIn->value(), 0.0);
+    QCOMPARE(tabs->value(), 0);
+    // grbl's tool does not move in Z: its Z settings are not offered.
+    QVERIFY(layers->cutField("cut.tab_z")->isHidden());
+    QVERIFY(layers->cutField("tool.depth_per_pass")->isHidden());
+    QVERIFY(!layers->cutField("cut.tab_width")->isHidden());
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
+
+    const auto type = [](QAbstractSpinBox* box, const char* text) {
+      box->selectAll();
+      QTest::keyClicks(box, QString::fromLatin1(text));
+      QTest::keyClick(box, Qt::Key_Return);
+    };
+    type(leadIn, "2");
+    QVERIFY(w.Idle());
+    type(tabs, "2");
+    QVERIFY(w.Idle());
+    const QStringList expected{"G21", "G17 G90 G94", "G0 X-2 Y-2", "M3 S1000", "G2 X0 Y0 I2 J0 F1000",
+                               "G1 X35 Y0", "M5", "G0 X40 Y0", "M3 S1000", "G1 X40 Y40", "G1 X5 Y40", "M5",
+                               "G0 X0 Y40", "M3 S1000", "G1 X0 Y0", "M5", "M2"};
+    QAbstractItemModel* model = w.frame->gcode()->lines()->model();
+    const auto program = [model] {
+      QStringList lines;
+      for (int row = 0; row < model->rowCount(); ++row) lines << model->index(row, 0).data().toString();
+      return lines;
+    };
+    QCOMPARE(program(), expected);
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl (edited)"));
+    w.list->CmSave();
+    QVERIFY(w.Idle());
+    const auto bytesOf = [](const std::string& path) {
+      std::ifstream file(path, std::ios::binary);
+      std::stringstream bytes;
+      bytes << file.rdbuf();
+      return bytes.str();
+    };
+    const std::string saved = bytesOf(EncodePath(dir.path()) + "/square.nc");
+    QCOMPARE(QString::fromStdString(saved), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.start(QStringLiteral(DXFCUT_CLI),
+              {QStringLiteral("--profile"), QStringLiteral("grbl"), QStringLiteral("--set"), QStringLiteral("cut.lead_in=2"),
+               QStringLiteral("--set"), QStringLiteral("cut.tabs=2"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+               QStringLiteral("cli.nc"), QString::fromStdString(drawing)});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(bytesOf(EncodePath(dir.path()) + "/cli.nc"), saved);
+
+    struct Refused {
+      const char* key;
+      const char* typed;
+      QString why;
+    };
+    const Refused refusals[] = {
+        {"cut.lead_in", "-1", QStringLiteral("[cut] lead_in must be a number from 0 to 1000 (mm), not -1")},
+        {"cut.tabs", "101", QStringLiteral("[cut] tabs must be an integer from 0 to 100, not 101")},
+        // A rule over two keys, which only the reader knows.
+        {"cut.compensation", "controller",
+         QStringLiteral("[cut] compensation = \"controller\" needs a controller that offsets the tool itself "
+                        "([output] cutter_compensation = true); this one does not")},
+    };
+    const Profile edited = w.list->profile();
+    for (const Refused& r : refusals) {
+      QWidget* field = layers->cutField(r.key);
+      if (auto* choice = qobject_cast<QComboBox*>(field)) {
+        choice->setCurrentText(QString::fromLatin1(r.typed));
+      } else {
+        type(qobject_cast<QAbstractSpinBox*>(field), r.typed);
+      }
+      QVERIFY2(!w.list->Busy(), r.key);
+      QVERIFY2(layers->cutMessage()->text() == r.why, qPrintable(r.key + (": " + layers->cutMessage()->text())));
+      QVERIFY2(!layers->cutMessage()->isHidden(), r.key);
+      QVERIFY2(layers->profile() == edited, r.key);
+      QVERIFY2(w.list->profile() == edited, r.key);
+    }
+    // The boxes show the profile in force again, and the message goes with the next edit taken.
+    QCOMPARE(leadIn->value(), 2.0);
+    QCOMPARE(tabs->value(), 2);
+    QCOMPARE(qobject_cast<QComboBox*>(layers->cutField("cut.compensation"))->currentText(), QStringLiteral("offset"));
+    type(qobject_cast<QAbstractSpinBox*>(layers->cutField("cut.tab_width")), "6");
+    QVERIFY(w.Idle());
+    QVERIFY(layers->cutMessage()->isHidden());
+    QCOMPARE(w.list->profile().tabWidth, 6.0);
+
+    std::string why;
+    const std::optional<std::string> path = layers->SaveProfileAs("leads", &why);
+    QVERIFY2(path.has_value(), why.c_str());
+    const std::string text = bytesOf(*path);
+    for (const char* line : {"\nlead_in = 2.0\n", "\ntabs = 2\n", "\ntab_width = 6.0\n"}) {
+      QVERIFY2(text.find(line) != std::string::npos, line);
+    }
+    w.platform.profileAnswers = {"leads"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: leads"));
+    QCOMPARE(w.list->profile().leadIn, 2.0);
+    QCOMPARE(w.list->profile().tabs, 2);
+    QCOMPARE(w.list->profile().tabWidth, 6.0);
+    QCOMPARE(leadIn->value(), 2.0);
+    QCOMPARE(tabs->value(), 2);
   }
 
  private:
