@@ -79,7 +79,7 @@ const std::vector<CutSetting>& CutSettings() {
 
 constexpr int kCutDecimals = 3;
 // Wide enough that the profile reader, not the box, refuses a value out of range.
-constexpr double kCutLargest = 99999.0;
+constexpr double kCutLargest = 9999.0;
 
 // A number as TOML reads it back exactly, whatever the locale.
 std::string NumberText(double value) {

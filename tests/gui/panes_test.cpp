@@ -544,7 +544,7 @@ class PanesTest : public QObject {
     QCoreApplication::processEvents();
     const QString path = QStringLiteral(GUI_TEST_OUT_DIR "/window-panes.png");
     QVERIFY(w.frame->grab().save(path, "PNG"));
-    qInfo("window picture: %s", qPrintable(path));
+    qInfo("window picture: %s %dx%d", qPrintable(path), w.frame->width(), w.frame->height());
     w.frame->layersDock()->raise();
     QCoreApplication::processEvents();
     const QString layers = QStringLiteral(GUI_TEST_OUT_DIR "/window-layers.png");
@@ -606,6 +606,46 @@ class PanesTest : public QObject {
                             end);
     QCOMPARE(layers->kerfBox()->value(), 2.0);
     QCOMPARE(w.list->profile().kerf, 2.0);
+  }
+
+  // The workbench at 1280 x 800: the plate under grbl with lead-ins and
+  // tabs set in the layers panel, the G-code beside the picture and the
+  // layers under it. The window keeps the size asked for. With
+  // DXFCUT_SCREENSHOT_DIR set the picture goes there (the README's).
+  void workbenchScreenshot() {
+    TestWindow w;
+    w.frame->resize(1280, 800);
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    w.list->OpenFile(EXAMPLES_DIR "/plate.dxf");
+    QVERIFY(w.Idle());
+    QVERIFY(QTest::qWaitFor([&w] { return w.frame->gcode()->isVisible(); }));
+    w.frame->splitDockWidget(w.frame->gcodeDock(), w.frame->layersDock(), Qt::Vertical);
+    w.frame->layersDock()->show();
+    LayersPanel* layers = w.frame->layers();
+    qobject_cast<QDoubleSpinBox*>(layers->cutField("cut.lead_in"))->setValue(3.0);
+    qobject_cast<QSpinBox*>(layers->cutField("cut.tabs"))->setValue(4);
+    QMetaObject::invokeMethod(layers->cutField("cut.tabs"), "editingFinished");
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->profile().leadIn, 3.0);
+    QCOMPARE(w.list->profile().tabs, 4);
+    GcodePane* pane = w.frame->gcode();
+    pane->SelectLine(pane->LineOfPath(pane->slider()->maximum() / 3));
+    // As the operator would drag the panels' edges: the log narrower, the settings in full.
+    w.frame->resizeDocks({w.frame->drawingDock(), w.frame->gcodeDock()}, {430, 490}, Qt::Horizontal);
+    w.frame->resizeDocks({w.frame->gcodeDock(), w.frame->layersDock()}, {260, 480}, Qt::Vertical);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.frame->size(), QSize(1280, 800));
+    const QList<QWidget*> shown{w.list->LogList, w.frame->drawing()->view(), pane, layers->table(),
+                                layers->cutField("cut.lead_in")};
+    for (QWidget* widget : shown) QVERIFY2(widget->isVisible(), widget->metaObject()->className());
+    const QByteArray asked = qgetenv("DXFCUT_SCREENSHOT_DIR");
+    const QString dir = asked.isEmpty() ? QStringLiteral(GUI_TEST_OUT_DIR) : QString::fromLocal8Bit(asked);
+    const QString path = dir + QStringLiteral("/window-workbench.png");
+    QVERIFY(w.frame->grab().save(path, "PNG"));
+    qInfo("window picture: %s", qPrintable(path));
   }
 
   // Lead-ins and tabs typed into the panel's boxes convert a 40 mm square
