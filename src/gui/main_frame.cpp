@@ -277,7 +277,12 @@ void MainFrame::ShowPicture() {
                        [this](const std::string& text) { return client_->Shown(text); });
   if (!dock_->isHidden() || client_->picture() == nullptr) return;
   dock_->show();
-  if (dock_->isFloating()) return;
+  if (dock_->isFloating()) {
+    // The window keeps its size; the program and the layers come all the same.
+    for (QDockWidget* dock : {layersDock_, gcodeDock_}) dock->show();
+    gcodeDock_->raise();
+    return;
+  }
   // The dialog keeps its width: the window grows by the docks, which take the rest.
   int wanted = dialogWidth_ + drawing_->sizeHint().width() + gcode_->sizeHint().width();
   if (screen() != nullptr) {

@@ -384,6 +384,27 @@ class PanesTest : public QObject {
       // Never farther out than the whole drawing.
       QVERIFY(view->scale() >= view->fittedScale() * (1 - 1e-9));
     }
+    // A click on a marker alone in the view goes there as the list does, and selects its row.
+    struct Marker {
+      int row;
+      PathPoint place;
+      PathPoint near;  // nearest geometry
+      double zoom;     // about the place before the click: enough to part it from its neighbours
+    };
+    const Marker markers[] = {{1, {10, 5}, {10, 10}, 8.0}, {2, {500, 250}, {10, 10}, 1.0}};
+    for (const Marker& m : markers) {
+      const auto trace = qScopeGuard([&] { if (QTest::currentTestFailed()) qInfo() << "marker of row" << m.row; });
+      view->Fit();
+      view->ZoomAt(view->ToScreen({m.place.x + 10, m.place.y + 10}), m.zoom);
+      list->setCurrentRow(0);
+      Grab(view);  // painted: the markers' places as drawn
+      QVERIFY(!view->ClusterAt(view->ToScreen(m.place)).has_value());
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->ToScreen(m.place).toPoint());
+      const QPointF at = view->ToScreen(m.place);
+      QVERIFY(std::abs(at.x() - 0.5 * view->width()) < 1.0 && std::abs(at.y() - 0.5 * view->height()) < 1.0);
+      QVERIFY(Shown(view).contains(QPointF(m.near.x, m.near.y)));
+      QCOMPARE(list->currentRow(), m.row);
+    }
     // The square's own lines show in the zoomed view of the first problem.
     view->Fit();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
