@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <algorithm>
@@ -198,23 +200,17 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
     field->setEnabled(false);
     auto* label = new QLabel(QString::fromLatin1(setting.label), cutBox);
     label->setBuddy(field);
-    // Two settings a row: the panel stays short beside the G-code.
-    const int row = static_cast<int>(i / 2);
-    const int column = static_cast<int>(i % 2) * 2;
-    cut->addWidget(label, row, column);
-    cut->addWidget(field, row, column + 1);
     cutFields_.push_back(field);
     cutLabels_.push_back(label);
   }
-  cut->setColumnStretch(1, 1);
-  cut->setColumnStretch(3, 1);
+  cutGrid_ = cut;
   cutMessage_ = new QLabel(cutBox);
   cutMessage_->setObjectName(QStringLiteral("cutMessage"));
   cutMessage_->setTextFormat(Qt::PlainText);
   cutMessage_->setWordWrap(true);
   cutMessage_->setStyleSheet(QStringLiteral("color: #b00000"));
-  cut->addWidget(cutMessage_, static_cast<int>((settings.size() + 1) / 2), 0, 1, 4);
   cutMessage_->hide();
+  FitCut(0);
   layout->addWidget(cutBox);
   auto* buttons = new QHBoxLayout;
   save_ = new QPushButton(QStringLiteral("Save profile as..."), this);
@@ -225,6 +221,54 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   connect(save_, &QPushButton::clicked, this, &LayersPanel::AskAndSave);
   title_->setText(QStringLiteral("No drawing"));
   save_->setEnabled(false);
+}
+
+void LayersPanel::FitCut(int width) {
+  int label = 0;
+  int field = 0;
+  for (std::size_t i = 0; i < cutFields_.size(); ++i) {
+    label = std::max(label, cutLabels_[i]->sizeHint().width());
+    field = std::max(field, cutFields_[i]->sizeHint().width());
+  }
+  const int spacing = std::max(cutGrid_->horizontalSpacing(), 0);
+  const QMargins around = cutGrid_->contentsMargins() + contentsMargins();
+  const int two = 2 * (label + field) + 3 * spacing + around.left() + around.right() + 8;
+  // Two a row keeps the panel short beside the G-code, where there is the width for it.
+  const int columns = width >= two ? 2 : 1;
+  if (columns == cutColumns_) return;
+  cutColumns_ = columns;
+  for (std::size_t i = 0; i < cutFields_.size(); ++i) {
+    cutGrid_->removeWidget(cutLabels_[i]);
+    cutGrid_->removeWidget(cutFields_[i]);
+  }
+  cutGrid_->removeWidget(cutMessage_);
+  for (int c = 0; c < 4; ++c) cutGrid_->setColumnStretch(c, 0);
+  for (std::size_t i = 0; i < cutFields_.size(); ++i) {
+    const int row = static_cast<int>(i) / columns;
+    const int column = static_cast<int>(i) % columns * 2;
+    cutGrid_->addWidget(cutLabels_[i], row, column);
+    cutGrid_->addWidget(cutFields_[i], row, column + 1);
+  }
+  for (int c = 1; c < 2 * columns; c += 2) cutGrid_->setColumnStretch(c, 1);
+  const int rows = (static_cast<int>(cutFields_.size()) + columns - 1) / columns;
+  cutGrid_->addWidget(cutMessage_, rows, 0, 1, 2 * columns);
+}
+
+bool LayersPanel::event(QEvent* event) {
+  if (event->type() == QEvent::ParentAboutToChange && parentWidget() != nullptr) {
+    parentWidget()->removeEventFilter(this);
+  } else if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) {
+    parentWidget()->installEventFilter(this);
+    FitCut(parentWidget()->width());
+  } else if (event->type() == QEvent::Resize && parentWidget() == nullptr) {
+    FitCut(width());
+  }
+  return QWidget::event(event);
+}
+
+bool LayersPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) FitCut(parentWidget()->width());
+  return QWidget::eventFilter(watched, event);
 }
 
 QWidget* LayersPanel::cutField(std::string_view key) const {
@@ -309,6 +353,10 @@ void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& p
     connect(power, &QDoubleSpinBox::editingFinished, this, [this, row] { RowEdited(row); });
   }
   table_->resizeColumnsToContents();
+  // The cut settings below never squeeze the table past a few rows: the panel scrolls instead.
+  const int rows = std::min(table_->rowCount(), 3);
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + rows * table_->verticalHeader()->defaultSectionSize() +
+                           2 * table_->frameWidth() + table_->horizontalScrollBar()->sizeHint().height());
   title_->setText(QStringLiteral("Layers as profile %1 works them").arg(QString::fromStdString(profile.name)));
   save_->setEnabled(true);
   cutMessage_->hide();

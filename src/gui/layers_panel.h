@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -63,11 +64,18 @@ class LayersPanel : public QWidget {
   // path written, or none (with why in error).
   std::optional<std::string> SaveProfileAs(const std::string& name, std::string* error = nullptr);
 
+  // Cut settings a row: two when the panel has the width, else one.
+  int cutColumns() const { return cutColumns_; }
   const Profile& profile() const { return profile_; }
   QTableWidget* table() const { return table_; }
   QPushButton* saveButton() const { return save_; }
   QDoubleSpinBox* kerfBox() const;
   QComboBox* directionBox() const;
+
+ protected:
+  // A panel in a scroll area follows the area's width, not its own.
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // An edit changed the profile: the drawing is to be converted again with it.
@@ -81,6 +89,8 @@ class LayersPanel : public QWidget {
   // The cut settings' boxes as profile_ has them; those of Z passes only
   // for a tool that moves in Z.
   void ShowCut();
+  // Lays the cut settings out columns a row, for width pixels.
+  void FitCut(int width);
   void AskAndSave();
 
   QLabel* title_ = nullptr;
@@ -89,6 +99,8 @@ class LayersPanel : public QWidget {
   std::vector<QWidget*> cutFields_;  // one for each cut setting, in the panel's order
   std::vector<QLabel*> cutLabels_;
   QLabel* cutMessage_ = nullptr;
+  QGridLayout* cutGrid_ = nullptr;
+  int cutColumns_ = 0;
   std::vector<LayerSummary> layers_;
   Profile profile_ = ClassicProfile();
   std::string base_ = "classic";

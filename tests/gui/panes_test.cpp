@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -655,7 +656,7 @@ class PanesTest : public QObject {
     GcodePane* pane = w.frame->gcode();
     pane->SelectLine(pane->LineOfPath(pane->slider()->maximum() / 3));
     // As the operator would drag the panels' edges: the log narrower, the settings in full.
-    w.frame->resizeDocks({w.frame->drawingDock(), w.frame->gcodeDock()}, {430, 490}, Qt::Horizontal);
+    w.frame->resizeDocks({w.frame->drawingDock(), w.frame->gcodeDock()}, {400, 520}, Qt::Horizontal);
     w.frame->resizeDocks({w.frame->gcodeDock(), w.frame->layersDock()}, {260, 480}, Qt::Vertical);
     QCoreApplication::processEvents();
     QCOMPARE(w.frame->size(), QSize(1280, 800));
@@ -667,6 +668,31 @@ class PanesTest : public QObject {
     const QString path = dir + QStringLiteral("/window-workbench.png");
     QVERIFY(w.frame->grab().save(path, "PNG"));
     qInfo("window picture: %s", qPrintable(path));
+  }
+
+  // In a narrow dock the cut settings stand one a row, each box whole in
+  // the width the panel has; in a wide one two a row.
+  void cutSettingsFitTheWidth() {
+    QScrollArea area;
+    auto* panel = new LayersPanel;
+    area.setWidget(panel);
+    area.setWidgetResizable(true);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    struct Case {
+      int width;
+      int columns;
+    };
+    for (const Case c : {Case{300, 1}, Case{1000, 2}, Case{320, 1}}) {
+      area.resize(c.width, 900);
+      QCoreApplication::processEvents();
+      QVERIFY2(panel->cutColumns() == c.columns, qPrintable(QString::number(c.width)));
+      for (const char* key : {"cut.kerf", "cut.compensation", "path.direction", "cut.small_hole_feed"}) {
+        QWidget* field = panel->cutField(key);
+        const QRect shown(field->mapTo(area.viewport(), QPoint(0, 0)), field->size());
+        QVERIFY2(area.viewport()->rect().contains(shown), key);
+      }
+    }
   }
 
   // Lead-ins and tabs typed into the panel's boxes convert a 40 mm square
