@@ -157,6 +157,7 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   title_ = new QLabel(this);
+  title_->setWordWrap(true);
   layout->addWidget(title_);
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName(QStringLiteral("layersTable"));
@@ -232,9 +233,11 @@ void LayersPanel::FitCut(int width) {
   }
   const int spacing = std::max(cutGrid_->horizontalSpacing(), 0);
   const QMargins around = cutGrid_->contentsMargins() + contentsMargins();
-  const int two = 2 * (label + field) + 3 * spacing + around.left() + around.right() + 8;
-  // Two a row keeps the panel short beside the G-code, where there is the width for it.
-  const int columns = width >= two ? 2 : 1;
+  const int one = label + field + spacing + around.left() + around.right() + 8;
+  const int two = one + label + field + 2 * spacing;
+  // Two a row keeps the panel short beside the G-code, where there is the
+  // width for it; in the narrowest dock each label stands over its box (0).
+  const int columns = width >= two ? 2 : width >= one ? 1 : 0;
   if (columns == cutColumns_) return;
   cutColumns_ = columns;
   for (std::size_t i = 0; i < cutFields_.size(); ++i) {
@@ -243,15 +246,24 @@ void LayersPanel::FitCut(int width) {
   }
   cutGrid_->removeWidget(cutMessage_);
   for (int c = 0; c < 4; ++c) cutGrid_->setColumnStretch(c, 0);
-  for (std::size_t i = 0; i < cutFields_.size(); ++i) {
-    const int row = static_cast<int>(i) / columns;
-    const int column = static_cast<int>(i) % columns * 2;
-    cutGrid_->addWidget(cutLabels_[i], row, column);
-    cutGrid_->addWidget(cutFields_[i], row, column + 1);
+  const int count = static_cast<int>(cutFields_.size());
+  if (columns == 0) {
+    for (int i = 0; i < count; ++i) {
+      cutGrid_->addWidget(cutLabels_[static_cast<std::size_t>(i)], 2 * i, 0);
+      cutGrid_->addWidget(cutFields_[static_cast<std::size_t>(i)], 2 * i + 1, 0);
+    }
+    cutGrid_->setColumnStretch(0, 1);
+    cutGrid_->addWidget(cutMessage_, 2 * count, 0);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int row = i / columns;
+    const int column = i % columns * 2;
+    cutGrid_->addWidget(cutLabels_[static_cast<std::size_t>(i)], row, column);
+    cutGrid_->addWidget(cutFields_[static_cast<std::size_t>(i)], row, column + 1);
   }
   for (int c = 1; c < 2 * columns; c += 2) cutGrid_->setColumnStretch(c, 1);
-  const int rows = (static_cast<int>(cutFields_.size()) + columns - 1) / columns;
-  cutGrid_->addWidget(cutMessage_, rows, 0, 1, 2 * columns);
+  cutGrid_->addWidget(cutMessage_, (count + columns - 1) / columns, 0, 1, 2 * columns);
 }
 
 bool LayersPanel::event(QEvent* event) {

@@ -64,7 +64,8 @@ class LayersPanel : public QWidget {
   // path written, or none (with why in error).
   std::optional<std::string> SaveProfileAs(const std::string& name, std::string* error = nullptr);
 
-  // Cut settings a row: two when the panel has the width, else one.
+  // Cut settings a row: two when the panel has the width, else one, and 0
+  // for each label over its box in the narrowest.
   int cutColumns() const { return cutColumns_; }
   const Profile& profile() const { return profile_; }
   QTableWidget* table() const { return table_; }

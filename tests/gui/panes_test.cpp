@@ -671,7 +671,8 @@ class PanesTest : public QObject {
   }
 
   // In a narrow dock the cut settings stand one a row, each box whole in
-  // the width the panel has; in a wide one two a row.
+  // the width the panel has; in a wide one two a row; in the narrowest each
+  // label over its box.
   void cutSettingsFitTheWidth() {
     QScrollArea area;
     auto* panel = new LayersPanel;
@@ -683,14 +684,15 @@ class PanesTest : public QObject {
       int width;
       int columns;
     };
-    for (const Case c : {Case{300, 1}, Case{1000, 2}, Case{320, 1}}) {
+    for (const Case c : {Case{300, 1}, Case{1000, 2}, Case{160, 0}, Case{320, 1}}) {
       area.resize(c.width, 900);
       QCoreApplication::processEvents();
       QVERIFY2(panel->cutColumns() == c.columns, qPrintable(QString::number(c.width)));
       for (const char* key : {"cut.kerf", "cut.compensation", "path.direction", "cut.small_hole_feed"}) {
         QWidget* field = panel->cutField(key);
         const QRect shown(field->mapTo(area.viewport(), QPoint(0, 0)), field->size());
-        QVERIFY2(area.viewport()->rect().contains(shown), key);
+        // Whole across: the panel may scroll down, never sideways.
+        QVERIFY2(shown.left() >= 0 && shown.right() < area.viewport()->width(), key);
       }
     }
   }
