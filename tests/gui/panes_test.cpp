@@ -670,6 +670,50 @@ class PanesTest : public QObject {
     qInfo("window picture: %s", qPrintable(path));
   }
 
+  // A tool that moves in Z is offered its depth of each pass and its tabs'
+  // top; a depth typed in cuts a 10 mm square in two passes, 0.5 mm and
+  // then at cut_z, the tool going down at the start of each.
+  void zSettingsForAToolThatMovesInZ() {
+    QTemporaryDir dir;
+    TestWindow w;
+    QVERIFY(Show(w));
+    const std::string zTool = WriteFile(dir, "router.toml",
+                                        "base = \"grbl\"\n[tool]\nmode = \"z\"\nsafe_z = 5.0\ncut_z = -1.0\n"
+                                        "plunge_feed = 100.0\n");
+    QVERIFY(w.list->SwitchProfile(zTool));
+    const std::string square = DxfText()
+                                   .Section("ENTITIES")
+                                   .Line("1", "0", "0", "10", "0")
+                                   .Line("1", "10", "0", "10", "10")
+                                   .Line("1", "10", "10", "0", "10")
+                                   .Line("1", "0", "10", "0", "0")
+                                   .EndSec()
+                                   .Eof();
+    w.list->OpenFile(WriteFile(dir, "square.dxf", square));
+    QVERIFY(w.Idle());
+    LayersPanel* layers = w.frame->layers();
+    QVERIFY(!layers->cutField("cut.tab_z")->isHidden());
+    auto* depth = qobject_cast<QDoubleSpinBox*>(layers->cutField("tool.depth_per_pass"));
+    QVERIFY(depth != nullptr && !depth->isHidden());
+    depth->selectAll();
+    QTest::keyClicks(depth, QStringLiteral("0.5"));
+    QTest::keyClick(depth, Qt::Key_Return);
+    QVERIFY(w.Idle());
+    QAbstractItemModel* model = w.frame->gcode()->lines()->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
+    const QStringList pass{"G1 X10 Y0 F1000", "G1 X10 Y10", "G1 X0 Y10", "G1 X0 Y0"};
+    QCOMPARE(shown, QStringList({"G21", "G17 G90 G94", "G0 Z5", "M3 S1000", "G1 Z-0.5 F100"}) + pass +
+                        QStringList({"G1 Z-1 F100"}) + pass + QStringList({"G0 Z5", "M5", "M2"}));
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: router.toml (edited)"));
+    // Back to the value of the file: no longer edited.
+    depth->selectAll();
+    QTest::keyClicks(depth, QStringLiteral("0"));
+    QTest::keyClick(depth, Qt::Key_Return);
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: router.toml"));
+  }
+
   // In a narrow dock the cut settings stand one a row, each box whole in
   // the width the panel has; in a wide one two a row; in the narrowest each
   // label over its box.
