@@ -45,6 +45,8 @@ constexpr double kChordAngle = std::numbers::pi / 12;
 constexpr std::size_t kMaxLabels = 400;
 // Pixels between the markers of two clusters, beyond their rings: room for a count.
 constexpr double kClusterGap = 16.0;
+// Pixels of the frame a focused view has.
+constexpr int kFocusFrame = 2;
 // A click on a cluster zooms in by this.
 constexpr double kClusterZoom = 4.0;
 // Marker radii (pixels): the picture's size at the current zoom, within these.
@@ -703,6 +705,16 @@ void DrawingView::Render(QPainter& painter) {
 void DrawingView::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   Render(painter);
+  // The keys (F, +, -) go to the view only when it has the focus: say so.
+  if (hasFocus()) {
+    const QColor frame = palette().color(QPalette::Highlight);
+    const int w = width();
+    const int h = height();
+    painter.fillRect(0, 0, w, kFocusFrame, frame);
+    painter.fillRect(0, h - kFocusFrame, w, kFocusFrame, frame);
+    painter.fillRect(0, 0, kFocusFrame, h, frame);
+    painter.fillRect(w - kFocusFrame, 0, kFocusFrame, h, frame);
+  }
 }
 
 void DrawingView::resizeEvent(QResizeEvent* event) {
@@ -819,17 +831,21 @@ DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(splitter_);
   problemBox_->hide();
 
-  connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
-  connect(problems_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { ChooseProblem(item, true); });
+  const auto chosen = [this](QListWidgetItem* item) {
+    if (item != nullptr) ChooseProblem(item->data(Qt::UserRole).toInt());
+  };
+  connect(problems_, &QListWidget::itemClicked, this, chosen);
+  connect(problems_, &QListWidget::itemActivated, this, chosen);
   connect(view_, &DrawingView::PathClicked, this, &DrawingPanel::ChoosePath);
   connect(view_, &DrawingView::ProblemClicked, this, [this](int problem) {
     for (int row = 0; row < problems_->count(); ++row) {
       QListWidgetItem* item = problems_->item(row);
       if (item->data(Qt::UserRole).toInt() != problem) continue;
       problems_->setCurrentItem(item);
-      ChooseProblem(item, false);
-      return;
+      break;
     }
+    // A marker alone fills no view: shown as the list shows it, with its surroundings.
+    ChooseProblem(problem);
   });
 }
 
@@ -873,11 +889,10 @@ void DrawingPanel::SelectRow(int row) {
   view_->SetFocusProblem(problem);
 }
 
-void DrawingPanel::ChooseProblem(QListWidgetItem* item, bool centre) {
+void DrawingPanel::ChooseProblem(int problem) {
   const ConversionPicture* picture = view_->picture();
-  if (item == nullptr || picture == nullptr) return;
-  const int problem = item->data(Qt::UserRole).toInt();
-  if (centre) view_->ShowProblem(problem);
+  if (picture == nullptr) return;
+  view_->ShowProblem(problem);
   view_->SetFocusProblem(problem);
   const int line = picture->links.LineOfProblem(problem);
   if (line >= 0) emit RowChosen(firstRow_ + line);

@@ -198,8 +198,8 @@ class DrawingPanel : public QWidget {
   void PictureShown();
 
  private:
-  // From the list the view goes to the problem; from the view it stays.
-  void ChooseProblem(QListWidgetItem* item, bool centre);
+  // The view goes to the problem, with its surroundings, and its log line is chosen.
+  void ChooseProblem(int problem);
   void ChoosePath(int path);
   void ChooseLine(int line);
 

@@ -9,28 +9,85 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include "gui/text_codec.h"
 #include "io/atomic_file.h"
+#include "profile/read.h"
 
 namespace dxfcut {
 
 namespace {
 
 constexpr LayerUse kUses[] = {LayerUse::Cut, LayerUse::Engrave, LayerUse::Skip, LayerUse::Rapid};
-constexpr Direction kDirections[] = {Direction::AsDrawn, Direction::Cw, Direction::Ccw, Direction::Climb,
-                                     Direction::Conventional};
 
-int DirectionIndex(Direction direction) {
-  for (int i = 0; i < 5; ++i) {
-    if (kDirections[i] == direction) return i;
-  }
-  return 0;
+// A cut setting as the panel shows it: a number, a count or one of a few
+// words, edited as `--set KEY=VALUE` would, so that the profile reader alone
+// decides what is allowed.
+struct CutSetting {
+  std::string_view key;
+  const char* label;
+  const char* unit = "";
+  double Profile::*number = nullptr;
+  int Profile::*count = nullptr;
+  std::string_view (*word)(const Profile&) = nullptr;
+  std::vector<std::string_view> words = {};
+  bool zOnly = false;  // means something only to a tool that moves in Z
+};
+
+const std::vector<CutSetting>& CutSettings() {
+  static const std::vector<CutSetting> settings = {
+      {.key = "cut.kerf", .label = "Kerf", .unit = " mm", .number = &Profile::kerf},
+      {.key = "cut.compensation",
+       .label = "Compensation",
+       .word = [](const Profile& p) { return ToText(p.compensation); },
+       .words = {"offset", "controller"}},
+      {.key = "cut.lead_in", .label = "Lead-in", .unit = " mm", .number = &Profile::leadIn},
+      {.key = "cut.lead_out", .label = "Lead-out", .unit = " mm", .number = &Profile::leadOut},
+      {.key = "cut.lead_kind",
+       .label = "Lead kind",
+       .word = [](const Profile& p) { return ToText(p.leadKind); },
+       .words = {"arc", "line"}},
+      {.key = "cut.overcut", .label = "Overcut", .unit = " mm", .number = &Profile::overcut},
+      {.key = "cut.tabs", .label = "Tabs", .count = &Profile::tabs},
+      {.key = "cut.tab_width", .label = "Tab width", .unit = " mm", .number = &Profile::tabWidth},
+      {.key = "cut.tab_z", .label = "Tab top", .unit = " mm", .number = &Profile::tabZ, .zOnly = true},
+      {.key = "tool.depth_per_pass", .label = "Depth per pass", .unit = " mm", .number = &Profile::depthPerPass, .zOnly = true},
+      {.key = "cut.pierce_delay", .label = "Pierce delay", .unit = " s", .number = &Profile::pierceDelay},
+      {.key = "cut.small_hole", .label = "Small hole", .unit = " mm", .number = &Profile::smallHole},
+      {.key = "cut.small_hole_feed", .label = "Small hole feed", .unit = " %", .number = &Profile::smallHoleFeed},
+      {.key = "path.start",
+       .label = "Start",
+       .word = [](const Profile& p) { return ToText(p.start); },
+       .words = {"nearest", "corner", "long-edge"}},
+      {.key = "path.direction",
+       .label = "Direction",
+       .word = [](const Profile& p) { return ToText(p.direction); },
+       .words = {"as-drawn", "cw", "ccw", "climb", "conventional"}},
+  };
+  return settings;
+}
+
+constexpr int kCutDecimals = 3;
+// Wide enough that the profile reader, not the box, refuses a value out of range.
+constexpr double kCutLargest = 9999.0;
+
+// A number as TOML reads it back exactly, whatever the locale.
+std::string NumberText(double value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
 }
 
 QString Text(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
@@ -100,6 +157,7 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   title_ = new QLabel(this);
+  title_->setWordWrap(true);
   layout->addWidget(title_);
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName(QStringLiteral("layersTable"));
@@ -109,23 +167,52 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   table_->verticalHeader()->hide();
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   layout->addWidget(table_, 1);
-  auto* cut = new QHBoxLayout;
-  kerf_ = new QDoubleSpinBox(this);
-  kerf_->setObjectName(QStringLiteral("kerfBox"));
-  kerf_->setRange(0.0, 100.0);
-  kerf_->setDecimals(3);
-  kerf_->setSingleStep(0.1);
-  kerf_->setSuffix(QStringLiteral(" mm"));
-  direction_ = new QComboBox(this);
-  direction_->setObjectName(QStringLiteral("directionBox"));
-  for (const Direction d : kDirections) direction_->addItem(Text(ToText(d)));
-  cut->addWidget(new QLabel(QStringLiteral("Kerf"), this));
-  cut->addWidget(kerf_);
-  cut->addWidget(new QLabel(QStringLiteral("Direction"), this));
-  cut->addWidget(direction_, 1);
-  layout->addLayout(cut);
-  connect(kerf_, &QDoubleSpinBox::editingFinished, this, &LayersPanel::CutEdited);
-  connect(direction_, &QComboBox::currentIndexChanged, this, &LayersPanel::CutEdited);
+  auto* cutBox = new QGroupBox(QStringLiteral("Cut settings"), this);
+  cutBox->setObjectName(QStringLiteral("cutSettings"));
+  auto* cut = new QGridLayout(cutBox);
+  cut->setContentsMargins(4, 4, 4, 4);
+  const std::vector<CutSetting>& settings = CutSettings();
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const CutSetting& setting = settings[i];
+    QWidget* field = nullptr;
+    if (setting.number != nullptr) {
+      auto* box = new QDoubleSpinBox(cutBox);
+      box->setLocale(QLocale::c());
+      box->setRange(-kCutLargest, kCutLargest);
+      box->setDecimals(kCutDecimals);
+      box->setSingleStep(0.1);
+      box->setSuffix(QString::fromLatin1(setting.unit));
+      box->setKeyboardTracking(false);
+      connect(box, &QDoubleSpinBox::editingFinished, this, &LayersPanel::CutEdited);
+      field = box;
+    } else if (setting.count != nullptr) {
+      auto* box = new QSpinBox(cutBox);
+      box->setRange(-1000, 1000);
+      box->setKeyboardTracking(false);
+      connect(box, &QSpinBox::editingFinished, this, &LayersPanel::CutEdited);
+      field = box;
+    } else {
+      auto* box = new QComboBox(cutBox);
+      for (const std::string_view word : setting.words) box->addItem(Text(word));
+      connect(box, &QComboBox::currentIndexChanged, this, &LayersPanel::CutEdited);
+      field = box;
+    }
+    field->setObjectName(Text(setting.key));
+    field->setEnabled(false);
+    auto* label = new QLabel(QString::fromLatin1(setting.label), cutBox);
+    label->setBuddy(field);
+    cutFields_.push_back(field);
+    cutLabels_.push_back(label);
+  }
+  cutGrid_ = cut;
+  cutMessage_ = new QLabel(cutBox);
+  cutMessage_->setObjectName(QStringLiteral("cutMessage"));
+  cutMessage_->setTextFormat(Qt::PlainText);
+  cutMessage_->setWordWrap(true);
+  cutMessage_->setStyleSheet(QStringLiteral("color: #b00000"));
+  cutMessage_->hide();
+  FitCut(0);
+  layout->addWidget(cutBox);
   auto* buttons = new QHBoxLayout;
   save_ = new QPushButton(QStringLiteral("Save profile as..."), this);
   save_->setObjectName(QStringLiteral("saveProfileButton"));
@@ -135,8 +222,98 @@ LayersPanel::LayersPanel(QWidget* parent) : QWidget(parent) {
   connect(save_, &QPushButton::clicked, this, &LayersPanel::AskAndSave);
   title_->setText(QStringLiteral("No drawing"));
   save_->setEnabled(false);
-  kerf_->setEnabled(false);
-  direction_->setEnabled(false);
+}
+
+void LayersPanel::FitCut(int width) {
+  int label = 0;
+  int field = 0;
+  for (std::size_t i = 0; i < cutFields_.size(); ++i) {
+    label = std::max(label, cutLabels_[i]->sizeHint().width());
+    field = std::max(field, cutFields_[i]->sizeHint().width());
+  }
+  const int spacing = std::max(cutGrid_->horizontalSpacing(), 0);
+  const QMargins around = cutGrid_->contentsMargins() + contentsMargins();
+  const int one = label + field + spacing + around.left() + around.right() + 8;
+  const int two = one + label + field + 2 * spacing;
+  // Two a row keeps the panel short beside the G-code, where there is the
+  // width for it; in the narrowest dock each label stands over its box (0).
+  const int columns = width >= two ? 2 : width >= one ? 1 : 0;
+  if (columns == cutColumns_) return;
+  cutColumns_ = columns;
+  for (std::size_t i = 0; i < cutFields_.size(); ++i) {
+    cutGrid_->removeWidget(cutLabels_[i]);
+    cutGrid_->removeWidget(cutFields_[i]);
+  }
+  cutGrid_->removeWidget(cutMessage_);
+  for (int c = 0; c < 4; ++c) cutGrid_->setColumnStretch(c, 0);
+  const int count = static_cast<int>(cutFields_.size());
+  if (columns == 0) {
+    for (int i = 0; i < count; ++i) {
+      cutGrid_->addWidget(cutLabels_[static_cast<std::size_t>(i)], 2 * i, 0);
+      cutGrid_->addWidget(cutFields_[static_cast<std::size_t>(i)], 2 * i + 1, 0);
+    }
+    cutGrid_->setColumnStretch(0, 1);
+    cutGrid_->addWidget(cutMessage_, 2 * count, 0);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int row = i / columns;
+    const int column = i % columns * 2;
+    cutGrid_->addWidget(cutLabels_[static_cast<std::size_t>(i)], row, column);
+    cutGrid_->addWidget(cutFields_[static_cast<std::size_t>(i)], row, column + 1);
+  }
+  for (int c = 1; c < 2 * columns; c += 2) cutGrid_->setColumnStretch(c, 1);
+  cutGrid_->addWidget(cutMessage_, (count + columns - 1) / columns, 0, 1, 2 * columns);
+}
+
+bool LayersPanel::event(QEvent* event) {
+  if (event->type() == QEvent::ParentAboutToChange && parentWidget() != nullptr) {
+    parentWidget()->removeEventFilter(this);
+  } else if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) {
+    parentWidget()->installEventFilter(this);
+    FitCut(parentWidget()->width());
+  } else if (event->type() == QEvent::Resize && parentWidget() == nullptr) {
+    FitCut(width());
+  }
+  return QWidget::event(event);
+}
+
+bool LayersPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) FitCut(parentWidget()->width());
+  return QWidget::eventFilter(watched, event);
+}
+
+QWidget* LayersPanel::cutField(std::string_view key) const {
+  const std::vector<CutSetting>& settings = CutSettings();
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    if (settings[i].key == key) return cutFields_[i];
+  }
+  return nullptr;
+}
+
+QDoubleSpinBox* LayersPanel::kerfBox() const { return qobject_cast<QDoubleSpinBox*>(cutField("cut.kerf")); }
+
+QComboBox* LayersPanel::directionBox() const { return qobject_cast<QComboBox*>(cutField("path.direction")); }
+
+void LayersPanel::ShowCut() {
+  const bool wasFilling = std::exchange(filling_, true);
+  const std::vector<CutSetting>& settings = CutSettings();
+  const bool z = profile_.toolMode == ToolMode::ZHeights;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const CutSetting& setting = settings[i];
+    QWidget* field = cutFields_[i];
+    if (setting.number != nullptr) {
+      static_cast<QDoubleSpinBox*>(field)->setValue(profile_.*setting.number);
+    } else if (setting.count != nullptr) {
+      static_cast<QSpinBox*>(field)->setValue(profile_.*setting.count);
+    } else {
+      static_cast<QComboBox*>(field)->setCurrentText(Text(setting.word(profile_)));
+    }
+    field->setEnabled(!layers_.empty());
+    field->setVisible(z || !setting.zOnly);
+    cutLabels_[i]->setVisible(z || !setting.zOnly);
+  }
+  filling_ = wasFilling;
 }
 
 void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& profile, const std::string& base) {
@@ -188,30 +365,67 @@ void LayersPanel::Show(const std::vector<LayerSummary>& layers, const Profile& p
     connect(power, &QDoubleSpinBox::editingFinished, this, [this, row] { RowEdited(row); });
   }
   table_->resizeColumnsToContents();
+  // The cut settings below never squeeze the table past a few rows: the panel scrolls instead.
+  const int rows = std::min(table_->rowCount(), 3);
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + rows * table_->verticalHeader()->defaultSectionSize() +
+                           2 * table_->frameWidth() + table_->horizontalScrollBar()->sizeHint().height());
   title_->setText(QStringLiteral("Layers as profile %1 works them").arg(QString::fromStdString(profile.name)));
   save_->setEnabled(true);
-  kerf_->setValue(profile.kerf);
-  direction_->setCurrentIndex(DirectionIndex(profile.direction));
-  kerf_->setEnabled(true);
-  direction_->setEnabled(true);
+  cutMessage_->hide();
+  ShowCut();
   filling_ = false;
 }
 
 void LayersPanel::EditCut(double kerf, Direction direction) {
   filling_ = true;
-  kerf_->setValue(kerf);
-  direction_->setCurrentIndex(DirectionIndex(direction));
+  kerfBox()->setValue(kerf);
+  directionBox()->setCurrentText(Text(ToText(direction)));
   filling_ = false;
   CutEdited();
 }
 
 void LayersPanel::CutEdited() {
   if (filling_ || layers_.empty()) return;
-  const double kerf = kerf_->value();
-  const Direction direction = kDirections[std::clamp(direction_->currentIndex(), 0, 4)];
-  if (kerf == profile_.kerf && direction == profile_.direction) return;
-  profile_.kerf = kerf;
-  profile_.direction = direction;
+  // Each box that differs from the profile is one setting; all applied at once.
+  std::vector<std::string> changed;
+  const std::vector<CutSetting>& settings = CutSettings();
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const CutSetting& setting = settings[i];
+    const QWidget* field = cutFields_[i];
+    std::string value;
+    if (setting.number != nullptr) {
+      const double shown = static_cast<const QDoubleSpinBox*>(field)->value();
+      // The box keeps fewer decimals than the profile may have.
+      if (std::abs(shown - profile_.*setting.number) < 0.5 * std::pow(10.0, -kCutDecimals)) continue;
+      value = NumberText(shown);
+    } else if (setting.count != nullptr) {
+      const int shown = static_cast<const QSpinBox*>(field)->value();
+      if (shown == profile_.*setting.count) continue;
+      value = std::to_string(shown);
+    } else {
+      const QString shown = static_cast<const QComboBox*>(field)->currentText();
+      if (shown == Text(setting.word(profile_))) continue;
+      value = shown.toStdString();
+    }
+    changed.push_back(std::string(setting.key) + "=" + value);
+  }
+  if (changed.empty()) return;
+  ProfileResult edited = ApplySettings(profile_, changed);
+  if (!edited.profile) {
+    QString why;
+    for (const ProfileError& error : edited.errors) {
+      if (!why.isEmpty()) why += QLatin1Char('\n');
+      why += DecodePath(error.message);
+    }
+    cutMessage_->setText(why);
+    cutMessage_->show();
+    ShowCut();
+    return;
+  }
+  cutMessage_->hide();
+  cutMessage_->clear();
+  profile_ = std::move(*edited.profile);
+  ShowCut();
   emit ProfileEdited(profile_);
 }
 

@@ -312,6 +312,7 @@ bool ListWindow::UseProfile(const std::string& choice, bool boxLater) {
     return false;
   }
   profile_ = *found.profile;
+  loadedProfile_ = profile_;
   chosenProfile_ = profile_;
   platform_.SetBoxLines(profile_.entities == EntitySet::All);
   profileChoice_ = choice;
@@ -326,7 +327,9 @@ void ListWindow::ShowProfile() {
   // A profile from a file is named by its path; the file name is enough here.
   const bool fromFile = profile.name.find('/') != std::string::npos;
   const QString name = fromFile ? QFileInfo(DecodePath(profile.name)).fileName() : QString::fromStdString(profile.name);
-  profileLabel->setText(QStringLiteral("Profile: ") + name);
+  // Edits in the layers panel make a profile that is no longer the file's.
+  const QString edited = profile != loadedProfile_ ? QStringLiteral(" (edited)") : QString();
+  profileLabel->setText(QStringLiteral("Profile: ") + name + edited);
   profileLabel->setToolTip(profile.source.empty() ? QStringLiteral("built in") : PlainTip(DecodePath(profile.source)));
 }
 

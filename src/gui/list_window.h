@@ -168,6 +168,7 @@ class ListWindow : public QWidget {
   std::string shownDrawing_;
   std::uint64_t unknownToClassic_ = 0;
   Profile profile_ = ClassicProfile();
+  Profile loadedProfile_ = ClassicProfile();  // as chosen, before the layers panel's edits
   std::optional<Profile> chosenProfile_;
   QStringList recent_;
   std::string profileChoice_ = "classic";

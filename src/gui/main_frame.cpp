@@ -52,6 +52,13 @@ QString DroppedDrawing(const QMimeData* mime) {
   return QFileInfo(path).suffix().compare(QStringLiteral("dxf"), Qt::CaseInsensitive) == 0 ? path : QString();
 }
 
+// A panel that scrolls rather than asking for width: the G-code it shares
+// a dock's width with decides it, and the window keeps the size it is given.
+class NarrowScroll : public QScrollArea {
+ public:
+  QSize sizeHint() const override { return {minimumSizeHint().width(), QScrollArea::sizeHint().height()}; }
+};
+
 }  // namespace
 
 MainFrame::MainFrame(ListWindow* client) : client_(client) {
@@ -142,7 +149,7 @@ MainFrame::MainFrame(ListWindow* client) : client_(client) {
   layersDock_ = new QDockWidget(QStringLiteral("Layers"), this);
   layersDock_->setObjectName(QStringLiteral("layersDock"));
   // Scrolled rather than widening the window past a small screen.
-  auto* layersScroll = new QScrollArea;
+  auto* layersScroll = new NarrowScroll;
   layersScroll->setWidget(layers_);
   layersScroll->setWidgetResizable(true);
   layersScroll->setFrameShape(QFrame::NoFrame);
@@ -270,7 +277,12 @@ void MainFrame::ShowPicture() {
                        [this](const std::string& text) { return client_->Shown(text); });
   if (!dock_->isHidden() || client_->picture() == nullptr) return;
   dock_->show();
-  if (dock_->isFloating()) return;
+  if (dock_->isFloating()) {
+    // The window keeps its size; the program and the layers come all the same.
+    for (QDockWidget* dock : {layersDock_, gcodeDock_}) dock->show();
+    gcodeDock_->raise();
+    return;
+  }
   // The dialog keeps its width: the window grows by the docks, which take the rest.
   int wanted = dialogWidth_ + drawing_->sizeHint().width() + gcode_->sizeHint().width();
   if (screen() != nullptr) {

@@ -349,6 +349,38 @@ class DrawingViewTest : public QObject {
              QStringLiteral("**ERROR** Block not found: MISSING_LOGO"));
   }
 
+  // The view shows when it has the keyboard, and only then: a frame in
+  // the highlight colour along its edges, drawn over the picture.
+  void focusFrame() {
+    TestWindow w;
+    QVERIFY(Show(w));
+    QVERIFY(OpenPlate(w));
+    w.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.frame.get()));
+    DrawingView* view = w.frame->drawing()->view();
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    const auto framed = [view, highlight] {
+      const QImage image = Grab(view);
+      const int wide = image.width();
+      const int high = image.height();
+      for (const QPoint at : {QPoint(0, high / 2), QPoint(1, high / 3), QPoint(wide - 1, high / 2), QPoint(wide / 2, 0), QPoint(wide / 3, high - 2)}) {
+        if (image.pixelColor(at) != highlight) return false;
+      }
+      return true;
+    };
+    w.list->LogList->setFocus();
+    QTRY_VERIFY(!view->hasFocus());
+    QVERIFY(!framed());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY(view->hasFocus());
+    QVERIFY(framed());
+    // Inside the frame the picture is as before: the white of the drawing's ground.
+    QCOMPARE(Grab(view).pixelColor(3, view->height() / 2), QColor(Qt::white));
+    w.list->LogList->setFocus();
+    QTRY_VERIFY(!view->hasFocus());
+    QVERIFY(!framed());
+  }
+
   void wheelPanAndFit() {
     TestWindow w;
     QVERIFY(Show(w));

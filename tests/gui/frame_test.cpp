@@ -412,6 +412,36 @@ class FrameTest : public QObject {
     QCOMPARE(w.frame->drawingDock()->width(), dock);
   }
 
+  // The Drawing panel floated in the last run floats again at the first
+  // picture, and the G-code and Layers panels still come beside the dialog.
+  void floatingDrawingBringsTheOtherPanels() {
+    {
+      TestWindow w;
+      w.frame->resize(1100, 700);
+      w.frame->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+      w.list->OpenFile(WriteFile(*dir_, "part.dxf", CleanDxf()));
+      QVERIFY(w.Idle());
+      QTRY_VERIFY(w.frame->gcodeDock()->isVisible());
+      w.frame->drawingDock()->setFloating(true);
+      QVERIFY(w.frame->close());
+    }
+    TestWindow w;
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    QVERIFY(!w.frame->gcodeDock()->isVisible());
+    w.list->OpenFile(WriteFile(*dir_, "part.dxf", CleanDxf()));
+    QVERIFY(w.Idle());
+    QTRY_VERIFY(w.frame->drawingDock()->isVisible());
+    QVERIFY(w.frame->drawingDock()->isFloating());
+    QTRY_VERIFY(w.frame->gcodeDock()->isVisible());
+    QVERIFY(!w.frame->gcodeDock()->isFloating());
+    QVERIFY(w.frame->gcode()->isVisible());
+    QCOMPARE(w.frame->gcode()->lines()->model()->rowCount() > 0, true);
+    QVERIFY(!w.frame->layersDock()->isHidden());
+    QCOMPARE(w.frame->size(), QSize(1100, 700));
+  }
+
   // Closed, the panel comes back from the View menu.
   void viewMenuShowsThePanel() {
     TestWindow w;

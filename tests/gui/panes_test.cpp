@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -382,6 +385,27 @@ class PanesTest : public QObject {
       // Never farther out than the whole drawing.
       QVERIFY(view->scale() >= view->fittedScale() * (1 - 1e-9));
     }
+    // A click on a marker alone in the view goes there as the list does, and selects its row.
+    struct Marker {
+      int row;
+      PathPoint place;
+      PathPoint near;  // nearest geometry
+      double zoom;     // about the place before the click: enough to part it from its neighbours
+    };
+    const Marker markers[] = {{1, {10, 5}, {10, 10}, 8.0}, {2, {500, 250}, {10, 10}, 1.0}};
+    for (const Marker& m : markers) {
+      const auto trace = qScopeGuard([&] { if (QTest::currentTestFailed()) qInfo() << "marker of row" << m.row; });
+      view->Fit();
+      view->ZoomAt(view->ToScreen({m.place.x + 10, m.place.y + 10}), m.zoom);
+      list->setCurrentRow(0);
+      Grab(view);  // painted: the markers' places as drawn
+      QVERIFY(!view->ClusterAt(view->ToScreen(m.place)).has_value());
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->ToScreen(m.place).toPoint());
+      const QPointF at = view->ToScreen(m.place);
+      QVERIFY(std::abs(at.x() - 0.5 * view->width()) < 1.0 && std::abs(at.y() - 0.5 * view->height()) < 1.0);
+      QVERIFY(Shown(view).contains(QPointF(m.near.x, m.near.y)));
+      QCOMPARE(list->currentRow(), m.row);
+    }
     // The square's own lines show in the zoomed view of the first problem.
     view->Fit();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
@@ -544,7 +568,7 @@ class PanesTest : public QObject {
     QCoreApplication::processEvents();
     const QString path = QStringLiteral(GUI_TEST_OUT_DIR "/window-panes.png");
     QVERIFY(w.frame->grab().save(path, "PNG"));
-    qInfo("window picture: %s", qPrintable(path));
+    qInfo("window picture: %s %dx%d", qPrintable(path), w.frame->width(), w.frame->height());
     w.frame->layersDock()->raise();
     QCoreApplication::processEvents();
     const QString layers = QStringLiteral(GUI_TEST_OUT_DIR "/window-layers.png");
@@ -606,6 +630,256 @@ class PanesTest : public QObject {
                             end);
     QCOMPARE(layers->kerfBox()->value(), 2.0);
     QCOMPARE(w.list->profile().kerf, 2.0);
+  }
+
+  // The workbench at 1280 x 800: the plate under grbl with lead-ins and
+  // tabs set in the layers panel, the G-code beside the picture and the
+  // layers under it. The window keeps the size asked for. With
+  // DXFCUT_SCREENSHOT_DIR set the picture goes there (the README's).
+  void workbenchScreenshot() {
+    TestWindow w;
+    w.frame->resize(1280, 800);
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    w.list->OpenFile(EXAMPLES_DIR "/plate.dxf");
+    QVERIFY(w.Idle());
+    QVERIFY(QTest::qWaitFor([&w] { return w.frame->gcode()->isVisible(); }));
+    w.frame->splitDockWidget(w.frame->gcodeDock(), w.frame->layersDock(), Qt::Vertical);
+    w.frame->layersDock()->show();
+    LayersPanel* layers = w.frame->layers();
+    qobject_cast<QDoubleSpinBox*>(layers->cutField("cut.lead_in"))->setValue(3.0);
+    qobject_cast<QSpinBox*>(layers->cutField("cut.tabs"))->setValue(4);
+    QMetaObject::invokeMethod(layers->cutField("cut.tabs"), "editingFinished");
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->profile().leadIn, 3.0);
+    QCOMPARE(w.list->profile().tabs, 4);
+    GcodePane* pane = w.frame->gcode();
+    pane->SelectLine(pane->LineOfPath(pane->slider()->maximum() / 3));
+    // As the operator would drag the panels' edges: the log narrower, the settings in full.
+    w.frame->resizeDocks({w.frame->drawingDock(), w.frame->gcodeDock()}, {400, 520}, Qt::Horizontal);
+    w.frame->resizeDocks({w.frame->gcodeDock(), w.frame->layersDock()}, {260, 480}, Qt::Vertical);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.frame->size(), QSize(1280, 800));
+    const QList<QWidget*> shown{w.list->LogList, w.frame->drawing()->view(), pane, layers->table(),
+                                layers->cutField("cut.lead_in")};
+    for (QWidget* widget : shown) QVERIFY2(widget->isVisible(), widget->metaObject()->className());
+    const QByteArray asked = qgetenv("DXFCUT_SCREENSHOT_DIR");
+    const QString dir = asked.isEmpty() ? QStringLiteral(GUI_TEST_OUT_DIR) : QString::fromLocal8Bit(asked);
+    const QString path = dir + QStringLiteral("/window-workbench.png");
+    QVERIFY(w.frame->grab().save(path, "PNG"));
+    qInfo("window picture: %s", qPrintable(path));
+  }
+
+  // A tool that moves in Z is offered its depth of each pass and its tabs'
+  // top; a depth typed in cuts a 10 mm square in two passes, 0.5 mm and
+  // then at cut_z, the tool going down at the start of each.
+  void zSettingsForAToolThatMovesInZ() {
+    QTemporaryDir dir;
+    TestWindow w;
+    QVERIFY(Show(w));
+    const std::string zTool = WriteFile(dir, "router.toml",
+                                        "base = \"grbl\"\n[tool]\nmode = \"z\"\nsafe_z = 5.0\ncut_z = -1.0\n"
+                                        "plunge_feed = 100.0\n");
+    QVERIFY(w.list->SwitchProfile(zTool));
+    const std::string square = DxfText()
+                                   .Section("ENTITIES")
+                                   .Line("1", "0", "0", "10", "0")
+                                   .Line("1", "10", "0", "10", "10")
+                                   .Line("1", "10", "10", "0", "10")
+                                   .Line("1", "0", "10", "0", "0")
+                                   .EndSec()
+                                   .Eof();
+    w.list->OpenFile(WriteFile(dir, "square.dxf", square));
+    QVERIFY(w.Idle());
+    LayersPanel* layers = w.frame->layers();
+    QVERIFY(!layers->cutField("cut.tab_z")->isHidden());
+    auto* depth = qobject_cast<QDoubleSpinBox*>(layers->cutField("tool.depth_per_pass"));
+    QVERIFY(depth != nullptr && !depth->isHidden());
+    depth->selectAll();
+    QTest::keyClicks(depth, QStringLiteral("0.5"));
+    QTest::keyClick(depth, Qt::Key_Return);
+    QVERIFY(w.Idle());
+    QAbstractItemModel* model = w.frame->gcode()->lines()->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
+    const QStringList pass{"G1 X10 Y0 F1000", "G1 X10 Y10", "G1 X0 Y10", "G1 X0 Y0"};
+    QCOMPARE(shown, QStringList({"G21", "G17 G90 G94", "G0 Z5", "M3 S1000", "G1 Z-0.5 F100"}) + pass +
+                        QStringList({"G1 Z-1 F100"}) + pass + QStringList({"G0 Z5", "M5", "M2"}));
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: router.toml (edited)"));
+    // Back to the value of the file: no longer edited.
+    depth->selectAll();
+    QTest::keyClicks(depth, QStringLiteral("0"));
+    QTest::keyClick(depth, Qt::Key_Return);
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: router.toml"));
+  }
+
+  // In a narrow dock the cut settings stand one a row, each box whole in
+  // the width the panel has; in a wide one two a row; in the narrowest each
+  // label over its box.
+  void cutSettingsFitTheWidth() {
+    QScrollArea area;
+    auto* panel = new LayersPanel;
+    area.setWidget(panel);
+    area.setWidgetResizable(true);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    struct Case {
+      int width;
+      int columns;
+    };
+    for (const Case c : {Case{300, 1}, Case{1000, 2}, Case{160, 0}, Case{320, 1}}) {
+      area.resize(c.width, 900);
+      QCoreApplication::processEvents();
+      QVERIFY2(panel->cutColumns() == c.columns, qPrintable(QString::number(c.width)));
+      for (const char* key : {"cut.kerf", "cut.compensation", "path.direction", "cut.small_hole_feed"}) {
+        QWidget* field = panel->cutField(key);
+        const QRect shown(field->mapTo(area.viewport(), QPoint(0, 0)), field->size());
+        // Whole across: the panel may scroll down, never sideways.
+        QVERIFY2(shown.left() >= 0 && shown.right() < area.viewport()->width(), key);
+      }
+    }
+  }
+
+  // Lead-ins and tabs typed into the panel's boxes convert a 40 mm square
+  // again under grbl: an arc of 2 mm onto its corner from outside, and two
+  // tabs of 5 mm half way round each other, the tool off over each. Save
+  // writes that program, as the command line's --set does; a value the
+  // profile reader refuses leaves the profile as it was and says why in the
+  // reader's words; the profile saved by name reads back with the settings.
+  void leadsAndTabsTypedConvertAgainAndSave() {
+    QTemporaryDir dir;
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] {
+      if (oldConfig.isEmpty()) {
+        qunsetenv("XDG_CONFIG_HOME");
+      } else {
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+      }
+    });
+    TestWindow w;
+    QVERIFY(Show(w));
+    w.platform.profileAnswers = {"grbl"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    const std::string square = DxfText()
+                                   .Section("ENTITIES")
+                                   .Line("1", "0", "0", "40", "0")
+                                   .Line("1", "40", "0", "40", "40")
+                                   .Line("1", "40", "40", "0", "40")
+                                   .Line("1", "0", "40", "0", "0")
+                                   .EndSec()
+                                   .Eof();
+    const std::string drawing = WriteFile(dir, "square.dxf", square);
+    w.list->OpenFile(drawing);
+    QVERIFY(w.Idle());
+    LayersPanel* layers = w.frame->layers();
+    auto* leadIn = qobject_cast<QDoubleSpinBox*>(layers->cutField("cut.lead_in"));
+    auto* tabs = qobject_cast<QSpinBox*>(layers->cutField("cut.tabs"));
+    QVERIFY(leadIn != nullptr && tabs != nullptr);
+    QCOMPARE(leadIn->value(), 0.0);
+    QCOMPARE(tabs->value(), 0);
+    // grbl's tool does not move in Z: its Z settings are not offered.
+    QVERIFY(layers->cutField("cut.tab_z")->isHidden());
+    QVERIFY(layers->cutField("tool.depth_per_pass")->isHidden());
+    QVERIFY(!layers->cutField("cut.tab_width")->isHidden());
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl"));
+
+    const auto type = [](QAbstractSpinBox* box, const char* text) {
+      box->selectAll();
+      QTest::keyClicks(box, QString::fromLatin1(text));
+      QTest::keyClick(box, Qt::Key_Return);
+    };
+    type(leadIn, "2");
+    QVERIFY(w.Idle());
+    type(tabs, "2");
+    QVERIFY(w.Idle());
+    const QStringList expected{"G21", "G17 G90 G94", "G0 X-2 Y-2", "M3 S1000", "G2 X0 Y0 I2 J0 F1000",
+                               "G1 X35 Y0", "M5", "G0 X40 Y0", "M3 S1000", "G1 X40 Y40", "G1 X5 Y40", "M5",
+                               "G0 X0 Y40", "M3 S1000", "G1 X0 Y0", "M5", "M2"};
+    QAbstractItemModel* model = w.frame->gcode()->lines()->model();
+    const auto program = [model] {
+      QStringList lines;
+      for (int row = 0; row < model->rowCount(); ++row) lines << model->index(row, 0).data().toString();
+      return lines;
+    };
+    QCOMPARE(program(), expected);
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: grbl (edited)"));
+    w.list->CmSave();
+    QVERIFY(w.Idle());
+    const auto bytesOf = [](const std::string& path) {
+      std::ifstream file(path, std::ios::binary);
+      std::stringstream bytes;
+      bytes << file.rdbuf();
+      return bytes.str();
+    };
+    const std::string saved = bytesOf(EncodePath(dir.path()) + "/square.nc");
+    QCOMPARE(QString::fromStdString(saved), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.start(QStringLiteral(DXFCUT_CLI),
+              {QStringLiteral("--profile"), QStringLiteral("grbl"), QStringLiteral("--set"), QStringLiteral("cut.lead_in=2"),
+               QStringLiteral("--set"), QStringLiteral("cut.tabs=2"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+               QStringLiteral("cli.nc"), QString::fromStdString(drawing)});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(bytesOf(EncodePath(dir.path()) + "/cli.nc"), saved);
+
+    struct Refused {
+      const char* key;
+      const char* typed;
+      QString why;
+    };
+    const Refused refusals[] = {
+        {"cut.lead_in", "-1", QStringLiteral("[cut] lead_in must be a number from 0 to 1000 (mm), not -1")},
+        {"cut.tabs", "101", QStringLiteral("[cut] tabs must be an integer from 0 to 100, not 101")},
+        // A rule over two keys, which only the reader knows.
+        {"cut.compensation", "controller",
+         QStringLiteral("[cut] compensation = \"controller\" needs a controller that offsets the tool itself "
+                        "([output] cutter_compensation = true); this one does not")},
+    };
+    const Profile edited = w.list->profile();
+    for (const Refused& r : refusals) {
+      QWidget* field = layers->cutField(r.key);
+      if (auto* choice = qobject_cast<QComboBox*>(field)) {
+        choice->setCurrentText(QString::fromLatin1(r.typed));
+      } else {
+        type(qobject_cast<QAbstractSpinBox*>(field), r.typed);
+      }
+      QVERIFY2(!w.list->Busy(), r.key);
+      QVERIFY2(layers->cutMessage()->text() == r.why, qPrintable(r.key + (": " + layers->cutMessage()->text())));
+      QVERIFY2(!layers->cutMessage()->isHidden(), r.key);
+      QVERIFY2(layers->profile() == edited, r.key);
+      QVERIFY2(w.list->profile() == edited, r.key);
+    }
+    // The boxes show the profile in force again, and the message goes with the next edit taken.
+    QCOMPARE(leadIn->value(), 2.0);
+    QCOMPARE(tabs->value(), 2);
+    QCOMPARE(qobject_cast<QComboBox*>(layers->cutField("cut.compensation"))->currentText(), QStringLiteral("offset"));
+    type(qobject_cast<QAbstractSpinBox*>(layers->cutField("cut.tab_width")), "6");
+    QVERIFY(w.Idle());
+    QVERIFY(layers->cutMessage()->isHidden());
+    QCOMPARE(w.list->profile().tabWidth, 6.0);
+
+    std::string why;
+    const std::optional<std::string> path = layers->SaveProfileAs("leads", &why);
+    QVERIFY2(path.has_value(), why.c_str());
+    const std::string text = bytesOf(*path);
+    for (const char* line : {"\nlead_in = 2.0\n", "\ntabs = 2\n", "\ntab_width = 6.0\n"}) {
+      QVERIFY2(text.find(line) != std::string::npos, line);
+    }
+    w.platform.profileAnswers = {"leads"};
+    w.frame->Action(CM_FILEPROFILE)->trigger();
+    QVERIFY(w.Idle());
+    QCOMPARE(w.list->profileLabel->text(), QStringLiteral("Profile: leads"));
+    QCOMPARE(w.list->profile().leadIn, 2.0);
+    QCOMPARE(w.list->profile().tabs, 2);
+    QCOMPARE(w.list->profile().tabWidth, 6.0);
+    QCOMPARE(leadIn->value(), 2.0);
+    QCOMPARE(tabs->value(), 2);
   }
 
  private:
