@@ -276,12 +276,22 @@ TEST_P(SignalDuringSave, LeavesARunLogEndingAtAWholeLineAsFarAsTheProgramGot) {
     }
     kill(pid, SIGCONT);
   };
-  const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "big.dxf"}, dir.path(), options);
-  ASSERT_TRUE(signalled) << "the save did not get far: " << run.err;
-  ASSERT_EQ(run.signal, c.signal) << "exit status " << run.exitStatus << "\n" << run.err;
-  ASSERT_GT(movesOnDisk, 0u);
-
-  const std::string log = ReadFileBytes(dir / "log.txt");
+  std::string log;
+  // The stop may fall just after the log's buffer was written out, before a
+  // whole line is in it again: then there is nothing left to write, and the
+  // run is made once more. Without the handler no run would ever show more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    signalled = false;
+    std::error_code ignored;
+    fs::remove(dir / "log.txt", ignored);
+    fs::remove(dir / "out.txt", ignored);
+    const CliRun run = RunDxfcut({"--log", "log.txt", "-o", "out.txt", "big.dxf"}, dir.path(), options);
+    ASSERT_TRUE(signalled) << "the save did not get far: " << run.err;
+    ASSERT_EQ(run.signal, c.signal) << "exit status " << run.exitStatus << "\n" << run.err;
+    ASSERT_GT(movesOnDisk, 0u);
+    log = ReadFileBytes(dir / "log.txt");
+    if (log.size() > logAtStop) break;
+  }
   EXPECT_GT(log.size(), logAtStop) << "the lines still buffered were lost";
   ASSERT_TRUE(log.ends_with("\r\n")) << "ends in: " << log.substr(log.size() - std::min<std::size_t>(log.size(), 40));
   const std::size_t save = log.find("\r\nSave to out.txt\r\n");
