@@ -99,7 +99,11 @@ TEST_F(ProfileCli, BundledProfilesOnTheExamples) {
 // profiles of a laser and a plasma table: the obround moved out by half the
 // kerf, 0.075 mm (radius 12.775) and 0.75 mm (radius 13.45); the laser's
 // air on and off around the program; the torch's pierce after each M3, its
-// outline clockwise.
+// outline clockwise. The laser comes 1 mm square onto the obround's bottom,
+// from 25.4/24.325 below it. The torch's 4 mm arc would cross the line that
+// ends at the obround, so it joins 4 mm along, at 29.4/24.65, from
+// 33.4/20.65 about 29.4/20.65; the contour ends there and arcs 2 mm off,
+// about 29.4/22.65 to 27.4/22.65.
 TEST_F(ProfileCli, LaserAndPlasmaProfilesOnTheSlot) {
   const struct {
     const char* profile;

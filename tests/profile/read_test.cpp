@@ -115,6 +115,8 @@ Profile ExpectedLaser() {
   p.kerf = 0.15;
   p.tabs = 0;
   p.tabWidth = 0.5;
+  p.leadIn = 1;
+  p.leadKind = LeadKind::Line;
   return p;
 }
 
@@ -129,10 +131,13 @@ Profile ExpectedRouter() {
   p.depthPerPass = 2;
   p.plungeFeed = 300;
   p.direction = Direction::Climb;
+  p.start = StartRule::LongEdge;
   p.kerf = 3.175;
   p.tabs = 4;
   p.tabWidth = 8;
   p.tabZ = -4.5;
+  p.leadIn = 3;
+  p.leadKind = LeadKind::Arc;
   p.zRate = 500;
   return p;
 }
@@ -142,8 +147,14 @@ Profile ExpectedTorch() {
   p.defaultFeed = 2000;
   p.toolOn = {"M3 S1"};
   p.direction = Direction::Climb;
+  p.start = StartRule::Corner;
   p.kerf = 1.5;
   p.pierceDelay = 0.5;
+  p.leadIn = 4;
+  p.leadOut = 2;
+  p.leadKind = LeadKind::Arc;
+  p.smallHole = 25;
+  p.smallHoleFeed = 60;
   return p;
 }
 
