@@ -137,6 +137,28 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
   }
 }
 
+// The listing on the screen and in the run log names the start the rule
+// moved the contour to, where the cut begins, not the vertex nearest the tool.
+TEST_F(LeadsCli, TheContourListingNamesTheStartCut) {
+  Write("notched.dxf", Notched());
+  const struct {
+    const char* rule;
+    const char* line;
+  } cases[] = {
+      {"path.start=corner", "Contour 1: 5 pieces, closed, from 20.0/10.0"},
+      {"path.start=long-edge", "Contour 1: 5 pieces, closed, from 10.0/0.0"},
+      {"path.start=nearest", "Contour 1: 5 pieces, closed, from 0.0/0.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const CliRun run = Run({"--profile", "grbl", "--set", c.rule, "--log", "run.log", "-o", "notched.nc", "notched.dxf"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("\n") + c.line + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(ReadFileBytes(dir_ / "run.log").find(std::string("\r\n") + c.line + "\r\n"),
+              std::string::npos);
+  }
+}
+
 // The tool goes down where the lead-in starts, off the part, not on its edge.
 TEST_F(LeadsCli, TheToolPlungesAtTheLeadInStart) {
   Write("plate.dxf", SquareWithHole());
