@@ -514,6 +514,7 @@ void AddLeadSteps(Drawing& drawing, const std::vector<Segment>& closed, const En
     steps.push_back(step);
   }
   steps.push_back(AddPathStep(drawing, like, Body(closed, fitted.at, rule.overcut), rule.overcut == 0.0));
+  contour.overcut = rule.overcut > 0.0 ? std::min(rule.overcut, Perimeter(closed)) : 0.0;
   if (fitted.out) {
     const PlanStep step = AddPathStep(drawing, like, {*fitted.out}, false);
     contour.leadOut = step.entity;
