@@ -57,6 +57,8 @@ LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const
     lead.leadOut = rule && rule->leadOut ? *rule->leadOut : cut.leadOut;
     lead.overcut = rule && rule->overcut ? *rule->overcut : cut.overcut;
     lead.smallHoles = !marks;
+    if (rule && rule->smallHole) lead.smallHole = *rule->smallHole;
+    if (rule && rule->smallHoleFeed) lead.smallHoleShare = *rule->smallHoleFeed / 100.0;
     lead.kind = rule && rule->leadKind ? *rule->leadKind : profile.leadKind;
     lead.kerf = kerfCut && i < kerfs.size() ? kerfs[i] : 0.0;
     options.byLayer.push_back(lead);
@@ -66,7 +68,7 @@ LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const
 
 bool AnyLeads(const LeadOptions& options) {
   return options.smallHole > 0.0 || std::any_of(options.byLayer.begin(), options.byLayer.end(), [](const LeadRule& r) {
-           return r.leadIn > 0.0 || r.leadOut > 0.0 || r.overcut > 0.0;
+           return r.leadIn > 0.0 || r.leadOut > 0.0 || r.overcut > 0.0 || (r.smallHoles && r.smallHole.value_or(0.0) > 0.0);
          });
 }
 

@@ -480,7 +480,7 @@ class ProfileReader {
     const Section rule{table, what};
     const std::size_t errors = errors_.size();
     CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "tabs", "pierce_delay", "depth_per_pass",
-                     "lead_in", "lead_out", "overcut", "lead_kind"});
+                     "lead_in", "lead_out", "overcut", "lead_kind", "small_hole", "small_hole_feed"});
     LayerRule read;
     if (table.get("op") != nullptr && table.get("use") != nullptr) {
       Error(node.source(), what + " takes op or use, not both");
@@ -520,6 +520,10 @@ class ProfileReader {
     LeadKind kind = LeadKind::Arc;
     ReadChoice(rule, "lead_kind", std::array{LeadKind::Arc, LeadKind::Line}, kind);
     if (table.get("lead_kind") != nullptr) read.leadKind = kind;
+    readLength("small_hole", read.smallHole);
+    double share = 100.0;
+    ReadNumber(rule, "small_hole_feed", "a number above 0 up to 100 (percent)", PercentRange, share);
+    if (table.get("small_hole_feed") != nullptr) read.smallHoleFeed = share;
     if (errors_.size() != errors) return std::nullopt;
     if (IsWorked(read.use) && table.get("feed") == nullptr) {
       Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");

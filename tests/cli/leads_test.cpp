@@ -73,6 +73,21 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
        {"cut.small_hole=4", "cut.small_hole_feed=50"},
        "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F500\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
        "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      {"a layer's own small holes",
+       "plate.dxf",
+       {"layers.CUT={feed=1000,small_hole=4,small_hole_feed=50}"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F500\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      {"a layer that takes none of [cut]'s small holes",
+       "plate.dxf",
+       {"cut.small_hole=4", "cut.small_hole_feed=50", "layers.CUT={feed=1000,small_hole=0}"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F1000\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      {"a layer's own share of the feed for [cut]'s small holes",
+       "plate.dxf",
+       {"cut.small_hole=4", "cut.small_hole_feed=50", "layers.CUT={feed=1000,small_hole_feed=25}"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F250\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
       {"a hole just too large to be small",
        "plate.dxf",
        {"cut.small_hole=3", "cut.small_hole_feed=50"},

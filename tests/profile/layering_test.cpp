@@ -128,7 +128,7 @@ TEST(ProfileToml, ReadsBackAsTheSameProfile) {
   }
   ProfileResult odd = LoadProfileText(
       "[layers]\ndefault = 800\n\"a \\\"b\\\"\" = { op = \"engrave\", feed = 1.5, power = 12.5, passes = 2 }\n"
-      "S = \"skip\"\nR = \"rapid\"\n[output]\nheader = [\"(x)\", \"G90\"]\n[drawing]\nhidden_layers = \"cut\"\n"
+      "S = \"skip\"\nR = \"rapid\"\nH = { feed = 900, small_hole = 12.5, small_hole_feed = 40 }\n[output]\nheader = [\"(x)\", \"G90\"]\n[drawing]\nhidden_layers = \"cut\"\n"
       "[machine]\narea = [600, 400.5]\nz_rate = 250\n"
       "[tool]\nmode = \"z\"\non_wait = 0.25\ndepth_per_pass = 0.3\n"
       "[cut]\npierce_delay = 1.125\ntabs = 3\ntab_width = 2.5\ntab_z = -0.75\n",

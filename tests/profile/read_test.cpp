@@ -345,7 +345,7 @@ const BadCase kBadCases[] = {
       "cut, machine, limits"}},
     {"unknown key of a layer", "[layers]\n\"0\" = { fed = 100 }\n",
      {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes, kerf, tabs, "
-      "pierce_delay, depth_per_pass, lead_in, lead_out, overcut, lead_kind"}},
+      "pierce_delay, depth_per_pass, lead_in, lead_out, overcut, lead_kind, small_hole, small_hole_feed"}},
 
     {"table as a value", "output = 3\n", {"bad.toml:1:10: [output] must be a table, not 3"}},
     {"string for an integer", "[output]\ndecimals = \"3\"\n",
@@ -430,6 +430,8 @@ const BadCase kBadCases[] = {
      {"bad.toml:2:18: [tool] depth_per_pass must be 0 (one pass) or a number from 0.01 up (mm), not -1"}},
     {"tabs as a float", "[cut]\ntabs = 2.0\n", {"bad.toml:2:8: [cut] tabs must be an integer from 0 to 100, not 2.0"}},
     {"tabs too many", "[cut]\ntabs = 101\n", {"bad.toml:2:8: [cut] tabs must be an integer from 0 to 100, not 101"}},
+    {"a layer's small holes at no feed", "[layers]\nCUT = { feed = 100, small_hole = 10, small_hole_feed = 0 }\n",
+     {"bad.toml:2:56: [layers] \"CUT\" small_hole_feed must be a number above 0 up to 100 (percent), not 0"}},
     {"a layer's tabs negative", "[layers]\nCUT = { feed = 100, tabs = -1 }\n",
      {"bad.toml:2:28: [layers] \"CUT\" tabs must be an integer from 0 to 100, not -1"}},
     {"tab of no width", "[cut]\ntab_width = 0\n",
