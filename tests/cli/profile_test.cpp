@@ -100,10 +100,10 @@ TEST_F(ProfileCli, BundledProfilesOnTheExamples) {
 // kerf, 0.075 mm (radius 12.775) and 0.75 mm (radius 13.45); the laser's
 // air on and off around the program; the torch's pierce after each M3, its
 // outline clockwise. The laser comes 1 mm square onto the obround's bottom,
-// from 25.4/24.325 below it. The torch's 4 mm arc would cross the line that
-// ends at the obround, so it joins 4 mm along, at 29.4/24.65, from
-// 33.4/20.65 about 29.4/20.65; the contour ends there and arcs 2 mm off,
-// about 29.4/22.65 to 27.4/22.65.
+// from 25.4/24.325 below it. The torch starts in the middle of the first
+// long edge, the top one at Y 51.55: a 4 mm arc onto it from 46.8/55.55
+// about 50.8/55.55, and after the round another of 2 mm off it, about
+// 50.8/53.55 to 52.8/53.55.
 TEST_F(ProfileCli, LaserAndPlasmaProfilesOnTheSlot) {
   const struct {
     const char* profile;

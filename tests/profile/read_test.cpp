@@ -147,7 +147,7 @@ Profile ExpectedTorch() {
   p.defaultFeed = 2000;
   p.toolOn = {"M3 S1"};
   p.direction = Direction::Climb;
-  p.start = StartRule::Corner;
+  p.start = StartRule::LongEdge;
   p.kerf = 1.5;
   p.pierceDelay = 0.5;
   p.leadIn = 4;
