@@ -57,6 +57,8 @@ LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const
     lead.leadOut = rule && rule->leadOut ? *rule->leadOut : cut.leadOut;
     lead.overcut = rule && rule->overcut ? *rule->overcut : cut.overcut;
     lead.smallHoles = !marks;
+    if (rule && rule->smallHole) lead.smallHole = *rule->smallHole;
+    if (rule && rule->smallHoleFeed) lead.smallHoleShare = *rule->smallHoleFeed / 100.0;
     lead.kind = rule && rule->leadKind ? *rule->leadKind : profile.leadKind;
     lead.kerf = kerfCut && i < kerfs.size() ? kerfs[i] : 0.0;
     options.byLayer.push_back(lead);
@@ -66,7 +68,7 @@ LeadOptions LeadOptionsFor(const Profile& profile, const Drawing& drawing, const
 
 bool AnyLeads(const LeadOptions& options) {
   return options.smallHole > 0.0 || std::any_of(options.byLayer.begin(), options.byLayer.end(), [](const LeadRule& r) {
-           return r.leadIn > 0.0 || r.leadOut > 0.0 || r.overcut > 0.0;
+           return r.leadIn > 0.0 || r.leadOut > 0.0 || r.overcut > 0.0 || (r.smallHoles && r.smallHole.value_or(0.0) > 0.0);
          });
 }
 
@@ -245,6 +247,7 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
   ++conversions_;
   ResetDrawing(state_);
   problems_.clear();
+  walkedMoveLines_.reset();
   // The drawing on screen is no longer the one a save would have written.
   converted_ = false;
 
@@ -366,6 +369,7 @@ Findings Converter::Figures(const Reports& sinks) {
   WalkMoves(state_.drawing, state_.plan, sink, {sinks.log, noScreen},
             ProgramOptionsFor(profile_, state_.drawing).walk);
   const ProgramFigures& figures = sink.figures();
+  walkedMoveLines_ = figures.moveLines;
   // Depth passes and tabs add lines the count before planning could not see.
   if (figures.moveLines > maxMoves) {
     overMoveLimit_ = true;
@@ -394,6 +398,7 @@ OpenResult Converter::CancelOpen(const std::string& path, ProgressLog& trackedLo
   ResetDrawing(state_);
   problems_.clear();
   overMoveLimit_ = false;
+  walkedMoveLines_.reset();
   converted_ = false;
   // As before any Open: a Save has nothing of this drawing to write over.
   outputName_.clear();
@@ -408,7 +413,10 @@ SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   ProgressTicket ticket(progress_);
   ProgressLog trackedLog(log_, ticket, true);
   ProgressScreen trackedScreen(screen_, ticket);
-  const bool tracking = progress_ && out.Track(ticket, CountMoveLines(state_.drawing, state_.plan, MaxMoves()).lines + 1);
+  // The plan's steps leave out depth passes and what the walk adds around them.
+  const std::uint64_t expected =
+      walkedMoveLines_ ? *walkedMoveLines_ : CountMoveLines(state_.drawing, state_.plan, MaxMoves()).lines;
+  const bool tracking = progress_ && out.Track(ticket, expected + 1);
   const Reports sinks = tracking ? Reports{trackedLog, trackedScreen, &problems_} : reports();
   if (!tracking || ticket.Report(Phase::Saving, 0.0)) {
     WriteGCode(state_.drawing, state_.plan, out.stream(), sinks, ProgramOptionsFor(profile_, state_.drawing));

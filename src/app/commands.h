@@ -123,6 +123,9 @@ class Converter {
   std::string outputName_;
   bool converted_ = false;
   bool overMoveLimit_ = false;
+  // The move lines the walk of the plan made (every pass, lead and
+  // compensated contour's extra line); none where it was not walked.
+  std::optional<std::uint64_t> walkedMoveLines_;
   bool recordTags_ = false;
   bool regularOnly_ = false;
   std::uint64_t conversions_ = 0;

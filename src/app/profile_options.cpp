@@ -46,6 +46,7 @@ ContourOptions ContourOptionsFor(const Profile& profile) {
   ContourOptions options;
   options.joinTolerance = profile.joinTolerance;
   options.direction = profile.direction;
+  options.startRule = profile.start;
   return options;
 }
 

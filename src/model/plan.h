@@ -48,6 +48,7 @@ struct PlannedContour {
   EntityId leadIn = kNoEntity;
   EntityId leadOut = kNoEntity;
   double feedShare = 1.0;  // of its layer's feed: small holes are cut slower
+  double overcut = 0.0;    // mm at the end of its path that cut its start again
 };
 
 struct CuttingPlan {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "path/start.h"
+
 namespace dxfcut {
 
 namespace {
@@ -475,7 +477,7 @@ void OrderPartByPart(ContourPlan& plan, std::vector<int>& partDepth, const std::
 // lists each.
 // Appends to plan, whose contours come before these.
 void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
-            const std::vector<int>& partDepth, const Reports& reports, CuttingPlan& plan) {
+            const std::vector<int>& partDepth, StartRule startRule, const Reports& reports, CuttingPlan& plan) {
   const auto before = static_cast<std::uint32_t>(plan.contours.size());
   std::size_t number = before;
   for (std::size_t c = 0; c < contours.contours.size(); ++c) {
@@ -513,6 +515,10 @@ void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan&
     planned.startX = from.x;
     planned.startY = from.y;
     plan.contours.push_back(planned);
+    // The listing names the start cut, which the start rule moves after planning.
+    if (const std::optional<geom::Vec> ruled = RuledStart(drawing, plan, planned, startRule)) {
+      from = {ruled->x, ruled->y};
+    }
     const std::string line = "Contour " + std::to_string(number) + ": " + std::to_string(cut) +
                              (cut == 1 ? " piece" : " pieces") + ", " +
                              (contour.closed ? (partDepth[c] % 2 == 1 ? "closed, inside" : "closed") : "open") +
@@ -937,7 +943,7 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
     std::vector<int> partDepth = PartDepths(contours.contours, sheets);
     TurnForParts(contours.contours, partDepth, options.direction);
     OrderPartByPart(contours, partDepth, sheets);
-    PlanOf(drawing, gathered, contours, partDepth, reports, planned.plan);
+    PlanOf(drawing, gathered, contours, partDepth, options.startRule, reports, planned.plan);
     NoteContours(drawing, gathered, contours, reports);
     // The next operation starts where this one left the tool.
     if (!planned.plan.empty()) group.start = {planned.plan.endX, planned.plan.endY};

@@ -76,6 +76,7 @@ struct ContourOptions {
   double joinTolerance = 0.01;  // mm: ends this close meet
   Direction direction = Direction::AsDrawn;
   ContourPoint start{0, 0};  // the tool before the first contour
+  StartRule startRule = StartRule::Nearest;  // where closed contours start, for their listing
   // Work the order improvement may spend, per contour, in moves examined and
   // contours shifted (capped near a second in all); 0 keeps the nearest-first
   // order. An improved order is kept only when it travels less.

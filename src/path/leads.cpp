@@ -514,6 +514,7 @@ void AddLeadSteps(Drawing& drawing, const std::vector<Segment>& closed, const En
     steps.push_back(step);
   }
   steps.push_back(AddPathStep(drawing, like, Body(closed, fitted.at, rule.overcut), rule.overcut == 0.0));
+  contour.overcut = rule.overcut > 0.0 ? std::min(rule.overcut, Perimeter(closed)) : 0.0;
   if (fitted.out) {
     const PlanStep step = AddPathStep(drawing, like, {*fitted.out}, false);
     contour.leadOut = step.entity;
@@ -562,9 +563,10 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
     const bool compensated = c < plan.compensation.size() && plan.compensation[c].side != Compensation::Off;
     if (wanted && compensated && byController++ == 0) firstByController = ProblemPlace::At(contour.startX, contour.startY);
     const bool leads = wanted && !compensated;
-    if (contour.closed && contour.side == ContourSide::Hole && rule.smallHoles && options.smallHole > 0.0 &&
-        !closed.empty() && HoleSize(closed) + rule.kerf < options.smallHole) {
-      contour.feedShare = options.smallHoleShare;
+    const double smallHole = rule.smallHole.value_or(options.smallHole);
+    if (contour.closed && contour.side == ContourSide::Hole && rule.smallHoles && smallHole > 0.0 &&
+        !closed.empty() && HoleSize(closed) + rule.kerf < smallHole) {
+      contour.feedShare = rule.smallHoleShare.value_or(options.smallHoleShare);
     }
     if (leads) {
       const Entity like = drawing[plan.steps[contour.firstStep].entity];  // by value: AddPath may move the table

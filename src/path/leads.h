@@ -4,6 +4,7 @@
 // lead-out off it; and small holes cut slower.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "geom/segment.h"
@@ -23,6 +24,8 @@ struct LeadRule {
   LeadKind kind = LeadKind::Arc;
   double kerf = 0.0;  // the offset cut on the contour: a hole's drawn size is this much larger
   bool smallHoles = true;  // its small holes are cut slower (not on a layer that only marks)
+  std::optional<double> smallHole = std::nullopt;       // mm; none: LeadOptions::smallHole
+  std::optional<double> smallHoleShare = std::nullopt;  // none: LeadOptions::smallHoleShare
 };
 
 struct LeadOptions {

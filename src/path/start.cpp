@@ -96,6 +96,15 @@ double StartDistance(const std::vector<geom::Segment>& closed, StartRule rule) {
   return 0.0;
 }
 
+std::optional<geom::Vec> RuledStart(const Drawing& drawing, const CuttingPlan& plan, const PlannedContour& contour,
+                                      StartRule rule) {
+  if (rule == StartRule::Nearest || !contour.closed || contour.firstStep == contour.endStep) return std::nullopt;
+  const std::vector<geom::Segment> pieces = ContourSegments(drawing, plan, contour);
+  const double at = StartDistance(pieces, rule);
+  if (at <= 0.0) return std::nullopt;
+  return StartedAt(pieces, at).front().start;
+}
+
 CuttingPlan PlaceStarts(Drawing& drawing, CuttingPlan plan, StartRule rule) {
   if (rule == StartRule::Nearest) return plan;
   CuttingPlan out;

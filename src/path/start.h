@@ -2,6 +2,7 @@
 // Where each closed contour starts: the pierce mark and the lead-in sit there.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "geom/segment.h"
@@ -17,6 +18,11 @@ namespace dxfcut {
 // own start) for Nearest and where the rule finds nothing: a circle has no
 // corner, and no straight edge.
 double StartDistance(const std::vector<geom::Segment>& closed, StartRule rule);
+
+// Where rule starts contour of plan, as PlaceStarts will: none where it
+// keeps the contour's own start.
+std::optional<geom::Vec> RuledStart(const Drawing& drawing, const CuttingPlan& plan, const PlannedContour& contour,
+                                      StartRule rule);
 
 // Each closed contour whose start the rule moves becomes one path entity
 // (added to drawing) starting there; the others are kept as they are.

@@ -57,15 +57,15 @@ struct Tab {
   double centre = 0.0;  // along the outline
 };
 
-// The centres of the tabs on the outline of length `length`, pieces starting at `at`.
+// The centres of the tabs on the outline of length `length`, pieces starting
+// at `at`, each tab whole within [from, to] along them.
 std::vector<Tab> TabCentres(const std::vector<geom::Segment>& pieces, const std::vector<double>& at, double length,
-                            const TabRule& rule) {
+                            double from, double to, const TabRule& rule) {
   std::vector<Stretch> stretches;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
-    const double size = at[k + 1] - at[k];
-    if (!pieces[k].arc && size >= rule.width) {
-      stretches.push_back({k, at[k] + rule.width / 2, at[k + 1] - rule.width / 2});
-    }
+    const double low = std::max(at[k], from) + rule.width / 2;
+    const double high = std::min(at[k + 1], to) - rule.width / 2;
+    if (!pieces[k].arc && high >= low) stretches.push_back({k, low, high});
   }
   std::vector<Tab> tabs;
   const auto clear = [&](double centre) {
@@ -150,6 +150,18 @@ void AppendWithTabs(Drawing& drawing, const Entity& head, const std::vector<geom
   flush();
 }
 
+// Along the first piece, how far the controller's cut goes on over it once
+// the contour is closed; 0 without compensation.
+double OverlapLength(const CuttingPlan& plan, std::size_t c, const std::vector<geom::Segment>& pieces) {
+  if (c >= plan.compensation.size() || plan.compensation[c].side == Compensation::Off || pieces.empty()) return 0.0;
+  const ContourCompensation& compensation = plan.compensation[c];
+  const geom::Segment& first = pieces.front();
+  const geom::Vec end{compensation.overlapX, compensation.overlapY};
+  if (!first.arc) return std::hypot(end.x - first.start.x, end.y - first.start.y);
+  const geom::Segment along = geom::ArcSegment(first.start, end, first.centre, first.ccw);
+  return along.start.x == along.end.x && along.start.y == along.end.y ? 0.0 : geom::SegmentLength(along);
+}
+
 }  // namespace
 
 Planned PlaceTabs(Drawing& drawing, CuttingPlan plan, std::span<const TabRule> rulesByLayer,
@@ -159,7 +171,8 @@ Planned PlaceTabs(Drawing& drawing, CuttingPlan plan, std::span<const TabRule> r
   out.plan.endY = plan.endY;
   out.plan.contours.reserve(plan.contours.size());
   std::vector<double> at;
-  for (const PlannedContour& drawn : plan.contours) {
+  for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    const PlannedContour& drawn = plan.contours[c];
     PlannedContour contour = drawn;
     contour.firstStep = static_cast<std::uint32_t>(out.plan.steps.size());
     const TabRule rule = contour.layerName < rulesByLayer.size() ? rulesByLayer[contour.layerName] : TabRule{};
@@ -181,7 +194,11 @@ Planned PlaceTabs(Drawing& drawing, CuttingPlan plan, std::span<const TabRule> r
     if (pieces) {
       at.assign(1, 0.0);
       for (const geom::Segment& piece : *pieces) at.push_back(at.back() + geom::SegmentLength(piece));
-      tabs = TabCentres(*pieces, at, at.back(), rule);
+      // Off what is cut twice: the start, which the overcut or the
+      // controller's overlap goes over again, and the overcut itself.
+      const double length = at.back() - contour.overcut;
+      const double from = std::max(contour.overcut, OverlapLength(plan, c, *pieces));
+      tabs = TabCentres(*pieces, at, length, from, length, rule);
       if (tabs.size() < static_cast<std::size_t>(rule.count)) {
         const std::string text = "Note: outline at " + Fixed1(contour.startX) + "/" + Fixed1(contour.startY) + ": " +
                                  std::to_string(rule.count - static_cast<int>(tabs.size())) + " of " +

@@ -169,6 +169,7 @@ PicturePath PathOf(const NumberedMove& numbered, int index) {
   path.cut = IsCut(move);
   path.markedEntry = move.reason == MoveReason::Entry;
   path.markedArcAsStraight = move.reason == MoveReason::ArcAsStraight;
+  path.markedTab = move.reason == MoveReason::Tab;
   path.moveIndex = index;
   path.gcodeLine = numbered.gcodeLine;
   return path;

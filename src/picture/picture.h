@@ -41,6 +41,9 @@ struct PictureStyles {
   PictureStyle travel{0x808080, 1.0, true};
   PictureStyle entry{0xe040e0, 6.0, false};          // halo under entry moves
   PictureStyle arcAsStraight{0xffb000, 6.0, false};  // halo under arcs written straight
+  // Halo under tabs: in Z the tool passes over them raised, drawn over the
+  // passes that cut through.
+  PictureStyle tab{0x20b050, 6.0, false};
   PictureStyle start{0x00a000, 1.5, false};
   PictureStyle direction{0x303030, 0.0, false};
   PictureStyle problem{0xe00000, 2.0, false};
@@ -68,6 +71,7 @@ struct PicturePath {
   bool cut = true;          // false for travel (rapid) moves
   bool markedEntry = false;
   bool markedArcAsStraight = false;
+  bool markedTab = false;
   std::uint32_t colour = 0;
   int feedIndex = -1;  // into Picture::feedColours; -1 for travel
   int moveIndex = 0;

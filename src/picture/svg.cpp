@@ -76,7 +76,7 @@ std::vector<ProblemEntry> ProblemsOf(const Picture& picture) {
 }
 
 // One entry of the key under the drawing.
-enum class KeyKind : std::uint8_t { Feed, Drawn, Travel, Entry, ArcAsStraight, Start, Direction, Problem, Note };
+enum class KeyKind : std::uint8_t { Feed, Drawn, Travel, Entry, ArcAsStraight, Tab, Start, Direction, Problem, Note };
 struct KeyItem {
   KeyKind kind = KeyKind::Feed;
   std::uint32_t colour = 0;
@@ -100,6 +100,7 @@ std::vector<KeyItem> KeyOf(const Picture& picture) {
   if (anyMarker(MarkerKind::ArcAsStraight)) {
     items.push_back({KeyKind::ArcAsStraight, s.arcAsStraight.colour, "arc written straight"});
   }
+  if (anyPath([](const PicturePath& p) { return p.markedTab; })) items.push_back({KeyKind::Tab, s.tab.colour, "tab"});
   if (anyMarker(MarkerKind::Problem)) items.push_back({KeyKind::Problem, s.problem.colour, "problem"});
   if (anyMarker(MarkerKind::Note)) items.push_back({KeyKind::Note, s.note.colour, "note"});
   return items;
@@ -282,18 +283,20 @@ class SvgWriter {
     out_ += "</g>\n";
   }
 
-  // Halos under entry moves and arcs written straight.
+  // Halos under entry moves, arcs written straight and tabs.
   void Marks() {
     const PictureStyles& s = picture_.styles;
     bool open = false;
     for (const PicturePath& path : picture_.paths) {
-      if (!path.markedEntry && !path.markedArcAsStraight) continue;
+      if (!path.markedEntry && !path.markedArcAsStraight && !path.markedTab) continue;
       if (!open) {
         out_ += "<g class=\"marks\" stroke-opacity=\"0.5\">\n";
         open = true;
       }
-      const PictureStyle& style = path.markedEntry ? s.entry : s.arcAsStraight;
-      out_ += path.markedEntry ? "<path class=\"entry-mark\"" : "<path class=\"arc-as-straight-mark\"";
+      const PictureStyle& style = path.markedEntry ? s.entry : path.markedTab ? s.tab : s.arcAsStraight;
+      out_ += path.markedEntry ? "<path class=\"entry-mark\""
+              : path.markedTab ? "<path class=\"tab-mark\""
+                               : "<path class=\"arc-as-straight-mark\"";
       ColourAttribute(out_, "stroke", style.colour);
       LengthAttribute(out_, "stroke-width", Mm(style.width));
       out_ += " d=\"";
@@ -322,6 +325,7 @@ class SvgWriter {
     out_ += '"';
     if (path.markedEntry) out_ += " data-reason=\"entry\"";
     if (path.markedArcAsStraight) out_ += " data-reason=\"arc-as-straight\"";
+    if (path.markedTab) out_ += " data-reason=\"tab\"";
     if (path.cut) ColourAttribute(out_, "stroke", path.colour);
     out_ += " d=\"";
     AppendPathData(out_, path);
@@ -616,6 +620,9 @@ class SvgWriter {
         Circle("key", centre, 0.8 * r, style.colour, s.start.width);
         break;
       }
+      case KeyKind::Tab:
+        line(s.tab, s.tab.width, 0.5);
+        break;
       case KeyKind::Start:
         Circle("key", centre, 0.7 * r, item.colour, 0.0);
         break;

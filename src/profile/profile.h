@@ -39,6 +39,8 @@ struct LayerRule {
   std::optional<double> leadOut;  // mm; none: [cut] lead_out
   std::optional<double> overcut;  // mm; none: [cut] overcut
   std::optional<LeadKind> leadKind;  // none: [cut] lead_kind
+  std::optional<double> smallHole;      // mm; none: [cut] small_hole
+  std::optional<double> smallHoleFeed;  // percent; none: [cut] small_hole_feed
   bool operator==(const LayerRule&) const = default;
 };
 

@@ -222,6 +222,39 @@ constexpr std::string_view kPositive = "a number above 0";
 constexpr std::string_view kFinite = "a finite number";
 constexpr std::string_view kTolerance = "a number from 0.0001 to 10 (mm)";
 
+// Tabs under the cut would never be left, above the travel never cleared.
+// Only where tabs are left by Z: a plasma's heights above the plate leave
+// the unused default far below its cut.
+bool TabsOutOfReach(const Profile& profile) {
+  return profile.toolMode == ToolMode::ZHeights && profile.tabs > 0 &&
+         (profile.tabZ < profile.cutZ || profile.tabZ > profile.safeZ);
+}
+
+// The keys that may have put the tabs out of reach, the one to name first first.
+struct TabKey {
+  const char* table;
+  const char* name;
+  bool (*applies)(const Profile&);
+};
+constexpr std::array<TabKey, 5> kTabKeys = {{
+    {"cut", "tab_z", [](const Profile&) { return true; }},
+    {"tool", "cut_z", [](const Profile& p) { return p.tabZ < p.cutZ; }},
+    {"tool", "safe_z", [](const Profile& p) { return p.tabZ > p.safeZ; }},
+    {"cut", "tabs", [](const Profile&) { return true; }},
+    {"tool", "mode", [](const Profile&) { return true; }},
+}};
+
+std::string TabHeightText(const TabKey& key, const Profile& profile, const std::string& shown) {
+  const std::string range = "from cut_z (" + NumberText(profile.cutZ) + ") to safe_z (" + NumberText(profile.safeZ) + ")";
+  const std::string height = "[cut] tab_z (" + NumberText(profile.tabZ) + ")";
+  const std::string_view name = key.name;
+  if (name == "tab_z") return "[cut] tab_z must be " + range + ", not " + shown;
+  if (name == "cut_z") return "[tool] cut_z must be at or below " + height + ", not " + shown;
+  if (name == "safe_z") return "[tool] safe_z must be at or above " + height + ", not " + shown;
+  if (name == "tabs") return "[cut] tabs need " + height + " " + range;
+  return "[tool] mode = \"z\" leaves tabs at " + height + ", which must be " + range;
+}
+
 // One table of the file and its name as messages show it ("[output]").
 struct Section {
   const toml::table& table;
@@ -273,6 +306,7 @@ class ProfileReader {
         ReadLimits(section, profile);
       }
     }
+    CheckTabHeight(root, profile);
   }
 
   std::vector<ProfileError> TakeErrors() {
@@ -446,7 +480,7 @@ class ProfileReader {
     const Section rule{table, what};
     const std::size_t errors = errors_.size();
     CheckKeys(rule, {"op", "use", "feed", "power", "passes", "kerf", "tabs", "pierce_delay", "depth_per_pass",
-                     "lead_in", "lead_out", "overcut", "lead_kind"});
+                     "lead_in", "lead_out", "overcut", "lead_kind", "small_hole", "small_hole_feed"});
     LayerRule read;
     if (table.get("op") != nullptr && table.get("use") != nullptr) {
       Error(node.source(), what + " takes op or use, not both");
@@ -486,6 +520,10 @@ class ProfileReader {
     LeadKind kind = LeadKind::Arc;
     ReadChoice(rule, "lead_kind", std::array{LeadKind::Arc, LeadKind::Line}, kind);
     if (table.get("lead_kind") != nullptr) read.leadKind = kind;
+    readLength("small_hole", read.smallHole);
+    double share = 100.0;
+    ReadNumber(rule, "small_hole_feed", "a number above 0 up to 100 (percent)", PercentRange, share);
+    if (table.get("small_hole_feed") != nullptr) read.smallHoleFeed = share;
     if (errors_.size() != errors) return std::nullopt;
     if (IsWorked(read.use) && table.get("feed") == nullptr) {
       Error(node.source(), what + " " + (read.use == LayerUse::Cut ? "cuts" : "engraves") + " and needs a feed");
@@ -531,6 +569,20 @@ class ProfileReader {
       Error(safe->source(), "[tool] safe_z must be above cut_z (" + NumberText(profile.cutZ) + "), not " + Shown(*safe));
     } else if (const toml::node* cut = section.table.get("cut_z")) {
       Error(cut->source(), "[tool] cut_z must be below safe_z (" + NumberText(profile.safeZ) + "), not " + Shown(*cut));
+    }
+  }
+
+  // Checked once every table of the text is read, whichever came first; the
+  // settings of the command line are checked together after the last.
+  void CheckTabHeight(const toml::table& root, const Profile& profile) {
+    if (!errors_.empty() || placeless_ || !TabsOutOfReach(profile)) return;
+    for (const TabKey& key : kTabKeys) {
+      const toml::table* section = root[key.table].as_table();
+      const toml::node* node = section != nullptr ? section->get(key.name) : nullptr;
+      if (node != nullptr && key.applies(profile)) {
+        Error(node->source(), TabHeightText(key, profile, Shown(*node)));
+        return;
+      }
     }
   }
 
@@ -859,6 +911,7 @@ class Layering {
 
   void ApplySettings(Profile& profile) {
     for (const std::string& setting : layering_.settings) ApplySetting(setting, profile);
+    if (errors.empty() && TabsOutOfReach(profile)) CheckSettingsTabHeight(profile);
   }
 
   std::vector<ProfileError> errors;
@@ -897,6 +950,26 @@ class Layering {
       return;
     }
     if (!path->empty()) ApplyFile(*path, profile, depth + 1);
+  }
+
+  // Named at the last setting of the key that put the tabs out of reach.
+  void CheckSettingsTabHeight(const Profile& profile) {
+    for (const TabKey& key : kTabKeys) {
+      if (!key.applies(profile)) continue;
+      const std::string wanted = std::string(key.table) + "." + key.name;
+      const auto& settings = layering_.settings;
+      for (auto setting = settings.rbegin(); setting != settings.rend(); ++setting) {
+        const std::size_t equals = setting->find('=');
+        std::string_view name = std::string_view(*setting).substr(0, equals);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+        if (name != wanted) continue;
+        std::string_view value = std::string_view(*setting).substr(equals + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        errors.push_back({"--set " + *setting, 0, 0, TabHeightText(key, profile, std::string(value))});
+        return;
+      }
+    }
   }
 
   const ProfileLayering& layering_;

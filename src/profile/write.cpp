@@ -49,7 +49,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 // The shortest form that reads back as rule: a feed, a word, or a table.
 std::string RuleText(const LayerRule& rule) {
   const bool plain = !rule.power && rule.passes == 1 && !rule.kerf && !rule.tabs && !rule.pierceDelay &&
-                     !rule.depthPerPass && !rule.leadIn && !rule.leadOut && !rule.overcut && !rule.leadKind;
+                     !rule.depthPerPass && !rule.leadIn && !rule.leadOut && !rule.overcut && !rule.leadKind &&
+                     !rule.smallHole && !rule.smallHoleFeed;
   if (plain && rule.use == LayerUse::Cut) return Real(rule.feed);
   if (plain && rule.use == LayerUse::Skip) return "\"skip\"";
   if (plain && rule.use == LayerUse::Rapid && rule.feed == 0.0) return "\"rapid\"";
@@ -67,6 +68,8 @@ std::string RuleText(const LayerRule& rule) {
   if (rule.leadOut) text += ", lead_out = " + Real(*rule.leadOut);
   if (rule.overcut) text += ", overcut = " + Real(*rule.overcut);
   if (rule.leadKind) text += ", lead_kind = " + Quoted(ToText(*rule.leadKind));
+  if (rule.smallHole) text += ", small_hole = " + Real(*rule.smallHole);
+  if (rule.smallHoleFeed) text += ", small_hole_feed = " + Real(*rule.smallHoleFeed);
   return text + " }";
 }
 

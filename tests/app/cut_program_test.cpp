@@ -296,5 +296,64 @@ TEST(CutProgram, DepthPassesCountAgainstTheMoveLimit) {
   }
 }
 
+// A 20 mm square and a hole 6 mm across in it: 4 lines and the circle's 2
+// half arcs, 6 move lines as drawn. Line leads add a lead-in and a lead-out
+// to each (10); the controller's compensation a lead-on, the overlap and the
+// exit (12). The limit lets the exact count through and refuses one less,
+// though the count before planning (6) passes both; that count refuses the
+// drawing as drawn.
+TEST(CutProgram, LeadsAndCompensationCountAgainstTheMoveLimit) {
+  const std::string drawing = DxfText()
+                                  .Raw(Header())
+                                  .Section("ENTITIES")
+                                  .Line("0", "0", "0", "20", "0")
+                                  .Line("0", "20", "0", "20", "20")
+                                  .Line("0", "20", "20", "0", "20")
+                                  .Line("0", "0", "20", "0", "0")
+                                  .Pairs({{0, "CIRCLE"}, {8, "0"}, {10, "10"}, {20, "10"}, {40, "3"}})
+                                  .EndSec()
+                                  .Eof();
+  const struct {
+    const char* name;
+    void (*set)(Profile&);
+    std::int64_t lines;
+    const char* count;  // in the refusal
+  } cases[] = {
+      {"as drawn", [](Profile&) {}, 6, "6"},
+      {"line leads in and out",
+       [](Profile& p) {
+         p.leadIn = 2;
+         p.leadOut = 1;
+         p.leadKind = LeadKind::Line;
+       },
+       10, "at least 10"},
+      {"the controller's compensation",
+       [](Profile& p) {
+         p.kerf = 1;
+         p.compensation = KerfBy::Controller;
+       },
+       12, "at least 12"},
+  };
+  for (const auto& c : cases) {
+    for (const bool over : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (over ? ", one line over" : ", at the limit"));
+      Conversion run;
+      ProfileResult linuxcnc = LoadProfileFile(PROFILES_DIR "/linuxcnc.toml");
+      ASSERT_TRUE(linuxcnc.profile.has_value());
+      c.set(*linuxcnc.profile);
+      linuxcnc.profile->maxMoves = over ? c.lines - 1 : c.lines;
+      run.converter.SetProfile(*linuxcnc.profile);
+      EXPECT_EQ(run.converter.OpenDrawing(WriteBytes(run.dir / "part.dxf", drawing)),
+                over ? OpenResult::ConvertedWithErrors : OpenResult::Converted);
+      std::stringbuf out;
+      EXPECT_EQ(run.converter.SaveProgramTo(out, "part.ngc"), over ? SaveResult::OverMoveLimit : SaveResult::Saved);
+      const std::string refusal = "**ERROR** The program would have " + std::string(c.count) + " move lines, more than the limit of " + std::to_string(c.lines - 1);
+      const bool refused =
+          std::find(run.screen.lines.begin(), run.screen.lines.end(), refusal) != run.screen.lines.end();
+      EXPECT_EQ(refused, over);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dxfcut::test

@@ -236,7 +236,7 @@ TEST(GrblArcRule, ClassicTwoDecimalProgramsFailItOnSmallArcs) {
 // plate's missing block is an error on purpose; what is written is sound.
 TEST(GrblArcRule, TheProfilesOfRealMachinesOnEveryExample) {
   for (const char* name : {"grbl-laser", "grbl-router", "linuxcnc-plasma"}) {
-    for (const char* example : {"bracket", "plate", "slot"}) {
+    for (const char* example : {"bracket", "flange", "plate", "slot"}) {
       SCOPED_TRACE(std::string(name) + " " + example);
       test::ScratchDir dir;
       test::RecordingUi screen;

@@ -11,6 +11,7 @@
 
 #include "app/commands.h"
 #include "app/scripted_platform.h"
+#include "profile/read.h"
 #include "support/recording_ui.h"
 #include "support/dxf_text.h"
 #include "support/fixture.h"
@@ -114,6 +115,32 @@ TEST_F(ProgressTest, ReportsEachPhaseInOrderAndChangesNothingElse) {
   std::string plainLog = plain.log.text();
   trackedLog.replace(trackedLog.rfind("tracked.TXT"), 11, "plain.TXT");
   EXPECT_EQ(trackedLog, plainLog);
+}
+
+// Three depth passes write three times the lines of the plan's steps: the
+// Saving fraction follows the lines written, half-way through the file near
+// a half, not at the whole from a third of the way on.
+TEST_F(ProgressTest, SavingCountsTheLinesOfEveryDepthPass) {
+  ProfileResult grbl = LoadProfileFile(PROFILES_DIR "/grbl.toml");
+  ASSERT_TRUE(grbl.profile.has_value());
+  grbl.profile->toolMode = ToolMode::ZHeights;
+  grbl.profile->cutZ = -3;
+  grbl.profile->depthPerPass = 1;
+  Recorded tracked;
+  tracked.converter.SetProfile(*grbl.profile);
+  ASSERT_EQ(tracked.converter.OpenDrawing(big), OpenResult::Converted);
+  tracked.reports.clear();
+  ASSERT_EQ(tracked.converter.SaveProgram(dir / "passes.nc"), SaveResult::Saved);
+  std::vector<double> fractions;
+  for (const Report& r : tracked.reports)
+    if (r.phase == Phase::Saving) fractions.push_back(r.fraction);
+  // Dozens of reports, the first at 0, the last at 1.
+  ASSERT_GE(fractions.size(), 20u);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  const double middle = fractions[fractions.size() / 2];
+  EXPECT_GT(middle, 0.4);
+  EXPECT_LT(middle, 0.6);
+  EXPECT_LT(fractions[fractions.size() - 2], 1.0);
 }
 
 struct OpenCancel {

@@ -15,6 +15,7 @@ square (line). The programs also pass GRBL's arc rule.
 
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -140,7 +141,7 @@ class Leads(unittest.TestCase):
     def tearDownClass(cls):
         cls.dir.cleanup()
 
-    def check_leads(self, contours, part, kind, half_kerf, hole_shapes, every=True):
+    def check_leads(self, contours, part, kind, half_kerf, hole_shapes, every=True, overcut=OVERCUT):
         """Each run's leads (its first and last move where they leave the
         contour) on the waste side, tangent or square, crossing nothing; with
         every, each run must have both."""
@@ -191,9 +192,9 @@ class Leads(unittest.TestCase):
                     self.assertLess(abs(dot), 0.01, f"contour {n + 1}: the line lead is not square")
             # The overcut: the contour goes on past its start by OVERCUT along itself.
             line = LineString([p for m in body for p in m.points(0.0005)])
-            self.assertLess(math.dist(substring(line, 0, OVERCUT).coords[-1], body[-1].end), 0.01,
+            self.assertLess(math.dist(substring(line, 0, overcut).coords[-1], body[-1].end), 0.01,
                             f"contour {n + 1}: overcut")
-            once_round = substring(line, 0, line.length - OVERCUT).coords[-1]
+            once_round = substring(line, 0, line.length - overcut).coords[-1]
             self.assertLess(math.dist(once_round, body[0].start), 0.01, f"contour {n + 1}: not once round, then the overcut")
 
     def test_leads_lie_on_the_waste_side_and_join_as_their_kind(self):
@@ -235,6 +236,32 @@ class Leads(unittest.TestCase):
                 self.check_leads(contours, part, kind, 0.0, holes() + [tiny], every=False)
                 plate_outline = contours[-1]
                 self.assertGreater(len(plate_outline), 8, "the plate's outline keeps a lead")
+
+    def test_the_profiles_of_a_plasma_table_and_a_laser_on_the_flange(self):
+        """The bundled profiles as they are, on examples/flange.dxf: the torch's
+        arcs in and out, the laser's lines in, on the waste side of the kerf."""
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "flange.dxf"),
+                    os.path.join(self.folder, "flange.dxf"))
+        b = 1024
+        holes = [Point(45, 30).buffer(15, resolution=b)] + [
+            Point(x, y).buffer(4, resolution=b) for x, y in ((10, 10), (80, 10), (80, 50), (10, 50))] + [
+            LineString([(33, 10), (57, 10)]).buffer(5, resolution=b)]
+        part = box(10, 10, 80, 50).buffer(10, resolution=b).difference(unary_union(holes))
+        for profile, kind, half_kerf, both in (("linuxcnc-plasma", "arc", 0.75, True), ("grbl-laser", "line", 0.075, False)):
+            with self.subTest(profile=profile):
+                status, log, program = convert(self.folder, "flange", profile=profile)
+                self.assertEqual(status, 0, log)
+                self.assertNotIn("lead", log)
+                contours = runs(program)
+                self.assertEqual(len(contours), 7)
+                self.check_leads(contours, part, kind, half_kerf, holes, every=both, overcut=0.0)
+                # Every contour has its lead-in: it starts off its own path.
+                for run in contours:
+                    rest = LineString([p for m in run[1:] for p in m.points(0.0005)])
+                    self.assertGreater(rest.distance(Point(run[0].start)), 0.5, f"line {run[0].line}: no lead-in")
+                rejected, arcs = grbl_arc_rule.check_program(gcode_geometry.parse(program))
+                self.assertGreater(arcs, 0)
+                self.assertEqual(rejected, [])
 
     def test_leads_of_zero_change_nothing(self):
         _, _, drawn = convert(self.folder, "plate")

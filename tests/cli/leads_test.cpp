@@ -73,6 +73,21 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
        {"cut.small_hole=4", "cut.small_hole_feed=50"},
        "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F500\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
        "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      {"a layer's own small holes",
+       "plate.dxf",
+       {"layers.CUT={feed=1000,small_hole=4,small_hole_feed=50}"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F500\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      {"a layer that takes none of [cut]'s small holes",
+       "plate.dxf",
+       {"cut.small_hole=4", "cut.small_hole_feed=50", "layers.CUT={feed=1000,small_hole=0}"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F1000\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
+      {"a layer's own share of the feed for [cut]'s small holes",
+       "plate.dxf",
+       {"cut.small_hole=4", "cut.small_hole_feed=50", "layers.CUT={feed=1000,small_hole_feed=25}"},
+       "G0 X4.5 Y8\r\nM3 S1000\r\nG3 X7.5 Y8 I1.5 J0 F250\r\nG3 X4.5 Y8 I-1.5 J0\r\nM5\r\n"
+       "G0 X0 Y0\r\nM3 S1000\r\nG1 X20 Y0 F1000\r\nG1 X20 Y20\r\nG1 X0 Y20\r\nG1 X0 Y0\r\nM5\r\n"},
       {"a hole just too large to be small",
        "plate.dxf",
        {"cut.small_hole=3", "cut.small_hole_feed=50"},
@@ -134,6 +149,28 @@ TEST_F(LeadsCli, ProgramsWrittenOutByHand) {
     const CliRun run = Run(args);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, kHead + c.program + "M2\r\n");
+  }
+}
+
+// The listing on the screen and in the run log names the start the rule
+// moved the contour to, where the cut begins, not the vertex nearest the tool.
+TEST_F(LeadsCli, TheContourListingNamesTheStartCut) {
+  Write("notched.dxf", Notched());
+  const struct {
+    const char* rule;
+    const char* line;
+  } cases[] = {
+      {"path.start=corner", "Contour 1: 5 pieces, closed, from 20.0/10.0"},
+      {"path.start=long-edge", "Contour 1: 5 pieces, closed, from 10.0/0.0"},
+      {"path.start=nearest", "Contour 1: 5 pieces, closed, from 0.0/0.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const CliRun run = Run({"--profile", "grbl", "--set", c.rule, "--log", "run.log", "-o", "notched.nc", "notched.dxf"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("\n") + c.line + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(ReadFileBytes(dir_ / "run.log").find(std::string("\r\n") + c.line + "\r\n"),
+              std::string::npos);
   }
 }
 

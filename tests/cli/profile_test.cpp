@@ -99,7 +99,11 @@ TEST_F(ProfileCli, BundledProfilesOnTheExamples) {
 // profiles of a laser and a plasma table: the obround moved out by half the
 // kerf, 0.075 mm (radius 12.775) and 0.75 mm (radius 13.45); the laser's
 // air on and off around the program; the torch's pierce after each M3, its
-// outline clockwise.
+// outline clockwise. The laser comes 1 mm square onto the obround's bottom,
+// from 25.4/24.325 below it. The torch starts in the middle of the first
+// long edge, the top one at Y 51.55: a 4 mm arc onto it from 46.8/55.55
+// about 50.8/55.55, and after the round another of 2 mm off it, about
+// 50.8/53.55 to 52.8/53.55.
 TEST_F(ProfileCli, LaserAndPlasmaProfilesOnTheSlot) {
   const struct {
     const char* profile;

@@ -100,5 +100,76 @@ TEST(FiguresSink, CountsPassesZMovesDwellsAndTabs) {
   EXPECT_EQ(FiguresText(figures), "Contours: 1, 1 tab; cutting 160.0 mm, travel 50.0 mm; about 33 s");
 }
 
+// A 20 mm square from 30/43 with a 3 mm lead-in square onto it from 30/40
+// and a 2 mm lead-out off it to 28/43, cut in two passes to -3; the off
+// lines stop the spindle, so it starts and waits again for the second pass.
+// By hand, in seconds:
+//   travel from the origin to the lead-in's start, 50 mm at 3000 mm/min   1
+//   the spindle's wait                                                   4
+//   down from 5 to -2 at the plunge feed of 60 mm/min                    7
+//   the pierce delay                                                     1.5
+//   the first pass: lead-in 3, square 80, lead-out 2 mm at 600 mm/min    8.5
+//   up from -2 to 5 at the Z rate of 300 mm/min                          1.4
+//   travel back from 28/43 to 30/40, sqrt(13) mm at 3000                 0.0721110
+//   the spindle's wait again                                             4
+//   down from 5 to -3 at 60                                              8
+//   the pierce delay                                                     1.5
+//   the second pass, 85 mm at 600                                        8.5
+//   up from -3 to 5 at 300                                               1.6
+// 47.0721110 s in all; 170 mm cut, 53.6055513 mm travelled.
+TEST(FiguresSink, CountsLeadsDwellsPassesAndZMovesTogether) {
+  Drawing drawing;
+  CuttingPlan plan;
+  const auto line = [&](double x0, double y0, double x1, double y1) {
+    Entity e;
+    e.x0 = x0;
+    e.y0 = y0;
+    e.x1 = x1;
+    e.y1 = y1;
+    const EntityId id = AddLine(drawing, e);
+    plan.steps.push_back({id, false, false});
+    return id;
+  };
+  PlannedContour square;
+  square.leadIn = line(30, 40, 30, 43);
+  line(30, 43, 50, 43);
+  line(50, 43, 50, 63);
+  line(50, 63, 30, 63);
+  line(30, 63, 30, 43);
+  square.leadOut = line(30, 43, 28, 43);
+  square.endStep = 6;
+  square.closed = true;
+  square.side = ContourSide::Outline;
+  square.startX = 30;
+  square.startY = 40;
+  plan.contours.push_back(square);
+  plan.endX = 28;
+  plan.endY = 43;
+
+  WalkOptions options;
+  options.decimals = 3;
+  options.layers = {WalkLayer{false, 600.0}};
+  options.modalFeed = true;
+  options.arcsFromTool = true;
+  options.toolEvents = true;
+  options.pierceDelay = 1.5;
+  options.onWait = 4;
+  options.heights = true;
+  options.safeZ = 5;
+  options.cutZ = -3;
+  options.depthPerPass = 2;
+  FiguresSink sink(3000, ZTimes{.safeZ = 5, .plungeFeed = 60, .zRate = 300});
+  test::RecordedReports sinks;
+  WalkMoves(drawing, plan, sink, sinks.reports(), options);
+
+  const ProgramFigures& figures = sink.figures();
+  EXPECT_NEAR(figures.minutes * 60, 47.0721110, 1e-6);
+  EXPECT_NEAR(figures.cutLength, 170, 1e-9);
+  EXPECT_NEAR(figures.travelLength, 53.6055513, 1e-6);
+  EXPECT_NEAR(figures.dwellSeconds, 11, 1e-12);
+  EXPECT_EQ(figures.moveLines, 12u);  // the six cuts of each pass
+  EXPECT_EQ(FiguresText(figures), "Contours: 1; cutting 170.0 mm, travel 53.6 mm; about 47 s");
+}
+
 }  // namespace
 }  // namespace dxfcut

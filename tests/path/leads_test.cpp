@@ -271,6 +271,7 @@ TEST(AddLeads, EachClosedContourGetsItsLeadStepsAndATinyHoleOneNote) {
     EXPECT_EQ(contour.leadIn == kNoEntity, round);
     EXPECT_NE(contour.leadOut, kNoEntity);
     EXPECT_EQ(contour.endStep - contour.firstStep, round ? 2u : 3u);
+    EXPECT_EQ(contour.overcut, 0.5) << "what the tabs keep off";
     if (round) {
       const Entity& out = plate.drawing[contour.leadOut];
       EXPECT_NEAR(std::hypot(out.x1 - out.x0, out.y1 - out.y0), 0.25, 1e-12);

@@ -119,6 +119,33 @@ TEST(PlaceTabs, MovedAlongToTheNearestStraightStretch) {
   EXPECT_NEAR(placed.length, 40 + 10 * std::numbers::pi, 1e-9);
 }
 
+// What is cut twice holds nothing up: the start of a 120 mm rectangle cut
+// again by an overcut of 20 mm (the path's last piece), or by the
+// controller's overlap to 6 mm along a 40 mm square. The tabs are spread
+// over the outline, not the overcut too (15, 45, 75, 105 mm along it), and
+// one whose centre falls in the stretch cut twice moves just past it.
+TEST(PlaceTabs, KeepOffWhatTheOvercutAndTheOverlapCutAgain) {
+  {
+    SCOPED_TRACE("overcut");
+    OneContour c = PathContour({L(0, 0, 40, 0), L(40, 0, 40, 20), L(40, 20, 0, 20), L(0, 20, 0, 0), L(0, 0, 20, 0)},
+                               ContourSide::Outline);
+    c.plan.contours[0].overcut = 20;
+    const Placed placed = Place(c, 4, 2);
+    ExpectTabs(placed, {L(20, 0, 22, 0), L(40, 4, 40, 6), L(26, 20, 24, 20), L(0, 16, 0, 14)});
+    EXPECT_TRUE(placed.continuous);
+    EXPECT_NEAR(placed.length, 140, 1e-9);
+  }
+  {
+    SCOPED_TRACE("controller's overlap");
+    OneContour c = PathContour({L(0, 0, 10, 0), L(10, 0, 10, 10), L(10, 10, 0, 10), L(0, 10, 0, 0)},
+                               ContourSide::Outline);
+    c.plan.compensation = {ContourCompensation{.side = Compensation::Left, .diameter = 1, .overlapX = 6, .overlapY = 0}};
+    const Placed placed = Place(c, 4, 2);
+    ExpectTabs(placed, {L(6, 0, 8, 0), L(10, 4, 10, 6), L(6, 10, 4, 10), L(0, 6, 0, 4)});
+    EXPECT_TRUE(placed.continuous);
+  }
+}
+
 TEST(PlaceTabs, NeverOnHolesOpenContoursOrWithoutACount) {
   const std::vector<geom::Segment> square = {L(0, 0, 10, 0), L(10, 0, 10, 10), L(10, 10, 0, 10), L(0, 10, 0, 0)};
   const struct {

@@ -126,6 +126,35 @@ TEST(PictureSvg, TheDrawnLineOfAKerfsCutIsOneThinPathPerContour) {
   EXPECT_EQ(plain.find("<style"), std::string::npos) << plain;
 }
 
+// In Z the tool passes over a tab raised, at the feed: drawn as a cut, over
+// the passes that cut through it, so a halo under it and a key entry show
+// it. Without tabs neither is there.
+TEST(PictureSvg, ATabHasAHaloAndAKeyEntry) {
+  test::MoveList cut;
+  cut.Straight(10, 0, 1000).Straight(14, 0, 1000, MoveReason::Tab).Straight(20, 0, 1000).Straight(20, 10, 1000);
+  const Picture picture = DrawPicture(cut.moves, {});
+  ASSERT_EQ(picture.paths.size(), 4u);
+  for (std::size_t i = 0; i < picture.paths.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(picture.paths[i].cut);
+    EXPECT_EQ(picture.paths[i].markedTab, i == 1);
+    EXPECT_FALSE(picture.paths[i].markedEntry);
+  }
+  const std::string text = PictureSvg(picture);
+  EXPECT_NE(text.find("<path class=\"tab-mark\" stroke=\"#20b050\""), std::string::npos) << text;
+  EXPECT_NE(text.find(" d=\"M10 0L14 0\"/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("data-reason=\"tab\""), std::string::npos) << text;
+  const test::SvgReport report = test::ProbeSvg(text);
+  ASSERT_TRUE(report.parsed);
+  EXPECT_EQ(report.moves.size(), cut.moves.size());
+  EXPECT_TRUE(HasText(report, "tab"));
+
+  test::MoveList plain;
+  plain.Straight(10, 0, 1000).Straight(20, 0, 1000);
+  const std::string none = PictureSvg(DrawPicture(plain.moves, {}));
+  EXPECT_EQ(none.find("tab"), std::string::npos) << none;
+}
+
 TEST(PictureSvg, EmptyProgramIsAValidPictureWithANote) {
   const test::SvgReport report = test::ProbeSvg(PictureSvg(DrawPicture({}, {})));
   ASSERT_TRUE(report.parsed);

@@ -74,6 +74,51 @@ TEST(ProfileSettings, AddToTheLayersInForce) {
   EXPECT_EQ(set.profile->layers, expected);
 }
 
+// Tabs left by Z must stand between the cut and the travel: a setting that
+// moves one past them, or turns them on where they cannot be, is named;
+// the settings are taken together, in any order.
+TEST(ProfileSettings, KeepTheTabsBetweenTheCutAndTheTravel) {
+  Profile router = ClassicProfile();
+  router.toolMode = ToolMode::ZHeights;
+  router.cutZ = -6.3;
+  router.tabs = 4;
+  router.tabZ = -4.5;
+  Profile raised = ClassicProfile();
+  raised.cutZ = 1.5;
+  raised.safeZ = 10;
+  Profile raisedWithTabs = raised;
+  raisedWithTabs.tabs = 2;
+  const struct {
+    const char* name;
+    Profile profile;
+    std::vector<std::string> settings;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"thinner sheet, tabs as they were", router, {"tool.cut_z=-3"},
+       {"--set tool.cut_z=-3: [tool] cut_z must be at or below [cut] tab_z (-4.5), not -3"}},
+      {"thinner sheet and lower tabs", router, {"tool.cut_z=-3", "cut.tab_z=-2"}, {}},
+      {"tabs lowered under the cut", router, {"cut.tab_z=-7", "tool.cut_z=-6"},
+       {"--set cut.tab_z=-7: [cut] tab_z must be from cut_z (-6) to safe_z (5), not -7"}},
+      {"travel lowered under the tabs", router, {"tool.safe_z=-5"},
+       {"--set tool.safe_z=-5: [tool] safe_z must be at or above [cut] tab_z (-4.5), not -5"}},
+      {"tabs with no Z", raised, {"cut.tabs=2"}, {}},
+      {"tabs turned on, by Z", raised, {"tool.mode=z", "cut.tabs=2"},
+       {"--set cut.tabs=2: [cut] tabs need [cut] tab_z (0) from cut_z (1.5) to safe_z (10)"}},
+      {"tabs turned on, by Z, in either order", raised, {"cut.tabs=2", "tool.mode=z"},
+       {"--set cut.tabs=2: [cut] tabs need [cut] tab_z (0) from cut_z (1.5) to safe_z (10)"}},
+      {"Z turned on, with tabs", raisedWithTabs, {"tool.mode=z"},
+       {"--set tool.mode=z: [tool] mode = \"z\" leaves tabs at [cut] tab_z (0), which must be from cut_z (1.5) to "
+        "safe_z (10)"}},
+      {"no tabs at the raised cut", raised, {"tool.mode=z"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProfileResult set = ApplySettings(c.profile, c.settings);
+    EXPECT_EQ(Texts(set.errors), c.errors);
+    EXPECT_EQ(set.profile.has_value(), c.errors.empty());
+  }
+}
+
 TEST(ProfileToml, ReadsBackAsTheSameProfile) {
   std::vector<Profile> profiles;
   for (const char* name : {"classic", "grbl", "linuxcnc", "grbl-laser", "grbl-router", "linuxcnc-plasma"}) {
@@ -83,7 +128,7 @@ TEST(ProfileToml, ReadsBackAsTheSameProfile) {
   }
   ProfileResult odd = LoadProfileText(
       "[layers]\ndefault = 800\n\"a \\\"b\\\"\" = { op = \"engrave\", feed = 1.5, power = 12.5, passes = 2 }\n"
-      "S = \"skip\"\nR = \"rapid\"\n[output]\nheader = [\"(x)\", \"G90\"]\n[drawing]\nhidden_layers = \"cut\"\n"
+      "S = \"skip\"\nR = \"rapid\"\nH = { feed = 900, small_hole = 12.5, small_hole_feed = 40 }\n[output]\nheader = [\"(x)\", \"G90\"]\n[drawing]\nhidden_layers = \"cut\"\n"
       "[machine]\narea = [600, 400.5]\nz_rate = 250\n"
       "[tool]\nmode = \"z\"\non_wait = 0.25\ndepth_per_pass = 0.3\n"
       "[cut]\npierce_delay = 1.125\ntabs = 3\ntab_width = 2.5\ntab_z = -0.75\n",

@@ -115,6 +115,8 @@ Profile ExpectedLaser() {
   p.kerf = 0.15;
   p.tabs = 0;
   p.tabWidth = 0.5;
+  p.leadIn = 1;
+  p.leadKind = LeadKind::Line;
   return p;
 }
 
@@ -129,10 +131,13 @@ Profile ExpectedRouter() {
   p.depthPerPass = 2;
   p.plungeFeed = 300;
   p.direction = Direction::Climb;
+  p.start = StartRule::LongEdge;
   p.kerf = 3.175;
   p.tabs = 4;
   p.tabWidth = 8;
   p.tabZ = -4.5;
+  p.leadIn = 3;
+  p.leadKind = LeadKind::Arc;
   p.zRate = 500;
   return p;
 }
@@ -142,8 +147,14 @@ Profile ExpectedTorch() {
   p.defaultFeed = 2000;
   p.toolOn = {"M3 S1"};
   p.direction = Direction::Climb;
+  p.start = StartRule::LongEdge;
   p.kerf = 1.5;
   p.pierceDelay = 0.5;
+  p.leadIn = 4;
+  p.leadOut = 2;
+  p.leadKind = LeadKind::Arc;
+  p.smallHole = 25;
+  p.smallHoleFeed = 60;
   return p;
 }
 
@@ -334,7 +345,7 @@ const BadCase kBadCases[] = {
       "cut, machine, limits"}},
     {"unknown key of a layer", "[layers]\n\"0\" = { fed = 100 }\n",
      {"bad.toml:2:9: [layers] \"0\" unknown key \"fed\"; the keys are op, use, feed, power, passes, kerf, tabs, "
-      "pierce_delay, depth_per_pass, lead_in, lead_out, overcut, lead_kind"}},
+      "pierce_delay, depth_per_pass, lead_in, lead_out, overcut, lead_kind, small_hole, small_hole_feed"}},
 
     {"table as a value", "output = 3\n", {"bad.toml:1:10: [output] must be a table, not 3"}},
     {"string for an integer", "[output]\ndecimals = \"3\"\n",
@@ -419,10 +430,23 @@ const BadCase kBadCases[] = {
      {"bad.toml:2:18: [tool] depth_per_pass must be 0 (one pass) or a number from 0.01 up (mm), not -1"}},
     {"tabs as a float", "[cut]\ntabs = 2.0\n", {"bad.toml:2:8: [cut] tabs must be an integer from 0 to 100, not 2.0"}},
     {"tabs too many", "[cut]\ntabs = 101\n", {"bad.toml:2:8: [cut] tabs must be an integer from 0 to 100, not 101"}},
+    {"a layer's small holes at no feed", "[layers]\nCUT = { feed = 100, small_hole = 10, small_hole_feed = 0 }\n",
+     {"bad.toml:2:56: [layers] \"CUT\" small_hole_feed must be a number above 0 up to 100 (percent), not 0"}},
     {"a layer's tabs negative", "[layers]\nCUT = { feed = 100, tabs = -1 }\n",
      {"bad.toml:2:28: [layers] \"CUT\" tabs must be an integer from 0 to 100, not -1"}},
     {"tab of no width", "[cut]\ntab_width = 0\n",
      {"bad.toml:2:13: [cut] tab_width must be a number above 0 up to 1000 (mm), not 0"}},
+    // Tabs left by Z, between the cut and the travel, whichever table comes first.
+    {"tabs under the cut", "[tool]\nmode = \"z\"\n[cut]\ntabs = 2\ntab_z = -2\n",
+     {"bad.toml:5:9: [cut] tab_z must be from cut_z (-1) to safe_z (5), not -2"}},
+    {"tabs above the travel, the tool's table after", "[cut]\ntabs = 2\ntab_z = 5.5\n[tool]\nmode = \"z\"\n",
+     {"bad.toml:3:9: [cut] tab_z must be from cut_z (-1) to safe_z (5), not 5.5"}},
+    {"a cut above the tabs", "[cut]\ntabs = 1\n[tool]\nmode = \"z\"\ncut_z = 0.5\n",
+     {"bad.toml:5:9: [tool] cut_z must be at or below [cut] tab_z (0), not 0.5"}},
+    {"travel under the tabs", "[tool]\nmode = \"z\"\nsafe_z = -0.5\ncut_z = -2\n[cut]\ntabs = 1\n",
+     {"bad.toml:3:10: [tool] safe_z must be at or above [cut] tab_z (0), not -0.5"}},
+    {"tabs turned on under a raised cut", "[tool]\nmode = \"z\"\ncut_z = 1.5\nsafe_z = 10\n[cut]\ntabs = 3\n",
+     {"bad.toml:3:9: [tool] cut_z must be at or below [cut] tab_z (0), not 1.5"}},
     {"tab height not finite", "[cut]\ntab_z = -inf\n", {"bad.toml:2:9: [cut] tab_z must be a finite number, not -inf"}},
     {"Z rate zero", "[machine]\nz_rate = 0\n", {"bad.toml:2:10: [machine] z_rate must be a number above 0, not 0"}},
     {"no moves", "[limits]\nmax_moves = 0\n", {"bad.toml:2:13: [limits] max_moves must be an integer above 0, not 0"}},
