@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -87,34 +88,32 @@ bool HasNoCuttingPath(std::string_view keyword) {
 class Record {
  public:
   void Clear() {
-    codes_.clear();
-    ends_.clear();
-    lines_.clear();
-    text_.clear();
+    groups_.clear();
+    used_ = 0;
   }
   void Add(std::int32_t code, std::string_view value, std::int64_t line) {
-    codes_.push_back(code);
-    text_.append(value);
-    ends_.push_back(text_.size());
-    lines_.push_back(line);
+    const std::size_t n = value.size();
+    if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n + 4096));
+    CopyShort(text_.data() + used_, value.data(), n);
+    groups_.push_back({code, used_, n, line});
+    used_ += n;
   }
-  std::int64_t line(std::size_t i) const { return lines_[i]; }
+  std::int64_t line(std::size_t i) const { return groups_[i].line; }
   // The index of the first value of code, or size().
   std::size_t IndexOf(std::int32_t code) const {
-    return static_cast<std::size_t>(std::find(codes_.begin(), codes_.end(), code) - codes_.begin());
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      if (groups_[i].code == code) return i;
+    }
+    return groups_.size();
   }
-  std::size_t size() const { return codes_.size(); }
-  std::int32_t code(std::size_t i) const { return codes_[i]; }
-  std::string_view value(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
-  }
+  std::size_t size() const { return groups_.size(); }
+  std::int32_t code(std::size_t i) const { return groups_[i].code; }
+  std::string_view value(std::size_t i) const { return {text_.data() + groups_[i].begin, groups_[i].length}; }
   // The first value of code, or nothing.
   std::optional<std::string_view> Find(std::int32_t code) const {
-    for (std::size_t i = 0; i < codes_.size(); ++i) {
-      if (codes_[i] == code) return value(i);
-    }
-    return std::nullopt;
+    const std::size_t i = IndexOf(code);
+    if (i == groups_.size()) return std::nullopt;
+    return value(i);
   }
   double Real(std::int32_t code, double otherwise = 0.0) const {
     const auto found = Find(code);
@@ -128,10 +127,32 @@ class Record {
   }
 
  private:
-  std::vector<std::int32_t> codes_;
-  std::vector<std::size_t> ends_;
-  std::vector<std::int64_t> lines_;
-  std::string text_;
+  struct Group {
+    std::int32_t code;
+    std::size_t begin;
+    std::size_t length;
+    std::int64_t line;
+  };
+
+  // Values are a few characters: copied in two overlapping words, as a
+  // call to memcpy or a string append costs several times more for them.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+
+  std::vector<Group> groups_;
+  std::vector<char> text_;  // only its first used_ bytes hold values
+  std::size_t used_ = 0;
 };
 
 
@@ -346,7 +367,9 @@ class ModernReader {
   // its line, and reads as the classic reading reads it.
   double RealAt(std::size_t i) {
     const std::string_view value = record_.value(i);
-    const RealText check = CheckRealText(value);
+    RealText check = RealText::Number;
+    // Beyond the range it stays infinite, for the checks of what it places.
+    const double read = ReadCheckedReal(value, check);
     if (check != RealText::Number) {
       std::string shown(Trim(value).substr(0, 40));
       if (shown.size() < Trim(value).size()) shown += "...";
@@ -354,8 +377,7 @@ class ModernReader {
                 (check == RealText::NotANumber ? "not a number" : "beyond the range of a number"),
             ProblemKind::NotANumber);
     }
-    // Beyond the range it stays infinite, for the checks of what it places.
-    return ReadReal(value);
+    return read;
   }
   double Real(std::int32_t code, double otherwise = 0.0) {
     const std::size_t at = record_.IndexOf(code);
@@ -532,32 +554,39 @@ class ModernReader {
     return true;
   }
 
-  // A path entity from segments in object coordinates; nothing of zero length.
-  void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld) {
-    AddPath(sourceKind, std::move(segments), closed, toWorld, LayerIndex());
+  // The segments' scratch vector, emptied: an entity's path is built in it
+  // and copied into the drawing, with no allocation once it has grown.
+  std::vector<Segment>& Scratch() {
+    segments_.clear();
+    return segments_;
   }
 
-  void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld,
-               std::uint32_t layer) {
-    std::vector<Segment> world;
+  // A path entity from segments in object coordinates; nothing of zero length.
+  void AddPath(std::int32_t sourceKind, const std::vector<Segment>& segments, bool closed,
+               const geom::Transform& toWorld) {
+    AddPath(sourceKind, segments, closed, toWorld, LayerIndex());
+  }
+
+  void AddPath(std::int32_t sourceKind, const std::vector<Segment>& segments, bool closed,
+               const geom::Transform& toWorld, std::uint32_t layer) {
+    const std::vector<Segment>* kept = &segments;
     double length = 0.0;
-    if (IsIdentity(toWorld) && LengthUnlessLong(segments, length)) {
-      world = std::move(segments);
-      segments.clear();
-    } else {
-      std::vector<Segment> image;
+    if (!IsIdentity(toWorld) || !LengthUnlessLong(segments, length)) {
+      world_.clear();
       for (const Segment& segment : segments) {
-        image.clear();
+        image_.clear();
         if (IsIdentity(toWorld)) {
-          image.push_back(segment);
+          image_.push_back(segment);
         } else {
-          (void)geom::TransformSegment(toWorld, segment, options_.tolerance, image);
+          (void)geom::TransformSegment(toWorld, segment, options_.tolerance, image_);
         }
-        for (const Segment& piece : image) AppendHalves(piece, world);
+        for (const Segment& piece : image_) AppendHalves(piece, world_);
       }
       length = 0.0;
-      for (const Segment& segment : world) length += geom::SegmentLength(segment);
+      for (const Segment& segment : world_) length += geom::SegmentLength(segment);
+      kept = &world_;
     }
+    const std::vector<Segment>& world = *kept;
     if (world.empty() || !(length > 0.0)) {
       ++zeroLength_;
       const bool placed = !world.empty();
@@ -584,7 +613,9 @@ class ModernReader {
   void LineRecord() {
     const Vec a = Point(10, 20);
     const Vec b = Point(11, 21);
-    AddPath(kKindLine, {geom::LineSegment(a, b)}, false, {});
+    std::vector<Segment>& segments = Scratch();
+    segments.push_back(geom::LineSegment(a, b));
+    AddPath(kKindLine, segments, false, {});
   }
 
   void ArcRecord() {
@@ -592,7 +623,7 @@ class ModernReader {
     const double r = Length(Real(40));
     const double start = Real(50) * std::numbers::pi / 180.0;
     double end = Real(51) * std::numbers::pi / 180.0;
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     if (r > 0.0) {
       double sweep = std::fmod(end - start, 2 * std::numbers::pi);
       if (sweep <= 0.0) sweep += 2 * std::numbers::pi;
@@ -605,14 +636,14 @@ class ModernReader {
         segments.push_back(geom::ArcSegment(from, to, centre, true));
       }
     }
-    AddPath(kKindArc, std::move(segments), false, Extrusion());
+    AddPath(kKindArc, segments, false, Extrusion());
   }
 
   void CircleRecord() {
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     const double r = Length(Real(40));
     if (r > 0.0) (void)geom::CircleSegments(Point(10, 20), r, true, segments);
-    AddPath(KindOf(Keyword::Circle), std::move(segments), true, Extrusion());
+    AddPath(KindOf(Keyword::Circle), segments, true, Extrusion());
   }
 
   void LwPolylineRecord() {
@@ -637,12 +668,13 @@ class ModernReader {
       }
     }
     const bool closed = (record_.Integer(70) & 1) != 0;
-    AddPath(KindOf(Keyword::Lwpolyline), BulgePath(points, bulges, closed), closed, Extrusion());
+    std::vector<Segment>& segments = Scratch();
+    BulgePath(points, bulges, closed, segments);
+    AddPath(KindOf(Keyword::Lwpolyline), segments, closed, Extrusion());
   }
 
-  static std::vector<Segment> BulgePath(const std::vector<Vec>& points, const std::vector<double>& bulges,
-                                        bool closed) {
-    std::vector<Segment> segments;
+  static void BulgePath(const std::vector<Vec>& points, const std::vector<double>& bulges, bool closed,
+                        std::vector<Segment>& segments) {
     const std::size_t n = points.size();
     const std::size_t pieces = closed ? n : (n == 0 ? 0 : n - 1);
     for (std::size_t i = 0; i < pieces && n > 1; ++i) {
@@ -651,7 +683,6 @@ class ModernReader {
       if (a.x == b.x && a.y == b.y) continue;  // a repeated vertex cuts nothing
       segments.push_back(geom::BulgeSegment(a, b, bulges[i]));
     }
-    return segments;
   }
 
   // POLYLINE: its vertices follow as records of their own, up to SEQEND.
@@ -688,8 +719,9 @@ class ModernReader {
     keyword_ = "POLYLINE";
     const std::int64_t line = recordLine_;
     recordLine_ = polylineLine_;
-    AddPath(kKindPolyline, BulgePath(polylinePoints_, polylineBulges_, polylineClosed_), polylineClosed_,
-            polylineToWorld_, polylineLayer_);
+    std::vector<Segment>& segments = Scratch();
+    BulgePath(polylinePoints_, polylineBulges_, polylineClosed_, segments);
+    AddPath(kKindPolyline, segments, polylineClosed_, polylineToWorld_, polylineLayer_);
     keyword_ = keyword;
     recordLine_ = line;
   }
@@ -700,7 +732,7 @@ class ModernReader {
     const double ratio = Real(40, 1.0);
     double t0 = Real(41, 0.0);
     double t1 = Real(42, 2 * std::numbers::pi);
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     if (t1 <= t0) t1 += 2 * std::numbers::pi;
     if (t1 - t0 > 2 * std::numbers::pi) t1 = t0 + 2 * std::numbers::pi;
     // The minor axis is ratio * (extrusion x major), in world coordinates,
@@ -728,7 +760,7 @@ class ModernReader {
             geom::OutcomeName(outcome) + "); it is left out");
       return;
     }
-    AddPath(KindOf(Keyword::Ellipse), std::move(segments), t1 - t0 >= 2 * std::numbers::pi, {});
+    AddPath(KindOf(Keyword::Ellipse), segments, t1 - t0 >= 2 * std::numbers::pi, {});
   }
 
   void SplineRecord() {
@@ -778,10 +810,10 @@ class ModernReader {
           break;
       }
     }
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     const geom::Outcome outcome = geom::ApproximateSpline(spline, options_.tolerance, segments);
     if (outcome == geom::Outcome::Degenerate) {
-      AddPath(KindOf(Keyword::Spline), {}, false, {});
+      AddPath(KindOf(Keyword::Spline), Scratch(), false, {});
       return;
     }
     if (outcome != geom::Outcome::Done) {
@@ -789,7 +821,7 @@ class ModernReader {
             geom::OutcomeName(outcome) + "); it is left out");
       return;
     }
-    AddPath(KindOf(Keyword::Spline), std::move(segments), spline.closed, {});
+    AddPath(KindOf(Keyword::Spline), segments, spline.closed, {});
   }
 
   void InsertRecord() {
@@ -919,6 +951,9 @@ class ModernReader {
   bool lastLayerKnown_ = false;
   std::vector<Vec> points_;     // LWPOLYLINE scratch, kept for its capacity
   std::vector<double> bulges_;
+  std::vector<Segment> segments_;  // scratch of AddPath's callers, and of AddPath
+  std::vector<Segment> world_;
+  std::vector<Segment> image_;
 
   bool polylineOpen_ = false;
   bool polylineClosed_ = false;

@@ -171,6 +171,39 @@ RealText CheckRealText(std::string_view value) {
   return std::isfinite(ReadReal(text)) ? RealText::Number : RealText::OutOfRange;
 }
 
+double ReadCheckedReal(std::string_view value, RealText& check) {
+  // The usual value, a plain decimal of few digits, is checked as it is read.
+  const char* p = value.data();
+  const char* const end = p + value.size();
+  while (p < end && IsBlank(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  Digits digits;
+  for (; p < end && IsDigit(*p); ++p) digits.Take(*p);
+  std::int64_t fraction = 0;
+  if (p < end && *p == '.') {
+    const char* const fracBegin = ++p;
+    for (; p < end && IsDigit(*p); ++p) digits.Take(*p);
+    fraction = p - fracBegin;
+  }
+  while (p < end && IsBlank(*p)) ++p;
+  if (p == end && digits.count > 0) {
+    if (const std::optional<double> exact = ExactDecimal(digits, -fraction)) {
+      check = RealText::Number;
+      return negative ? -*exact : *exact;
+    }
+    // Many digits, but no exponent: a number, unless it has more than 308.
+    const double read = ReadReal(value);
+    check = std::isfinite(read) ? RealText::Number : RealText::OutOfRange;
+    return read;
+  }
+  check = CheckRealText(value);
+  return ReadReal(value);
+}
+
 std::optional<std::int64_t> ReadInteger(std::string_view value) {
   const char* p = value.data();
   const char* const end = p + value.size();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dxf/numbers.h"
@@ -269,6 +270,74 @@ TEST(ReadReal, PlainDecimalsOnlyOverflowingToInfinity) {
   }
   EXPECT_TRUE(std::signbit(ReadReal("-1e-400")));
   EXPECT_TRUE(std::signbit(ReadReal("-0")));
+}
+
+// The one-pass reading of a real value gives what ReadReal reads and what
+// CheckRealText says of it, on the short path and on every way off it.
+TEST(ReadCheckedReal, ReadsAndChecksInOnePass) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string text;
+    double expected;
+    RealText check;
+  } cases[] = {
+      {"1.5", 1.5, RealText::Number},
+      {"  -2.25\r", -2.25, RealText::Number},
+      {"\t+3 ", 3.0, RealText::Number},
+      {".5", 0.5, RealText::Number},
+      {"5.", 5.0, RealText::Number},
+      {"-0", -0.0, RealText::Number},
+      {"0.41421356237309503", 0.41421356237309503, RealText::Number},
+      {"00000000000000000000012.5", 12.5, RealText::Number},
+      {"1e3", 1000.0, RealText::Number},
+      {"1E-2 ", 0.01, RealText::Number},
+      {"1" + std::string(400, '0'), kInf, RealText::OutOfRange},
+      {"-1e400", -kInf, RealText::OutOfRange},
+      {"1e-400", 0.0, RealText::Number},
+      {"1.5x", 1.5, RealText::NotANumber},
+      {"7 8", 7.0, RealText::NotANumber},
+      {"1,5", 1.0, RealText::NotANumber},
+      {"1e", 1.0, RealText::NotANumber},
+      {"2.5e+2x", 250.0, RealText::NotANumber},
+      {"", 0.0, RealText::NotANumber},
+      {"  ", 0.0, RealText::NotANumber},
+      {"-", 0.0, RealText::NotANumber},
+      {".", 0.0, RealText::NotANumber},
+      {"nan", 0.0, RealText::NotANumber},
+      {"inf", 0.0, RealText::NotANumber},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    RealText check = RealText::Number;
+    const double read = ReadCheckedReal(c.text, check);
+    EXPECT_EQ(read, c.expected);
+    EXPECT_EQ(std::signbit(read), std::signbit(c.expected));
+    EXPECT_EQ(check, c.check);
+  }
+}
+
+// On texts built from the pieces of a number and a few strays, the one-pass
+// reading agrees bit for bit with the two readings it stands for.
+TEST(ReadCheckedReal, AgreesWithReadRealAndCheckRealText) {
+  test::SplitMix random{0x51ab1e5eedULL};
+  constexpr std::string_view kPieces[] = {"0", "7", "3", "9", ".", "-", "+", "e", "E", " ", "\r", "x", ","};
+  int mismatches = 0;
+  for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random.Next() % 24);
+    for (int k = 0; k < length; ++k) {
+      // Digits most of the time, so that many texts are numbers.
+      const std::uint64_t pick = random.Next() % 20;
+      text += kPieces[pick < 8 ? pick % 4 : pick - 7];
+    }
+    RealText check = RealText::Number;
+    const double read = ReadCheckedReal(text, check);
+    if (std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(ReadReal(text)) ||
+        check != CheckRealText(text)) {
+      ++mismatches;
+      ADD_FAILURE() << '"' << text << '"';
+    }
+  }
 }
 
 // Where the common short forms end and the general reading takes over.
