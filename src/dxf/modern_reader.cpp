@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <numbers>
@@ -19,6 +20,7 @@
 #include "dxf/line_source.h"
 #include "dxf/numbers.h"
 #include "dxf/reader.h"
+#include "dxf/reserve.h"
 #include "geom/ellipse.h"
 #include "geom/spline.h"
 #include "geom/transform.h"
@@ -973,17 +975,11 @@ Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports&
   // (a file's), it never grows by copying: the pages never written are
   // never mapped in, so what is not used costs no memory. Capped, so that
   // a huge file asks for no more address space than a gigabyte up front.
-  std::streambuf& bytes = *input.rdbuf();
-  const std::streampos here = bytes.pubseekoff(0, std::ios::cur, std::ios::in);
-  if (here != std::streampos(-1)) {
-    const std::streampos end = bytes.pubseekoff(0, std::ios::end, std::ios::in);
-    bytes.pubseekpos(here, std::ios::in);
-    constexpr std::streamoff kLeastBytesPerSegment = 24;
-    constexpr std::streamoff kMostReserved = std::streamoff{1} << 24;  // segments
-    if (end != std::streampos(-1) && end > here) {
-      const std::streamoff segments = std::min((end - here) / kLeastBytesPerSegment, kMostReserved);
-      drawing.pathSegments.reserve(drawing.pathSegments.size() + static_cast<std::size_t>(segments));
-    }
+  constexpr std::size_t kLeastBytesPerSegment = 24;
+  constexpr std::size_t kMostReserved = std::size_t{1} << 24;  // segments
+  if (const std::size_t bytes = BytesLeft(input); bytes > 0) {
+    drawing.pathSegments.reserve(drawing.pathSegments.size() + std::min(bytes / kLeastBytesPerSegment, kMostReserved));
+    AdviseHugePages(drawing.pathSegments.data(), drawing.pathSegments.capacity() * sizeof(geom::Segment));
   }
   ModernReader reader(drawing, input, reports, options);
   return reader.Run();
