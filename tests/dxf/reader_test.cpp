@@ -272,6 +272,42 @@ TEST(ReadReal, PlainDecimalsOnlyOverflowingToInfinity) {
   EXPECT_TRUE(std::signbit(ReadReal("-0")));
 }
 
+// Digits are taken eight at a time where eight come together: the runs
+// around eight and 19 digits, and a stray byte next to the digits' range
+// at each place of an eight.
+TEST(ReadReal, DigitsTakenInEights) {
+  const struct {
+    std::string text;
+    double expected;
+  } cases[] = {
+      {"12345678", 12345678.0},
+      {"1234567", 1234567.0},
+      {"123456789", 123456789.0},
+      {"0.12345678", 0.12345678},
+      {"12345678.87654321", 12345678.87654321},
+      {"385.511811024", 385.511811024},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"0000000000000000000000001", 1.0},
+      {"9999999999999999", 9999999999999999.0},
+      {"1234567:", 1234567.0},
+      {"123456/8", 123456.0},
+      {"1:345678", 1.0},
+      {"/2345678", 0.0},
+      {"1234567\xB0", 1234567.0},
+      {"12345678\xB9", 12345678.0},
+      {"12345678e2", 1234567800.0},
+      {"1.2345678e-3", 0.0012345678},
+      {"-87654321.5", -87654321.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadReal(c.text), c.expected);
+    RealText check = RealText::NotANumber;
+    EXPECT_EQ(ReadCheckedReal(c.text, check), c.expected);
+  }
+}
+
 // The one-pass reading of a real value gives what ReadReal reads and what
 // CheckRealText says of it, on the short path and on every way off it.
 TEST(ReadCheckedReal, ReadsAndChecksInOnePass) {
