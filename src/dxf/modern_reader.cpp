@@ -74,6 +74,16 @@ const UnitCode* FindUnit(int code) {
   return nullptr;
 }
 
+// A record's keyword against one of the kinds: compared in place, as the
+// library's compare of a few characters is a call for each.
+constexpr bool Is(std::string_view text, std::string_view keyword) {
+  if (text.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (text[i] != keyword[i]) return false;
+  }
+  return true;
+}
+
 // Entity kinds with nothing to cut along: counted, never errors.
 bool HasNoCuttingPath(std::string_view keyword) {
   static const std::unordered_set<std::string_view> kinds = {
@@ -263,7 +273,7 @@ class ModernReader {
           keyword_.assign(Trim(value));
           recordLine_ = line;
           record_.Clear();
-          if (keyword_ == "EOF") return false;
+          if (Is(keyword_, "EOF")) return false;
           StartRecord();
           return true;
         });
@@ -278,12 +288,12 @@ class ModernReader {
   // ---- records -----------------------------------------------------------
 
   void StartRecord() {
-    if (keyword_ == "SECTION" || keyword_ == "ENDSEC") {
-      if (keyword_ == "ENDSEC") {
+    if (Is(keyword_, "SECTION") || Is(keyword_, "ENDSEC")) {
+      if (Is(keyword_, "ENDSEC")) {
         EndPolyline();
         section_ = Section::None;
       }
-      pendingSection_ = keyword_ == "SECTION";
+      pendingSection_ = Is(keyword_, "SECTION");
       return;
     }
   }
@@ -307,34 +317,34 @@ class ModernReader {
     }
     if (section_ == Section::Header) return;
     if (section_ == Section::Tables) {
-      if (keyword_ == "LAYER") LayerTableRecord();
+      if (Is(keyword_, "LAYER")) LayerTableRecord();
       return;
     }
     if (section_ != Section::Blocks && section_ != Section::Entities) return;
     // Compared as views: their lengths first, no strlen of each name.
     const std::string_view keyword = keyword_;
     if (keyword.empty()) return;
-    if (keyword == "BLOCK") return BeginBlock();
-    if (keyword == "ENDBLK") return EndBlock();
-    if (keyword == "SEQEND") return EndPolyline();
-    if (keyword == "VERTEX") return Vertex();
+    if (Is(keyword, "BLOCK")) return BeginBlock();
+    if (Is(keyword, "ENDBLK")) return EndBlock();
+    if (Is(keyword, "SEQEND")) return EndPolyline();
+    if (Is(keyword, "VERTEX")) return Vertex();
     // A POLYLINE without its SEQEND ends where another entity starts.
     EndPolyline();
-    if (keyword == "ATTRIB") return;  // part of the INSERT before it
+    if (Is(keyword, "ATTRIB")) return;  // part of the INSERT before it
     // Everything of a block that is paper space stays out.
     if (skipBlock_) return;
     if (record_.Integer(67) == 1) {
       ++paperSpace_;
       return;
     }
-    if (keyword == "LINE") return LineRecord();
-    if (keyword == "ARC") return ArcRecord();
-    if (keyword == "CIRCLE") return CircleRecord();
-    if (keyword == "LWPOLYLINE") return LwPolylineRecord();
-    if (keyword == "POLYLINE") return BeginPolyline();
-    if (keyword == "ELLIPSE") return EllipseRecord();
-    if (keyword == "SPLINE") return SplineRecord();
-    if (keyword == "INSERT") return InsertRecord();
+    if (Is(keyword, "LINE")) return LineRecord();
+    if (Is(keyword, "ARC")) return ArcRecord();
+    if (Is(keyword, "CIRCLE")) return CircleRecord();
+    if (Is(keyword, "LWPOLYLINE")) return LwPolylineRecord();
+    if (Is(keyword, "POLYLINE")) return BeginPolyline();
+    if (Is(keyword, "ELLIPSE")) return EllipseRecord();
+    if (Is(keyword, "SPLINE")) return SplineRecord();
+    if (Is(keyword, "INSERT")) return InsertRecord();
     if (HasNoCuttingPath(keyword_)) {
       ++notCut_[keyword_];
       return;
@@ -480,7 +490,7 @@ class ModernReader {
   std::uint32_t LayerIndex() {
     const std::string_view text = Trim(record_.Find(8).value_or("0"));
     // Entities come in runs on one layer: its name is decoded once a run.
-    if (lastLayerKnown_ && text == lastLayerText_) return lastLayer_;
+    if (lastLayerKnown_ && Is(text, lastLayerText_)) return lastLayer_;
     const std::string name = decoder_.Decode(text);
     const auto [known, added] = layers_.try_emplace(name, static_cast<std::uint32_t>(drawing_.layerNames.size()));
     if (added) drawing_.layerNames.push_back(name);
