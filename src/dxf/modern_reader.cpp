@@ -989,7 +989,6 @@ Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports&
   constexpr std::size_t kMostReserved = std::size_t{1} << 24;  // segments
   if (const std::size_t bytes = BytesLeft(input); bytes > 0) {
     drawing.pathSegments.reserve(drawing.pathSegments.size() + std::min(bytes / kLeastBytesPerSegment, kMostReserved));
-    AdviseHugePages(drawing.pathSegments.data(), drawing.pathSegments.capacity() * sizeof(geom::Segment));
   }
   ModernReader reader(drawing, input, reports, options);
   return reader.Run();

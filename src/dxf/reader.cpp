@@ -482,7 +482,6 @@ Findings ReadDrawing(Drawing& drawing, std::istream& input, const Reports& repor
   constexpr std::size_t kMostReserved = std::size_t{1} << 24;  // records
   if (const std::size_t bytes = BytesLeft(input); bytes > 0) {
     drawing.entities.reserve(std::min(bytes / kLeastBytesPerEntity, kMostReserved));
-    AdviseHugePages(drawing.entities.data(), drawing.entities.capacity() * sizeof(Entity));
   }
   if (options.modern) return ReadModernDrawing(drawing, input, reports, options);
   DrawingReader reader(drawing, input, reports, options);

@@ -10,7 +10,6 @@
 #include <streambuf>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace dxfcut {
 namespace {
@@ -54,18 +53,6 @@ TEST(BytesLeft, NothingForInputThatCannotSayItsSize) {
   EXPECT_EQ(BytesLeft(input), 0u);
   std::istream none(nullptr);
   EXPECT_EQ(BytesLeft(none), 0u);
-}
-
-// Advice on any range, aligned to huge pages or not, leaves its bytes as they were.
-TEST(AdviseHugePages, LeavesTheBytesAsTheyWere) {
-  std::vector<unsigned char> table(std::size_t{5} << 20);
-  for (std::size_t i = 0; i < table.size(); i += 4093) table[i] = static_cast<unsigned char>(i % 251 + 1);
-  AdviseHugePages(table.data(), table.size());
-  AdviseHugePages(table.data() + 1, 100);
-  AdviseHugePages(nullptr, 0);
-  for (std::size_t i = 0; i < table.size(); i += 4093) {
-    ASSERT_EQ(table[i], static_cast<unsigned char>(i % 251 + 1)) << i;
-  }
 }
 
 }  // namespace
