@@ -477,9 +477,10 @@ Findings ReadDrawing(Drawing& drawing, std::istream& input, const Reports& repor
   drawing = Drawing{};
   // The entity records, reserved by the input's size as a file gives it:
   // they never grow by copying, and the pages of the reserve never written
-  // are never mapped in. Capped at 768 MiB of address space.
+  // are never mapped in. Capped at 192 MiB of address space: beyond it they
+  // grow as they come.
   constexpr std::size_t kLeastBytesPerEntity = 32;
-  constexpr std::size_t kMostReserved = std::size_t{1} << 24;  // records
+  constexpr std::size_t kMostReserved = std::size_t{1} << 22;  // records
   if (const std::size_t bytes = BytesLeft(input); bytes > 0) {
     drawing.entities.reserve(std::min(bytes / kLeastBytesPerEntity, kMostReserved));
   }
