@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "dxf/line_source.h"
 #include "dxf/numbers.h"
 #include "dxf/reader.h"
+#include "dxf/reserve.h"
 #include "geom/ellipse.h"
 #include "geom/spline.h"
 #include "geom/transform.h"
@@ -71,6 +74,16 @@ const UnitCode* FindUnit(int code) {
   return nullptr;
 }
 
+// A record's keyword against one of the kinds: compared in place, as the
+// library's compare of a few characters is a call for each.
+constexpr bool Is(std::string_view text, std::string_view keyword) {
+  if (text.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (text[i] != keyword[i]) return false;
+  }
+  return true;
+}
+
 // Entity kinds with nothing to cut along: counted, never errors.
 bool HasNoCuttingPath(std::string_view keyword) {
   static const std::unordered_set<std::string_view> kinds = {
@@ -87,34 +100,32 @@ bool HasNoCuttingPath(std::string_view keyword) {
 class Record {
  public:
   void Clear() {
-    codes_.clear();
-    ends_.clear();
-    lines_.clear();
-    text_.clear();
+    groups_.clear();
+    used_ = 0;
   }
   void Add(std::int32_t code, std::string_view value, std::int64_t line) {
-    codes_.push_back(code);
-    text_.append(value);
-    ends_.push_back(text_.size());
-    lines_.push_back(line);
+    const std::size_t n = value.size();
+    if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n + 4096));
+    CopyShort(text_.data() + used_, value.data(), n);
+    groups_.push_back({code, used_, n, line});
+    used_ += n;
   }
-  std::int64_t line(std::size_t i) const { return lines_[i]; }
+  std::int64_t line(std::size_t i) const { return groups_[i].line; }
   // The index of the first value of code, or size().
   std::size_t IndexOf(std::int32_t code) const {
-    return static_cast<std::size_t>(std::find(codes_.begin(), codes_.end(), code) - codes_.begin());
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      if (groups_[i].code == code) return i;
+    }
+    return groups_.size();
   }
-  std::size_t size() const { return codes_.size(); }
-  std::int32_t code(std::size_t i) const { return codes_[i]; }
-  std::string_view value(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
-  }
+  std::size_t size() const { return groups_.size(); }
+  std::int32_t code(std::size_t i) const { return groups_[i].code; }
+  std::string_view value(std::size_t i) const { return {text_.data() + groups_[i].begin, groups_[i].length}; }
   // The first value of code, or nothing.
   std::optional<std::string_view> Find(std::int32_t code) const {
-    for (std::size_t i = 0; i < codes_.size(); ++i) {
-      if (codes_[i] == code) return value(i);
-    }
-    return std::nullopt;
+    const std::size_t i = IndexOf(code);
+    if (i == groups_.size()) return std::nullopt;
+    return value(i);
   }
   double Real(std::int32_t code, double otherwise = 0.0) const {
     const auto found = Find(code);
@@ -128,10 +139,32 @@ class Record {
   }
 
  private:
-  std::vector<std::int32_t> codes_;
-  std::vector<std::size_t> ends_;
-  std::vector<std::int64_t> lines_;
-  std::string text_;
+  struct Group {
+    std::int32_t code;
+    std::size_t begin;
+    std::size_t length;
+    std::int64_t line;
+  };
+
+  // Values are a few characters: copied in two overlapping words, as a
+  // call to memcpy or a string append costs several times more for them.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+
+  std::vector<Group> groups_;
+  std::vector<char> text_;  // only its first used_ bytes hold values
+  std::size_t used_ = 0;
 };
 
 
@@ -240,7 +273,7 @@ class ModernReader {
           keyword_.assign(Trim(value));
           recordLine_ = line;
           record_.Clear();
-          if (keyword_ == "EOF") return false;
+          if (Is(keyword_, "EOF")) return false;
           StartRecord();
           return true;
         });
@@ -255,12 +288,12 @@ class ModernReader {
   // ---- records -----------------------------------------------------------
 
   void StartRecord() {
-    if (keyword_ == "SECTION" || keyword_ == "ENDSEC") {
-      if (keyword_ == "ENDSEC") {
+    if (Is(keyword_, "SECTION") || Is(keyword_, "ENDSEC")) {
+      if (Is(keyword_, "ENDSEC")) {
         EndPolyline();
         section_ = Section::None;
       }
-      pendingSection_ = keyword_ == "SECTION";
+      pendingSection_ = Is(keyword_, "SECTION");
       return;
     }
   }
@@ -284,34 +317,34 @@ class ModernReader {
     }
     if (section_ == Section::Header) return;
     if (section_ == Section::Tables) {
-      if (keyword_ == "LAYER") LayerTableRecord();
+      if (Is(keyword_, "LAYER")) LayerTableRecord();
       return;
     }
     if (section_ != Section::Blocks && section_ != Section::Entities) return;
     // Compared as views: their lengths first, no strlen of each name.
     const std::string_view keyword = keyword_;
     if (keyword.empty()) return;
-    if (keyword == "BLOCK") return BeginBlock();
-    if (keyword == "ENDBLK") return EndBlock();
-    if (keyword == "SEQEND") return EndPolyline();
-    if (keyword == "VERTEX") return Vertex();
+    if (Is(keyword, "BLOCK")) return BeginBlock();
+    if (Is(keyword, "ENDBLK")) return EndBlock();
+    if (Is(keyword, "SEQEND")) return EndPolyline();
+    if (Is(keyword, "VERTEX")) return Vertex();
     // A POLYLINE without its SEQEND ends where another entity starts.
     EndPolyline();
-    if (keyword == "ATTRIB") return;  // part of the INSERT before it
+    if (Is(keyword, "ATTRIB")) return;  // part of the INSERT before it
     // Everything of a block that is paper space stays out.
     if (skipBlock_) return;
     if (record_.Integer(67) == 1) {
       ++paperSpace_;
       return;
     }
-    if (keyword == "LINE") return LineRecord();
-    if (keyword == "ARC") return ArcRecord();
-    if (keyword == "CIRCLE") return CircleRecord();
-    if (keyword == "LWPOLYLINE") return LwPolylineRecord();
-    if (keyword == "POLYLINE") return BeginPolyline();
-    if (keyword == "ELLIPSE") return EllipseRecord();
-    if (keyword == "SPLINE") return SplineRecord();
-    if (keyword == "INSERT") return InsertRecord();
+    if (Is(keyword, "LINE")) return LineRecord();
+    if (Is(keyword, "ARC")) return ArcRecord();
+    if (Is(keyword, "CIRCLE")) return CircleRecord();
+    if (Is(keyword, "LWPOLYLINE")) return LwPolylineRecord();
+    if (Is(keyword, "POLYLINE")) return BeginPolyline();
+    if (Is(keyword, "ELLIPSE")) return EllipseRecord();
+    if (Is(keyword, "SPLINE")) return SplineRecord();
+    if (Is(keyword, "INSERT")) return InsertRecord();
     if (HasNoCuttingPath(keyword_)) {
       ++notCut_[keyword_];
       return;
@@ -346,7 +379,9 @@ class ModernReader {
   // its line, and reads as the classic reading reads it.
   double RealAt(std::size_t i) {
     const std::string_view value = record_.value(i);
-    const RealText check = CheckRealText(value);
+    RealText check = RealText::Number;
+    // Beyond the range it stays infinite, for the checks of what it places.
+    const double read = ReadCheckedReal(value, check);
     if (check != RealText::Number) {
       std::string shown(Trim(value).substr(0, 40));
       if (shown.size() < Trim(value).size()) shown += "...";
@@ -354,8 +389,7 @@ class ModernReader {
                 (check == RealText::NotANumber ? "not a number" : "beyond the range of a number"),
             ProblemKind::NotANumber);
     }
-    // Beyond the range it stays infinite, for the checks of what it places.
-    return ReadReal(value);
+    return read;
   }
   double Real(std::int32_t code, double otherwise = 0.0) {
     const std::size_t at = record_.IndexOf(code);
@@ -456,7 +490,7 @@ class ModernReader {
   std::uint32_t LayerIndex() {
     const std::string_view text = Trim(record_.Find(8).value_or("0"));
     // Entities come in runs on one layer: its name is decoded once a run.
-    if (lastLayerKnown_ && text == lastLayerText_) return lastLayer_;
+    if (lastLayerKnown_ && Is(text, lastLayerText_)) return lastLayer_;
     const std::string name = decoder_.Decode(text);
     const auto [known, added] = layers_.try_emplace(name, static_cast<std::uint32_t>(drawing_.layerNames.size()));
     if (added) drawing_.layerNames.push_back(name);
@@ -532,32 +566,39 @@ class ModernReader {
     return true;
   }
 
-  // A path entity from segments in object coordinates; nothing of zero length.
-  void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld) {
-    AddPath(sourceKind, std::move(segments), closed, toWorld, LayerIndex());
+  // The segments' scratch vector, emptied: an entity's path is built in it
+  // and copied into the drawing, with no allocation once it has grown.
+  std::vector<Segment>& Scratch() {
+    segments_.clear();
+    return segments_;
   }
 
-  void AddPath(std::int32_t sourceKind, std::vector<Segment> segments, bool closed, const geom::Transform& toWorld,
-               std::uint32_t layer) {
-    std::vector<Segment> world;
+  // A path entity from segments in object coordinates; nothing of zero length.
+  void AddPath(std::int32_t sourceKind, const std::vector<Segment>& segments, bool closed,
+               const geom::Transform& toWorld) {
+    AddPath(sourceKind, segments, closed, toWorld, LayerIndex());
+  }
+
+  void AddPath(std::int32_t sourceKind, const std::vector<Segment>& segments, bool closed,
+               const geom::Transform& toWorld, std::uint32_t layer) {
+    const std::vector<Segment>* kept = &segments;
     double length = 0.0;
-    if (IsIdentity(toWorld) && LengthUnlessLong(segments, length)) {
-      world = std::move(segments);
-      segments.clear();
-    } else {
-      std::vector<Segment> image;
+    if (!IsIdentity(toWorld) || !LengthUnlessLong(segments, length)) {
+      world_.clear();
       for (const Segment& segment : segments) {
-        image.clear();
+        image_.clear();
         if (IsIdentity(toWorld)) {
-          image.push_back(segment);
+          image_.push_back(segment);
         } else {
-          (void)geom::TransformSegment(toWorld, segment, options_.tolerance, image);
+          (void)geom::TransformSegment(toWorld, segment, options_.tolerance, image_);
         }
-        for (const Segment& piece : image) AppendHalves(piece, world);
+        for (const Segment& piece : image_) AppendHalves(piece, world_);
       }
       length = 0.0;
-      for (const Segment& segment : world) length += geom::SegmentLength(segment);
+      for (const Segment& segment : world_) length += geom::SegmentLength(segment);
+      kept = &world_;
     }
+    const std::vector<Segment>& world = *kept;
     if (world.empty() || !(length > 0.0)) {
       ++zeroLength_;
       const bool placed = !world.empty();
@@ -584,7 +625,9 @@ class ModernReader {
   void LineRecord() {
     const Vec a = Point(10, 20);
     const Vec b = Point(11, 21);
-    AddPath(kKindLine, {geom::LineSegment(a, b)}, false, {});
+    std::vector<Segment>& segments = Scratch();
+    segments.push_back(geom::LineSegment(a, b));
+    AddPath(kKindLine, segments, false, {});
   }
 
   void ArcRecord() {
@@ -592,7 +635,7 @@ class ModernReader {
     const double r = Length(Real(40));
     const double start = Real(50) * std::numbers::pi / 180.0;
     double end = Real(51) * std::numbers::pi / 180.0;
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     if (r > 0.0) {
       double sweep = std::fmod(end - start, 2 * std::numbers::pi);
       if (sweep <= 0.0) sweep += 2 * std::numbers::pi;
@@ -605,14 +648,14 @@ class ModernReader {
         segments.push_back(geom::ArcSegment(from, to, centre, true));
       }
     }
-    AddPath(kKindArc, std::move(segments), false, Extrusion());
+    AddPath(kKindArc, segments, false, Extrusion());
   }
 
   void CircleRecord() {
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     const double r = Length(Real(40));
     if (r > 0.0) (void)geom::CircleSegments(Point(10, 20), r, true, segments);
-    AddPath(KindOf(Keyword::Circle), std::move(segments), true, Extrusion());
+    AddPath(KindOf(Keyword::Circle), segments, true, Extrusion());
   }
 
   void LwPolylineRecord() {
@@ -637,12 +680,13 @@ class ModernReader {
       }
     }
     const bool closed = (record_.Integer(70) & 1) != 0;
-    AddPath(KindOf(Keyword::Lwpolyline), BulgePath(points, bulges, closed), closed, Extrusion());
+    std::vector<Segment>& segments = Scratch();
+    BulgePath(points, bulges, closed, segments);
+    AddPath(KindOf(Keyword::Lwpolyline), segments, closed, Extrusion());
   }
 
-  static std::vector<Segment> BulgePath(const std::vector<Vec>& points, const std::vector<double>& bulges,
-                                        bool closed) {
-    std::vector<Segment> segments;
+  static void BulgePath(const std::vector<Vec>& points, const std::vector<double>& bulges, bool closed,
+                        std::vector<Segment>& segments) {
     const std::size_t n = points.size();
     const std::size_t pieces = closed ? n : (n == 0 ? 0 : n - 1);
     for (std::size_t i = 0; i < pieces && n > 1; ++i) {
@@ -651,7 +695,6 @@ class ModernReader {
       if (a.x == b.x && a.y == b.y) continue;  // a repeated vertex cuts nothing
       segments.push_back(geom::BulgeSegment(a, b, bulges[i]));
     }
-    return segments;
   }
 
   // POLYLINE: its vertices follow as records of their own, up to SEQEND.
@@ -688,8 +731,9 @@ class ModernReader {
     keyword_ = "POLYLINE";
     const std::int64_t line = recordLine_;
     recordLine_ = polylineLine_;
-    AddPath(kKindPolyline, BulgePath(polylinePoints_, polylineBulges_, polylineClosed_), polylineClosed_,
-            polylineToWorld_, polylineLayer_);
+    std::vector<Segment>& segments = Scratch();
+    BulgePath(polylinePoints_, polylineBulges_, polylineClosed_, segments);
+    AddPath(kKindPolyline, segments, polylineClosed_, polylineToWorld_, polylineLayer_);
     keyword_ = keyword;
     recordLine_ = line;
   }
@@ -700,7 +744,7 @@ class ModernReader {
     const double ratio = Real(40, 1.0);
     double t0 = Real(41, 0.0);
     double t1 = Real(42, 2 * std::numbers::pi);
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     if (t1 <= t0) t1 += 2 * std::numbers::pi;
     if (t1 - t0 > 2 * std::numbers::pi) t1 = t0 + 2 * std::numbers::pi;
     // The minor axis is ratio * (extrusion x major), in world coordinates,
@@ -728,7 +772,7 @@ class ModernReader {
             geom::OutcomeName(outcome) + "); it is left out");
       return;
     }
-    AddPath(KindOf(Keyword::Ellipse), std::move(segments), t1 - t0 >= 2 * std::numbers::pi, {});
+    AddPath(KindOf(Keyword::Ellipse), segments, t1 - t0 >= 2 * std::numbers::pi, {});
   }
 
   void SplineRecord() {
@@ -778,10 +822,10 @@ class ModernReader {
           break;
       }
     }
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = Scratch();
     const geom::Outcome outcome = geom::ApproximateSpline(spline, options_.tolerance, segments);
     if (outcome == geom::Outcome::Degenerate) {
-      AddPath(KindOf(Keyword::Spline), {}, false, {});
+      AddPath(KindOf(Keyword::Spline), Scratch(), false, {});
       return;
     }
     if (outcome != geom::Outcome::Done) {
@@ -789,7 +833,7 @@ class ModernReader {
             geom::OutcomeName(outcome) + "); it is left out");
       return;
     }
-    AddPath(KindOf(Keyword::Spline), std::move(segments), spline.closed, {});
+    AddPath(KindOf(Keyword::Spline), segments, spline.closed, {});
   }
 
   void InsertRecord() {
@@ -919,6 +963,9 @@ class ModernReader {
   bool lastLayerKnown_ = false;
   std::vector<Vec> points_;     // LWPOLYLINE scratch, kept for its capacity
   std::vector<double> bulges_;
+  std::vector<Segment> segments_;  // scratch of AddPath's callers, and of AddPath
+  std::vector<Segment> world_;
+  std::vector<Segment> image_;
 
   bool polylineOpen_ = false;
   bool polylineClosed_ = false;
@@ -938,17 +985,10 @@ Findings ReadModernDrawing(Drawing& drawing, std::istream& input, const Reports&
   // (a file's), it never grows by copying: the pages never written are
   // never mapped in, so what is not used costs no memory. Capped, so that
   // a huge file asks for no more address space than a gigabyte up front.
-  std::streambuf& bytes = *input.rdbuf();
-  const std::streampos here = bytes.pubseekoff(0, std::ios::cur, std::ios::in);
-  if (here != std::streampos(-1)) {
-    const std::streampos end = bytes.pubseekoff(0, std::ios::end, std::ios::in);
-    bytes.pubseekpos(here, std::ios::in);
-    constexpr std::streamoff kLeastBytesPerSegment = 24;
-    constexpr std::streamoff kMostReserved = std::streamoff{1} << 24;  // segments
-    if (end != std::streampos(-1) && end > here) {
-      const std::streamoff segments = std::min((end - here) / kLeastBytesPerSegment, kMostReserved);
-      drawing.pathSegments.reserve(drawing.pathSegments.size() + static_cast<std::size_t>(segments));
-    }
+  constexpr std::size_t kLeastBytesPerSegment = 24;
+  constexpr std::size_t kMostReserved = std::size_t{1} << 24;  // segments
+  if (const std::size_t bytes = BytesLeft(input); bytes > 0) {
+    drawing.pathSegments.reserve(drawing.pathSegments.size() + std::min(bytes / kLeastBytesPerSegment, kMostReserved));
   }
   ModernReader reader(drawing, input, reports, options);
   return reader.Run();

@@ -2,9 +2,11 @@
 #include "dxf/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace dxfcut {
@@ -55,6 +57,31 @@ struct Digits {
   }
 };
 
+// Takes the digits at p, eight at a time while they come in eights and
+// stay within the 19 that Digits holds, then one at a time; p ends after
+// the last digit.
+[[gnu::always_inline]] inline void TakeDigits(const char*& p, const char* const end, Digits& digits) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8 && digits.count <= 11) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, p, 8);
+      // Every byte '0' to '9': its high half 3, and no carry into it when 6 is added.
+      const bool allDigits = ((chunk & 0xF0F0F0F0F0F0F0F0ull) |
+                              (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+                             0x3333333333333333ull;
+      if (!allDigits) break;
+      // Pairs, then fours, then the eight; the first digit the most significant.
+      chunk = ((chunk & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+      chunk = ((chunk & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+      chunk = ((chunk & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+      digits.value = digits.value * 100000000u + (chunk & 0xFFFFFFFFu);
+      digits.count += 8;
+      p += 8;
+    }
+  }
+  for (; p < end && IsDigit(*p); ++p) digits.Take(*p);
+}
+
 // Digits and a power of ten that are both exact doubles give the correctly
 // rounded value in one multiplication or division, as from_chars would;
 // that is most of what a drawing holds. Nothing for the others.
@@ -99,13 +126,13 @@ std::optional<double> ExactDecimal(const Digits& digits, std::int64_t power) {
   const char* const start = p;
   const char* const intBegin = p;
   Digits digits;
-  for (; p < end && IsDigit(*p); ++p) digits.Take(*p);
+  TakeDigits(p, end, digits);
   const char* const intEnd = p;
   const char* fracBegin = p;
   const char* fracEnd = p;
   if (p < end && *p == '.') {
     fracBegin = ++p;
-    for (; p < end && IsDigit(*p); ++p) digits.Take(*p);
+    TakeDigits(p, end, digits);
     fracEnd = p;
   }
   if (intBegin == intEnd && fracBegin == fracEnd) return 0.0;
@@ -169,6 +196,39 @@ RealText CheckRealText(std::string_view value) {
   }
   if (at != text.size()) return RealText::NotANumber;
   return std::isfinite(ReadReal(text)) ? RealText::Number : RealText::OutOfRange;
+}
+
+double ReadCheckedReal(std::string_view value, RealText& check) {
+  // The usual value, a plain decimal of few digits, is checked as it is read.
+  const char* p = value.data();
+  const char* const end = p + value.size();
+  while (p < end && IsBlank(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  Digits digits;
+  TakeDigits(p, end, digits);
+  std::int64_t fraction = 0;
+  if (p < end && *p == '.') {
+    const char* const fracBegin = ++p;
+    TakeDigits(p, end, digits);
+    fraction = p - fracBegin;
+  }
+  while (p < end && IsBlank(*p)) ++p;
+  if (p == end && digits.count > 0) {
+    if (const std::optional<double> exact = ExactDecimal(digits, -fraction)) {
+      check = RealText::Number;
+      return negative ? -*exact : *exact;
+    }
+    // Many digits, but no exponent: a number, unless it has more than 308.
+    const double read = ReadReal(value);
+    check = std::isfinite(read) ? RealText::Number : RealText::OutOfRange;
+    return read;
+  }
+  check = CheckRealText(value);
+  return ReadReal(value);
 }
 
 std::optional<std::int64_t> ReadInteger(std::string_view value) {

@@ -35,6 +35,9 @@ double ReadReal(std::string_view value);
 enum class RealText : std::uint8_t { Number, NotANumber, OutOfRange };
 RealText CheckRealText(std::string_view value);
 
+// ReadReal(value), and CheckRealText(value) in check, in one reading.
+double ReadCheckedReal(std::string_view value, RealText& check);
+
 // The integer at the start of value, after blanks and line ends, its base
 // chosen by a 0x or 0 prefix; nothing when value does not start with one.
 // Saturates at the limits of int64.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dxf/reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -12,6 +14,7 @@
 #include "dxf/group_loop.h"
 #include "dxf/line_source.h"
 #include "dxf/numbers.h"
+#include "dxf/reserve.h"
 #include "log/text_out.h"
 #include "model/feeds.h"
 
@@ -472,6 +475,15 @@ class DrawingReader {
 
 Findings ReadDrawing(Drawing& drawing, std::istream& input, const Reports& reports, const ReadOptions& options) {
   drawing = Drawing{};
+  // The entity records, reserved by the input's size as a file gives it:
+  // they never grow by copying, and the pages of the reserve never written
+  // are never mapped in. Capped at 192 MiB of address space: beyond it they
+  // grow as they come.
+  constexpr std::size_t kLeastBytesPerEntity = 32;
+  constexpr std::size_t kMostReserved = std::size_t{1} << 22;  // records
+  if (const std::size_t bytes = BytesLeft(input); bytes > 0) {
+    drawing.entities.reserve(std::min(bytes / kLeastBytesPerEntity, kMostReserved));
+  }
   if (options.modern) return ReadModernDrawing(drawing, input, reports, options);
   DrawingReader reader(drawing, input, reports, options);
   return reader.Run();

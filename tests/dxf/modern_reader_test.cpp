@@ -1280,5 +1280,41 @@ INSTANTIATE_TEST_SUITE_P(
                  kUmlautUtf8}),
     CaseName<TextCase>);
 
+// A record's values are kept whole whatever their length: layer names and
+// coordinates of every length from one character to past sixteen, as a
+// short copy could cut or mix them.
+TEST(ModernReader, KeepsValuesOfEveryLength) {
+  const struct {
+    std::string layer;
+    std::string x;  // as written
+    double expected;
+  } cases[] = {
+      {"A", "1", 1.0},
+      {"AB", "12", 12.0},
+      {"ABC", "1.5", 1.5},
+      {"ABCD", "12.5", 12.5},
+      {"ABCDEFG", "1234.56", 1234.56},
+      {"ABCDEFGH", "12345.67", 12345.67},
+      {"ABCDEFGHI", "123456.78", 123456.78},
+      {"ABCDEFGHIJKLMNO", "  1.25000000000", 1.25},
+      {"ABCDEFGHIJKLMNOP", "2.500000000000000", 2.5},
+      {"ABCDEFGHIJKLMNOPQ", "3.7500000000000000", 3.75},
+      {"layer of forty characters, none repeated", "4.12500000000000000000000000000000000000", 4.125},
+  };
+  std::string entities;
+  for (const auto& c : cases) entities += "0\nLINE\n8\n" + c.layer + "\n10\n" + c.x + "\n20\n0\n11\n-1\n21\n-1\n";
+  const auto read = Read(MmDrawing(entities));
+  ASSERT_EQ(read->found, Findings::Clean) << read->log;
+  const std::vector<PathRecord> paths = Paths(read->state);
+  ASSERT_EQ(paths.size(), std::size(cases));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(cases[i].layer);
+    EXPECT_EQ(read->state.layerNames[paths[i].layerName], cases[i].layer);
+    EXPECT_EQ(paths[i].x0, cases[i].expected);
+    EXPECT_EQ(paths[i].y0, 0.0);
+    EXPECT_EQ(paths[i].x1, -1.0);
+  }
+}
+
 }  // namespace
 }  // namespace dxfcut

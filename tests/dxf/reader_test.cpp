@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dxf/numbers.h"
@@ -269,6 +270,110 @@ TEST(ReadReal, PlainDecimalsOnlyOverflowingToInfinity) {
   }
   EXPECT_TRUE(std::signbit(ReadReal("-1e-400")));
   EXPECT_TRUE(std::signbit(ReadReal("-0")));
+}
+
+// Digits are taken eight at a time where eight come together: the runs
+// around eight and 19 digits, and a stray byte next to the digits' range
+// at each place of an eight.
+TEST(ReadReal, DigitsTakenInEights) {
+  const struct {
+    std::string text;
+    double expected;
+  } cases[] = {
+      {"12345678", 12345678.0},
+      {"1234567", 1234567.0},
+      {"123456789", 123456789.0},
+      {"0.12345678", 0.12345678},
+      {"12345678.87654321", 12345678.87654321},
+      {"385.511811024", 385.511811024},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"0000000000000000000000001", 1.0},
+      {"9999999999999999", 9999999999999999.0},
+      {"1234567:", 1234567.0},
+      {"123456/8", 123456.0},
+      {"1:345678", 1.0},
+      {"/2345678", 0.0},
+      {"1234567\xB0", 1234567.0},
+      {"12345678\xB9", 12345678.0},
+      {"12345678e2", 1234567800.0},
+      {"1.2345678e-3", 0.0012345678},
+      {"-87654321.5", -87654321.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadReal(c.text), c.expected);
+    RealText check = RealText::NotANumber;
+    EXPECT_EQ(ReadCheckedReal(c.text, check), c.expected);
+  }
+}
+
+// The one-pass reading of a real value gives what ReadReal reads and what
+// CheckRealText says of it, on the short path and on every way off it.
+TEST(ReadCheckedReal, ReadsAndChecksInOnePass) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string text;
+    double expected;
+    RealText check;
+  } cases[] = {
+      {"1.5", 1.5, RealText::Number},
+      {"  -2.25\r", -2.25, RealText::Number},
+      {"\t+3 ", 3.0, RealText::Number},
+      {".5", 0.5, RealText::Number},
+      {"5.", 5.0, RealText::Number},
+      {"-0", -0.0, RealText::Number},
+      {"0.41421356237309503", 0.41421356237309503, RealText::Number},
+      {"00000000000000000000012.5", 12.5, RealText::Number},
+      {"1e3", 1000.0, RealText::Number},
+      {"1E-2 ", 0.01, RealText::Number},
+      {"1" + std::string(400, '0'), kInf, RealText::OutOfRange},
+      {"-1e400", -kInf, RealText::OutOfRange},
+      {"1e-400", 0.0, RealText::Number},
+      {"1.5x", 1.5, RealText::NotANumber},
+      {"7 8", 7.0, RealText::NotANumber},
+      {"1,5", 1.0, RealText::NotANumber},
+      {"1e", 1.0, RealText::NotANumber},
+      {"2.5e+2x", 250.0, RealText::NotANumber},
+      {"", 0.0, RealText::NotANumber},
+      {"  ", 0.0, RealText::NotANumber},
+      {"-", 0.0, RealText::NotANumber},
+      {".", 0.0, RealText::NotANumber},
+      {"nan", 0.0, RealText::NotANumber},
+      {"inf", 0.0, RealText::NotANumber},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    RealText check = RealText::Number;
+    const double read = ReadCheckedReal(c.text, check);
+    EXPECT_EQ(read, c.expected);
+    EXPECT_EQ(std::signbit(read), std::signbit(c.expected));
+    EXPECT_EQ(check, c.check);
+  }
+}
+
+// On texts built from the pieces of a number and a few strays, the one-pass
+// reading agrees bit for bit with the two readings it stands for.
+TEST(ReadCheckedReal, AgreesWithReadRealAndCheckRealText) {
+  test::SplitMix random{0x51ab1e5eedULL};
+  constexpr std::string_view kPieces[] = {"0", "7", "3", "9", ".", "-", "+", "e", "E", " ", "\r", "x", ","};
+  int mismatches = 0;
+  for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random.Next() % 24);
+    for (int k = 0; k < length; ++k) {
+      // Digits most of the time, so that many texts are numbers.
+      const std::uint64_t pick = random.Next() % 20;
+      text += kPieces[pick < 8 ? pick % 4 : pick - 7];
+    }
+    RealText check = RealText::Number;
+    const double read = ReadCheckedReal(text, check);
+    if (std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(ReadReal(text)) ||
+        check != CheckRealText(text)) {
+      ++mismatches;
+      ADD_FAILURE() << '"' << text << '"';
+    }
+  }
 }
 
 // Where the common short forms end and the general reading takes over.
