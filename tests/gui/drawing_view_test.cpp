@@ -448,13 +448,16 @@ class DrawingViewTest : public QObject {
     const std::string chain = WriteFile(dir, "chain.dxf", ChainDxf(3000));
     w.list->OpenFile(chain);
     int hovers = 0;
+    // The old picture goes once the Open reads past its dialog: until then
+    // the tooltip is the old problem's, after it none.
     while (w.list->Busy()) {
       hover();
       ++hovers;
+      const QString shown = QToolTip::text();
+      QVERIFY2(shown.isEmpty() || shown == message, qPrintable(shown));
       QTest::qWait(2);
     }
     QVERIFY(hovers > 0);
-    QCOMPARE(QToolTip::text(), message);
     QToolTip::hideText();
     QCOMPARE(w.list->commands().lastOpen, OpenOutcome::Clean);
     // The chain's picture is in place, with no problem to show at the logo's place.

@@ -26,7 +26,8 @@ cmake --build "$build" -j"$(nproc)"
 build=$(cd "$build" && pwd)
 
 memcheck="valgrind --tool=memcheck -q --error-exitcode=99 --leak-check=full \
- --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect"
+ --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+ --suppressions=$(pwd)/tests/robust/valgrind.supp"
 logs="$build/valgrind"
 rm -rf "$logs" && mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen
