@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_fixture.h"
 #include "support/dxf_text.h"
 #include "support/dxfcut_run.h"
 #include "support/fixture.h"
@@ -17,18 +18,7 @@
 namespace dxfcut::test {
 namespace {
 
-class KerfCli : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(setenv("DXFCUT_PROFILE_DIR", PROFILES_DIR, 1), 0); }
-
-  CliRun Run(std::vector<std::string> args) const { return RunDxfcut(args, dir_.path()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    return WriteBytes(dir_ / name, bytes);
-  }
-  std::string Read(const std::string& name) const { return ReadFileBytes(dir_ / name); }
-
-  ScratchDir dir_;
-};
+class KerfCli : public CliInScratch {};
 
 // A 20 mm square on CUT at the origin, counter-clockwise or clockwise.
 DxfText& Square(DxfText& text, bool ccw) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_fixture.h"
 #include "support/dxf_text.h"
 #include "support/dxfcut_run.h"
 #include "support/fixture.h"
@@ -15,17 +16,7 @@
 namespace dxfcut::test {
 namespace {
 
-class LayersCli : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(setenv("DXFCUT_PROFILE_DIR", PROFILES_DIR, 1), 0); }
-
-  CliRun Run(std::vector<std::string> args) const { return RunDxfcut(args, dir_.path()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    return WriteBytes(dir_ / name, bytes);
-  }
-
-  ScratchDir dir_;
-};
+class LayersCli : public CliInScratch {};
 
 // A LAYER table entry: name, flags (70), colour (62) and, when given, plot (290).
 DxfText& LayerEntry(DxfText& text, const char* name, const char* flags, const char* colour,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_fixture.h"
 #include "support/dxf_text.h"
 #include "support/dxfcut_run.h"
 #include "support/fixture.h"
@@ -14,17 +15,7 @@
 namespace dxfcut::test {
 namespace {
 
-class LeadsCli : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(setenv("DXFCUT_PROFILE_DIR", PROFILES_DIR, 1), 0); }
-
-  CliRun Run(std::vector<std::string> args) const { return RunDxfcut(args, dir_.path()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    return WriteBytes(dir_ / name, bytes);
-  }
-
-  ScratchDir dir_;
-};
+class LeadsCli : public CliInScratch {};
 
 // A 20 mm square on CUT, counter-clockwise from the origin, and a hole 3 mm
 // across at (6, 8): the hole starts at (4.5, 8), nearest the origin.
