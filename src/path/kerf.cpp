@@ -117,6 +117,106 @@ Findings ReportNoRoom(const PlannedContour& contour, const KerfContour& cut, dou
   return reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(cx, cy), text);
 }
 
+// Points along the pieces: their ends, and along arcs often enough that the
+// nearest of them is within a thousandth of the radius of the arc's nearest.
+void SamplePoints(std::span<const geom::Segment> pieces, std::vector<geom::Vec>& out) {
+  constexpr int kArcSteps = 64;
+  for (const geom::Segment& s : pieces) {
+    out.push_back(s.start);
+    if (!s.arc) continue;
+    for (int k = 1; k < kArcSteps; ++k) out.push_back(geom::PointOnSegment(s, k / static_cast<double>(kArcSteps)));
+  }
+}
+
+struct Nearest {
+  double distance = std::numeric_limits<double>::infinity();
+  geom::Vec at;  // on a
+};
+
+// The least distance between two contours that do not cross: from the points
+// of each to the pieces of the other (exact where both pieces are lines).
+Nearest NearestBetween(std::span<const geom::Segment> a, std::span<const geom::Segment> b) {
+  Nearest nearest;
+  std::vector<geom::Vec> points;
+  SamplePoints(a, points);
+  for (const geom::Vec p : points) {
+    const double d = geom::DistanceToSegments(p, b);
+    if (d < nearest.distance) nearest = {d, p};
+  }
+  points.clear();
+  SamplePoints(b, points);
+  for (const geom::Vec p : points) {
+    const double d = geom::DistanceToSegments(p, a);
+    if (d < nearest.distance) {
+      double best = std::numeric_limits<double>::infinity();
+      for (const geom::Segment& s : a) {
+        // The island's own point nearest p names the place.
+        for (int k = 0; k <= (s.arc ? 64 : 1); ++k) {
+          const geom::Vec q = geom::PointOnSegment(s, k / (s.arc ? 64.0 : 1.0));
+          if (geom::Length(q - p) < best) {
+            best = geom::Length(q - p);
+            nearest.at = q;
+          }
+        }
+      }
+      nearest.distance = d;
+    }
+  }
+  return nearest;
+}
+
+// An island closer to the hole around it than their kerfs' halves together
+// leaves no waste to cut in: either cut would enter the other's material. The
+// hole is left out with everything inside it (cut alone, an island would cut
+// a part out of the plate), one error naming the island's nearest point.
+std::vector<std::uint8_t> IslandsTooClose(const Drawing& drawing, const CuttingPlan& plan,
+                                          std::span<const double> kerfByLayer, const Reports& reports,
+                                          Findings& findings) {
+  const std::size_t count = plan.contours.size();
+  const auto kerfOf = [&](const PlannedContour& contour) {
+    const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
+    return kerf > 0.0 && contour.closed && contour.firstStep != contour.endStep ? kerf : 0.0;
+  };
+  std::vector<std::uint8_t> holeOut(count, 0);
+  std::vector<std::string> reported;
+  bool any = false;
+  for (std::size_t c = 0; c < count; ++c) {
+    const PlannedContour& island = plan.contours[c];
+    if (island.side != ContourSide::Outline || island.parent == kNoContour || island.parent >= count) continue;
+    const PlannedContour& hole = plan.contours[island.parent];
+    if (hole.side != ContourSide::Hole) continue;
+    const double need = 0.5 * (kerfOf(island) + kerfOf(hole));  // half of each kerf: the kerf where both are one
+    if (!(need > 0.0)) continue;
+    const std::vector<geom::Segment> inner = ContourSegments(drawing, plan, island);
+    const std::vector<geom::Segment> outer = ContourSegments(drawing, plan, hole);
+    const Nearest nearest = NearestBetween(inner, outer);
+    if (!(nearest.distance < need)) continue;
+    if (holeOut[island.parent] == 0) {
+      // A layer's passes repeat the contours: one error for all of them.
+      const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
+                               " lies closer to the hole around it than the kerf (" + Shortest(need) +
+                               " mm): the hole is left out with all inside it";
+      if (std::find(reported.begin(), reported.end(), text) == reported.end()) {
+        findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
+        reported.push_back(text);
+      }
+    }
+    holeOut[island.parent] = 1;
+    any = true;
+  }
+  std::vector<std::uint8_t> out(count, 0);
+  if (!any) return out;
+  for (std::size_t c = 0; c < count; ++c) {
+    for (std::uint32_t at = static_cast<std::uint32_t>(c); at != kNoContour && at < count; at = plan.contours[at].parent) {
+      if (holeOut[at] != 0) {
+        out[c] = 1;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 // Open contours have no side: one note for all of them.
 Findings NoteOpen(std::size_t open, const ProblemPlace& firstOpen, const Reports& reports) {
   if (open == 0) return Findings::Clean;
@@ -353,7 +453,9 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
+  const std::vector<std::uint8_t> tooClose = IslandsTooClose(drawing, plan, kerfByLayer, reports, out.findings);
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    if (tooClose[c] != 0) continue;
     PlannedContour contour = plan.contours[c];
     const auto keepAsDrawn = [&] {
       newIndex[c] = static_cast<std::uint32_t>(out.plan.contours.size());
@@ -409,7 +511,9 @@ Planned CompensateByController(const Drawing& drawing, CuttingPlan plan, std::sp
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
+  const std::vector<std::uint8_t> tooClose = IslandsTooClose(drawing, plan, kerfByLayer, reports, out.findings);
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    if (tooClose[c] != 0) continue;
     PlannedContour contour = plan.contours[c];
     const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
     ContourCompensation compensation;

@@ -142,6 +142,52 @@ TEST(CutToKerf, AHoleTheKerfDoesNotFitIsLeftOut) {
 }
 
 
+// An island in a hole with less waste around it than the kerf: the hole's cut
+// would enter the island, the island's the plate. A round island is measured
+// round, not by its box (its nearest point is 1.5 mm from each side); a gap
+// of the kerf itself still fits.
+TEST(CutToKerf, AnIslandCloserToItsHoleThanTheKerfLeavesOutTheHoleAndAllInIt) {
+  const struct {
+    const char* name;
+    const char* island;
+    double kerf;
+    const char* log;
+    std::size_t contours;  // kept
+  } cases[] = {
+      {"square, 2 mm all round", "", 3.0,
+       "**ERROR** Outline at 32.0/32.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
+       "with all inside it\n",
+       3},
+      {"square, the kerf exactly", "", 2.0, "", 6},
+      {"round, 1.5 mm from the hole", "0\nCIRCLE\n8\n1\n10\n50\n20\n50\n40\n18.5\n", 3.0,
+       "**ERROR** Outline at 31.5/50.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
+       "with all inside it\n",
+       3},
+      {"round, 3 mm from it", "0\nCIRCLE\n8\n1\n10\n50\n20\n50\n40\n17\n", 3.0, "", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DxfText text;
+    text.Square("1", 0, 0, 90);    // the plate
+    text.Square("1", 30, 30, 40);  // a hole
+    if (*c.island == '\0') {
+      text.Square("1", 32, 32, 36);  // an island, 2 mm from the hole
+    } else {
+      text.Raw(c.island);
+    }
+    text.Square("1", 45, 45, 10);  // a hole in the island
+    text.Square("1", 5, 5, 10);    // two more holes in the plate: a plate, not a sheet's border
+    text.Square("1", 75, 5, 10);
+    const Cut cut = CutDrawing(text.str(), c.kerf);
+    EXPECT_EQ(HasErrors(cut.planned.findings), *c.log != '\0');
+    EXPECT_EQ(cut.log, c.log);
+    ASSERT_EQ(cut.planned.plan.contours.size(), c.contours);
+    for (const PlannedContour& contour : cut.planned.plan.contours) {
+      EXPECT_LT(contour.parent == kNoContour ? 0u : contour.parent, cut.planned.plan.contours.size());
+    }
+  }
+}
+
 // The square 0..20 counter-clockwise from the origin, as pieces.
 std::vector<geom::Segment> SquarePieces() {
   return {geom::LineSegment({0, 0}, {20, 0}), geom::LineSegment({20, 0}, {20, 20}),
