@@ -58,10 +58,35 @@ struct KerfContour {
   geom::OffsetContour moved;
 };
 
+// The planner joins ends within its tolerance; the offset wants them to meet.
+// A line takes the gap up (its end moved, exact); between two arcs a line
+// across it, which moves neither arc off its circle.
+std::vector<geom::Segment> Closed(std::vector<geom::Segment> pieces) {
+  constexpr double kMeets = 1e-9;  // mm: far below any tolerance, and below the offset's own
+  const std::size_t n = pieces.size();
+  std::vector<geom::Segment> out;
+  out.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(pieces[i]);
+    geom::Segment& next = i + 1 < n ? pieces[i + 1] : out.front();
+    const geom::Vec end = out.back().end;
+    if (geom::Length(next.start - end) <= kMeets) continue;
+    if (!next.arc) {
+      next.start = end;
+    } else if (!out.back().arc) {
+      out.back().end = next.start;
+    } else {
+      out.push_back(geom::LineSegment(end, next.start));
+    }
+  }
+  return out;
+}
+
 KerfContour OffsetAtKerf(const Drawing& drawing, const CuttingPlan& plan, const PlannedContour& contour,
                          double kerf) {
   KerfContour out;
   for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStepSegments(drawing, plan.steps[s], out.drawn);
+  out.drawn = Closed(std::move(out.drawn));
   const bool ccw = TwiceArea(out.drawn) > 0.0;
   // By the plan's side, so that parts inside a sheet border come out to size.
   const bool hole = contour.side == ContourSide::Hole;
@@ -179,6 +204,8 @@ std::vector<std::uint8_t> IslandsTooClose(const Drawing& drawing, const CuttingP
   };
   std::vector<std::uint8_t> holeOut(count, 0);
   std::vector<std::string> reported;
+  std::vector<geom::Segment> outer;
+  std::uint32_t outerOf = kNoContour;
   bool any = false;
   for (std::size_t c = 0; c < count; ++c) {
     const PlannedContour& island = plan.contours[c];
@@ -188,7 +215,10 @@ std::vector<std::uint8_t> IslandsTooClose(const Drawing& drawing, const CuttingP
     const double need = 0.5 * (kerfOf(island) + kerfOf(hole));  // half of each kerf: the kerf where both are one
     if (!(need > 0.0)) continue;
     const std::vector<geom::Segment> inner = ContourSegments(drawing, plan, island);
-    const std::vector<geom::Segment> outer = ContourSegments(drawing, plan, hole);
+    if (outerOf != island.parent) {
+      outer = ContourSegments(drawing, plan, hole);  // islands follow each other before their hole
+      outerOf = island.parent;
+    }
     const Nearest nearest = NearestBetween(inner, outer);
     if (!(nearest.distance < need)) continue;
     if (holeOut[island.parent] == 0) {

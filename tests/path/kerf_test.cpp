@@ -142,6 +142,40 @@ TEST(CutToKerf, AHoleTheKerfDoesNotFitIsLeftOut) {
 }
 
 
+// Ends the planner joins within its tolerance (0.01 mm) are a closed contour
+// to the kerf too: a corner drawn 0.005 mm open, an arc short of a circle by
+// 0.01 degrees (0.0017 mm); each cut half the kerf outside the part.
+TEST(CutToKerf, ContoursClosedWithinTheJoinToleranceAreOffset) {
+  const struct {
+    const char* name;
+    const char* entities;
+    Box box;  // of the hole's path
+  } cases[] = {
+      {"four lines, one corner open",
+       "0\nLINE\n8\n1\n10\n30\n20\n30\n11\n70\n21\n30\n0\nLINE\n8\n1\n10\n70\n20\n30\n11\n70\n21\n70\n"
+       "0\nLINE\n8\n1\n10\n70\n20\n70\n11\n30\n21\n70\n0\nLINE\n8\n1\n10\n30\n20\n70\n11\n30.004\n21\n30.003\n",
+       {31, 31, 69, 69}},
+      {"an arc of 359.99 degrees", "0\nARC\n8\n1\n10\n50\n20\n50\n40\n10\n50\n0\n51\n359.99\n", {41, 41, 59, 59}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DxfText text;
+    text.Square("1", 0, 0, 100);
+    text.Raw(c.entities);
+    const Cut cut = CutDrawing(text.str(), 2.0);
+    EXPECT_FALSE(HasErrors(cut.planned.findings));
+    EXPECT_EQ(cut.log, "");
+    ASSERT_EQ(cut.planned.plan.contours.size(), 2u);
+    const Entity& hole = cut.drawing[cut.planned.plan.steps[cut.planned.plan.contours[0].firstStep].entity];
+    ASSERT_EQ(hole.kind, kKindPath);
+    const Box box = BoxOf(cut.drawing.PathOf(hole));
+    EXPECT_NEAR(box.x0, c.box.x0, 0.005);
+    EXPECT_NEAR(box.y0, c.box.y0, 0.005);
+    EXPECT_NEAR(box.x1, c.box.x1, 0.005);
+    EXPECT_NEAR(box.y1, c.box.y1, 0.005);
+  }
+}
+
 // An island in a hole with less waste around it than the kerf: the hole's cut
 // would enter the island, the island's the plate. A round island is measured
 // round, not by its box (its nearest point is 1.5 mm from each side); a gap
