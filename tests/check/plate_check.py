@@ -12,6 +12,7 @@ dxfcut must end with status 0 or 1 (a contour it could not cut left out).
 
     python3 plate_check.py DXFCUT
     PLATE_SEED=7 PLATE_COUNT=500 python3 plate_check.py DXFCUT   # more plates
+    PLATE_PROFILE=grbl-router python3 plate_check.py DXFCUT     # another machine
 """
 
 import math
@@ -33,6 +34,7 @@ import grbl_arc_rule
 DXFCUT = sys.argv.pop(1) if len(sys.argv) > 1 else "dxfcut"
 SEED = int(os.environ.get("PLATE_SEED", "1"))
 COUNT = int(os.environ.get("PLATE_COUNT", "40"))
+PROFILE = os.environ.get("PLATE_PROFILE", "grbl")
 SLACK = 0.005
 
 
@@ -134,7 +136,7 @@ def convert(folder, settings):
     log = os.path.join(folder, "plate.log")
     if os.path.exists(out):
         os.remove(out)
-    args = [DXFCUT, "--quiet", "--force", "--profile", "grbl", "-o", out, "--log", log]
+    args = [DXFCUT, "--quiet", "--force", "--profile", PROFILE, "-o", out, "--log", log]
     for setting in settings:
         args += ["--set", setting]
     run = subprocess.run(args + [os.path.join(folder, "plate.dxf")], capture_output=True, text=True, timeout=60)
