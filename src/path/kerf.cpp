@@ -236,6 +236,17 @@ std::vector<std::uint8_t> IslandsTooClose(const Drawing& drawing, const CuttingP
   }
   std::vector<std::uint8_t> out(count, 0);
   if (!any) return out;
+  // A layer's passes put copies of a contour one after another, the last of
+  // them the parent of what lies inside: the hole's earlier passes go too.
+  const auto sameSteps = [&](const PlannedContour& a, const PlannedContour& b) {
+    return a.endStep - a.firstStep == b.endStep - b.firstStep &&
+           std::equal(plan.steps.begin() + a.firstStep, plan.steps.begin() + a.endStep, plan.steps.begin() + b.firstStep,
+                      [](const PlanStep& x, const PlanStep& y) { return x.entity == y.entity && x.reversed == y.reversed; });
+  };
+  for (std::size_t h = count; h-- > 0;) {
+    if (holeOut[h] == 0) continue;
+    for (std::size_t j = h; j-- > 0 && sameSteps(plan.contours[j], plan.contours[h]);) holeOut[j] = 1;
+  }
   for (std::size_t c = 0; c < count; ++c) {
     for (std::uint32_t at = static_cast<std::uint32_t>(c); at != kNoContour && at < count; at = plan.contours[at].parent) {
       if (holeOut[at] != 0) {

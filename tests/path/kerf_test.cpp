@@ -42,7 +42,7 @@ struct Cut {
   std::string log;
 };
 
-Cut CutDrawing(const std::string& entities, double kerf) {
+Cut CutDrawing(const std::string& entities, double kerf, int passes = 1) {
   test::DxfText text;
   text.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES").Raw(entities).EndSec().Eof();
   std::istringstream input(text.str());
@@ -51,7 +51,9 @@ Cut CutDrawing(const std::string& entities, double kerf) {
   read.modern = true;
   Cut cut;
   EXPECT_FALSE(HasErrors(ReadDrawing(cut.drawing, input, sinks.reports(), read)));
-  Planned planned = OrderContours(cut.drawing, ContourOptions{}, sinks.reports());
+  ContourOptions options;
+  options.layerPasses.assign(cut.drawing.layerNames.size(), passes);
+  Planned planned = OrderContours(cut.drawing, options, sinks.reports());
   test::RecordedReports kerfSinks;
   const std::vector<double> kerfs(cut.drawing.layerNames.size(), kerf);
   cut.planned = CutToKerf(cut.drawing, std::move(planned.plan), kerfs, kerfSinks.reports());
@@ -187,11 +189,17 @@ TEST(CutToKerf, AnIslandCloserToItsHoleThanTheKerfLeavesOutTheHoleAndAllInIt) {
     double kerf;
     const char* log;
     std::size_t contours;  // kept
+    int passes = 1;
   } cases[] = {
       {"square, 2 mm all round", "", 3.0,
        "**ERROR** Outline at 32.0/32.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
        "with all inside it\n",
        3},
+      // Every pass of the hole: the island's parent is only the last.
+      {"square, three passes", "", 3.0,
+       "**ERROR** Outline at 32.0/32.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
+       "with all inside it\n",
+       9, 3},
       {"square, the kerf exactly", "", 2.0, "", 6},
       {"round, 1.5 mm from the hole", "0\nCIRCLE\n8\n1\n10\n50\n20\n50\n40\n18.5\n", 3.0,
        "**ERROR** Outline at 31.5/50.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
@@ -212,7 +220,7 @@ TEST(CutToKerf, AnIslandCloserToItsHoleThanTheKerfLeavesOutTheHoleAndAllInIt) {
     text.Square("1", 45, 45, 10);  // a hole in the island
     text.Square("1", 5, 5, 10);    // two more holes in the plate: a plate, not a sheet's border
     text.Square("1", 75, 5, 10);
-    const Cut cut = CutDrawing(text.str(), c.kerf);
+    const Cut cut = CutDrawing(text.str(), c.kerf, c.passes);
     EXPECT_EQ(HasErrors(cut.planned.findings), *c.log != '\0');
     EXPECT_EQ(cut.log, c.log);
     ASSERT_EQ(cut.planned.plan.contours.size(), c.contours);
