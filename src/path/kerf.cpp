@@ -190,17 +190,24 @@ Nearest NearestBetween(std::span<const geom::Segment> a, std::span<const geom::S
   return nearest;
 }
 
-// An island closer to the hole around it than their kerfs' halves together
-// leaves no waste to cut in: either cut would enter the other's material. The
-// hole is left out with everything inside it (cut alone, an island would cut
-// a part out of the plate), one error naming the island's nearest point.
-std::vector<std::uint8_t> IslandsTooClose(const Drawing& drawing, const CuttingPlan& plan,
+// Contours closer to each other across the waste than their kerfs' halves
+// together: either cut would enter the other's material. By contour, whether
+// it is left out; one error for each, naming the nearest point.
+// An island too close to the hole around it: the hole is left out with
+// everything inside it (cut alone, an island would cut a part out of the plate).
+std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& plan,
                                           std::span<const double> kerfByLayer, const Reports& reports,
                                           Findings& findings) {
   const std::size_t count = plan.contours.size();
   const auto kerfOf = [&](const PlannedContour& contour) {
     const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
     return kerf > 0.0 && contour.closed && contour.firstStep != contour.endStep ? kerf : 0.0;
+  };
+  // Copies of one contour, as a layer's passes make them.
+  const auto sameSteps = [&](const PlannedContour& a, const PlannedContour& b) {
+    return a.endStep - a.firstStep == b.endStep - b.firstStep &&
+           std::equal(plan.steps.begin() + a.firstStep, plan.steps.begin() + a.endStep, plan.steps.begin() + b.firstStep,
+                      [](const PlanStep& x, const PlanStep& y) { return x.entity == y.entity && x.reversed == y.reversed; });
   };
   std::vector<std::uint8_t> holeOut(count, 0);
   std::vector<std::string> reported;
@@ -234,15 +241,58 @@ std::vector<std::uint8_t> IslandsTooClose(const Drawing& drawing, const CuttingP
     holeOut[island.parent] = 1;
     any = true;
   }
-  std::vector<std::uint8_t> out(count, 0);
+  // Outlines side by side (parts on a sheet, islands in one hole) closer than
+  // that: each cut would enter the other part. Both are left out; their holes
+  // still lie in material and are cut as drawn.
+  std::vector<std::uint8_t> outlineOut(count, 0);
+  struct Near {
+    double x0, y0, x1, y1;
+    std::uint32_t contour;
+    std::vector<geom::Segment> pieces;
+  };
+  std::vector<Near> outlines;
+  for (std::size_t c = 0; c < count; ++c) {
+    const PlannedContour& contour = plan.contours[c];
+    if (contour.side != ContourSide::Outline || kerfOf(contour) == 0.0 || holeOut[c] != 0) continue;
+    Near near{0, 0, 0, 0, static_cast<std::uint32_t>(c), ContourSegments(drawing, plan, contour)};
+    const Extent e = ExtentOf(near.pieces);
+    // The sampled box falls short of an arc's by under 2 % of its size.
+    const double slack = 0.02 * std::max(e.x1 - e.x0, e.y1 - e.y0) + kerfOf(contour);
+    near.x0 = e.x0 - slack;
+    near.y0 = e.y0 - slack;
+    near.x1 = e.x1 + slack;
+    near.y1 = e.y1 + slack;
+    if (std::isfinite(near.x0) && std::isfinite(near.x1)) outlines.push_back(std::move(near));
+  }
+  std::sort(outlines.begin(), outlines.end(), [](const Near& a, const Near& b) { return a.x0 < b.x0; });
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    for (std::size_t j = i + 1; j < outlines.size() && outlines[j].x0 <= outlines[i].x1; ++j) {
+      const Near& a = outlines[i];
+      const Near& b = outlines[j];
+      if (b.y0 > a.y1 || b.y1 < a.y0) continue;
+      const PlannedContour& ca = plan.contours[a.contour];
+      const PlannedContour& cb = plan.contours[b.contour];
+      if (ca.parent != cb.parent || sameSteps(ca, cb)) continue;
+      const double need = 0.5 * (kerfOf(ca) + kerfOf(cb));
+      const Nearest nearest = NearestBetween(a.contour < b.contour ? a.pieces : b.pieces,
+                                             a.contour < b.contour ? b.pieces : a.pieces);
+      if (!(nearest.distance < need)) continue;
+      const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
+                               " lies closer to the outline beside it than the kerf (" + Shortest(need) +
+                               " mm): both are left out";
+      if (std::find(reported.begin(), reported.end(), text) == reported.end()) {
+        findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
+        reported.push_back(text);
+      }
+      outlineOut[a.contour] = 1;
+      outlineOut[b.contour] = 1;
+      any = true;
+    }
+  }
+  std::vector<std::uint8_t> out(outlineOut);
   if (!any) return out;
   // A layer's passes put copies of a contour one after another, the last of
   // them the parent of what lies inside: the hole's earlier passes go too.
-  const auto sameSteps = [&](const PlannedContour& a, const PlannedContour& b) {
-    return a.endStep - a.firstStep == b.endStep - b.firstStep &&
-           std::equal(plan.steps.begin() + a.firstStep, plan.steps.begin() + a.endStep, plan.steps.begin() + b.firstStep,
-                      [](const PlanStep& x, const PlanStep& y) { return x.entity == y.entity && x.reversed == y.reversed; });
-  };
   for (std::size_t h = count; h-- > 0;) {
     if (holeOut[h] == 0) continue;
     for (std::size_t j = h; j-- > 0 && sameSteps(plan.contours[j], plan.contours[h]);) holeOut[j] = 1;
@@ -494,7 +544,7 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
-  const std::vector<std::uint8_t> tooClose = IslandsTooClose(drawing, plan, kerfByLayer, reports, out.findings);
+  const std::vector<std::uint8_t> tooClose = TooClose(drawing, plan, kerfByLayer, reports, out.findings);
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
     if (tooClose[c] != 0) continue;
     PlannedContour contour = plan.contours[c];
@@ -552,7 +602,7 @@ Planned CompensateByController(const Drawing& drawing, CuttingPlan plan, std::sp
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
-  const std::vector<std::uint8_t> tooClose = IslandsTooClose(drawing, plan, kerfByLayer, reports, out.findings);
+  const std::vector<std::uint8_t> tooClose = TooClose(drawing, plan, kerfByLayer, reports, out.findings);
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
     if (tooClose[c] != 0) continue;
     PlannedContour contour = plan.contours[c];

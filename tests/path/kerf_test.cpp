@@ -230,6 +230,37 @@ TEST(CutToKerf, AnIslandCloserToItsHoleThanTheKerfLeavesOutTheHoleAndAllInIt) {
   }
 }
 
+// Two parts closer side by side than the kerf: each cut would take material
+// off the other. Both are left out; a hole in one still lies in material and
+// is cut; a part further off is cut.
+TEST(CutToKerf, OutlinesCloserThanTheKerfAreBothLeftOut) {
+  const struct {
+    const char* name;
+    double beside;  // where the second part starts, the first ending at 20
+    double kerf;
+    const char* log;
+    std::size_t contours;  // kept
+  } cases[] = {
+      {"1 mm apart, kerf 1.5", 21, 1.5,
+       "**ERROR** Outline at 20.0/0.0 lies closer to the outline beside it than the kerf (1.5 mm): both are left out\n",
+       2},
+      {"1 mm apart, kerf 0.9", 21, 0.9, "", 4},
+      {"3 mm apart, kerf 1.5", 23, 1.5, "", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DxfText text;
+    text.Square("1", 0, 0, 20);
+    text.Square("1", 5, 5, 5);  // its hole
+    text.Square("1", c.beside, 0, 20);
+    text.Square("1", 80, 0, 20);
+    const Cut cut = CutDrawing(text.str(), c.kerf);
+    EXPECT_EQ(HasErrors(cut.planned.findings), *c.log != '\0');
+    EXPECT_EQ(cut.log, c.log);
+    EXPECT_EQ(cut.planned.plan.contours.size(), c.contours);
+  }
+}
+
 // The square 0..20 counter-clockwise from the origin, as pieces.
 std::vector<geom::Segment> SquarePieces() {
   return {geom::LineSegment({0, 0}, {20, 0}), geom::LineSegment({20, 0}, {20, 20}),
