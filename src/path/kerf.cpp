@@ -545,8 +545,33 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
   std::size_t open = 0;
   ProblemPlace firstOpen;
   const std::vector<std::uint8_t> tooClose = TooClose(drawing, plan, kerfByLayer, reports, out.findings);
+  const auto keepClearOf = [&](const PlannedContour& contour, std::optional<geom::OffsetContour> moved) {
+    if (moved && moved->outcome == geom::OffsetOutcome::Done) {
+      const Entity& head = drawing[plan.steps[contour.firstStep].entity];
+      Entity pathHead;
+      pathHead.layer = head.layer;
+      pathHead.layerName = head.layerName;
+      pathHead.x0 = moved->segments.front().start.x;
+      pathHead.y0 = moved->segments.front().start.y;
+      pathHead.x1 = moved->segments.back().end.x;
+      pathHead.y1 = moved->segments.back().end.y;
+      out.plan.leftOut.push_back({AddPath(drawing, pathHead, PathShape{kKindPath, true, std::move(moved->segments)}), false});
+      return;
+    }
+    out.plan.leftOut.insert(out.plan.leftOut.end(), plan.steps.begin() + contour.firstStep,
+                            plan.steps.begin() + contour.endStep);
+  };
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
-    if (tooClose[c] != 0) continue;
+    if (tooClose[c] != 0) {
+      const PlannedContour& contour = plan.contours[c];
+      const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
+      if (contour.closed && kerf > 0.0 && contour.firstStep != contour.endStep) {
+        keepClearOf(contour, OffsetAtKerf(drawing, plan, contour, kerf).moved);
+      } else {
+        keepClearOf(contour, std::nullopt);
+      }
+      continue;
+    }
     PlannedContour contour = plan.contours[c];
     const auto keepAsDrawn = [&] {
       newIndex[c] = static_cast<std::uint32_t>(out.plan.contours.size());
@@ -570,6 +595,7 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
     KerfContour cut = OffsetAtKerf(drawing, plan, contour, kerf);
     if (cut.moved.outcome != geom::OffsetOutcome::Done) {
       out.findings |= ReportNarrow(contour, cut, kerf, reports);
+      keepClearOf(contour, std::nullopt);
       continue;
     }
     const Entity& head = drawing[plan.steps[contour.firstStep].entity];

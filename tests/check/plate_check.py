@@ -114,7 +114,8 @@ def random_plate(rng, kerf):
                 holes.append(hole)
                 islands.append(island.difference(Point(cx, cy).buffer(pin, resolution=256)))
         parts.append(unary_union([outline.difference(unary_union(holes)) if holes else outline] + islands))
-        x += w + kerf + rng.uniform(0.1, 8)
+        # Some parts closer than the kerf: both are left out, with an error.
+        x += w + rng.choice([0.0, kerf]) + rng.uniform(0.1, 8)
     return doc, unary_union(parts)
 
 
