@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,9 @@ Findings ReportNoRoom(const PlannedContour& contour, const KerfContour& cut, dou
 
 // Points along the pieces: their ends, and along arcs often enough that the
 // nearest of them is within a thousandth of the radius of the arc's nearest.
+constexpr int kArcSteps = 64;
+
 void SamplePoints(std::span<const geom::Segment> pieces, std::vector<geom::Vec>& out) {
-  constexpr int kArcSteps = 64;
   for (const geom::Segment& s : pieces) {
     out.push_back(s.start);
     if (!s.arc) continue;
@@ -173,11 +175,12 @@ Nearest NearestBetween(std::span<const geom::Segment> a, std::span<const geom::S
   for (const geom::Vec p : points) {
     const double d = geom::DistanceToSegments(p, a);
     if (d < nearest.distance) {
+      // The place is named on a: its point nearest p.
       double best = std::numeric_limits<double>::infinity();
       for (const geom::Segment& s : a) {
-        // The island's own point nearest p names the place.
-        for (int k = 0; k <= (s.arc ? 64 : 1); ++k) {
-          const geom::Vec q = geom::PointOnSegment(s, k / (s.arc ? 64.0 : 1.0));
+        const int steps = s.arc ? kArcSteps : 1;
+        for (int k = 0; k <= steps; ++k) {
+          const geom::Vec q = geom::PointOnSegment(s, k / static_cast<double>(steps));
           if (geom::Length(q - p) < best) {
             best = geom::Length(q - p);
             nearest.at = q;
@@ -195,9 +198,8 @@ Nearest NearestBetween(std::span<const geom::Segment> a, std::span<const geom::S
 // it is left out; one error for each, naming the nearest point.
 // An island too close to the hole around it: the hole is left out with
 // everything inside it (cut alone, an island would cut a part out of the plate).
-std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& plan,
-                                          std::span<const double> kerfByLayer, const Reports& reports,
-                                          Findings& findings) {
+std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& plan, std::span<const double> kerfByLayer,
+                                   const Reports& reports, Findings& findings) {
   const std::size_t count = plan.contours.size();
   const auto kerfOf = [&](const PlannedContour& contour) {
     const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
@@ -210,7 +212,7 @@ std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& pl
                       [](const PlanStep& x, const PlanStep& y) { return x.entity == y.entity && x.reversed == y.reversed; });
   };
   std::vector<std::uint8_t> holeOut(count, 0);
-  std::vector<std::string> reported;
+  std::set<std::string> reported;  // a layer's passes repeat the contours: one error for all of them
   std::vector<geom::Segment> outer;
   std::uint32_t outerOf = kNoContour;
   bool any = false;
@@ -229,13 +231,11 @@ std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& pl
     const Nearest nearest = NearestBetween(inner, outer);
     if (!(nearest.distance < need)) continue;
     if (holeOut[island.parent] == 0) {
-      // A layer's passes repeat the contours: one error for all of them.
       const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
                                " lies closer to the hole around it than the kerf (" + Shortest(need) +
                                " mm): the hole is left out with all inside it";
-      if (std::find(reported.begin(), reported.end(), text) == reported.end()) {
+      if (reported.insert(text).second) {
         findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
-        reported.push_back(text);
       }
     }
     holeOut[island.parent] = 1;
@@ -272,7 +272,10 @@ std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& pl
       if (b.y0 > a.y1 || b.y1 < a.y0) continue;
       const PlannedContour& ca = plan.contours[a.contour];
       const PlannedContour& cb = plan.contours[b.contour];
-      if (ca.parent != cb.parent || sameSteps(ca, cb)) continue;
+      // Both left out already: nothing more to learn, and crossing copies stay linear.
+      if ((outlineOut[a.contour] != 0 && outlineOut[b.contour] != 0) || ca.parent != cb.parent || sameSteps(ca, cb)) {
+        continue;
+      }
       const double need = 0.5 * (kerfOf(ca) + kerfOf(cb));
       const Nearest nearest = NearestBetween(a.contour < b.contour ? a.pieces : b.pieces,
                                              a.contour < b.contour ? b.pieces : a.pieces);
@@ -280,9 +283,8 @@ std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& pl
       const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
                                " lies closer to the outline beside it than the kerf (" + Shortest(need) +
                                " mm): both are left out";
-      if (std::find(reported.begin(), reported.end(), text) == reported.end()) {
+      if (reported.insert(text).second) {
         findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
-        reported.push_back(text);
       }
       outlineOut[a.contour] = 1;
       outlineOut[b.contour] = 1;
