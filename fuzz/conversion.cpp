@@ -124,6 +124,34 @@ void ConvertForMachine(std::string_view data, bool contours) {
   }
   Profile profile = Grbl();
   profile.contours = contours;
+  // With contours, the length (beside its parity) picks the cutting stages too:
+  // as drawn; a kerf with arc leads, an overcut, tabs and the corner rule; a
+  // router's passes with line leads, tabs over them and slow small holes.
+  switch (contours ? data.size() / 2 % 3 : 0) {
+    case 1:
+      profile.kerf = 1.5;
+      profile.leadIn = 3.0;
+      profile.leadOut = 2.0;
+      profile.overcut = 1.0;
+      profile.tabs = 3;
+      profile.tabWidth = 2.0;
+      profile.start = StartRule::Corner;
+      break;
+    case 2:
+      profile.kerf = 3.175;
+      profile.toolMode = ToolMode::ZHeights;
+      profile.depthPerPass = 0.4;
+      profile.leadIn = 2.0;
+      profile.leadKind = LeadKind::Line;
+      profile.tabs = 2;
+      profile.tabZ = -0.5;
+      profile.smallHole = 10.0;
+      profile.smallHoleFeed = 50.0;
+      profile.start = StartRule::LongEdge;
+      break;
+    default:
+      break;
+  }
   DiscardUi screen;
   CappedTextOut log(kOutputCap);
   ConversionState state;

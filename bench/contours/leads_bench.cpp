@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The leads stage on sheets of today's parts (a rounded outline, four round
 // holes and a slot each), beside the contour planning that precedes it: arc
-// leads in and out, an overcut and the corner start rule, and lines square.
+// leads in and out, an overcut and the corner start rule, and lines square;
+// and the kerf stage on them, its check of contours closer than the kerf to
+// each other included.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "log/reports.h"
 #include "log/ui.h"
 #include "path/contour_path.h"
+#include "path/kerf.h"
 #include "path/leads.h"
 #include "path/start.h"
 
@@ -70,6 +73,26 @@ void Leads(benchmark::State& st, std::size_t entities, LeadKind kind, StartRule 
   st.counters["leads"] = static_cast<double>(leads);
 }
 
+// The kerf stage: every contour offset, and each checked against those beside it.
+void Kerf(benchmark::State& st, std::size_t entities) {
+  const Sheet& sheet = Parts(entities);
+  NullLog log;
+  NullUi screen;
+  const std::vector<double> kerfs(sheet.drawing.layerNames.size(), 1.5);
+  std::size_t kept = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    Drawing drawing = sheet.drawing;
+    CuttingPlan plan = sheet.plan;
+    st.ResumeTiming();
+    const Planned cut = CutToKerf(drawing, std::move(plan), kerfs, Reports{log, screen});
+    kept = cut.plan.contours.size();
+    benchmark::DoNotOptimize(kept);
+  }
+  st.counters["contours"] = static_cast<double>(sheet.plan.contours.size());
+  st.counters["kept"] = static_cast<double>(kept);
+}
+
 // The yardstick: planning the same sheet's contours from its drawing.
 void Order(benchmark::State& st, std::size_t entities) {
   const Sheet& sheet = Parts(entities);
@@ -92,6 +115,7 @@ void Register() {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("leads/line/nearest/" + size).c_str(), Leads, n, LeadKind::Line, StartRule::Nearest)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("kerf/" + size).c_str(), Kerf, n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("order/" + size).c_str(), Order, n)->Unit(benchmark::kMillisecond);
   }
 }

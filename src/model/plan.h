@@ -61,6 +61,10 @@ struct CuttingPlan {
   // By contour: what the controller compensates; empty: nothing (the tool's
   // centre on the path of every contour).
   std::vector<ContourCompensation> compensation;
+  // What a stage left out with an error but still stands in the material
+  // (a program written anyway): the kerf's path around it where there is
+  // one, else the drawn pieces. The leads keep off it; nothing cuts it.
+  std::vector<PlanStep> leftOut;
 
   bool empty() const { return steps.empty(); }
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,35 @@ struct KerfContour {
   geom::OffsetContour moved;
 };
 
+// The planner joins ends within its tolerance; the offset wants them to meet.
+// A line takes the gap up (its end moved, exact); between two arcs a line
+// across it, which moves neither arc off its circle.
+std::vector<geom::Segment> Closed(std::vector<geom::Segment> pieces) {
+  constexpr double kMeets = 1e-9;  // mm: far below any tolerance, and below the offset's own
+  const std::size_t n = pieces.size();
+  std::vector<geom::Segment> out;
+  out.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(pieces[i]);
+    geom::Segment& next = i + 1 < n ? pieces[i + 1] : out.front();
+    const geom::Vec end = out.back().end;
+    if (geom::Length(next.start - end) <= kMeets) continue;
+    if (!next.arc) {
+      next.start = end;
+    } else if (!out.back().arc) {
+      out.back().end = next.start;
+    } else {
+      out.push_back(geom::LineSegment(end, next.start));
+    }
+  }
+  return out;
+}
+
 KerfContour OffsetAtKerf(const Drawing& drawing, const CuttingPlan& plan, const PlannedContour& contour,
                          double kerf) {
   KerfContour out;
   for (std::uint32_t s = contour.firstStep; s < contour.endStep; ++s) AppendStepSegments(drawing, plan.steps[s], out.drawn);
+  out.drawn = Closed(std::move(out.drawn));
   const bool ccw = TwiceArea(out.drawn) > 0.0;
   // By the plan's side, so that parts inside a sheet border come out to size.
   const bool hole = contour.side == ContourSide::Hole;
@@ -115,6 +141,173 @@ Findings ReportNoRoom(const PlannedContour& contour, const KerfContour& cut, dou
                            " mm) leaves the controller no room to take up compensation for the kerf (" +
                            Shortest(kerf) + " mm): it is left out";
   return reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(cx, cy), text);
+}
+
+// Points along the pieces: their ends, and along arcs often enough that the
+// nearest of them is within a thousandth of the radius of the arc's nearest.
+constexpr int kArcSteps = 64;
+
+void SamplePoints(std::span<const geom::Segment> pieces, std::vector<geom::Vec>& out) {
+  for (const geom::Segment& s : pieces) {
+    out.push_back(s.start);
+    if (!s.arc) continue;
+    for (int k = 1; k < kArcSteps; ++k) out.push_back(geom::PointOnSegment(s, k / static_cast<double>(kArcSteps)));
+  }
+}
+
+struct Nearest {
+  double distance = std::numeric_limits<double>::infinity();
+  geom::Vec at;  // on a
+};
+
+// The least distance between two contours that do not cross: from the points
+// of each to the pieces of the other (exact where both pieces are lines).
+Nearest NearestBetween(std::span<const geom::Segment> a, std::span<const geom::Segment> b) {
+  Nearest nearest;
+  std::vector<geom::Vec> points;
+  SamplePoints(a, points);
+  for (const geom::Vec p : points) {
+    const double d = geom::DistanceToSegments(p, b);
+    if (d < nearest.distance) nearest = {d, p};
+  }
+  points.clear();
+  SamplePoints(b, points);
+  for (const geom::Vec p : points) {
+    const double d = geom::DistanceToSegments(p, a);
+    if (d < nearest.distance) {
+      // The place is named on a: its point nearest p.
+      double best = std::numeric_limits<double>::infinity();
+      for (const geom::Segment& s : a) {
+        const int steps = s.arc ? kArcSteps : 1;
+        for (int k = 0; k <= steps; ++k) {
+          const geom::Vec q = geom::PointOnSegment(s, k / static_cast<double>(steps));
+          if (geom::Length(q - p) < best) {
+            best = geom::Length(q - p);
+            nearest.at = q;
+          }
+        }
+      }
+      nearest.distance = d;
+    }
+  }
+  return nearest;
+}
+
+// Contours closer to each other across the waste than their kerfs' halves
+// together: either cut would enter the other's material. By contour, whether
+// it is left out; one error for each, naming the nearest point.
+// An island too close to the hole around it: the hole is left out with
+// everything inside it (cut alone, an island would cut a part out of the plate).
+std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& plan, std::span<const double> kerfByLayer,
+                                   const Reports& reports, Findings& findings) {
+  const std::size_t count = plan.contours.size();
+  const auto kerfOf = [&](const PlannedContour& contour) {
+    const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
+    return kerf > 0.0 && contour.closed && contour.firstStep != contour.endStep ? kerf : 0.0;
+  };
+  // Copies of one contour, as a layer's passes make them.
+  const auto sameSteps = [&](const PlannedContour& a, const PlannedContour& b) {
+    return a.endStep - a.firstStep == b.endStep - b.firstStep &&
+           std::equal(plan.steps.begin() + a.firstStep, plan.steps.begin() + a.endStep, plan.steps.begin() + b.firstStep,
+                      [](const PlanStep& x, const PlanStep& y) { return x.entity == y.entity && x.reversed == y.reversed; });
+  };
+  std::vector<std::uint8_t> holeOut(count, 0);
+  std::set<std::string> reported;  // a layer's passes repeat the contours: one error for all of them
+  std::vector<geom::Segment> outer;
+  std::uint32_t outerOf = kNoContour;
+  bool any = false;
+  for (std::size_t c = 0; c < count; ++c) {
+    const PlannedContour& island = plan.contours[c];
+    if (island.side != ContourSide::Outline || island.parent == kNoContour || island.parent >= count) continue;
+    const PlannedContour& hole = plan.contours[island.parent];
+    if (hole.side != ContourSide::Hole) continue;
+    const double need = 0.5 * (kerfOf(island) + kerfOf(hole));  // half of each kerf: the kerf where both are one
+    if (!(need > 0.0)) continue;
+    const std::vector<geom::Segment> inner = ContourSegments(drawing, plan, island);
+    if (outerOf != island.parent) {
+      outer = ContourSegments(drawing, plan, hole);  // islands follow each other before their hole
+      outerOf = island.parent;
+    }
+    const Nearest nearest = NearestBetween(inner, outer);
+    if (!(nearest.distance < need)) continue;
+    if (holeOut[island.parent] == 0) {
+      const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
+                               " lies closer to the hole around it than the kerf (" + Shortest(need) +
+                               " mm): the hole is left out with all inside it";
+      if (reported.insert(text).second) {
+        findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
+      }
+    }
+    holeOut[island.parent] = 1;
+    any = true;
+  }
+  // Outlines side by side (parts on a sheet, islands in one hole) closer than
+  // that: each cut would enter the other part. Both are left out; their holes
+  // still lie in material and are cut as drawn.
+  std::vector<std::uint8_t> outlineOut(count, 0);
+  struct Near {
+    double x0, y0, x1, y1;
+    std::uint32_t contour;
+    std::vector<geom::Segment> pieces;
+  };
+  std::vector<Near> outlines;
+  for (std::size_t c = 0; c < count; ++c) {
+    const PlannedContour& contour = plan.contours[c];
+    if (contour.side != ContourSide::Outline || kerfOf(contour) == 0.0 || holeOut[c] != 0) continue;
+    Near near{0, 0, 0, 0, static_cast<std::uint32_t>(c), ContourSegments(drawing, plan, contour)};
+    const Extent e = ExtentOf(near.pieces);
+    // The sampled box falls short of an arc's by under 2 % of its size.
+    const double slack = 0.02 * std::max(e.x1 - e.x0, e.y1 - e.y0) + kerfOf(contour);
+    near.x0 = e.x0 - slack;
+    near.y0 = e.y0 - slack;
+    near.x1 = e.x1 + slack;
+    near.y1 = e.y1 + slack;
+    if (std::isfinite(near.x0) && std::isfinite(near.x1)) outlines.push_back(std::move(near));
+  }
+  std::sort(outlines.begin(), outlines.end(), [](const Near& a, const Near& b) { return a.x0 < b.x0; });
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    for (std::size_t j = i + 1; j < outlines.size() && outlines[j].x0 <= outlines[i].x1; ++j) {
+      const Near& a = outlines[i];
+      const Near& b = outlines[j];
+      if (b.y0 > a.y1 || b.y1 < a.y0) continue;
+      const PlannedContour& ca = plan.contours[a.contour];
+      const PlannedContour& cb = plan.contours[b.contour];
+      // Both left out already: nothing more to learn, and crossing copies stay linear.
+      if ((outlineOut[a.contour] != 0 && outlineOut[b.contour] != 0) || ca.parent != cb.parent || sameSteps(ca, cb)) {
+        continue;
+      }
+      const double need = 0.5 * (kerfOf(ca) + kerfOf(cb));
+      const Nearest nearest = NearestBetween(a.contour < b.contour ? a.pieces : b.pieces,
+                                             a.contour < b.contour ? b.pieces : a.pieces);
+      if (!(nearest.distance < need)) continue;
+      const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
+                               " lies closer to the outline beside it than the kerf (" + Shortest(need) +
+                               " mm): both are left out";
+      if (reported.insert(text).second) {
+        findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
+      }
+      outlineOut[a.contour] = 1;
+      outlineOut[b.contour] = 1;
+      any = true;
+    }
+  }
+  std::vector<std::uint8_t> out(outlineOut);
+  if (!any) return out;
+  // A layer's passes put copies of a contour one after another, the last of
+  // them the parent of what lies inside: the hole's earlier passes go too.
+  for (std::size_t h = count; h-- > 0;) {
+    if (holeOut[h] == 0) continue;
+    for (std::size_t j = h; j-- > 0 && sameSteps(plan.contours[j], plan.contours[h]);) holeOut[j] = 1;
+  }
+  for (std::size_t c = 0; c < count; ++c) {
+    for (std::uint32_t at = static_cast<std::uint32_t>(c); at != kNoContour && at < count; at = plan.contours[at].parent) {
+      if (holeOut[at] != 0) {
+        out[c] = 1;
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 // Open contours have no side: one note for all of them.
@@ -353,7 +546,34 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
+  const std::vector<std::uint8_t> tooClose = TooClose(drawing, plan, kerfByLayer, reports, out.findings);
+  const auto keepClearOf = [&](const PlannedContour& contour, std::optional<geom::OffsetContour> moved) {
+    if (moved && moved->outcome == geom::OffsetOutcome::Done) {
+      const Entity& head = drawing[plan.steps[contour.firstStep].entity];
+      Entity pathHead;
+      pathHead.layer = head.layer;
+      pathHead.layerName = head.layerName;
+      pathHead.x0 = moved->segments.front().start.x;
+      pathHead.y0 = moved->segments.front().start.y;
+      pathHead.x1 = moved->segments.back().end.x;
+      pathHead.y1 = moved->segments.back().end.y;
+      out.plan.leftOut.push_back({AddPath(drawing, pathHead, PathShape{kKindPath, true, std::move(moved->segments)}), false});
+      return;
+    }
+    out.plan.leftOut.insert(out.plan.leftOut.end(), plan.steps.begin() + contour.firstStep,
+                            plan.steps.begin() + contour.endStep);
+  };
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    if (tooClose[c] != 0) {
+      const PlannedContour& contour = plan.contours[c];
+      const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
+      if (contour.closed && kerf > 0.0 && contour.firstStep != contour.endStep) {
+        keepClearOf(contour, OffsetAtKerf(drawing, plan, contour, kerf).moved);
+      } else {
+        keepClearOf(contour, std::nullopt);
+      }
+      continue;
+    }
     PlannedContour contour = plan.contours[c];
     const auto keepAsDrawn = [&] {
       newIndex[c] = static_cast<std::uint32_t>(out.plan.contours.size());
@@ -377,6 +597,7 @@ Planned CutToKerf(Drawing& drawing, CuttingPlan plan, std::span<const double> ke
     KerfContour cut = OffsetAtKerf(drawing, plan, contour, kerf);
     if (cut.moved.outcome != geom::OffsetOutcome::Done) {
       out.findings |= ReportNarrow(contour, cut, kerf, reports);
+      keepClearOf(contour, std::nullopt);
       continue;
     }
     const Entity& head = drawing[plan.steps[contour.firstStep].entity];
@@ -409,7 +630,9 @@ Planned CompensateByController(const Drawing& drawing, CuttingPlan plan, std::sp
   std::vector<std::uint32_t> newIndex(plan.contours.size(), kNoContour);
   std::size_t open = 0;
   ProblemPlace firstOpen;
+  const std::vector<std::uint8_t> tooClose = TooClose(drawing, plan, kerfByLayer, reports, out.findings);
   for (std::size_t c = 0; c < plan.contours.size(); ++c) {
+    if (tooClose[c] != 0) continue;
     PlannedContour contour = plan.contours[c];
     const double kerf = contour.layerName < kerfByLayer.size() ? kerfByLayer[contour.layerName] : 0.0;
     ContourCompensation compensation;

@@ -544,6 +544,15 @@ Planned AddLeads(Drawing& drawing, CuttingPlan plan, const LeadOptions& options,
       o.box.Add(o.boxes.back());
     }
   }
+  // What the kerf left out still stands: leads keep off it as off any contour.
+  for (const PlanStep& step : plan.leftOut) {
+    Outline& o = outlines.emplace_back();
+    AppendStepSegments(drawing, step, o.pieces);
+    for (const Segment& s : o.pieces) {
+      o.boxes.push_back(BoxOf(s));
+      o.box.Add(o.boxes.back());
+    }
+  }
   LeadFitter fitter(std::move(outlines));
 
   Planned out;

@@ -42,7 +42,7 @@ struct Cut {
   std::string log;
 };
 
-Cut CutDrawing(const std::string& entities, double kerf) {
+Cut CutDrawing(const std::string& entities, double kerf, int passes = 1) {
   test::DxfText text;
   text.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES").Raw(entities).EndSec().Eof();
   std::istringstream input(text.str());
@@ -51,7 +51,9 @@ Cut CutDrawing(const std::string& entities, double kerf) {
   read.modern = true;
   Cut cut;
   EXPECT_FALSE(HasErrors(ReadDrawing(cut.drawing, input, sinks.reports(), read)));
-  Planned planned = OrderContours(cut.drawing, ContourOptions{}, sinks.reports());
+  ContourOptions options;
+  options.layerPasses.assign(cut.drawing.layerNames.size(), passes);
+  Planned planned = OrderContours(cut.drawing, options, sinks.reports());
   test::RecordedReports kerfSinks;
   const std::vector<double> kerfs(cut.drawing.layerNames.size(), kerf);
   cut.planned = CutToKerf(cut.drawing, std::move(planned.plan), kerfs, kerfSinks.reports());
@@ -141,6 +143,123 @@ TEST(CutToKerf, AHoleTheKerfDoesNotFitIsLeftOut) {
   EXPECT_EQ(cut.planned.plan.steps.size(), 1u);
 }
 
+
+// Ends the planner joins within its tolerance (0.01 mm) are a closed contour
+// to the kerf too: a corner drawn 0.005 mm open, an arc short of a circle by
+// 0.01 degrees (0.0017 mm); each cut half the kerf outside the part.
+TEST(CutToKerf, ContoursClosedWithinTheJoinToleranceAreOffset) {
+  const struct {
+    const char* name;
+    const char* entities;
+    Box box;  // of the hole's path
+  } cases[] = {
+      {"four lines, one corner open",
+       "0\nLINE\n8\n1\n10\n30\n20\n30\n11\n70\n21\n30\n0\nLINE\n8\n1\n10\n70\n20\n30\n11\n70\n21\n70\n"
+       "0\nLINE\n8\n1\n10\n70\n20\n70\n11\n30\n21\n70\n0\nLINE\n8\n1\n10\n30\n20\n70\n11\n30.004\n21\n30.003\n",
+       {31, 31, 69, 69}},
+      {"an arc of 359.99 degrees", "0\nARC\n8\n1\n10\n50\n20\n50\n40\n10\n50\n0\n51\n359.99\n", {41, 41, 59, 59}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DxfText text;
+    text.Square("1", 0, 0, 100);
+    text.Raw(c.entities);
+    const Cut cut = CutDrawing(text.str(), 2.0);
+    EXPECT_FALSE(HasErrors(cut.planned.findings));
+    EXPECT_EQ(cut.log, "");
+    ASSERT_EQ(cut.planned.plan.contours.size(), 2u);
+    const Entity& hole = cut.drawing[cut.planned.plan.steps[cut.planned.plan.contours[0].firstStep].entity];
+    ASSERT_EQ(hole.kind, kKindPath);
+    const Box box = BoxOf(cut.drawing.PathOf(hole));
+    EXPECT_NEAR(box.x0, c.box.x0, 0.005);
+    EXPECT_NEAR(box.y0, c.box.y0, 0.005);
+    EXPECT_NEAR(box.x1, c.box.x1, 0.005);
+    EXPECT_NEAR(box.y1, c.box.y1, 0.005);
+  }
+}
+
+// An island in a hole with less waste around it than the kerf: the hole's cut
+// would enter the island, the island's the plate. A round island is measured
+// round, not by its box (its nearest point is 1.5 mm from each side); a gap
+// of the kerf itself still fits.
+TEST(CutToKerf, AnIslandCloserToItsHoleThanTheKerfLeavesOutTheHoleAndAllInIt) {
+  const struct {
+    const char* name;
+    const char* island;
+    double kerf;
+    const char* log;
+    std::size_t contours;  // kept
+    int passes = 1;
+  } cases[] = {
+      {"square, 2 mm all round", "", 3.0,
+       "**ERROR** Outline at 32.0/32.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
+       "with all inside it\n",
+       3},
+      // Every pass of the hole: the island's parent is only the last.
+      {"square, three passes", "", 3.0,
+       "**ERROR** Outline at 32.0/32.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
+       "with all inside it\n",
+       9, 3},
+      {"square, the kerf exactly", "", 2.0, "", 6},
+      {"round, 1.5 mm from the hole", "0\nCIRCLE\n8\n1\n10\n50\n20\n50\n40\n18.5\n", 3.0,
+       "**ERROR** Outline at 31.5/50.0 lies closer to the hole around it than the kerf (3 mm): the hole is left out "
+       "with all inside it\n",
+       3},
+      {"round, 3 mm from it", "0\nCIRCLE\n8\n1\n10\n50\n20\n50\n40\n17\n", 3.0, "", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DxfText text;
+    text.Square("1", 0, 0, 90);    // the plate
+    text.Square("1", 30, 30, 40);  // a hole
+    if (*c.island == '\0') {
+      text.Square("1", 32, 32, 36);  // an island, 2 mm from the hole
+    } else {
+      text.Raw(c.island);
+    }
+    text.Square("1", 45, 45, 10);  // a hole in the island
+    text.Square("1", 5, 5, 10);    // two more holes in the plate: a plate, not a sheet's border
+    text.Square("1", 75, 5, 10);
+    const Cut cut = CutDrawing(text.str(), c.kerf, c.passes);
+    EXPECT_EQ(HasErrors(cut.planned.findings), *c.log != '\0');
+    EXPECT_EQ(cut.log, c.log);
+    ASSERT_EQ(cut.planned.plan.contours.size(), c.contours);
+    for (const PlannedContour& contour : cut.planned.plan.contours) {
+      EXPECT_LT(contour.parent == kNoContour ? 0u : contour.parent, cut.planned.plan.contours.size());
+    }
+  }
+}
+
+// Two parts closer side by side than the kerf: each cut would take material
+// off the other. Both are left out; a hole in one still lies in material and
+// is cut; a part further off is cut.
+TEST(CutToKerf, OutlinesCloserThanTheKerfAreBothLeftOut) {
+  const struct {
+    const char* name;
+    double beside;  // where the second part starts, the first ending at 20
+    double kerf;
+    const char* log;
+    std::size_t contours;  // kept
+  } cases[] = {
+      {"1 mm apart, kerf 1.5", 21, 1.5,
+       "**ERROR** Outline at 20.0/0.0 lies closer to the outline beside it than the kerf (1.5 mm): both are left out\n",
+       2},
+      {"1 mm apart, kerf 0.9", 21, 0.9, "", 4},
+      {"3 mm apart, kerf 1.5", 23, 1.5, "", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DxfText text;
+    text.Square("1", 0, 0, 20);
+    text.Square("1", 5, 5, 5);  // its hole
+    text.Square("1", c.beside, 0, 20);
+    text.Square("1", 80, 0, 20);
+    const Cut cut = CutDrawing(text.str(), c.kerf);
+    EXPECT_EQ(HasErrors(cut.planned.findings), *c.log != '\0');
+    EXPECT_EQ(cut.log, c.log);
+    EXPECT_EQ(cut.planned.plan.contours.size(), c.contours);
+  }
+}
 
 // The square 0..20 counter-clockwise from the origin, as pieces.
 std::vector<geom::Segment> SquarePieces() {

@@ -398,6 +398,44 @@ TEST(AddLeads, AHoleLeadThatWouldCrossAnIslandIsMovedAlongTheHole) {
   }
 }
 
+// An island the kerf left out (a program written anyway) still stands in
+// the hole: the hole's lead keeps off it as off one that is cut.
+TEST(AddLeads, AContourLeftOutStillTurnsALeadAside) {
+  Plate plate = HoleWithIsland(true);
+  CuttingPlan without;
+  std::vector<std::uint32_t> newIndex(plate.plan.contours.size(), kNoContour);
+  for (std::size_t c = 0; c < plate.plan.contours.size(); ++c) {
+    const PlannedContour& contour = plate.plan.contours[c];
+    const bool island = contour.side == ContourSide::Outline && contour.parent != kNoContour;
+    auto& to = island ? without.leftOut : without.steps;
+    const auto first = static_cast<std::uint32_t>(without.steps.size());
+    to.insert(to.end(), plate.plan.steps.begin() + contour.firstStep, plate.plan.steps.begin() + contour.endStep);
+    if (island) continue;
+    newIndex[c] = static_cast<std::uint32_t>(without.contours.size());
+    PlannedContour kept = contour;
+    kept.firstStep = first;
+    kept.endStep = static_cast<std::uint32_t>(without.steps.size());
+    without.contours.push_back(kept);
+  }
+  for (PlannedContour& contour : without.contours) {
+    if (contour.parent != kNoContour) contour.parent = newIndex[contour.parent];
+  }
+  ASSERT_EQ(without.contours.size(), 2u);
+  ASSERT_FALSE(without.leftOut.empty());
+  test::RecordedReports sinks;
+  const LeadRule rule{.leadIn = 4, .leadOut = 0, .overcut = 0, .kind = LeadKind::Line};
+  const Planned led = AddLeads(plate.drawing, without, Leads(plate.drawing, rule), sinks.reports());
+  EXPECT_EQ(sinks.log.text(), "");
+  ASSERT_EQ(led.plan.contours.size(), 2u);
+  const PlannedContour& hole = led.plan.contours[0];
+  ASSERT_EQ(hole.side, ContourSide::Hole);
+  ASSERT_NE(hole.leadIn, kNoEntity);
+  const Segment lead = plate.drawing.PathOf(plate.drawing[hole.leadIn]).segments.front();
+  // Square up from the bottom edge, clear of the island's 27..33 across.
+  EXPECT_NEAR(lead.end.y, 10.0, 1e-9);
+  EXPECT_TRUE(lead.end.x < 27.0 || lead.end.x > 33.0) << lead.end.x;
+}
+
 TEST(AddLeads, NothingAskedChangesNothing) {
   Plate plate = PlatePlan();
   test::RecordedReports sinks;
