@@ -371,10 +371,10 @@ ContourSide SideOf(const Contour& contour, int partDepth) {
 
 // ---- sheets: a border drawn around the parts, cut with them ---------------
 
-// A closed contour of no parent around two closed contours or more, at least
-// half of them with a hole of their own: the border of a sheet of parts. A
-// plate's holes seldom hold islands, so a plate with holes, one of them
-// holding an island, stays a plate.
+// A closed contour of no parent around two closed contours or more, most of
+// them with a hole of their own: the border of a sheet of parts. A plate's
+// holes seldom hold islands, so a plate with holes, one of them holding an
+// island, stays a plate.
 std::vector<std::uint8_t> SheetsOf(const std::vector<Contour>& contours) {
   std::vector<int> closedInside(contours.size(), 0);
   for (const Contour& contour : contours) {
@@ -390,7 +390,7 @@ std::vector<std::uint8_t> SheetsOf(const std::vector<Contour>& contours) {
   }
   std::vector<std::uint8_t> sheet(contours.size(), 0);
   for (std::size_t c = 0; c < contours.size(); ++c) {
-    if (closedInside[c] >= 2 && 2 * withHoles[c] >= closedInside[c]) sheet[c] = 1;
+    if (closedInside[c] >= 2 && 2 * withHoles[c] > closedInside[c]) sheet[c] = 1;
   }
   return sheet;
 }

@@ -149,29 +149,34 @@ TEST(Sheet, APlateWithAnIslandInItsHoleIsNoSheet) {
   EXPECT_EQ(planning.plan.contours[static_cast<std::size_t>(Find(planning, 30, 30, 20))].side, ContourSide::Outline);
 }
 
-// Nor does a plate with two plain holes beside the one holding an island:
-// most of what it holds has no hole of its own, as a plate's holes seldom do.
+// Nor does a plate with plain holes beside the one holding an island, one
+// or two of them: most of what it holds has no hole of its own, as a plate's
+// holes seldom do.
 TEST(Sheet, APlateWithHolesBesideAnIslandInAHoleIsNoSheet) {
-  test::DxfText text;
-  text.Square("1", 0, 0, 120);
-  text.Square("1", 10, 10, 50);  // holds the island
-  text.Square("1", 25, 25, 20);  // the island
-  text.Square("1", 80, 10, 10);
-  text.Square("1", 80, 80, 10);
-  const Planning planning = Plan(text.str(), Direction::Climb, false);
-  const struct {
-    double x, y, width;
-    ContourSide side;
-  } expected[] = {{0, 0, 120, ContourSide::Outline},
-                  {10, 10, 50, ContourSide::Hole},
-                  {25, 25, 20, ContourSide::Outline},
-                  {80, 10, 10, ContourSide::Hole},
-                  {80, 80, 10, ContourSide::Hole}};
-  for (const auto& e : expected) {
-    SCOPED_TRACE(std::to_string(e.x) + "/" + std::to_string(e.y));
-    const int at = Find(planning, e.x, e.y, e.width);
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(planning.plan.contours[static_cast<std::size_t>(at)].side, e.side);
+  for (const int plainHoles : {1, 2}) {
+    SCOPED_TRACE(std::to_string(plainHoles) + " plain holes");
+    test::DxfText text;
+    text.Square("1", 0, 0, 120);
+    text.Square("1", 10, 10, 50);  // holds the island
+    text.Square("1", 25, 25, 20);  // the island
+    text.Square("1", 80, 10, 10);
+    if (plainHoles == 2) text.Square("1", 80, 80, 10);
+    const Planning planning = Plan(text.str(), Direction::Climb, false);
+    const struct {
+      double x, y, width;
+      ContourSide side;
+    } expected[] = {{0, 0, 120, ContourSide::Outline},
+                    {10, 10, 50, ContourSide::Hole},
+                    {25, 25, 20, ContourSide::Outline},
+                    {80, 10, 10, ContourSide::Hole},
+                    {80, 80, 10, ContourSide::Hole}};
+    for (const auto& e : expected) {
+      if (plainHoles == 1 && e.y == 80) continue;
+      SCOPED_TRACE(std::to_string(e.x) + "/" + std::to_string(e.y));
+      const int at = Find(planning, e.x, e.y, e.width);
+      ASSERT_GE(at, 0);
+      EXPECT_EQ(planning.plan.contours[static_cast<std::size_t>(at)].side, e.side);
+    }
   }
 }
 
