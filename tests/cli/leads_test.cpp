@@ -23,10 +23,7 @@ std::string SquareWithHole() {
   DxfText text;
   text.Header({{9, "$INSUNITS"}, {70, "4"}})
       .Section("ENTITIES")
-      .Line("CUT", "0", "0", "20", "0")
-      .Line("CUT", "20", "0", "20", "20")
-      .Line("CUT", "20", "20", "0", "20")
-      .Line("CUT", "0", "20", "0", "0")
+      .Square("CUT", 0, 0, 20)
       .Raw("0\nCIRCLE\n8\nCUT\n10\n6\n20\n8\n40\n1.5\n")
       .EndSec()
       .Eof();
@@ -220,10 +217,7 @@ TEST_F(LeadsCli, AHoleWithNoRoomForItsLeadIsNamedOnceWithTheCount) {
   DxfText text;
   text.Header({{9, "$INSUNITS"}, {70, "4"}})
       .Section("ENTITIES")
-      .Line("CUT", "0", "0", "20", "0")
-      .Line("CUT", "20", "0", "20", "20")
-      .Line("CUT", "20", "20", "0", "20")
-      .Line("CUT", "0", "20", "0", "0")
+      .Square("CUT", 0, 0, 20)
       .Raw("0\nCIRCLE\n8\nCUT\n10\n5\n20\n5\n40\n0.3\n0\nCIRCLE\n8\nCUT\n10\n15\n20\n15\n40\n0.3\n")
       .EndSec()
       .Eof();
