@@ -213,6 +213,11 @@ std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& pl
   };
   std::vector<std::uint8_t> holeOut(count, 0);
   std::set<std::string> reported;  // a layer's passes repeat the contours: one error for all of them
+  const auto reportOnce = [&](const std::string& text, geom::Vec at) {
+    if (reported.insert(text).second) {
+      findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(at.x, at.y), text);
+    }
+  };
   std::vector<geom::Segment> outer;
   std::uint32_t outerOf = kNoContour;
   bool any = false;
@@ -234,9 +239,7 @@ std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& pl
       const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
                                " lies closer to the hole around it than the kerf (" + Shortest(need) +
                                " mm): the hole is left out with all inside it";
-      if (reported.insert(text).second) {
-        findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
-      }
+      reportOnce(text, nearest.at);
     }
     holeOut[island.parent] = 1;
     any = true;
@@ -283,9 +286,7 @@ std::vector<std::uint8_t> TooClose(const Drawing& drawing, const CuttingPlan& pl
       const std::string text = "**ERROR** Outline at " + Fixed1(nearest.at.x) + "/" + Fixed1(nearest.at.y) +
                                " lies closer to the outline beside it than the kerf (" + Shortest(need) +
                                " mm): both are left out";
-      if (reported.insert(text).second) {
-        findings |= reports.Error(ProblemKind::NarrowerThanKerf, ProblemPlace::At(nearest.at.x, nearest.at.y), text);
-      }
+      reportOnce(text, nearest.at);
       outlineOut[a.contour] = 1;
       outlineOut[b.contour] = 1;
       any = true;
