@@ -13,7 +13,7 @@ shift || true
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDXFCUT_BUILD_BENCH=ON \
   -DDXFCUT_BUILD_TESTS=OFF -DDXFCUT_BUILD_GUI=ON >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target dxfcut dxfcut_bench dxfcut_run_bench dxfcut_gui_bench \
-  dxfcut_view_bench dxfcut_contour_bench dxfcut_offset_bench dxfcut_leads_bench dxfcut_memory_bench >/dev/null
+  dxfcut_view_bench dxfcut_walk_bench dxfcut_contour_bench dxfcut_offset_bench dxfcut_leads_bench dxfcut_memory_bench >/dev/null
 
 # npm's dxf-parser, the yardstick of the whole runs, in the build folder.
 node_dir="$build/node"
@@ -43,6 +43,8 @@ echo "The plain scan at 10^5 entities takes a minute or two per drawing."
 "$build/bench/contours/dxfcut_offset_bench" "$@"
 # The leads stage on sheets of parts, beside the planning before it.
 "$build/bench/contours/dxfcut_leads_bench" "$@"
+# After planning: the figures' walk and a save of a converted drawing.
+"$build/bench/walk/dxfcut_walk_bench" "$@"
 # Peak memory of whole runs: per move, per CIRCLE, per entity of classic and today's drawings.
 "$build/bench/memory/dxfcut_memory_bench" "$@"
 # The window, offscreen, against dxfcut on the same drawings.
