@@ -29,6 +29,31 @@ void AppendByCharconv(std::string& out, double v, int decimals) {
   out.append(buffer, static_cast<std::size_t>(last - buffer));
 }
 
+// The digits of units / 10^Decimals, its point and its fraction less
+// trailing zeros; the divisor a constant, so no division instruction.
+template <int Decimals>
+char* WriteUnits(char* at, std::uint64_t units) {
+  constexpr std::uint64_t kUnit = kIntegerPowersOfTen[Decimals];
+  at = std::to_chars(at, at + 24, units / kUnit).ptr;
+  if constexpr (Decimals > 0) {
+    std::uint64_t fraction = units % kUnit;
+    if (fraction != 0) {
+      int digits = Decimals;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+      }
+      *at++ = '.';
+      for (int i = digits - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+      }
+      at += digits;
+    }
+  }
+  return at;
+}
+
 }  // namespace
 
 void AppendFixedNumber(std::string& out, double v, int decimals) {
@@ -38,31 +63,28 @@ void AppendFixedNumber(std::string& out, double v, int decimals) {
   // one (the product's own error is below 1/8), and integer digits serve.
   if (decimals >= 0 && decimals < static_cast<int>(kPowersOfTen.size())) {
     const double scaled = v * kPowersOfTen[static_cast<std::size_t>(decimals)];
-    const double whole = std::round(scaled);
-    if (std::fabs(scaled) < kExactScaled && std::fabs(scaled - whole) < 0.25) {
-      const auto units = static_cast<std::uint64_t>(std::fabs(whole));
-      const std::uint64_t unit = kIntegerPowersOfTen[static_cast<std::size_t>(decimals)];
-      // The sign of v as charconv writes it: "-0" for -0.0 and for what rounds to it.
-      char buffer[48];
-      char* at = buffer;
-      if (std::signbit(v)) *at++ = '-';
-      at = std::to_chars(at, buffer + sizeof(buffer), units / unit).ptr;
-      std::uint64_t fraction = units % unit;
-      if (fraction != 0) {
-        int digits = decimals;
-        while (fraction % 10 == 0) {
-          fraction /= 10;
-          --digits;
+    if (std::fabs(scaled) < kExactScaled) {
+      // Halves away from zero, as std::round; a sum that rounds differs
+      // only next to a half, which is not within a quarter of a whole.
+      const double magnitude = std::fabs(scaled);
+      const auto units = static_cast<std::uint64_t>(magnitude + 0.5);
+      if (std::fabs(magnitude - static_cast<double>(units)) < 0.25) {
+        // The sign of v as charconv writes it: "-0" for -0.0 and for what rounds to it.
+        char buffer[48];
+        char* at = buffer;
+        if (std::signbit(v)) *at++ = '-';
+        switch (decimals) {
+          case 0: at = WriteUnits<0>(at, units); break;
+          case 1: at = WriteUnits<1>(at, units); break;
+          case 2: at = WriteUnits<2>(at, units); break;
+          case 3: at = WriteUnits<3>(at, units); break;
+          case 4: at = WriteUnits<4>(at, units); break;
+          case 5: at = WriteUnits<5>(at, units); break;
+          default: at = WriteUnits<6>(at, units); break;
         }
-        *at++ = '.';
-        for (int i = digits - 1; i >= 0; --i) {
-          at[i] = static_cast<char>('0' + fraction % 10);
-          fraction /= 10;
-        }
-        at += digits;
+        out.append(buffer, static_cast<std::size_t>(at - buffer));
+        return;
       }
-      out.append(buffer, static_cast<std::size_t>(at - buffer));
-      return;
     }
   }
   AppendByCharconv(out, v, decimals);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "log/text_out.h"
 
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <locale>
 
@@ -62,7 +65,53 @@ namespace {
 // "-1.79769e+308" is the longest: sign, six digits, point, exponent.
 constexpr std::size_t kGeneralRoom = 32;
 
+constexpr std::array<double, 7> kPowersOfTen = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+constexpr std::array<std::uint32_t, 7> kIntegerPowersOfTen = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// Six significant digits of 1 <= |v| < 10^6 with `whole` of them before the
+// point, when v * 10^(6 - whole) is within a quarter of a whole number: that
+// number is then the correctly rounded one (the product is off by far less),
+// as it is for the coordinates of the moves, which sit on a decimal grid.
+// Null where charconv must decide.
+template <int Whole>
+char* SixDigits(char* at, double magnitude) {
+  constexpr int kDecimals = 6 - Whole;
+  const double scaled = magnitude * kPowersOfTen[kDecimals];
+  const auto digits = static_cast<std::uint32_t>(scaled + 0.5);
+  // Rounding up to a seventh digit moves the point: charconv's case.
+  if (!(std::fabs(scaled - static_cast<double>(digits)) < 0.25) || digits >= 1000000) return nullptr;
+  constexpr std::uint32_t kUnit = kIntegerPowersOfTen[kDecimals];
+  at = std::to_chars(at, at + 8, digits / kUnit).ptr;
+  if constexpr (kDecimals > 0) {
+    std::uint32_t fraction = digits % kUnit;
+    if (fraction != 0) {
+      int count = kDecimals;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --count;
+      }
+      *at++ = '.';
+      for (int i = count - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+      }
+      at += count;
+    }
+  }
+  return at;
+}
+
 std::size_t FormatGeneral(char* text, double v) {
+  const double magnitude = std::fabs(v);
+  if (magnitude >= 1.0 && magnitude < 1e6) {
+    char* at = text;
+    if (v < 0.0) *at++ = '-';
+    char* end = magnitude < 100.0    ? (magnitude < 10.0 ? SixDigits<1>(at, magnitude) : SixDigits<2>(at, magnitude))
+                : magnitude < 1e4    ? (magnitude < 1e3 ? SixDigits<3>(at, magnitude) : SixDigits<4>(at, magnitude))
+                : magnitude < 1e5    ? SixDigits<5>(at, magnitude)
+                                     : SixDigits<6>(at, magnitude);
+    if (end != nullptr) return static_cast<std::size_t>(end - text);
+  }
   // As printf's "%.6g", which is what a stream's default formatting is.
   const char* end = std::to_chars(text, text + kGeneralRoom, v, std::chars_format::general, 6).ptr;
   return static_cast<std::size_t>(end - text);

@@ -128,11 +128,46 @@ class Walker {
         // Block records are never on the cutting line: they run as drawn.
         Walk(frame, (*frame.block)[at], false, false);  // may push a frame: frame is stale afterwards
       } else {
+        Prefetch(at);
         const bool starts = StepStartsContour(at) || passStarts_;
         passStarts_ = false;
         tabStep_ = plan_.steps[at].tab;
         Walk(frame, plan_.steps[at].entity, plan_.steps[at].reversed, starts);
         tabStep_ = false;
+      }
+    }
+  }
+
+  // The plan's steps follow the tour, not the drawing: the records of the
+  // next steps lie anywhere in memory. Each is asked for a few steps before
+  // it is walked, its entity first, then its path or arc, then the segments.
+  // Inlined by force: GCC takes a function that only prefetches for one
+  // without effects and drops the call.
+  [[gnu::always_inline]] void Prefetch(std::size_t at) const {
+    constexpr std::size_t kAhead = 16;
+    const std::vector<PlanStep>& steps = plan_.steps;
+    const std::size_t count = drawing_.entities.size();
+    if (at + kAhead < steps.size() && steps[at + kAhead].entity < count) {
+      __builtin_prefetch(&drawing_.entities[steps[at + kAhead].entity]);
+    }
+    if (at + kAhead / 2 < steps.size() && steps[at + kAhead / 2].entity < count) {
+      const Entity& entity = drawing_.entities[steps[at + kAhead / 2].entity];
+      if (entity.kind == kKindPath && entity.detail < drawing_.paths.size()) {
+        __builtin_prefetch(&drawing_.paths[entity.detail]);
+      } else if (entity.kind == kKindArc && entity.detail < drawing_.arcs.size()) {
+        __builtin_prefetch(&drawing_.arcs[entity.detail]);
+      }
+    }
+    if (at + kAhead / 4 < steps.size() && steps[at + kAhead / 4].entity < count) {
+      const Entity& entity = drawing_.entities[steps[at + kAhead / 4].entity];
+      if (entity.kind == kKindPath && entity.detail < drawing_.paths.size()) {
+        const PathRun& path = drawing_.paths[entity.detail];
+        // A few cache lines of its segments: most paths are short.
+        const std::size_t bytes = std::min<std::size_t>(path.count, 4) * sizeof(geom::Segment);
+        const char* first = reinterpret_cast<const char*>(drawing_.pathSegments.data() + path.first);
+        if (path.first + path.count <= drawing_.pathSegments.size()) {
+          for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+        }
       }
     }
   }

@@ -85,6 +85,14 @@ TEST(GeneralNumber, SixSignificantDigitsAsAStreamPrintsThem) {
       {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
       {1.0 / 3.0, "0.333333"},
       {2.675, "2.675"},
+      {1.0, "1"},
+      {-7.366, "-7.366"},
+      {11.366, "11.366"},
+      {10.5, "10.5"},
+      {99999.96, "100000"},  // rounds to a seventh digit: the point moves
+      {-99999.96, "-100000"},
+      {999999.0, "999999"},
+      {1234.5678, "1234.57"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
       {std::numeric_limits<double>::quiet_NaN(), "nan"},
@@ -109,10 +117,10 @@ TEST(GeneralNumber, MatchesTheStreamOnRandomDoubles) {
   test::SplitMix random{0x2545f4914f6cdd1dULL};
   const auto next = [&random] { return random.Next(); };
   int mismatches = 0;
-  for (int i = 0; i < 400000 && mismatches < 10; ++i) {
+  for (int i = 0; i < 500000 && mismatches < 10; ++i) {
     const std::uint64_t bits = next();
     double v = 0;
-    switch (i % 4) {
+    switch (i % 5) {
       case 0:  // any bit pattern
         v = std::bit_cast<double>(bits);
         break;
@@ -121,6 +129,9 @@ TEST(GeneralNumber, MatchesTheStreamOnRandomDoubles) {
         break;
       case 2:  // near a rounding boundary of six digits
         v = (static_cast<double>(bits % 1000000) + 0.5) * std::pow(10.0, static_cast<int>(bits >> 40) % 30 - 15);
+        break;
+      case 3:  // a coordinate on the 0.001 grid of today's profiles, of any size
+        v = static_cast<double>(static_cast<std::int64_t>(bits % 4000000001) - 2000000000) / 1000.0;
         break;
       default:  // any magnitude
         v = std::ldexp(static_cast<double>(bits >> 11) * 0x1p-53, static_cast<int>(bits % 2100) - 1075);
