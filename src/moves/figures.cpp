@@ -2,6 +2,7 @@
 #include "moves/figures.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -10,20 +11,48 @@ namespace dxfcut {
 
 namespace {
 
-double LengthOf(const Move& move) {
-  const double dx = move.to.x - move.from.x;
-  const double dy = move.to.y - move.from.y;
-  if (!IsArc(move.kind)) return std::hypot(dx, dy);
-  const double cx = move.from.x + move.centreOffset.x;
-  const double cy = move.from.y + move.centreOffset.y;
-  const double r = std::hypot(move.centreOffset.x, move.centreOffset.y);
-  double sweep = std::atan2(move.to.y - cy, move.to.x - cx) - std::atan2(move.from.y - cy, move.from.x - cx);
+// An arc move's circle and its sweep in radians, signed by its sense.
+struct ArcGeometry {
+  double cx = 0.0;
+  double cy = 0.0;
+  double r = 0.0;
+  double start = 0.0;  // angle of its start
+  double sweep = 0.0;
+};
+
+ArcGeometry GeometryOf(const Move& move) {
+  ArcGeometry arc;
+  arc.cx = move.from.x + move.centreOffset.x;
+  arc.cy = move.from.y + move.centreOffset.y;
+  arc.r = std::hypot(move.centreOffset.x, move.centreOffset.y);
+  arc.start = std::atan2(move.from.y - arc.cy, move.from.x - arc.cx);
+  arc.sweep = std::atan2(move.to.y - arc.cy, move.to.x - arc.cx) - arc.start;
   if (move.kind == MoveKind::CounterClockwiseArc) {
-    if (sweep <= 0.0) sweep += 2 * std::numbers::pi;
+    if (arc.sweep <= 0.0) arc.sweep += 2 * std::numbers::pi;
   } else {
-    if (sweep >= 0.0) sweep -= 2 * std::numbers::pi;
+    if (arc.sweep >= 0.0) arc.sweep -= 2 * std::numbers::pi;
   }
-  return r * std::fabs(sweep);
+  return arc;
+}
+
+// The cosine and sine of the four axis directions as the library gives
+// them (cos(pi/2) is not quite 0), worked out once.
+struct Axes {
+  std::array<double, 4> cos{};
+  std::array<double, 4> sin{};
+};
+
+const Axes& AxisDirections() {
+  static const Axes axes = [] {
+    Axes made;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const double angle = quarter * std::numbers::pi / 2;
+      made.cos[static_cast<std::size_t>(quarter)] = std::cos(angle);
+      made.sin[static_cast<std::size_t>(quarter)] = std::sin(angle);
+    }
+    return made;
+  }();
+  return axes;
 }
 
 std::string Fixed1(double v) {
@@ -46,25 +75,22 @@ void Include(ProgramFigures& figures, MovePoint p) {
 
 // The ends of a cut and, for an arc, the points of its circle at the four
 // axis directions that it sweeps over.
-void IncludeCut(ProgramFigures& figures, const Move& move) {
+void IncludeCut(ProgramFigures& figures, const Move& move, const ArcGeometry& arc) {
   Include(figures, move.from);
   Include(figures, move.to);
   if (!IsArc(move.kind)) return;
-  const double cx = move.from.x + move.centreOffset.x;
-  const double cy = move.from.y + move.centreOffset.y;
-  const double r = std::hypot(move.centreOffset.x, move.centreOffset.y);
-  const double start = std::atan2(move.from.y - cy, move.from.x - cx);
-  double sweep = std::atan2(move.to.y - cy, move.to.x - cx) - start;
   const bool ccw = move.kind == MoveKind::CounterClockwiseArc;
-  if (ccw && sweep <= 0.0) sweep += 2 * std::numbers::pi;
-  if (!ccw && sweep >= 0.0) sweep -= 2 * std::numbers::pi;
+  const Axes& axes = AxisDirections();
   for (int quarter = 0; quarter < 4; ++quarter) {
     const double angle = quarter * std::numbers::pi / 2;
     // How far along the sweep, in its own sense, the axis direction lies.
-    double along = ccw ? angle - start : start - angle;
+    double along = ccw ? angle - arc.start : arc.start - angle;
     along = std::fmod(along, 2 * std::numbers::pi);
     if (along < 0.0) along += 2 * std::numbers::pi;
-    if (along < std::fabs(sweep)) Include(figures, {cx + r * std::cos(angle), cy + r * std::sin(angle)});
+    if (along < std::fabs(arc.sweep)) {
+      const auto k = static_cast<std::size_t>(quarter);
+      Include(figures, {arc.cx + arc.r * axes.cos[k], arc.cy + arc.r * axes.sin[k]});
+    }
   }
 }
 
@@ -72,7 +98,9 @@ void IncludeCut(ProgramFigures& figures, const Move& move) {
 
 void FiguresSink::Moved(const Move& move) {
   if (move.reason != MoveReason::Entry && move.reason != MoveReason::Travel) ++figures_.moveLines;
-  const double length = LengthOf(move);
+  const ArcGeometry arc = IsArc(move.kind) ? GeometryOf(move) : ArcGeometry{};
+  const double length =
+      IsArc(move.kind) ? arc.r * std::fabs(arc.sweep) : std::hypot(move.to.x - move.from.x, move.to.y - move.from.y);
   if (move.contour != last_) {
     last_ = move.contour;
     if (last_ != kNoContour) ++figures_.contours;
@@ -86,7 +114,7 @@ void FiguresSink::Moved(const Move& move) {
     return;
   }
   figures_.cutLength += length;
-  IncludeCut(figures_, move);
+  IncludeCut(figures_, move, arc);
   if (move.feed > 0.0) figures_.minutes += length / move.feed;
 }
 
