@@ -152,8 +152,11 @@ class GCodeOut {
   bool Open(const std::string& path) {
     const OutputOpenResult opened = atomic_.Open(path);
     if (opened.ok()) {
-      crlf_.SetTarget(atomic_.Buffer());
-      text_.rdbuf(&crlf_);
+      // The file's own buffer turns the line ends as it writes out: one
+      // copy of the program less than a CrLfBuf in front of it.
+      if (!atomic_.SetLineEnds(LineEnds::CrLf)) return false;
+      target_ = atomic_.Buffer();
+      text_.rdbuf(target_);
       return true;
     }
     if (opened.status != OutputOpenStatus::TargetNotRegular) return false;
@@ -163,7 +166,8 @@ class GCodeOut {
   }
   void Redirect(std::streambuf& target) {
     crlf_.SetTarget(&target);
-    text_.rdbuf(&crlf_);
+    target_ = &crlf_;
+    text_.rdbuf(target_);
   }
 
   std::ostream& stream() { return direct_ ? static_cast<std::ostream&>(device_) : text_; }
@@ -173,7 +177,7 @@ class GCodeOut {
   // takes the program as it comes.
   bool Track(ProgressTicket& ticket, std::uint64_t expectedLines) {
     if (direct_) return false;
-    tracked_.emplace(&crlf_, ticket);
+    tracked_.emplace(target_, ticket);
     tracked_->CountLines(expectedLines);
     text_.rdbuf(&*tracked_);
     return true;
@@ -205,7 +209,8 @@ class GCodeOut {
   AtomicFile atomic_;
   TextFileOut device_;
   CrLfBuf crlf_;
-  std::optional<ProgressOutBuf> tracked_;  // between text_ and crlf_
+  std::streambuf* target_ = &crlf_;  // where the text goes: the file's buffer, or crlf_ to a caller's
+  std::optional<ProgressOutBuf> tracked_;  // between text_ and target_
   std::ostream text_{nullptr};
   bool direct_ = false;
 };

@@ -33,7 +33,7 @@ void ClassicGCode::Moved(const Move& move) {
     text += std::to_string(static_cast<std::int32_t>(move.feed));
   }
   text += '\n';
-  out_ << text;
+  PutText(out_, text);
   ++lines_;
 
   std::string& note = words_;
@@ -50,7 +50,8 @@ void ClassicGCode::Moved(const Move& move) {
     note += '/';
     note += std::to_string(WholeMm<std::int64_t>(move.to.y));
   }
-  reports_.LogLine(note);
+  note += '\n';
+  reports_.Log(note);
 }
 
 }  // namespace dxfcut

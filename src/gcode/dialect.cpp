@@ -20,7 +20,8 @@ ProfileGCode::ProfileGCode(std::ostream& out, const Reports& reports, DialectOpt
 std::string ProfileGCode::Number(double v) const { return FixedNumber(v, options_.decimals); }
 
 void ProfileGCode::Line(const std::string& text) {
-  out_ << text << '\n';
+  PutText(out_, text);
+  PutText(out_, "\n");
   ++lines_;
 }
 
@@ -89,9 +90,9 @@ void ProfileGCode::Moved(const Move& move) {
     AppendFixedNumber(text, move.power, 3);
     powerWritten_ = move.power;
   }
-  // The line and its end in one write: one stream sentry a move.
+  // The line and its end in one write.
   text += '\n';
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  PutText(out_, text);
   ++lines_;
 
   LogMove(move);

@@ -223,6 +223,7 @@ OutputOpenResult AtomicFile::Open(const std::string& target_path) {
   RemoveStaleTemporaries(dir_, prefix, temporaryName_);
   target_ = target.path;
   buffer_.Reset(fd_);
+  (void)buffer_.SetLineEnds(LineEnds::AsWritten);  // nothing buffered: nothing to fail
 
   if (target.exists) {
     const struct stat& old = target.status;

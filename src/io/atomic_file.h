@@ -63,6 +63,9 @@ class AtomicFile {
   [[nodiscard]] OutputOpenResult Open(const std::string& target_path);
   // Where to write; nullptr unless open.
   std::streambuf* Buffer() { return IsOpen() ? &buffer_ : nullptr; }
+  // How the buffer writes line ends, from now until the next Open (which
+  // starts as written).
+  [[nodiscard]] bool SetLineEnds(LineEnds ends) { return buffer_.SetLineEnds(ends); }
   // Flush, fsync, close, rename over the target, fsync the directory. On a
   // failure the temporary file is removed and the old target left as it was.
   [[nodiscard]] CommitResult Commit();

@@ -31,26 +31,25 @@ int WriteAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-// Through a small block on the stack: no allocation, so a signal handler may use it.
-int WriteCrLf(int fd, const char* data, std::size_t size) {
-  char block[8192];
+// Through block, which a signal handler has on its stack: no allocation.
+int WriteCrLf(int fd, const char* data, std::size_t size, char* block, std::size_t blockSize) {
   std::size_t used = 0;
   const char* const end = data + size;
   while (data < end) {
     const void* found = std::memchr(data, '\n', static_cast<std::size_t>(end - data));
     const char* stop = found != nullptr ? static_cast<const char*>(found) : end;
     while (data < stop) {
-      if (used == sizeof block) {
+      if (used == blockSize) {
         if (const int error = WriteAll(fd, block, used); error != 0) return error;
         used = 0;
       }
-      const std::size_t chunk = std::min(static_cast<std::size_t>(stop - data), sizeof block - used);
+      const std::size_t chunk = std::min(static_cast<std::size_t>(stop - data), blockSize - used);
       std::memcpy(block + used, data, chunk);
       used += chunk;
       data += chunk;
     }
     if (stop == end) break;
-    if (sizeof block - used < 2) {
+    if (blockSize - used < 2) {
       if (const int error = WriteAll(fd, block, used); error != 0) return error;
       used = 0;
     }
@@ -60,6 +59,8 @@ int WriteCrLf(int fd, const char* data, std::size_t size) {
   }
   return WriteAll(fd, block, used);
 }
+
+constexpr std::size_t kSignalBlock = 8192;
 
 }  // namespace
 
@@ -89,7 +90,13 @@ void FdOutBuf::ResetPutArea() {
 
 bool FdOutBuf::WriteOut(const char* data, std::size_t size) {
   if (error_ != 0) return false;
-  error_ = ends_ == LineEnds::CrLf ? WriteCrLf(fd_, data, size) : WriteAll(fd_, data, size);
+  if (ends_ == LineEnds::AsWritten) {
+    error_ = WriteAll(fd_, data, size);
+    return error_ == 0;
+  }
+  // As large as the buffer: a flush of whole lines in a write or two, not one every 8 KiB.
+  if (block_.empty()) block_.resize(std::max<std::size_t>(buffer_.size() + buffer_.size() / 8, kSignalBlock));
+  error_ = WriteCrLf(fd_, data, size, block_.data(), block_.size());
   return error_ == 0;
 }
 
@@ -115,7 +122,8 @@ void FdOutBuf::WriteLinesOnSignal() const {
   while (end > pbase() && end[-1] != '\n') --end;
   const std::size_t size = static_cast<std::size_t>(end - pbase());
   if (size == 0) return;
-  (void)(ends_ == LineEnds::CrLf ? WriteCrLf(fd_, pbase(), size) : WriteAll(fd_, pbase(), size));
+  char block[kSignalBlock];
+  (void)(ends_ == LineEnds::CrLf ? WriteCrLf(fd_, pbase(), size, block, sizeof block) : WriteAll(fd_, pbase(), size));
 }
 
 FdOutBuf::int_type FdOutBuf::overflow(int_type ch) {

@@ -59,6 +59,7 @@ class FdOutBuf : public std::streambuf {
   bool holdSignals_ = false;
   std::atomic<bool> flushing_{false};  // what the buffer holds is being written
   std::vector<char> buffer_;
+  std::vector<char> block_;  // CR LF text on its way out, made on the first such flush
 };
 
 }  // namespace dxfcut

@@ -12,6 +12,7 @@
 
 #include "log/problem.h"
 #include "log/screen_tags.h"
+#include "log/text_out.h"
 #include "log/ui.h"
 #include "model/findings.h"
 
@@ -74,6 +75,8 @@ struct Reports {
   void Log(const Parts&... parts) const {
     (log << ... << parts);
   }
+  // Text made whole by the caller (a move's line): straight onto the buffer.
+  void Log(const std::string& text) const { PutText(log, text); }
   template <typename... Parts>
   void LogLine(const Parts&... parts) const {
     (log << ... << parts) << '\n';

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace dxfcut {
 
@@ -72,6 +73,15 @@ class TextStringOut : public std::ostream {
   std::stringbuf text_;
   CrLfBuf crlf_;
 };
+
+// Puts text on out's buffer, the bytes out << text puts there, without a
+// stream sentry: for lines written by the million. Badbit when the buffer
+// takes less; nothing once out has failed.
+inline void PutText(std::ostream& out, std::string_view text) {
+  if (!out.good()) return;
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (out.rdbuf()->sputn(text.data(), size) != size) out.setstate(std::ios::badbit);
+}
 
 // Makes a stream format numbers in the classic locale (decimal point '.').
 void UseClassicNumbers(std::ios& stream);

@@ -90,6 +90,18 @@ TEST_F(AtomicFileTest, AbortAndDestructorLeaveTheOldFile) {
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"PART.TXT"});
 }
 
+// CR LF line ends are the buffer's for one file: the next Open writes as written.
+TEST_F(AtomicFileTest, LineEndsLastUntilTheNextOpen) {
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(dir_ / "ONE.TXT").ok());
+  ASSERT_TRUE(file.SetLineEnds(LineEnds::CrLf));
+  EXPECT_TRUE(WriteAndCommit(file, "G21\nM2\n").ok());
+  EXPECT_EQ(ReadFileBytes(dir_ / "ONE.TXT"), "G21\r\nM2\r\n");
+  ASSERT_TRUE(file.Open(dir_ / "TWO.TXT").ok());
+  EXPECT_TRUE(WriteAndCommit(file, "G21\nM2\n").ok());
+  EXPECT_EQ(ReadFileBytes(dir_ / "TWO.TXT"), "G21\nM2\n");
+}
+
 TEST_F(AtomicFileTest, SecondOpenDropsTheFirstTemporary) {
   AtomicFile file;
   ASSERT_TRUE(file.Open(dir_ / "ONE.TXT").ok());

@@ -63,7 +63,8 @@ TEST(FdOutBuf, NoDescriptorIsAnError) {
 
 
 // CR LF on the way out, whatever path a piece takes: the buffer, past its
-// room, larger than the whole buffer, across the converter's 8 KiB blocks.
+// room, larger than the whole buffer, across the converter's blocks (8 KiB
+// for a small buffer, a ninth more than a 64 KiB buffer).
 TEST(FdOutBuf, CrLfTurnsEveryNewlineIntoCrLf) {
   struct Case {
     const char* name;
@@ -71,6 +72,7 @@ TEST(FdOutBuf, CrLfTurnsEveryNewlineIntoCrLf) {
     std::string expected;
   };
   const std::string block(8191, 'x');
+  const std::string large(64 * 1024 + 8 * 1024 - 1, 'w');
   const Case cases[] = {
       {"plain lines", {"G21\n", "G1 X1\n"}, "G21\r\nG1 X1\r\n"},
       {"empty lines and no end", {"\n\n", "a"}, "\r\n\r\na"},
@@ -78,22 +80,30 @@ TEST(FdOutBuf, CrLfTurnsEveryNewlineIntoCrLf) {
       {"longer than the buffer", {std::string(40, 'y') + "\n" + std::string(40, 'z') + "\n"},
        std::string(40, 'y') + "\r\n" + std::string(40, 'z') + "\r\n"},
       {"newline at a block's end", {block + "\n" + block + "\n\n"}, block + "\r\n" + block + "\r\n\r\n"},
+      {"newline at a large block's end", {large + "\n" + large + "\n\n"}, large + "\r\n" + large + "\r\n\r\n"},
+      {"only newlines", {std::string(20000, '\n')}, [] {
+         std::string crlf;
+         for (int i = 0; i < 20000; ++i) crlf += "\r\n";
+         return crlf;
+       }()},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::ScratchDir dir;
-    const std::string path = dir / "out";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    {
-      FdOutBuf buffer(fd, 16);
-      ASSERT_TRUE(buffer.SetLineEnds(LineEnds::CrLf));
-      std::ostream out(&buffer);
-      for (const std::string& piece : c.pieces) out << piece;
-      ASSERT_TRUE(buffer.Flush());
+  for (const std::size_t capacity : {std::size_t{16}, std::size_t{64 * 1024}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer of " + std::to_string(capacity));
+      test::ScratchDir dir;
+      const std::string path = dir / "out";
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      {
+        FdOutBuf buffer(fd, capacity);
+        ASSERT_TRUE(buffer.SetLineEnds(LineEnds::CrLf));
+        std::ostream out(&buffer);
+        for (const std::string& piece : c.pieces) out << piece;
+        ASSERT_TRUE(buffer.Flush());
+      }
+      ::close(fd);
+      EXPECT_EQ(test::ReadFileBytes(path), c.expected);
     }
-    ::close(fd);
-    EXPECT_EQ(test::ReadFileBytes(path), c.expected);
   }
 }
 

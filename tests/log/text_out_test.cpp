@@ -51,6 +51,36 @@ TEST(TextFileOut, WriteErrorOnFullDeviceSetsBadbit) {
   EXPECT_TRUE(out.bad());
 }
 
+// PutText against << on the same streams: the bytes, and the state when the
+// buffer takes less or the stream has failed before.
+TEST(PutText, AsTheStreamPutsTextAndItsFailures) {
+  TextStringOut put;
+  PutText(put, "Line to 7/11\n");
+  PutText(put, "");
+  PutText(put, "Arc to 11.366/10.919\n");
+  EXPECT_TRUE(put.good());
+  EXPECT_EQ(put.str(), "Line to 7/11\r\nArc to 11.366/10.919\r\n");
+
+  // A buffer with room for four characters.
+  struct Short : std::streambuf {
+    char room[4];
+    Short() { setp(room, room + sizeof room); }
+    std::ptrdiff_t used() const { return pptr() - pbase(); }
+  };
+  Short shortBuffer;
+  std::ostream cut(&shortBuffer);
+  PutText(cut, "G1 X1\n");
+  EXPECT_TRUE(cut.bad());
+  EXPECT_EQ(std::string(shortBuffer.room, 4), "G1 X");
+
+  Short afterFailure;
+  std::ostream failed(&afterFailure);
+  failed.setstate(std::ios::failbit);
+  PutText(failed, "G1");
+  EXPECT_EQ(afterFailure.used(), 0);
+  EXPECT_FALSE(failed.bad());
+}
+
 TEST(TextStringOut, NumbersIgnoreTheGlobalLocale) {
   TextStringOut out;
   out << 1234.567 << ' ' << 0.5 << ' ' << 1e6 << ' ' << -3;
