@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "gcode/line_text.h"
 #include "gcode/number_text.h"
 #include "gcode/words.h"
 #include "model/whole_mm.h"
@@ -16,42 +17,38 @@ namespace dxfcut {
 ClassicGCode::ClassicGCode(std::ostream& out, const Reports& reports) : out_(out), reports_(reports) {}
 
 void ClassicGCode::Moved(const Move& move) {
-  std::string& text = words_;
-  text.assign(GWord(move.kind));
-  const auto word = [&text](const char* letter, double v) {
-    text += letter;
-    AppendFixedNumber(text, v, kDecimals);
-  };
-  word(" X", move.to.x);
-  word(" Y", move.to.y);
+  LineText line;
+  line.Put(GWord(move.kind));
+  line.Fixed(" X", move.to.x, kDecimals);
+  line.Fixed(" Y", move.to.y, kDecimals);
   if (IsArc(move.kind)) {
-    word(" I", move.centreOffset.x);
-    word(" J", move.centreOffset.y);
+    line.Fixed(" I", move.centreOffset.x, kDecimals);
+    line.Fixed(" J", move.centreOffset.y, kDecimals);
   }
   if (move.feedWritten) {
-    text += " F";
-    text += std::to_string(static_cast<std::int32_t>(move.feed));
+    line.Put(" F");
+    line.Integer(static_cast<std::int32_t>(move.feed));
   }
-  text += '\n';
-  PutText(out_, text);
+  line.End();
+  PutText(out_, line.text());
   ++lines_;
 
-  std::string& note = words_;
+  LineText note;
   const bool vertex = move.reason == MoveReason::Entity && move.entityKind == kKindPolyline;
   if (IsArc(move.kind) || vertex) {
-    note.assign(IsArc(move.kind) ? "Arc to " : "Vertex at ");
-    AppendGeneralNumber(note, move.to.x);
-    note += '/';
-    AppendGeneralNumber(note, move.to.y);
+    note.Put(IsArc(move.kind) ? "Arc to " : "Vertex at ");
+    note.General(move.to.x);
+    note.Put("/");
+    note.General(move.to.y);
   } else {
     // The reader keeps non-finite and huge coordinates out; WholeMm saturates all the same.
-    note.assign("Line to ");
-    note += std::to_string(WholeMm<std::int64_t>(move.to.x));
-    note += '/';
-    note += std::to_string(WholeMm<std::int64_t>(move.to.y));
+    note.Put("Line to ");
+    note.Whole(move.to.x);
+    note.Put("/");
+    note.Whole(move.to.y);
   }
-  note += '\n';
-  reports_.Log(note);
+  note.End();
+  reports_.Log(note.text());
 }
 
 }  // namespace dxfcut

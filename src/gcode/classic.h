@@ -37,7 +37,6 @@ class ClassicGCode final : public MoveSink {
 
   std::ostream& out_;
   const Reports& reports_;
-  std::string words_;
   long long lines_ = 0;
 };
 

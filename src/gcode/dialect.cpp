@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "gcode/line_text.h"
 #include "gcode/number_text.h"
 #include "gcode/words.h"
 #include "log/text_out.h"
@@ -67,32 +68,25 @@ void ProfileGCode::CutterCompensation(Compensation side, double diameter) {
 }
 
 void ProfileGCode::Moved(const Move& move) {
-  std::string& text = words_;
-  text = GWord(move.kind);
-  const auto word = [this, &text](const char* letter, double v) {
-    text += letter;
-    AppendFixedNumber(text, v, options_.decimals);
-  };
-  word(" X", move.to.x);
-  word(" Y", move.to.y);
+  LineText line;
+  line.Put(GWord(move.kind));
+  line.Fixed(" X", move.to.x, options_.decimals);
+  line.Fixed(" Y", move.to.y, options_.decimals);
   if (IsArc(move.kind)) {
-    word(" I", move.centreOffset.x);
-    word(" J", move.centreOffset.y);
+    line.Fixed(" I", move.centreOffset.x, options_.decimals);
+    line.Fixed(" J", move.centreOffset.y, options_.decimals);
   }
   const bool cut = IsCut(move);
   if (cut && (move.feedWritten || feedAfterPlunge_)) {
-    text += " F";
-    AppendFixedNumber(text, move.feed, 3);
+    line.Fixed(" F", move.feed, 3);
     feedAfterPlunge_ = false;
   }
   if (cut && move.power >= 0.0 && move.power != powerWritten_) {
-    text += " S";
-    AppendFixedNumber(text, move.power, 3);
+    line.Fixed(" S", move.power, 3);
     powerWritten_ = move.power;
   }
-  // The line and its end in one write.
-  text += '\n';
-  PutText(out_, text);
+  line.End();
+  PutText(out_, line.text());
   ++lines_;
 
   LogMove(move);
@@ -101,30 +95,20 @@ void ProfileGCode::Moved(const Move& move) {
 void ProfileGCode::LogMove(const Move& move) {
   // Writes to a failed log are dropped: nothing to format for it.
   if (reports_.log.fail()) return;
-  // The line built whole and written at once: one stream write a move.
-  std::string& text = logText_;
-  const auto general = [&text](const char* words, MovePoint to) {
-    text = words;
-    AppendGeneralNumber(text, to.x);
-    text += '/';
-    AppendGeneralNumber(text, to.y);
-  };
-  if (IsArc(move.kind)) {
-    general("Arc to ", move.to);
-  } else if (move.reason == MoveReason::Entity && move.entityKind == kKindPolyline) {
-    general("Vertex at ", move.to);
+  LineText line;
+  if (IsArc(move.kind) || (move.reason == MoveReason::Entity && move.entityKind == kKindPolyline)) {
+    line.Put(IsArc(move.kind) ? "Arc to " : "Vertex at ");
+    line.General(move.to.x);
+    line.Put("/");
+    line.General(move.to.y);
   } else {
-    const auto whole = [&text](double v) {
-      char digits[24];
-      text.append(digits, std::to_chars(digits, digits + sizeof digits, WholeMm<std::int64_t>(v)).ptr);
-    };
-    text = "Line to ";
-    whole(move.to.x);
-    text += '/';
-    whole(move.to.y);
+    line.Put("Line to ");
+    line.Whole(move.to.x);
+    line.Put("/");
+    line.Whole(move.to.y);
   }
-  text += '\n';
-  reports_.Log(text);
+  line.End();
+  reports_.Log(line.text());
 }
 
 void ProfileGCode::ProgramEnd() {

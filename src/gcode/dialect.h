@@ -56,8 +56,6 @@ class ProfileGCode final : public MoveSink {
   std::ostream& out_;
   const Reports& reports_;
   DialectOptions options_;
-  std::string words_;
-  std::string logText_;  // the run log's line of the move, kept for its capacity
   double z_ = 0.0;                // where the last Z word left the tool
   bool feedAfterPlunge_ = false;  // the plunge's F is in force: the next cut names its own
   double powerWritten_ = -1.0;    // the S word last written by a cut; negative: none since the tool went on

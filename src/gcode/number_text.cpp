@@ -16,17 +16,15 @@ constexpr std::array<std::uint64_t, 7> kIntegerPowersOfTen = {1, 10, 100, 1000, 
 // Below this the product v * 10^decimals is off by less than 1/8 of a unit.
 constexpr double kExactScaled = 0x1p50;
 
-void AppendByCharconv(std::string& out, double v, int decimals) {
-  // Room for the integer digits of any double (309) and the decimals.
-  char buffer[400];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, decimals);
-  if (error != std::errc()) return;
-  const char* last = end;
+char* WriteByCharconv(char* at, double v, int decimals) {
+  const auto [end, error] = std::to_chars(at, at + kFixedNumberRoom, v, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return at;
+  char* last = end;
   if (decimals > 0) {
     while (last[-1] == '0') --last;
     if (last[-1] == '.') --last;
   }
-  out.append(buffer, static_cast<std::size_t>(last - buffer));
+  return last;
 }
 
 // The digits of units / 10^Decimals, its point and its fraction less
@@ -56,7 +54,7 @@ char* WriteUnits(char* at, std::uint64_t units) {
 
 }  // namespace
 
-void AppendFixedNumber(std::string& out, double v, int decimals) {
+char* WriteFixedNumber(char* at, double v, int decimals) {
   if (!std::isfinite(v)) v = 0.0;  // the reader keeps these out; stay defined all the same
   // Program coordinates sit on the output grid: when v * 10^decimals is
   // within a quarter of a whole number, that number is the correctly rounded
@@ -70,24 +68,25 @@ void AppendFixedNumber(std::string& out, double v, int decimals) {
       const auto units = static_cast<std::uint64_t>(magnitude + 0.5);
       if (std::fabs(magnitude - static_cast<double>(units)) < 0.25) {
         // The sign of v as charconv writes it: "-0" for -0.0 and for what rounds to it.
-        char buffer[48];
-        char* at = buffer;
         if (std::signbit(v)) *at++ = '-';
         switch (decimals) {
-          case 0: at = WriteUnits<0>(at, units); break;
-          case 1: at = WriteUnits<1>(at, units); break;
-          case 2: at = WriteUnits<2>(at, units); break;
-          case 3: at = WriteUnits<3>(at, units); break;
-          case 4: at = WriteUnits<4>(at, units); break;
-          case 5: at = WriteUnits<5>(at, units); break;
-          default: at = WriteUnits<6>(at, units); break;
+          case 0: return WriteUnits<0>(at, units);
+          case 1: return WriteUnits<1>(at, units);
+          case 2: return WriteUnits<2>(at, units);
+          case 3: return WriteUnits<3>(at, units);
+          case 4: return WriteUnits<4>(at, units);
+          case 5: return WriteUnits<5>(at, units);
+          default: return WriteUnits<6>(at, units);
         }
-        out.append(buffer, static_cast<std::size_t>(at - buffer));
-        return;
       }
     }
   }
-  AppendByCharconv(out, v, decimals);
+  return WriteByCharconv(at, v, decimals);
+}
+
+void AppendFixedNumber(std::string& out, double v, int decimals) {
+  char text[kFixedNumberRoom];
+  out.append(text, static_cast<std::size_t>(WriteFixedNumber(text, v, decimals) - text));
 }
 
 std::string FixedNumber(double v, int decimals) {

@@ -2,6 +2,7 @@
 // Numbers as a controller reads them: fixed-point, never an exponent.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace dxfcut {
@@ -13,5 +14,11 @@ std::string FixedNumber(double v, int decimals);
 
 // Appends the same text to out.
 void AppendFixedNumber(std::string& out, double v, int decimals);
+
+// Writes the same text at `at`, which has room for kFixedNumberRoom
+// characters (the integer digits of any double and the decimals); returns
+// its end.
+inline constexpr std::size_t kFixedNumberRoom = 400;
+char* WriteFixedNumber(char* at, double v, int decimals);
 
 }  // namespace dxfcut

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log/problem.h"
@@ -77,6 +78,7 @@ struct Reports {
   }
   // Text made whole by the caller (a move's line): straight onto the buffer.
   void Log(const std::string& text) const { PutText(log, text); }
+  void Log(std::string_view text) const { PutText(log, text); }
   template <typename... Parts>
   void LogLine(const Parts&... parts) const {
     (log << ... << parts) << '\n';

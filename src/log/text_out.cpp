@@ -62,9 +62,6 @@ void UseClassicNumbers(std::ios& stream) { stream.imbue(std::locale::classic());
 
 namespace {
 
-// "-1.79769e+308" is the longest: sign, six digits, point, exponent.
-constexpr std::size_t kGeneralRoom = 32;
-
 constexpr std::array<double, 7> kPowersOfTen = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
 constexpr std::array<std::uint32_t, 7> kIntegerPowersOfTen = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
@@ -118,6 +115,8 @@ std::size_t FormatGeneral(char* text, double v) {
 }
 
 }  // namespace
+
+char* WriteGeneralNumber(char* at, double v) { return at + FormatGeneral(at, v); }
 
 void AppendGeneralNumber(std::string& out, double v) {
   char text[kGeneralRoom];

@@ -91,6 +91,11 @@ void UseClassicNumbers(std::ios& stream);
 // exponent), through std::to_chars, whatever formatting the stream carries.
 void AppendGeneralNumber(std::string& out, double v);
 
+// Writes the same text at `at`, which has room for kGeneralRoom characters
+// ("-1.79769e+308" is the longest: sign, six digits, point, exponent); returns its end.
+inline constexpr std::size_t kGeneralRoom = 32;
+char* WriteGeneralNumber(char* at, double v);
+
 // The same text put on a stream: log << GeneralNumber(x).
 // A constructor of its own: clang does not yet take GeneralNumber(x) for an aggregate.
 struct GeneralNumber {
