@@ -144,7 +144,7 @@ class Walker {
   // Inlined by force: GCC takes a function that only prefetches for one
   // without effects and drops the call.
   [[gnu::always_inline]] void Prefetch(std::size_t at) const {
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 32;
     const std::vector<PlanStep>& steps = plan_.steps;
     const std::size_t count = drawing_.entities.size();
     if (at + kAhead < steps.size() && steps[at + kAhead].entity < count) {
@@ -163,7 +163,7 @@ class Walker {
       if (entity.kind == kKindPath && entity.detail < drawing_.paths.size()) {
         const PathRun& path = drawing_.paths[entity.detail];
         // A few cache lines of its segments: most paths are short.
-        const std::size_t bytes = std::min<std::size_t>(path.count, 4) * sizeof(geom::Segment);
+        const std::size_t bytes = std::min<std::size_t>(path.count, 8) * sizeof(geom::Segment);
         const char* first = reinterpret_cast<const char*>(drawing_.pathSegments.data() + path.first);
         if (path.first + path.count <= drawing_.pathSegments.size()) {
           for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
