@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gcode/classic.h"
+#include "gcode/dialect.h"
 #include "log/text_out.h"
 #include "sketch.h"
 #include "support/fixture.h"
@@ -659,6 +661,43 @@ TEST(WriteGCode, IgnoresAndKeepsTheCallersStreamFormatting) {
   EXPECT_EQ(out.flags(), flags);
   EXPECT_EQ(out.precision(), 1);
   EXPECT_TRUE(out.getloc() == commas);
+}
+
+// The largest double, 309 digits, in every word of one line: each move's
+// line is built in a block of its own, which must hold them all whole.
+TEST(WriteGCode, LargestNumbersInEveryWordOfALine) {
+  const std::string largest =
+      "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368";
+  const double max = std::numeric_limits<double>::max();
+  Move move;
+  move.kind = MoveKind::ClockwiseArc;
+  move.to = {max, -max};
+  move.centreOffset = {max, -max};
+  move.feed = max;
+  move.feedWritten = true;
+  move.power = max;
+  {
+    SCOPED_TRACE("a profile's dialect");
+    test::RecordedReports sinks;
+    std::ostringstream out;
+    DialectOptions options;
+    options.decimals = 4;
+    ProfileGCode dialect(out, sinks.reports(), options);
+    dialect.Moved(move);
+    EXPECT_EQ(out.str(), "G2 X" + largest + " Y-" + largest + " I" + largest + " J-" + largest + " F" + largest +
+                             " S" + largest + "\n");
+    EXPECT_EQ(sinks.log.text(), "Arc to 1.79769e+308/-1.79769e+308\r\n");
+  }
+  {
+    SCOPED_TRACE("the classic dialect");
+    test::RecordedReports sinks;
+    std::ostringstream out;
+    ClassicGCode dialect(out, sinks.reports());
+    move.feedWritten = false;
+    dialect.Moved(move);
+    EXPECT_EQ(out.str(), "G2 X" + largest + " Y-" + largest + " I" + largest + " J-" + largest + "\n");
+    EXPECT_EQ(sinks.log.text(), "Arc to 1.79769e+308/-1.79769e+308\r\n");
+  }
 }
 
 TEST(WriteGCode, DeepBlockNestingNeedsNoDeepStack) {
