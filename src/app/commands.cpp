@@ -418,10 +418,12 @@ SaveResult Converter::Write(GCodeOut& out, const std::string& shownName) {
   ProgressTicket ticket(progress_);
   ProgressLog trackedLog(log_, ticket, true);
   ProgressScreen trackedScreen(screen_, ticket);
-  // The plan's steps leave out depth passes and what the walk adds around them.
-  const std::uint64_t expected =
-      walkedMoveLines_ ? *walkedMoveLines_ : CountMoveLines(state_.drawing, state_.plan, MaxMoves()).lines;
-  const bool tracking = progress_ && out.Track(ticket, expected + 1);
+  // The plan's steps leave out depth passes and what the walk adds around
+  // them; counted only for someone told of the progress.
+  const auto expected = [this] {
+    return walkedMoveLines_ ? *walkedMoveLines_ : CountMoveLines(state_.drawing, state_.plan, MaxMoves()).lines;
+  };
+  const bool tracking = progress_ && out.Track(ticket, expected() + 1);
   const Reports sinks = tracking ? Reports{trackedLog, trackedScreen, &problems_} : reports();
   if (!tracking || ticket.Report(Phase::Saving, 0.0)) {
     WriteGCode(state_.drawing, state_.plan, out.stream(), sinks, ProgramOptionsFor(profile_, state_.drawing));

@@ -139,34 +139,52 @@ class Walker {
   }
 
   // The plan's steps follow the tour, not the drawing: the records of the
-  // next steps lie anywhere in memory. Each is asked for a few steps before
-  // it is walked, its entity first, then its path or arc, then the segments.
+  // next steps lie anywhere in memory. Each is asked for some steps before
+  // it is walked, a stage a step: its entity, then its path, arc or
+  // polyline, then the segments or the vertex list, then the vertices.
   // Inlined by force: GCC takes a function that only prefetches for one
   // without effects and drops the call.
   [[gnu::always_inline]] void Prefetch(std::size_t at) const {
     constexpr std::size_t kAhead = 32;
+    constexpr std::size_t kLine = 64;
     const std::vector<PlanStep>& steps = plan_.steps;
     const std::size_t count = drawing_.entities.size();
+    const auto entityAt = [&](std::size_t ahead) -> const Entity* {
+      if (at + ahead >= steps.size() || steps[at + ahead].entity >= count) return nullptr;
+      return &drawing_.entities[steps[at + ahead].entity];
+    };
     if (at + kAhead < steps.size() && steps[at + kAhead].entity < count) {
       __builtin_prefetch(&drawing_.entities[steps[at + kAhead].entity]);
     }
-    if (at + kAhead / 2 < steps.size() && steps[at + kAhead / 2].entity < count) {
-      const Entity& entity = drawing_.entities[steps[at + kAhead / 2].entity];
-      if (entity.kind == kKindPath && entity.detail < drawing_.paths.size()) {
-        __builtin_prefetch(&drawing_.paths[entity.detail]);
-      } else if (entity.kind == kKindArc && entity.detail < drawing_.arcs.size()) {
-        __builtin_prefetch(&drawing_.arcs[entity.detail]);
+    if (const Entity* entity = entityAt(kAhead / 2)) {
+      if (entity->kind == kKindPath && entity->detail < drawing_.paths.size()) {
+        __builtin_prefetch(&drawing_.paths[entity->detail]);
+      } else if (entity->kind == kKindArc && entity->detail < drawing_.arcs.size()) {
+        __builtin_prefetch(&drawing_.arcs[entity->detail]);
+      } else if (entity->kind == kKindPolyline && entity->detail < drawing_.polylines.size()) {
+        __builtin_prefetch(&drawing_.polylines[entity->detail]);
       }
     }
-    if (at + kAhead / 4 < steps.size() && steps[at + kAhead / 4].entity < count) {
-      const Entity& entity = drawing_.entities[steps[at + kAhead / 4].entity];
-      if (entity.kind == kKindPath && entity.detail < drawing_.paths.size()) {
-        const PathRun& path = drawing_.paths[entity.detail];
+    if (const Entity* entity = entityAt(kAhead / 4)) {
+      if (entity->kind == kKindPath && entity->detail < drawing_.paths.size()) {
+        const PathRun& path = drawing_.paths[entity->detail];
         // A few cache lines of its segments: most paths are short.
         const std::size_t bytes = std::min<std::size_t>(path.count, 8) * sizeof(geom::Segment);
         const char* first = reinterpret_cast<const char*>(drawing_.pathSegments.data() + path.first);
         if (path.first + path.count <= drawing_.pathSegments.size()) {
-          for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+          for (std::size_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(first + offset);
+        }
+      } else if (entity->kind == kKindPolyline && entity->detail < drawing_.polylines.size()) {
+        const std::vector<EntityId>& vertices = drawing_.polylines[entity->detail].vertices;
+        if (!vertices.empty()) __builtin_prefetch(vertices.data());
+      }
+    }
+    if (const Entity* entity = entityAt(kAhead / 8)) {
+      if (entity->kind == kKindPolyline && entity->detail < drawing_.polylines.size()) {
+        const std::vector<EntityId>& vertices = drawing_.polylines[entity->detail].vertices;
+        const std::size_t first = std::min<std::size_t>(vertices.size(), 8);
+        for (std::size_t n = 0; n < first; ++n) {
+          if (vertices[n] < count) __builtin_prefetch(&drawing_.entities[vertices[n]]);
         }
       }
     }
