@@ -682,7 +682,8 @@ TEST(WriteGCode, LargestNumbersInEveryWordOfALine) {
     std::ostringstream out;
     DialectOptions options;
     options.decimals = 4;
-    ProfileGCode dialect(out, sinks.reports(), options);
+    const Reports reports = sinks.reports();  // the dialect keeps a reference
+    ProfileGCode dialect(out, reports, options);
     dialect.Moved(move);
     EXPECT_EQ(out.str(), "G2 X" + largest + " Y-" + largest + " I" + largest + " J-" + largest + " F" + largest +
                              " S" + largest + "\n");
@@ -692,7 +693,8 @@ TEST(WriteGCode, LargestNumbersInEveryWordOfALine) {
     SCOPED_TRACE("the classic dialect");
     test::RecordedReports sinks;
     std::ostringstream out;
-    ClassicGCode dialect(out, sinks.reports());
+    const Reports reports = sinks.reports();
+    ClassicGCode dialect(out, reports);
     move.feedWritten = false;
     dialect.Moved(move);
     EXPECT_EQ(out.str(), "G2 X" + largest + " Y-" + largest + " I" + largest + " J-" + largest + "\n");
