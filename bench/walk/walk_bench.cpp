@@ -2,14 +2,14 @@
 // The part of a run after planning, on a converted drawing held in memory:
 // the walk the summary's figures take, and a save (the walk again, the
 // G-code into its file, one run-log line a move). Today's parts with the
-// grbl profile and the classic chain, 10^5 entities each.
+// grbl profile and the classic chain, 10^5 and 10^6 entities each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/profile_options.h"
@@ -24,7 +24,8 @@
 namespace dxfcut::bench {
 namespace {
 
-// A drawing opened once and kept for every benchmark of its kind.
+// A drawing opened once and kept for the benchmarks of its kind, which run
+// one after the other; the one before is let go (10^6 entities take 1.4 GB).
 struct Opened {
   ConversionState state;
   NullUi screen;
@@ -33,9 +34,11 @@ struct Opened {
 };
 
 Opened& OpenedDrawing(bool classic, std::size_t entities) {
-  static std::map<std::pair<bool, std::size_t>, std::unique_ptr<Opened>> made;
-  std::unique_ptr<Opened>& opened = made[{classic, entities}];
-  if (opened) return *opened;
+  static std::pair<bool, std::size_t> kept;
+  static std::unique_ptr<Opened> opened;
+  if (opened && kept == std::pair{classic, entities}) return *opened;
+  opened.reset();
+  kept = {classic, entities};
   opened = std::make_unique<Opened>();
   const std::string path = classic ? "walk_bench_chain.dxf" : "walk_bench_parts.dxf";
   {
@@ -78,23 +81,26 @@ void BM_Save(benchmark::State& st, bool classic, std::size_t entities) {
 
 void PrintTable(const TableReporter& runs) {
   std::printf("\n| measure | value |\n|---|---|\n");
-  for (const char* name : {"walk/figures/parts/100000", "walk/save/parts/100000", "walk/figures/chain/100000",
-                           "walk/save/chain/100000"}) {
-    const Result* r = runs.Find(name);
-    if (r != nullptr) std::printf("| %s | %.1f ms |\n", name, r->seconds * 1e3);
+  for (const char* size : {"100000", "1000000"}) {
+    for (const char* stage : {"figures/parts/", "save/parts/", "figures/chain/", "save/chain/"}) {
+      const std::string name = std::string("walk/") + stage + size;
+      const Result* r = runs.Find(name);
+      if (r != nullptr) std::printf("| %s | %.1f ms |\n", name.c_str(), r->seconds * 1e3);
+    }
   }
 }
 
 void Register() {
-  for (const bool classic : {false, true}) {
-    const std::string kind = classic ? "chain" : "parts";
-    constexpr std::size_t kEntities = 100'000;
-    benchmark::RegisterBenchmark(("walk/figures/" + kind + "/100000").c_str(),
-                                 [classic](benchmark::State& st) { BM_FiguresWalk(st, classic, kEntities); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("walk/save/" + kind + "/100000").c_str(),
-                                 [classic](benchmark::State& st) { BM_Save(st, classic, kEntities); })
-        ->Unit(benchmark::kMillisecond);
+  for (const std::size_t entities : {100'000u, 1'000'000u}) {
+    for (const bool classic : {false, true}) {
+      const std::string name = std::string(classic ? "chain/" : "parts/") + std::to_string(entities);
+      benchmark::RegisterBenchmark(("walk/figures/" + name).c_str(),
+                                   [classic, entities](benchmark::State& st) { BM_FiguresWalk(st, classic, entities); })
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("walk/save/" + name).c_str(),
+                                   [classic, entities](benchmark::State& st) { BM_Save(st, classic, entities); })
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }
 
