@@ -29,7 +29,7 @@ void ClassicGCode::Moved(const Move& move) {
     line.Put(" F");
     line.Integer(static_cast<std::int32_t>(move.feed));
   }
-  line.End();
+  line.EndLine();
   PutText(out_, line.text());
   ++lines_;
 
@@ -47,7 +47,7 @@ void ClassicGCode::Moved(const Move& move) {
     note.Put("/");
     note.Whole(move.to.y);
   }
-  note.End();
+  note.EndLine();
   reports_.Log(note.text());
 }
 

@@ -85,7 +85,7 @@ void ProfileGCode::Moved(const Move& move) {
     line.Fixed(" S", move.power, 3);
     powerWritten_ = move.power;
   }
-  line.End();
+  line.EndLine();
   PutText(out_, line.text());
   ++lines_;
 
@@ -107,7 +107,7 @@ void ProfileGCode::LogMove(const Move& move) {
     line.Put("/");
     line.Whole(move.to.y);
   }
-  line.End();
+  line.EndLine();
   reports_.Log(line.text());
 }
 

@@ -14,6 +14,8 @@
 
 namespace dxfcut {
 
+// Every piece is bounds-checked; the room holds the longest line a dialect
+// writes (six numbers of any size and their words), so none is ever dropped.
 class LineText {
  public:
   LineText() = default;
@@ -21,24 +23,31 @@ class LineText {
   LineText& operator=(const LineText&) = delete;
 
   void Put(std::string_view words) {
+    if (words.size() > Room()) return;
     std::memcpy(at_, words.data(), words.size());
     at_ += words.size();
   }
   // letter, then v with at most `decimals` decimals (FixedNumber).
   void Fixed(std::string_view letter, double v, int decimals) {
+    if (letter.size() + kFixedNumberRoom > Room()) return;
     Put(letter);
     at_ = WriteFixedNumber(at_, v, decimals);
   }
   // v as a stream prints it (GeneralNumber).
-  void General(double v) { at_ = WriteGeneralNumber(at_, v); }
-  void Integer(std::int64_t v) { at_ = std::to_chars(at_, at_ + 24, v).ptr; }
+  void General(double v) {
+    if (kGeneralRoom <= Room()) at_ = WriteGeneralNumber(at_, v);
+  }
+  void Integer(std::int64_t v) { at_ = std::to_chars(at_, End(), v).ptr; }  // unchanged when it does not fit
   // v in whole millimetres (WholeMm).
   void Whole(double v) { Integer(WholeMm<std::int64_t>(v)); }
-  void End() { *at_++ = '\n'; }
+  void EndLine() { Put("\n"); }
   std::string_view text() const { return {text_, static_cast<std::size_t>(at_ - text_)}; }
 
  private:
-  char text_[6 * kFixedNumberRoom];  // four numbers of any size, two more words and numbers
+  char* End() { return text_ + sizeof text_; }
+  std::size_t Room() const { return static_cast<std::size_t>(text_ + sizeof text_ - at_); }
+
+  char text_[6 * kFixedNumberRoom + 64];
   char* at_ = text_;
 };
 
