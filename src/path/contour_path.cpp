@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "par/slices.h"
 #include "path/start.h"
 
 namespace dxfcut {
@@ -69,30 +71,29 @@ void Sample(const geom::Segment& segment, std::vector<ContourPoint>& out) {
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-Piece PieceOf(const Drawing& drawing, const Entity& entity) {
+// The piece of an entity; the points of its shape, if it has one, go to the
+// end of points and close the shape.
+Piece PieceOf(const Drawing& drawing, const Entity& entity, PieceTable& table) {
   Piece piece;
   piece.start = {entity.x0, entity.y0};
   piece.end = {entity.x1, entity.y1};
+  std::vector<ContourPoint>& shape = table.points;
   if (entity.kind == kKindPath && drawing.PathOf(entity).segments.size() == 1) {
     // No samples kept: the arc, or the ends, stand for them.
     const geom::Segment& segment = drawing.PathOf(entity).segments[0];
     piece.length = geom::SegmentLength(segment);
     if (!SameBits(segment.start.x, entity.x0) || !SameBits(segment.start.y, entity.y0) ||
         !SameBits(segment.end.x, entity.x1) || !SameBits(segment.end.y, entity.y1)) {
-      Sample(segment, piece.shape);
+      Sample(segment, shape);
     } else if (segment.arc) {
       piece.arc = true;
       piece.centre = {segment.centre.x, segment.centre.y};
       piece.ccw = segment.ccw;
     }
   } else if (entity.kind == kKindPath) {
-    // Sized exactly: a piece's samples are the largest part of the plan's memory.
-    std::size_t points = 0;
-    for (const geom::Segment& segment : drawing.PathOf(entity).segments) points += Chords(segment) + 1;
-    piece.shape.reserve(points);
     for (const geom::Segment& segment : drawing.PathOf(entity).segments) {
       piece.length += geom::SegmentLength(segment);
-      Sample(segment, piece.shape);
+      Sample(segment, shape);
     }
   } else if (entity.kind == kKindArc) {
     const Arc& arc = drawing.ArcOf(entity);
@@ -103,16 +104,16 @@ Piece PieceOf(const Drawing& drawing, const Entity& entity) {
     piece.centre = {arc.cx, arc.cy};
     piece.ccw = true;
   } else if (entity.kind == kKindPolyline) {
+    const std::size_t first = shape.size();
     for (const EntityId vertex : drawing.PolylineOf(entity).vertices) {
       const Entity& v = drawing[vertex];
-      if (!piece.shape.empty()) {
-        piece.length += std::hypot(v.x0 - piece.shape.back().x, v.y0 - piece.shape.back().y);
-      }
-      piece.shape.push_back({v.x0, v.y0});
+      if (shape.size() > first) piece.length += std::hypot(v.x0 - shape.back().x, v.y0 - shape.back().y);
+      shape.push_back({v.x0, v.y0});
     }
   } else {
     piece.length = std::hypot(entity.x1 - entity.x0, entity.y1 - entity.y0);
   }
+  table.CloseShape(piece);
   return piece;
 }
 
@@ -128,9 +129,18 @@ struct Member {
 };
 
 struct Runs {
+  // Both empty when every run is one record as drawn (run r is record r),
+  // as in most drawings: no table of a member a record is kept then.
   std::vector<Member> members;
-  std::vector<std::uint32_t> first{0};  // run r: members[first[r] .. first[r + 1])
-  std::size_t size() const { return first.size() - 1; }
+  std::vector<std::uint32_t> first;  // run r: members[first[r] .. first[r + 1])
+  std::size_t records = 0;
+
+  bool AsDrawn() const { return first.empty(); }
+  std::size_t size() const { return AsDrawn() ? records : first.size() - 1; }
+  std::size_t Length(std::size_t r) const { return AsDrawn() ? 1 : first[r + 1] - first[r]; }
+  Member At(std::size_t r, std::size_t n) const {
+    return AsDrawn() ? Member{static_cast<std::uint32_t>(r), false} : members[first[r] + n];
+  }
 };
 
 constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
@@ -165,9 +175,9 @@ PlaceKey KeyOf(ContourPoint p) {
 
 Runs JoinShortRecords(const std::vector<Piece>& pieces, double tolerance) {
   const std::size_t count = pieces.size();
+  Runs runs;
+  runs.records = count;
   std::vector<std::uint8_t> isShort(count, 0);
-  // Other end met exactly, by end number 2 * record + side.
-  std::vector<std::size_t> link(2 * count, kNoEnd);
   std::unordered_map<PlaceKey, std::vector<std::size_t>, PlaceHash> ends;
   for (std::size_t i = 0; i < count; ++i) {
     if (!Shorter(pieces[i], tolerance)) continue;
@@ -175,7 +185,10 @@ Runs JoinShortRecords(const std::vector<Piece>& pieces, double tolerance) {
     ends.try_emplace(KeyOf(pieces[i].start));
     ends.try_emplace(KeyOf(pieces[i].end));
   }
-  if (!ends.empty()) {
+  if (ends.empty()) return runs;
+  // Other end met exactly, by end number 2 * record + side.
+  std::vector<std::size_t> link(2 * count, kNoEnd);
+  {
     for (std::size_t e = 0; e < 2 * count; ++e) {
       const auto found = ends.find(KeyOf(EndOf(pieces[e / 2], e % 2)));
       if (found != ends.end() && found->second.size() < 3) found->second.push_back(e);
@@ -188,8 +201,8 @@ Runs JoinShortRecords(const std::vector<Piece>& pieces, double tolerance) {
     }
   }
 
-  Runs runs;
   runs.members.reserve(count);
+  runs.first.push_back(0);
   std::vector<std::uint8_t> placed(count, 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (placed[i] != 0) continue;
@@ -212,32 +225,49 @@ Runs JoinShortRecords(const std::vector<Piece>& pieces, double tolerance) {
     }
     runs.first.push_back(static_cast<std::uint32_t>(runs.members.size()));
   }
+  bool asDrawn = runs.size() == count;
+  for (std::size_t r = 0; r < runs.size() && asDrawn; ++r)
+    asDrawn = runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed &&
+              runs.members[runs.first[r]].entity == r;
+  if (asDrawn) {
+    std::vector<Member>().swap(runs.members);
+    std::vector<std::uint32_t>().swap(runs.first);
+  }
   return runs;
 }
 
-Piece RunPiece(const Runs& runs, std::size_t r, const std::vector<Piece>& pieces) {
+// The piece of run r of the records, added to out.
+void AddRunPiece(const Runs& runs, std::size_t r, const PieceTable& records, PieceTable& out) {
+  if (runs.Length(r) == 1 && !runs.At(r, 0).reversed) {
+    const Piece& part = records[runs.At(r, 0).entity];
+    out.Add(part, records.ShapeOf(part));
+    return;
+  }
   Piece piece;
-  for (std::size_t m = runs.first[r]; m < runs.first[r + 1]; ++m) {
-    const Member& member = runs.members[m];
-    const Piece& part = pieces[member.entity];
+  std::vector<ContourPoint>& shape = out.points;
+  for (std::size_t m = 0; m < runs.Length(r); ++m) {
+    const Member member = runs.At(r, m);
+    const Piece& part = records[member.entity];
+    const std::span<const ContourPoint> partShape = records.ShapeOf(part);
     const ContourPoint from = member.reversed ? part.end : part.start;
-    if (m == runs.first[r]) piece.start = from;
+    if (m == 0) piece.start = from;
     piece.end = member.reversed ? part.start : part.end;
     piece.length += part.length;
-    if (part.shape.empty() && part.arc) {
+    if (partShape.empty() && part.arc) {
       const geom::Segment arc = ArcOf(part);
       const int count = Chords(arc);
-      for (int k = 0; k <= count; ++k) piece.shape.push_back(ChordEnd(arc, member.reversed ? count - k : k, count));
-    } else if (part.shape.empty()) {
-      piece.shape.push_back(from);
-      piece.shape.push_back(piece.end);
+      for (int k = 0; k <= count; ++k) shape.push_back(ChordEnd(arc, member.reversed ? count - k : k, count));
+    } else if (partShape.empty()) {
+      shape.push_back(from);
+      shape.push_back(piece.end);
     } else if (member.reversed) {
-      piece.shape.insert(piece.shape.end(), part.shape.rbegin(), part.shape.rend());
+      shape.insert(shape.end(), partShape.rbegin(), partShape.rend());
     } else {
-      piece.shape.insert(piece.shape.end(), part.shape.begin(), part.shape.end());
+      shape.insert(shape.end(), partShape.begin(), partShape.end());
     }
   }
-  return piece;
+  out.CloseShape(piece);
+  out.pieces.push_back(piece);
 }
 
 // Runs shorter than the join tolerance with no end of another run within it
@@ -324,40 +354,52 @@ namespace {
 struct Gathered {
   std::vector<EntityId> entities;
   Runs runs;
-  std::vector<Piece> pieces;  // one a run
+  PieceTable pieces;  // one a run
 };
 
-Gathered GatherPieces(const Drawing& drawing, double tolerance) {
-  Gathered gathered;
-  std::vector<Piece> records;
-  records.reserve(drawing.main.size());
-  gathered.entities.reserve(drawing.main.size());
-  for (const EntityId id : drawing.main) {
-    if (drawing[id].kind == kKindInsert) continue;  // placed already, or its block is missing
-    gathered.entities.push_back(id);
-    records.push_back(PieceOf(drawing, drawing[id]));
+// The pieces of the entities, in their order. In slices on several threads
+// for a large drawing: each writes its own pieces and keeps the points of
+// their shapes to itself; the shapes are then put in order and renumbered.
+PieceTable PiecesOf(const Drawing& drawing, const std::vector<EntityId>& entities, unsigned threads) {
+  PieceTable table;
+  table.pieces.resize(entities.size());
+  const unsigned slices = par::ThreadsFor(entities.size(), threads, 4096);
+  std::vector<PieceTable> shapes(slices);
+  par::ForSlices(entities.size(), slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    PieceTable& own = slice == 0 ? table : shapes[slice];
+    for (std::size_t i = begin; i < end; ++i) table.pieces[i] = PieceOf(drawing, drawing[entities[i]], own);
+  });
+  for (unsigned slice = 1; slice < slices; ++slice) {
+    const PieceTable& own = shapes[slice];
+    if (own.shapeStart.size() == 1) continue;
+    const auto shapeBase = static_cast<std::uint32_t>(table.shapeStart.size() - 1);
+    const std::size_t pointBase = table.points.size();
+    table.points.insert(table.points.end(), own.points.begin(), own.points.end());
+    for (std::size_t s = 1; s < own.shapeStart.size(); ++s) table.shapeStart.push_back(pointBase + own.shapeStart[s]);
+    const std::size_t end = par::SliceBegin(entities.size(), slices, slice + 1);
+    for (std::size_t i = par::SliceBegin(entities.size(), slices, slice); i < end; ++i)
+      if (table.pieces[i].shape != kNoShape) table.pieces[i].shape += shapeBase;
   }
-  gathered.runs = JoinShortRecords(records, tolerance);
+  return table;
+}
+
+Gathered GatherPieces(const Drawing& drawing, double tolerance, unsigned threads) {
+  Gathered gathered;
+  gathered.entities.reserve(drawing.main.size());
+  for (const EntityId id : drawing.main)
+    if (drawing[id].kind != kKindInsert) gathered.entities.push_back(id);  // placed already, or its block is missing
+  PieceTable records = PiecesOf(drawing, gathered.entities, threads);
+  gathered.runs = JoinShortRecords(records.pieces, tolerance);
   const Runs& runs = gathered.runs;
   // Mostly every run is one record as drawn, in order: the records are the
   // pieces, and no second table of them is made.
-  bool asDrawn = runs.size() == records.size();
-  for (std::size_t r = 0; r < runs.size() && asDrawn; ++r)
-    asDrawn = runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed &&
-              runs.members[runs.first[r]].entity == r;
-  if (asDrawn) {
+  if (runs.AsDrawn()) {
     gathered.pieces = std::move(records);
   } else {
-    gathered.pieces.reserve(runs.size());
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      if (runs.first[r + 1] - runs.first[r] == 1 && !runs.members[runs.first[r]].reversed) {
-        gathered.pieces.push_back(std::move(records[runs.members[runs.first[r]].entity]));
-      } else {
-        gathered.pieces.push_back(RunPiece(runs, r, records));
-      }
-    }
+    gathered.pieces.pieces.reserve(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) AddRunPiece(runs, r, records, gathered.pieces);
   }
-  const std::vector<std::uint8_t> alone = AloneAndShort(gathered.pieces, tolerance);
+  const std::vector<std::uint8_t> alone = AloneAndShort(gathered.pieces.pieces, tolerance);
   // Counted as long as the tolerance, the planner cuts it.
   for (std::size_t r = 0; r < gathered.pieces.size(); ++r)
     if (alone[r] != 0) gathered.pieces[r].length = tolerance;
@@ -492,10 +534,9 @@ void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan&
                                     : contour.area < 0 ? Sense::Clockwise
                                                        : Sense::CounterClockwise};
     for (const ContourStep& step : contour.steps) {
-      const std::size_t begin = gathered.runs.first[step.piece];
-      const std::size_t end = gathered.runs.first[step.piece + 1];
-      for (std::size_t n = 0; n < end - begin; ++n) {
-        const Member& member = gathered.runs.members[step.reversed ? end - 1 - n : begin + n];
+      const std::size_t length = gathered.runs.Length(step.piece);
+      for (std::size_t n = 0; n < length; ++n) {
+        const Member member = gathered.runs.At(step.piece, step.reversed ? length - 1 - n : n);
         plan.steps.push_back({gathered.entities[member.entity], member.reversed != step.reversed});
       }
     }
@@ -534,7 +575,7 @@ void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan&
 void NoteContours(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
                   const Reports& reports) {
   const auto firstEntity = [&](std::size_t run) -> const Entity& {
-    return drawing[gathered.entities[gathered.runs.members[gathered.runs.first[run]].entity]];
+    return drawing[gathered.entities[gathered.runs.At(run, 0).entity]];
   };
   std::size_t junctions = 0;
   std::size_t duplicates = 0;
@@ -925,7 +966,8 @@ CuttingPlan RepeatPasses(CuttingPlan plan, const ContourOptions& options) {
 
 }  // namespace
 
-Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Reports& reports) {
+Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Reports& reports, unsigned threads) {
+  if (threads == 0) threads = par::Cores();
   SplitPaths(drawing);
   const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
   TrimOverlaps(drawing, tolerance, reports);
@@ -937,7 +979,7 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
   std::vector<std::vector<EntityId>> groups = OperationGroups(drawing, options);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (groups.size() > 1) drawing.main = std::move(groups[g]);
-    const Gathered gathered = GatherPieces(drawing, tolerance);
+    const Gathered gathered = GatherPieces(drawing, tolerance, threads);
     ContourPlan contours = PlanContours(gathered.pieces, group);
     const std::vector<std::uint8_t> sheets = SheetsOf(contours.contours);
     std::vector<int> partDepth = PartDepths(contours.contours, sheets);
