@@ -352,15 +352,24 @@ namespace {
 
 // The main program's cuttable records and their pieces, short records joined into runs.
 struct Gathered {
-  std::vector<EntityId> entities;
+  // The main program's own when it holds no INSERT (most do): no copy.
+  std::span<const EntityId> entities;
+  std::vector<EntityId> kept;
   Runs runs;
   PieceTable pieces;  // one a run
+
+  // Moved, never copied: entities may point into kept.
+  Gathered() = default;
+  Gathered(Gathered&&) = default;
+  Gathered& operator=(Gathered&&) = default;
+  Gathered(const Gathered&) = delete;
+  Gathered& operator=(const Gathered&) = delete;
 };
 
 // The pieces of the entities, in their order. In slices on several threads
 // for a large drawing: each writes its own pieces and keeps the points of
 // their shapes to itself; the shapes are then put in order and renumbered.
-PieceTable PiecesOf(const Drawing& drawing, const std::vector<EntityId>& entities, unsigned threads) {
+PieceTable PiecesOf(const Drawing& drawing, std::span<const EntityId> entities, unsigned threads) {
   PieceTable table;
   table.pieces.resize(entities.size());
   const unsigned slices = par::ThreadsFor(entities.size(), threads, 4096);
@@ -385,9 +394,16 @@ PieceTable PiecesOf(const Drawing& drawing, const std::vector<EntityId>& entitie
 
 Gathered GatherPieces(const Drawing& drawing, double tolerance, unsigned threads) {
   Gathered gathered;
-  gathered.entities.reserve(drawing.main.size());
-  for (const EntityId id : drawing.main)
-    if (drawing[id].kind != kKindInsert) gathered.entities.push_back(id);  // placed already, or its block is missing
+  // An INSERT is placed already, or its block is missing.
+  const auto insert = [&drawing](EntityId id) { return drawing[id].kind == kKindInsert; };
+  if (std::any_of(drawing.main.begin(), drawing.main.end(), insert)) {
+    gathered.kept.reserve(drawing.main.size());
+    for (const EntityId id : drawing.main)
+      if (!insert(id)) gathered.kept.push_back(id);
+    gathered.entities = gathered.kept;
+  } else {
+    gathered.entities = drawing.main;
+  }
   PieceTable records = PiecesOf(drawing, gathered.entities, threads);
   gathered.runs = JoinShortRecords(records.pieces, tolerance);
   const Runs& runs = gathered.runs;
@@ -918,7 +934,8 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports)
 }
 
 // The main program's entities in the order their operations come: engraved
-// layers first, then the others; one group when nothing is engraved.
+// layers first, then the others; none when nothing is engraved, and the
+// main program is the one group (no copy of it alive while it is planned).
 std::vector<std::vector<EntityId>> OperationGroups(const Drawing& drawing, const ContourOptions& options) {
   std::vector<EntityId> engraved;
   std::vector<EntityId> cut;
@@ -927,7 +944,7 @@ std::vector<std::vector<EntityId>> OperationGroups(const Drawing& drawing, const
     const bool engraves = layer < options.engraveLayers.size() && options.engraveLayers[layer] != 0;
     (engraves ? engraved : cut).push_back(id);
   }
-  if (engraved.empty()) return {std::move(cut)};
+  if (engraved.empty()) return {};
   return {std::move(engraved), std::move(cut)};
 }
 
@@ -975,12 +992,13 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
   reports.ScreenLine("Contours follow:");
   Planned planned;
   ContourOptions group = options;
-  const std::vector<EntityId> all = drawing.main;
   std::vector<std::vector<EntityId>> groups = OperationGroups(drawing, options);
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (groups.size() > 1) drawing.main = std::move(groups[g]);
-    const Gathered gathered = GatherPieces(drawing, tolerance, threads);
+  const std::vector<EntityId> all = groups.empty() ? std::vector<EntityId>{} : drawing.main;
+  for (std::size_t g = 0; g < std::max<std::size_t>(groups.size(), 1); ++g) {
+    if (!groups.empty()) drawing.main = std::move(groups[g]);
+    Gathered gathered = GatherPieces(drawing, tolerance, threads);
     ContourPlan contours = PlanContours(gathered.pieces, group);
+    gathered.pieces = {};  // only the runs and entities are read from here on
     const std::vector<std::uint8_t> sheets = SheetsOf(contours.contours);
     std::vector<int> partDepth = PartDepths(contours.contours, sheets);
     TurnForParts(contours.contours, partDepth, options.direction);
@@ -990,7 +1008,7 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
     // The next operation starts where this one left the tool.
     if (!planned.plan.empty()) group.start = {planned.plan.endX, planned.plan.endY};
   }
-  drawing.main = all;
+  if (!groups.empty()) drawing.main = all;
   planned.plan = RepeatPasses(std::move(planned.plan), options);
   return planned;
 }
