@@ -708,26 +708,97 @@ struct OnLine {
   bool forward = true;  // drawn along direction
 };
 
+// A piece of main by the line or circle it lies on: sorted by key, a key's
+// pieces in drawing order. Small, so that the sort moves little; what the
+// few pieces that share a key need is worked out again for them alone.
+template <typename Key>
+struct Keyed {
+  Key key{};
+  std::uint32_t at = 0;  // in main
+  bool operator<(const Keyed& other) const { return key < other.key || (key == other.key && at < other.at); }
+};
+
+// The keys of main's pieces, in drawing order: key(i, out) adds the key of
+// main[i], if it has one. In slices on several threads for a large drawing,
+// each slice's keys then put after the ones before.
+template <typename Key, typename KeyOf>
+std::vector<Keyed<Key>> KeysOf(const Drawing& drawing, unsigned threads, const KeyOf& keyOf) {
+  const std::size_t count = drawing.main.size();
+  const unsigned slices = par::ThreadsFor(count, threads, 4096);
+  std::vector<std::vector<Keyed<Key>>> own(slices);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    for (std::size_t i = begin; i < end; ++i) keyOf(i, own[slice]);
+  });
+  if (slices == 1) return std::move(own[0]);
+  std::size_t total = 0;
+  for (const auto& keys : own) total += keys.size();
+  std::vector<Keyed<Key>> keys;
+  keys.reserve(total);
+  for (auto& part : own) {
+    keys.insert(keys.end(), part.begin(), part.end());
+    std::vector<Keyed<Key>>().swap(part);
+  }
+  return keys;
+}
+
+// Sorted as std::sort would: each slice sorted on its own thread, then the
+// slices merged in pairs. The order is total (no two items alike), so the
+// result does not depend on the slices.
+template <typename T>
+void SortInSlices(std::vector<T>& items, unsigned threads) {
+  const std::size_t count = items.size();
+  const unsigned slices = par::ThreadsFor(count, threads, 2048);
+  par::ForSlices(count, slices, [&items](std::size_t begin, std::size_t end, unsigned) {
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(end));
+  });
+  if (slices == 1) return;
+  std::vector<T> merged(count);
+  for (unsigned width = 1; width < slices; width *= 2) {
+    const unsigned pairs = (slices + 2 * width - 1) / (2 * width);
+    par::ForSlices(pairs, pairs, [&](std::size_t begin, std::size_t end, unsigned) {
+      for (std::size_t p = begin; p < end; ++p) {
+        const auto bound = [&](std::size_t slice) {
+          return static_cast<std::ptrdiff_t>(
+              par::SliceBegin(count, slices, static_cast<unsigned>(std::min<std::size_t>(slice, slices))));
+        };
+        const std::ptrdiff_t low = bound(2 * p * width), middle = bound(2 * p * width + width),
+                             high = bound(2 * p * width + 2 * width);
+        std::merge(items.begin() + low, items.begin() + middle, items.begin() + middle, items.begin() + high,
+                   merged.begin() + low);
+      }
+    });
+    items.swap(merged);
+  }
+}
+
+// What an overlap leaves of a piece of main: the parts still cut, on its
+// line or circle; in the order found, then by place in main.
+template <typename On>
+struct Trim {
+  std::size_t at = 0;
+  On on;
+  std::vector<Interval> left;
+};
+
 // Collinear straight pieces that overlap in part: the overlap is taken from
 // the later in the drawing, with a note where it lies. Exact copies are left
 // to the planner, which notes them as drawn twice.
-void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
+void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports, unsigned threads) {
   const double tol = std::max(tolerance, 1e-9);
-  // Straight pieces by line, a line's pieces in drawing order: one table
-  // sorted, not a map node per piece.
+  // The line of a straight piece of main: its direction, its span along it,
+  // the key of the line; false for a piece of no line.
   using LineKey = std::pair<long long, long long>;
-  std::vector<std::pair<LineKey, OnLine>> lines;
-  for (std::size_t i = 0; i < drawing.main.size(); ++i) {
+  const auto lineOf = [&drawing, tol](std::size_t i, OnLine& line, LineKey& key) {
     const Entity& entity = drawing[drawing.main[i]];
-    if (entity.kind != kKindPath) continue;
+    if (entity.kind != kKindPath) return false;
     const PathView shape = drawing.PathOf(entity);
-    if (shape.segments.size() != 1 || shape.segments[0].arc) continue;
+    if (shape.segments.size() != 1 || shape.segments[0].arc) return false;
     const geom::Segment& segment = shape.segments[0];
     const double dx = segment.end.x - segment.start.x;
     const double dy = segment.end.y - segment.start.y;
     const double length = std::hypot(dx, dy);
-    if (!(length > tol) || !std::isfinite(length)) continue;
-    OnLine line{.at = i, .direction = {dx / length, dy / length}, .span = {}, .forward = true};
+    if (!(length > tol) || !std::isfinite(length)) return false;
+    line = OnLine{.at = i, .direction = {dx / length, dy / length}, .span = {}, .forward = true};
     if (line.direction.x < 0 || (line.direction.x == 0 && line.direction.y < 0)) {
       line.direction = {-line.direction.x, -line.direction.y};
       line.forward = false;
@@ -736,32 +807,38 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
     const double a = line.direction.x * segment.start.x + line.direction.y * segment.start.y;
     const double b = line.direction.x * segment.end.x + line.direction.y * segment.end.y;
     line.span = {std::min(a, b), std::max(a, b)};
-    const auto key = std::pair(std::llround(std::atan2(line.direction.y, line.direction.x) * 1e6),
-                               std::llround(offset / tol));
-    lines.emplace_back(key, line);
-  }
-  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (a.first == b.first && a.second.at < b.second.at);
-  });
-  std::vector<std::vector<Interval>> kept(drawing.main.size());  // by place in main: what it still cuts
-  std::vector<std::uint8_t> trimmed(drawing.main.size(), 0);
-  std::size_t overlaps = 0;
+    key = LineKey(std::llround(std::atan2(line.direction.y, line.direction.x) * 1e6), std::llround(offset / tol));
+    return true;
+  };
+  // Straight pieces by line, a line's pieces in drawing order: one table
+  // sorted, not a map node per piece.
+  std::vector<Keyed<LineKey>> lines =
+      KeysOf<LineKey>(drawing, threads, [&lineOf](std::size_t i, std::vector<Keyed<LineKey>>& out) {
+        OnLine line;
+        LineKey key;
+        if (lineOf(i, line, key)) out.push_back({key, static_cast<std::uint32_t>(i)});
+      });
+  SortInSlices(lines, threads);
+  std::vector<Trim<OnLine>> trims;
+  std::vector<OnLine> group;
   for (std::size_t lo = 0, hi = 0; lo < lines.size(); lo = hi) {
     hi = lo + 1;
-    while (hi < lines.size() && lines[hi].first == lines[lo].first) ++hi;
+    while (hi < lines.size() && lines[hi].key == lines[lo].key) ++hi;
     if (hi - lo < 2) continue;
-    IntervalSet covered;
+    group.clear();
     for (std::size_t k = lo; k < hi; ++k) {
-      const OnLine& line = lines[k].second;
+      LineKey key;
+      group.emplace_back();
+      (void)lineOf(lines[k].at, group.back(), key);
+    }
+    IntervalSet covered;
+    for (const OnLine& line : group) {
       const bool copy = covered.HasCopy(line.span, tol);
-      const std::vector<Interval> left = covered.Uncovered(line.span, tol);
+      std::vector<Interval> left = covered.Uncovered(line.span, tol);
       const double leftLength = std::accumulate(left.begin(), left.end(), 0.0,
                                                 [](double sum, const Interval& i) { return sum + i.high - i.low; });
       const double overlap = line.span.high - line.span.low - leftLength;
       if (!copy && overlap > tol) {
-        ++overlaps;
-        trimmed[line.at] = 1;
-        kept[line.at] = left;
         const geom::Segment& segment = drawing.PathOf(drawing[drawing.main[line.at]]).segments[0];
         const double along = line.direction.x * segment.start.x + line.direction.y * segment.start.y;
         const double middle = covered.MiddleOfCover(line.span);
@@ -771,31 +848,34 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
                                  " overlaps another by " + Mm(overlap) + " mm at " + Place({at.x, at.y}) +
                                  ": the overlap is cut once";
         (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(at.x, at.y), text, "Note: " + text);
+        trims.push_back({line.at, line, std::move(left)});
       }
       covered.Add(line.span);
     }
   }
-  if (overlaps == 0) return;
-  reports.ScreenLine("Note: " + Count(overlaps, "piece overlaps", "pieces overlap") +
+  std::vector<Keyed<LineKey>>().swap(lines);
+  if (trims.empty()) return;
+  reports.ScreenLine("Note: " + Count(trims.size(), "piece overlaps", "pieces overlap") +
                      " another in part, the overlap cut once");
   // Each trimmed piece keeps what is left of it, as many pieces as that is.
-  std::vector<OnLine> byPlace(drawing.main.size());
-  for (const auto& [key, line] : lines) byPlace[line.at] = line;
+  std::sort(trims.begin(), trims.end(), [](const Trim<OnLine>& a, const Trim<OnLine>& b) { return a.at < b.at; });
   std::vector<EntityId> main;
   main.reserve(drawing.main.size());
+  std::size_t next = 0;
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const EntityId id = drawing.main[i];
-    if (trimmed[i] == 0) {
+    if (next == trims.size() || trims[next].at != i) {
       main.push_back(id);
       continue;
     }
-    const OnLine& line = byPlace[i];
+    const OnLine& line = trims[next].on;
     const geom::Segment original = drawing.PathOf(drawing[id]).segments[0];
     const double along = line.direction.x * original.start.x + line.direction.y * original.start.y;
     const auto point = [&](double t) {
       return geom::Vec{original.start.x + line.direction.x * (t - along), original.start.y + line.direction.y * (t - along)};
     };
-    std::vector<Interval> pieces = kept[i];
+    std::vector<Interval> pieces = std::move(trims[next].left);
+    ++next;
     if (!line.forward) std::reverse(pieces.begin(), pieces.end());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       const geom::Vec from = point(line.forward ? pieces[k].low : pieces[k].high);
@@ -831,88 +911,100 @@ struct OnCircle {
 };
 
 // Arcs on one circle that overlap in part, as TrimOverlaps does for lines.
-void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports) {
+void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports, unsigned threads) {
   const double tol = std::max(tolerance, 1e-9);
+  using CircleKey = std::tuple<long long, long long, long long>;
+  // The arc of a one-segment path of main; its radius alone decides whether
+  // it has a circle, its sweep whether it is kept on it.
+  const auto arcOf = [&drawing, tol](std::size_t i) -> const geom::Segment* {
+    const Entity& entity = drawing[drawing.main[i]];
+    if (entity.kind != kKindPath) return nullptr;
+    const PathView shape = drawing.PathOf(entity);
+    if (shape.segments.size() != 1 || !shape.segments[0].arc) return nullptr;
+    const double radius = geom::Radius(shape.segments[0]);
+    if (!(radius > tol) || !std::isfinite(radius)) return nullptr;
+    return &shape.segments[0];
+  };
   // Arcs by circle, a circle's arcs in drawing order: one table sorted, not
   // a node per arc.
-  using CircleKey = std::tuple<long long, long long, long long>;
-  std::vector<std::pair<CircleKey, OnCircle>> circles;
-  for (std::size_t i = 0; i < drawing.main.size(); ++i) {
-    const Entity& entity = drawing[drawing.main[i]];
-    if (entity.kind != kKindPath) continue;
-    const PathView shape = drawing.PathOf(entity);
-    if (shape.segments.size() != 1 || !shape.segments[0].arc) continue;
-    const geom::Segment& segment = shape.segments[0];
-    const double radius = geom::Radius(segment);
-    const double sweep = std::fabs(geom::SweepAngle(segment));
-    if (!(radius > tol) || !std::isfinite(radius) || !(sweep * radius > tol)) continue;
-    const geom::Vec first = segment.ccw ? segment.start : segment.end;
-    double low = std::atan2(first.y - segment.centre.y, first.x - segment.centre.x);
-    if (low < 0) low += 2 * std::numbers::pi;
-    const OnCircle arc{.at = i, .centre = segment.centre, .radius = radius, .span = {low, low + sweep},
-                       .forward = segment.ccw};
-    circles.emplace_back(
-        CircleKey{std::llround(segment.centre.x / tol), std::llround(segment.centre.y / tol), std::llround(radius / tol)},
-        arc);
-  }
-  std::sort(circles.begin(), circles.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (a.first == b.first && a.second.at < b.second.at);
-  });
-  std::vector<std::vector<Interval>> kept(drawing.main.size());
-  std::vector<const OnCircle*> trimmed(drawing.main.size(), nullptr);
-  std::size_t overlaps = 0;
+  std::vector<Keyed<CircleKey>> circles =
+      KeysOf<CircleKey>(drawing, threads, [&](std::size_t i, std::vector<Keyed<CircleKey>>& out) {
+        const geom::Segment* segment = arcOf(i);
+        if (segment == nullptr) return;
+        const double radius = geom::Radius(*segment);
+        out.push_back({CircleKey{std::llround(segment->centre.x / tol), std::llround(segment->centre.y / tol),
+                                 std::llround(radius / tol)},
+                       static_cast<std::uint32_t>(i)});
+      });
+  SortInSlices(circles, threads);
+  std::vector<Trim<OnCircle>> trims;
+  std::vector<OnCircle> group;
   for (std::size_t lo = 0, hi = 0; lo < circles.size(); lo = hi) {
     hi = lo + 1;
-    while (hi < circles.size() && circles[hi].first == circles[lo].first) ++hi;
+    while (hi < circles.size() && circles[hi].key == circles[lo].key) ++hi;
     if (hi - lo < 2) continue;
+    group.clear();
+    for (std::size_t k = lo; k < hi; ++k) {
+      const geom::Segment& segment = *arcOf(circles[k].at);
+      const double radius = geom::Radius(segment);
+      const double sweep = std::fabs(geom::SweepAngle(segment));
+      if (!(sweep * radius > tol)) continue;
+      const geom::Vec first = segment.ccw ? segment.start : segment.end;
+      double low = std::atan2(first.y - segment.centre.y, first.x - segment.centre.x);
+      if (low < 0) low += 2 * std::numbers::pi;
+      group.push_back(OnCircle{.at = circles[k].at, .centre = segment.centre, .radius = radius,
+                               .span = {low, low + sweep}, .forward = segment.ccw});
+    }
+    if (group.size() < 2) continue;
     // Each arc's angles also a turn before and after, for the arcs across angle 0.
     constexpr double kTurn = 2 * std::numbers::pi;
     IntervalSet covered;
-    for (std::size_t k = lo; k < hi; ++k) {
-      const OnCircle& arc = circles[k].second;
+    for (const OnCircle& arc : group) {
       const double angleTol = tol / arc.radius;
       const bool copy = covered.HasCopy(arc.span, angleTol);
-      const std::vector<Interval> left = covered.Uncovered(arc.span, angleTol);
+      std::vector<Interval> left = covered.Uncovered(arc.span, angleTol);
       double leftSweep = 0;
       for (const Interval& piece : left) leftSweep += piece.high - piece.low;
       const double overlap = (arc.span.high - arc.span.low - leftSweep) * arc.radius;
       if (!copy && overlap > tol) {
-        ++overlaps;
-        trimmed[arc.at] = &arc;
-        kept[arc.at] = left;
         const double middle = covered.MiddleOfCover(arc.span);
         const ContourPoint at{arc.centre.x + arc.radius * std::cos(middle), arc.centre.y + arc.radius * std::sin(middle)};
         const std::string text = std::string(EntityName(drawing, drawing[drawing.main[arc.at]])) +
                                  " overlaps another by " + Mm(overlap) + " mm at " + Place(at) +
                                  ": the overlap is cut once";
         (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(at.x, at.y), text, "Note: " + text);
+        trims.push_back({arc.at, arc, std::move(left)});
       }
       covered.Add(arc.span);
       covered.Add({arc.span.low - kTurn, arc.span.high - kTurn});
       covered.Add({arc.span.low + kTurn, arc.span.high + kTurn});
     }
   }
-  if (overlaps == 0) return;
-  reports.ScreenLine("Note: " + Count(overlaps, "arc overlaps", "arcs overlap") +
+  std::vector<Keyed<CircleKey>>().swap(circles);
+  if (trims.empty()) return;
+  reports.ScreenLine("Note: " + Count(trims.size(), "arc overlaps", "arcs overlap") +
                      " another on its circle, the overlap cut once");
+  std::sort(trims.begin(), trims.end(), [](const Trim<OnCircle>& a, const Trim<OnCircle>& b) { return a.at < b.at; });
   std::vector<EntityId> main;
   main.reserve(drawing.main.size());
+  std::size_t next = 0;
   for (std::size_t i = 0; i < drawing.main.size(); ++i) {
     const EntityId id = drawing.main[i];
-    const OnCircle* arc = trimmed[i];
-    if (arc == nullptr) {
+    if (next == trims.size() || trims[next].at != i) {
       main.push_back(id);
       continue;
     }
-    const auto point = [arc](double angle) {
-      return geom::Vec{arc->centre.x + arc->radius * std::cos(angle), arc->centre.y + arc->radius * std::sin(angle)};
+    const OnCircle arc = trims[next].on;
+    const auto point = [&arc](double angle) {
+      return geom::Vec{arc.centre.x + arc.radius * std::cos(angle), arc.centre.y + arc.radius * std::sin(angle)};
     };
-    std::vector<Interval> pieces = kept[i];
-    if (!arc->forward) std::reverse(pieces.begin(), pieces.end());
+    std::vector<Interval> pieces = std::move(trims[next].left);
+    ++next;
+    if (!arc.forward) std::reverse(pieces.begin(), pieces.end());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-      const geom::Vec from = point(arc->forward ? pieces[k].low : pieces[k].high);
-      const geom::Vec to = point(arc->forward ? pieces[k].high : pieces[k].low);
-      const geom::Segment segment = geom::ArcSegment(from, to, arc->centre, arc->forward);
+      const geom::Vec from = point(arc.forward ? pieces[k].low : pieces[k].high);
+      const geom::Vec to = point(arc.forward ? pieces[k].high : pieces[k].low);
+      const geom::Segment segment = geom::ArcSegment(from, to, arc.centre, arc.forward);
       if (k == 0) {
         Entity& entity = drawing[id];
         entity.x0 = from.x;
@@ -987,8 +1079,8 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
   if (threads == 0) threads = par::Cores();
   SplitPaths(drawing);
   const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
-  TrimOverlaps(drawing, tolerance, reports);
-  TrimArcOverlaps(drawing, tolerance, reports);
+  TrimOverlaps(drawing, tolerance, reports, threads);
+  TrimArcOverlaps(drawing, tolerance, reports, threads);
   reports.ScreenLine("Contours follow:");
   Planned planned;
   ContourOptions group = options;
