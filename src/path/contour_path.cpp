@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <memory_resource>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <charconv>
 #include <cmath>
@@ -644,6 +646,10 @@ struct Interval {
 // in logarithmic time a piece; and the spans added, to find exact copies.
 class IntervalSet {
  public:
+  // Its nodes from memory, which outlives it: a set for each of many small
+  // groups costs no allocation of its own.
+  explicit IntervalSet(std::pmr::memory_resource* memory) : joined_(memory), added_(memory) {}
+
   // The parts of span that no interval holds, longer than tolerance.
   std::vector<Interval> Uncovered(Interval span, double tolerance) const {
     std::vector<Interval> left;
@@ -689,14 +695,14 @@ class IntervalSet {
 
  private:
   // The interval that may hold at, or the first after it.
-  std::map<double, double>::const_iterator First(double at) const {
+  std::pmr::map<double, double>::const_iterator First(double at) const {
     auto it = joined_.upper_bound(at);
     if (it != joined_.begin()) --it;
     return it;
   }
 
-  std::map<double, double> joined_;  // low -> high, apart
-  std::multimap<double, double> added_;
+  std::pmr::map<double, double> joined_;  // low -> high, apart
+  std::pmr::multimap<double, double> added_;
 };
 
 // A straight one-segment path of main, on its line: the direction (x >= 0)
@@ -718,26 +724,28 @@ struct Keyed {
   bool operator<(const Keyed& other) const { return key < other.key || (key == other.key && at < other.at); }
 };
 
-// The keys of main's pieces, in drawing order: key(i, out) adds the key of
-// main[i], if it has one. In slices on several threads for a large drawing,
-// each slice's keys then put after the ones before.
+// The keys of main's pieces, in drawing order: key(i) is that of main[i],
+// if it has one. In slices on several threads for a large drawing: the
+// slices count their keys first, then write them at their own place in
+// the one table, which only the calling thread allocates (memory a worker
+// allocates stays with its arena when freed).
 template <typename Key, typename KeyOf>
 std::vector<Keyed<Key>> KeysOf(const Drawing& drawing, unsigned threads, const KeyOf& keyOf) {
   const std::size_t count = drawing.main.size();
   const unsigned slices = par::ThreadsFor(count, threads, 4096);
-  std::vector<std::vector<Keyed<Key>>> own(slices);
+  std::vector<std::size_t> first(slices + 1, 0);
   par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
-    for (std::size_t i = begin; i < end; ++i) keyOf(i, own[slice]);
+    std::size_t found = 0;
+    for (std::size_t i = begin; i < end; ++i) found += keyOf(i).has_value() ? 1 : 0;
+    first[slice + 1] = found;
   });
-  if (slices == 1) return std::move(own[0]);
-  std::size_t total = 0;
-  for (const auto& keys : own) total += keys.size();
-  std::vector<Keyed<Key>> keys;
-  keys.reserve(total);
-  for (auto& part : own) {
-    keys.insert(keys.end(), part.begin(), part.end());
-    std::vector<Keyed<Key>>().swap(part);
-  }
+  for (unsigned slice = 0; slice < slices; ++slice) first[slice + 1] += first[slice];
+  std::vector<Keyed<Key>> keys(first[slices]);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::size_t at = first[slice];
+    for (std::size_t i = begin; i < end; ++i)
+      if (const std::optional<Key> key = keyOf(i)) keys[at++] = {*key, static_cast<std::uint32_t>(i)};
+  });
   return keys;
 }
 
@@ -769,6 +777,48 @@ void SortInSlices(std::vector<T>& items, unsigned threads) {
     });
     items.swap(merged);
   }
+}
+
+// An overlap found: the note to write and what is left of the piece.
+template <typename On>
+struct Found {
+  std::size_t at = 0;  // in main
+  On on;
+  std::vector<Interval> left;
+  geom::Vec place;
+  std::string text;
+};
+
+// visit(lo, hi, memory, found) for each run [lo, hi) of two keys alike or
+// more, in key order, adding what it finds to found. In slices on several
+// threads for a large drawing, each taking the runs that begin in it; what
+// they found put together in slice order, as one thread would have found it.
+// The sets of a run take their nodes from a buffer of the slice's, let go
+// as a whole after each run.
+template <typename Key, typename Result, typename Visit>
+std::vector<Result> ForRunsOfKeys(const std::vector<Keyed<Key>>& keys, unsigned threads, const Visit& visit) {
+  const std::size_t count = keys.size();
+  const unsigned slices = par::ThreadsFor(count, threads, 4096);
+  std::vector<std::vector<Result>> found(slices);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::array<std::byte, 16384> buffer;
+    std::pmr::monotonic_buffer_resource memory(buffer.data(), buffer.size());
+    std::size_t lo = begin;
+    while (lo > 0 && lo < count && keys[lo].key == keys[lo - 1].key) ++lo;
+    while (lo < end) {
+      std::size_t hi = lo + 1;
+      while (hi < count && keys[hi].key == keys[lo].key) ++hi;
+      if (hi - lo >= 2) {
+        visit(lo, hi, &memory, found[slice]);
+        memory.release();
+      }
+      lo = hi;
+    }
+  });
+  if (slices == 1) return std::move(found[0]);
+  std::vector<Result> all;
+  for (std::vector<Result>& part : found) std::move(part.begin(), part.end(), std::back_inserter(all));
+  return all;
 }
 
 // What an overlap leaves of a piece of main: the parts still cut, on its
@@ -812,27 +862,19 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports, un
   };
   // Straight pieces by line, a line's pieces in drawing order: one table
   // sorted, not a map node per piece.
-  std::vector<Keyed<LineKey>> lines =
-      KeysOf<LineKey>(drawing, threads, [&lineOf](std::size_t i, std::vector<Keyed<LineKey>>& out) {
-        OnLine line;
-        LineKey key;
-        if (lineOf(i, line, key)) out.push_back({key, static_cast<std::uint32_t>(i)});
-      });
+  std::vector<Keyed<LineKey>> lines = KeysOf<LineKey>(drawing, threads, [&lineOf](std::size_t i) {
+    OnLine line;
+    LineKey key;
+    return lineOf(i, line, key) ? std::optional<LineKey>(key) : std::nullopt;
+  });
   SortInSlices(lines, threads);
-  std::vector<Trim<OnLine>> trims;
-  std::vector<OnLine> group;
-  for (std::size_t lo = 0, hi = 0; lo < lines.size(); lo = hi) {
-    hi = lo + 1;
-    while (hi < lines.size() && lines[hi].key == lines[lo].key) ++hi;
-    if (hi - lo < 2) continue;
-    group.clear();
+  const auto visit = [&](std::size_t lo, std::size_t hi, std::pmr::memory_resource* memory,
+                         std::vector<Found<OnLine>>& found) {
+    IntervalSet covered(memory);
     for (std::size_t k = lo; k < hi; ++k) {
+      OnLine line;
       LineKey key;
-      group.emplace_back();
-      (void)lineOf(lines[k].at, group.back(), key);
-    }
-    IntervalSet covered;
-    for (const OnLine& line : group) {
+      (void)lineOf(lines[k].at, line, key);
       const bool copy = covered.HasCopy(line.span, tol);
       std::vector<Interval> left = covered.Uncovered(line.span, tol);
       const double leftLength = std::accumulate(left.begin(), left.end(), 0.0,
@@ -844,16 +886,23 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports, un
         const double middle = covered.MiddleOfCover(line.span);
         const geom::Vec at{segment.start.x + line.direction.x * (middle - along),
                            segment.start.y + line.direction.y * (middle - along)};
-        const std::string text = std::string(EntityName(drawing, drawing[drawing.main[line.at]])) +
-                                 " overlaps another by " + Mm(overlap) + " mm at " + Place({at.x, at.y}) +
-                                 ": the overlap is cut once";
-        (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(at.x, at.y), text, "Note: " + text);
-        trims.push_back({line.at, line, std::move(left)});
+        std::string text = std::string(EntityName(drawing, drawing[drawing.main[line.at]])) +
+                           " overlaps another by " + Mm(overlap) + " mm at " + Place({at.x, at.y}) +
+                           ": the overlap is cut once";
+        found.push_back({line.at, line, std::move(left), at, std::move(text)});
       }
       covered.Add(line.span);
     }
-  }
+  };
+  std::vector<Found<OnLine>> found = ForRunsOfKeys<LineKey, Found<OnLine>>(lines, threads, visit);
   std::vector<Keyed<LineKey>>().swap(lines);
+  std::vector<Trim<OnLine>> trims;
+  trims.reserve(found.size());
+  for (Found<OnLine>& f : found) {
+    (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(f.place.x, f.place.y), f.text, "Note: " + f.text);
+    trims.push_back({f.at, f.on, std::move(f.left)});
+  }
+  std::vector<Found<OnLine>>().swap(found);
   if (trims.empty()) return;
   reports.ScreenLine("Note: " + Count(trims.size(), "piece overlaps", "pieces overlap") +
                      " another in part, the overlap cut once");
@@ -927,23 +976,17 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports,
   };
   // Arcs by circle, a circle's arcs in drawing order: one table sorted, not
   // a node per arc.
-  std::vector<Keyed<CircleKey>> circles =
-      KeysOf<CircleKey>(drawing, threads, [&](std::size_t i, std::vector<Keyed<CircleKey>>& out) {
-        const geom::Segment* segment = arcOf(i);
-        if (segment == nullptr) return;
-        const double radius = geom::Radius(*segment);
-        out.push_back({CircleKey{std::llround(segment->centre.x / tol), std::llround(segment->centre.y / tol),
-                                 std::llround(radius / tol)},
-                       static_cast<std::uint32_t>(i)});
-      });
+  std::vector<Keyed<CircleKey>> circles = KeysOf<CircleKey>(drawing, threads, [&](std::size_t i) {
+    const geom::Segment* segment = arcOf(i);
+    if (segment == nullptr) return std::optional<CircleKey>();
+    const double radius = geom::Radius(*segment);
+    return std::optional<CircleKey>(CircleKey{std::llround(segment->centre.x / tol),
+                                              std::llround(segment->centre.y / tol), std::llround(radius / tol)});
+  });
   SortInSlices(circles, threads);
-  std::vector<Trim<OnCircle>> trims;
-  std::vector<OnCircle> group;
-  for (std::size_t lo = 0, hi = 0; lo < circles.size(); lo = hi) {
-    hi = lo + 1;
-    while (hi < circles.size() && circles[hi].key == circles[lo].key) ++hi;
-    if (hi - lo < 2) continue;
-    group.clear();
+  const auto visit = [&](std::size_t lo, std::size_t hi, std::pmr::memory_resource* memory,
+                         std::vector<Found<OnCircle>>& found) {
+    std::pmr::vector<OnCircle> group(memory);
     for (std::size_t k = lo; k < hi; ++k) {
       const geom::Segment& segment = *arcOf(circles[k].at);
       const double radius = geom::Radius(segment);
@@ -955,10 +998,10 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports,
       group.push_back(OnCircle{.at = circles[k].at, .centre = segment.centre, .radius = radius,
                                .span = {low, low + sweep}, .forward = segment.ccw});
     }
-    if (group.size() < 2) continue;
+    if (group.size() < 2) return;
     // Each arc's angles also a turn before and after, for the arcs across angle 0.
     constexpr double kTurn = 2 * std::numbers::pi;
-    IntervalSet covered;
+    IntervalSet covered(memory);
     for (const OnCircle& arc : group) {
       const double angleTol = tol / arc.radius;
       const bool copy = covered.HasCopy(arc.span, angleTol);
@@ -969,18 +1012,24 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports,
       if (!copy && overlap > tol) {
         const double middle = covered.MiddleOfCover(arc.span);
         const ContourPoint at{arc.centre.x + arc.radius * std::cos(middle), arc.centre.y + arc.radius * std::sin(middle)};
-        const std::string text = std::string(EntityName(drawing, drawing[drawing.main[arc.at]])) +
-                                 " overlaps another by " + Mm(overlap) + " mm at " + Place(at) +
-                                 ": the overlap is cut once";
-        (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(at.x, at.y), text, "Note: " + text);
-        trims.push_back({arc.at, arc, std::move(left)});
+        std::string text = std::string(EntityName(drawing, drawing[drawing.main[arc.at]])) +
+                           " overlaps another by " + Mm(overlap) + " mm at " + Place(at) + ": the overlap is cut once";
+        found.push_back({arc.at, arc, std::move(left), {at.x, at.y}, std::move(text)});
       }
       covered.Add(arc.span);
       covered.Add({arc.span.low - kTurn, arc.span.high - kTurn});
       covered.Add({arc.span.low + kTurn, arc.span.high + kTurn});
     }
-  }
+  };
+  std::vector<Found<OnCircle>> found = ForRunsOfKeys<CircleKey, Found<OnCircle>>(circles, threads, visit);
   std::vector<Keyed<CircleKey>>().swap(circles);
+  std::vector<Trim<OnCircle>> trims;
+  trims.reserve(found.size());
+  for (Found<OnCircle>& f : found) {
+    (void)reports.Note(ProblemKind::Overlap, ProblemPlace::At(f.place.x, f.place.y), f.text, "Note: " + f.text);
+    trims.push_back({f.at, f.on, std::move(f.left)});
+  }
+  std::vector<Found<OnCircle>>().swap(found);
   if (trims.empty()) return;
   reports.ScreenLine("Note: " + Count(trims.size(), "arc overlaps", "arcs overlap") +
                      " another on its circle, the overlap cut once");
