@@ -332,17 +332,41 @@ std::vector<std::uint8_t> AloneAndShort(const std::vector<Piece>& runPieces, dou
   return alone;
 }
 
-std::string Mm(double v) {
+void AppendMm(std::string& text, double v) {
   // Room for the integer digits of any double (309): a drawing may place
   // a contour that far out, and a short buffer would hand back its garbage.
   char buffer[400];
   const auto result = std::to_chars(buffer, buffer + sizeof(buffer), std::floor(v * 10.0 + 0.5) / 10.0,
                                     std::chars_format::fixed, 1);
-  if (result.ec != std::errc()) return "?";
-  return std::string(buffer, result.ptr);
+  if (result.ec != std::errc()) {
+    text += '?';
+    return;
+  }
+  text.append(buffer, result.ptr);
 }
 
-std::string Place(ContourPoint at) { return Mm(at.x) + "/" + Mm(at.y); }
+std::string Mm(double v) {
+  std::string text;
+  AppendMm(text, v);
+  return text;
+}
+
+void AppendPlace(std::string& text, ContourPoint at) {
+  AppendMm(text, at.x);
+  text += '/';
+  AppendMm(text, at.y);
+}
+
+std::string Place(ContourPoint at) {
+  std::string text;
+  AppendPlace(text, at);
+  return text;
+}
+
+void AppendCount(std::string& text, std::size_t n) {
+  char buffer[24];
+  text.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), n).ptr);
+}
 
 std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -534,56 +558,89 @@ void OrderPartByPart(ContourPlan& plan, std::vector<int>& partDepth, const std::
 }
 
 // The contours as the plan holds them, with their entities in cutting order;
-// lists each.
-// Appends to plan, whose contours come before these.
+// lists each. Appends to plan, whose contours come before these. In slices
+// on several threads for a large drawing (the contours come in cutting
+// order, their entities in drawing order: mostly waiting for memory): each
+// slice writes its contours and their steps at places counted first; the
+// lines are then written in order.
 void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
-            const std::vector<int>& partDepth, StartRule startRule, const Reports& reports, CuttingPlan& plan) {
+            const std::vector<int>& partDepth, StartRule startRule, const Reports& reports, CuttingPlan& plan,
+            unsigned threads) {
   const auto before = static_cast<std::uint32_t>(plan.contours.size());
-  std::size_t number = before;
-  for (std::size_t c = 0; c < contours.contours.size(); ++c) {
-    const Contour& contour = contours.contours[c];
-    ++number;
-    PlannedContour planned{.firstStep = static_cast<std::uint32_t>(plan.steps.size()),
-                           .closed = contour.closed,
-                           .depth = contour.depth,
-                           .parent = contour.parent < 0 ? kNoContour : before + static_cast<std::uint32_t>(contour.parent),
-                           .side = SideOf(contour, partDepth[c]),
-                           .sense = !contour.closed ? Sense::None
-                                    : contour.area < 0 ? Sense::Clockwise
-                                                       : Sense::CounterClockwise};
-    for (const ContourStep& step : contour.steps) {
-      const std::size_t length = gathered.runs.Length(step.piece);
-      for (std::size_t n = 0; n < length; ++n) {
-        const Member member = gathered.runs.At(step.piece, step.reversed ? length - 1 - n : n);
-        plan.steps.push_back({gathered.entities[member.entity], member.reversed != step.reversed});
+  const std::size_t count = contours.contours.size();
+  const unsigned slices = par::ThreadsFor(count, threads, 4096);
+  std::vector<std::uint32_t> firstStep(count + 1, 0);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t c = begin; c < end; ++c) {
+      std::size_t steps = 0;
+      for (const ContourStep& step : contours.contours[c].steps) steps += gathered.runs.Length(step.piece);
+      firstStep[c + 1] = static_cast<std::uint32_t>(steps);
+    }
+  });
+  firstStep[0] = static_cast<std::uint32_t>(plan.steps.size());
+  for (std::size_t c = 0; c < count; ++c) firstStep[c + 1] += firstStep[c];
+  plan.steps.resize(firstStep[count]);
+  plan.contours.resize(before + count);
+  std::vector<ContourPoint> listed(count);  // where the listing says each starts
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t c = begin; c < end; ++c) {
+      const Contour& contour = contours.contours[c];
+      PlannedContour planned{.firstStep = firstStep[c],
+                             .endStep = firstStep[c + 1],
+                             .closed = contour.closed,
+                             .depth = contour.depth,
+                             .parent = contour.parent < 0 ? kNoContour : before + static_cast<std::uint32_t>(contour.parent),
+                             .side = SideOf(contour, partDepth[c]),
+                             .sense = !contour.closed ? Sense::None
+                                      : contour.area < 0 ? Sense::Clockwise
+                                                         : Sense::CounterClockwise};
+      std::size_t at = planned.firstStep;
+      for (const ContourStep& step : contour.steps) {
+        const std::size_t length = gathered.runs.Length(step.piece);
+        for (std::size_t n = 0; n < length; ++n) {
+          const Member member = gathered.runs.At(step.piece, step.reversed ? length - 1 - n : n);
+          plan.steps[at++] = {gathered.entities[member.entity], member.reversed != step.reversed};
+        }
       }
+      ContourPoint from;
+      if (planned.endStep > planned.firstStep) {
+        const PlanStep& opening = plan.steps[planned.firstStep];
+        const Entity& entity = drawing[opening.entity];
+        from = opening.reversed ? ContourPoint{entity.x1, entity.y1} : ContourPoint{entity.x0, entity.y0};
+        planned.layerName = entity.layerName;
+      }
+      planned.startX = from.x;
+      planned.startY = from.y;
+      plan.contours[before + c] = planned;
+      // The listing names the start cut, which the start rule moves after planning.
+      if (const std::optional<geom::Vec> ruled = RuledStart(drawing, plan, planned, startRule)) {
+        from = {ruled->x, ruled->y};
+      }
+      listed[c] = from;
     }
-    planned.endStep = static_cast<std::uint32_t>(plan.steps.size());
-    const std::size_t cut = planned.endStep - planned.firstStep;
-    ContourPoint from;
-    if (cut > 0) {
-      const PlanStep& opening = plan.steps[planned.firstStep];
-      const Entity& entity = drawing[opening.entity];
-      from = opening.reversed ? ContourPoint{entity.x1, entity.y1} : ContourPoint{entity.x0, entity.y0};
-      planned.layerName = entity.layerName;
-      const PlanStep& closing = plan.steps.back();
-      const Entity& last = drawing[closing.entity];
-      plan.endX = closing.reversed ? last.x0 : last.x1;
-      plan.endY = closing.reversed ? last.y0 : last.y1;
-    }
-    planned.startX = from.x;
-    planned.startY = from.y;
-    plan.contours.push_back(planned);
-    // The listing names the start cut, which the start rule moves after planning.
-    if (const std::optional<geom::Vec> ruled = RuledStart(drawing, plan, planned, startRule)) {
-      from = {ruled->x, ruled->y};
-    }
-    const std::string line = "Contour " + std::to_string(number) + ": " + std::to_string(cut) +
-                             (cut == 1 ? " piece" : " pieces") + ", " +
-                             (contour.closed ? (partDepth[c] % 2 == 1 ? "closed, inside" : "closed") : "open") +
-                             ", from " + Place(from);
+  });
+  for (std::size_t c = count; c-- > 0;) {
+    if (firstStep[c + 1] == firstStep[c]) continue;
+    const PlanStep& closing = plan.steps[firstStep[c + 1] - 1];
+    const Entity& last = drawing[closing.entity];
+    plan.endX = closing.reversed ? last.x0 : last.x1;
+    plan.endY = closing.reversed ? last.y0 : last.y1;
+    break;
+  }
+  std::string line;
+  for (std::size_t c = 0; c < count; ++c) {
+    const Contour& contour = contours.contours[c];
+    const std::size_t cut = firstStep[c + 1] - firstStep[c];
+    line.assign("Contour ");
+    AppendCount(line, before + c + 1);
+    line += ": ";
+    AppendCount(line, cut);
+    line += cut == 1 ? " piece, " : " pieces, ";
+    line += contour.closed ? (partDepth[c] % 2 == 1 ? "closed, inside" : "closed") : "open";
+    line += ", from ";
+    AppendPlace(line, listed[c]);
     reports.ScreenLine(line);
-    if (cut > 0) reports.Tag(plan.steps[planned.firstStep].entity, true);
+    if (cut > 0) reports.Tag(plan.steps[firstStep[c]].entity, true);
     reports.LogLine(line);
   }
 }
@@ -1144,7 +1201,7 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
     std::vector<int> partDepth = PartDepths(contours.contours, sheets);
     TurnForParts(contours.contours, partDepth, options.direction);
     OrderPartByPart(contours, partDepth, sheets);
-    PlanOf(drawing, gathered, contours, partDepth, options.startRule, reports, planned.plan);
+    PlanOf(drawing, gathered, contours, partDepth, options.startRule, reports, planned.plan, threads);
     NoteContours(drawing, gathered, contours, reports);
     // The next operation starts where this one left the tool.
     if (!planned.plan.empty()) group.start = {planned.plan.endX, planned.plan.endY};

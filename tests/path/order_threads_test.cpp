@@ -102,10 +102,12 @@ std::string Text(const Drawing& drawing, const CuttingPlan& plan) {
   return text;
 }
 
-Outcome Order(unsigned threads) {
+Outcome Order(unsigned threads, StartRule rule) {
   Drawing drawing = Cells(1200);
   test::RecordedReports sinks;
-  const Planned planned = OrderContours(drawing, ContourOptions{}, sinks.reports(), threads);
+  ContourOptions options;
+  options.startRule = rule;
+  const Planned planned = OrderContours(drawing, options, sinks.reports(), threads);
   Outcome run{.plan = Text(drawing, planned.plan), .log = sinks.log.text(), .screen = sinks.ui.lines,
           .problems = sinks.problems.size(), .drawing = {}};
   for (const EntityId id : drawing.main) {
@@ -117,7 +119,7 @@ Outcome Order(unsigned threads) {
 }
 
 TEST(OrderThreads, EveryCountGivesTheSamePlanLinesAndDrawing) {
-  const Outcome one = Order(1);
+  const Outcome one = Order(1, StartRule::Nearest);
   // What the drawing is made of reached the plan: each cell's five contours
   // (square, triangle, the curve with its runs, two overlaps trimmed) and its
   // notes of overlaps.
@@ -125,13 +127,25 @@ TEST(OrderThreads, EveryCountGivesTheSamePlanLinesAndDrawing) {
   EXPECT_EQ(one.problems, 2u * 1200u);
   for (const unsigned threads : {2u, 3u, 8u}) {
     SCOPED_TRACE(threads);
-    const Outcome many = Order(threads);
+    const Outcome many = Order(threads, StartRule::Nearest);
     EXPECT_EQ(many.plan, one.plan);
     EXPECT_EQ(many.log, one.log);
     EXPECT_EQ(many.screen, one.screen);
     EXPECT_EQ(many.problems, one.problems);
     EXPECT_EQ(many.drawing, one.drawing);
   }
+}
+
+// The listing names where a start rule moves each closed contour's start,
+// worked out on the slices' threads.
+TEST(OrderThreads, TheListingOfAStartRuleIsTheSameForEveryCount) {
+  const Outcome one = Order(1, StartRule::LongEdge);
+  // The square starts in the middle of its longest edge.
+  EXPECT_NE(one.log.find("4 pieces, closed, from 15.0/0.0"), std::string::npos) << one.log.substr(0, 2000);
+  const Outcome many = Order(5, StartRule::LongEdge);
+  EXPECT_EQ(many.log, one.log);
+  EXPECT_EQ(many.screen, one.screen);
+  EXPECT_EQ(many.plan, one.plan);
 }
 
 }  // namespace
