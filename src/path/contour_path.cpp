@@ -1195,8 +1195,8 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
   for (std::size_t g = 0; g < std::max<std::size_t>(groups.size(), 1); ++g) {
     if (!groups.empty()) drawing.main = std::move(groups[g]);
     Gathered gathered = GatherPieces(drawing, tolerance, threads);
-    ContourPlan contours = PlanContours(gathered.pieces, group);
-    gathered.pieces = {};  // only the runs and entities are read from here on
+    // Only the runs and entities are read from here on.
+    ContourPlan contours = PlanContours(std::move(gathered.pieces), group);
     const std::vector<std::uint8_t> sheets = SheetsOf(contours.contours);
     std::vector<int> partDepth = PartDepths(contours.contours, sheets);
     TurnForParts(contours.contours, partDepth, options.direction);

@@ -765,7 +765,9 @@ ContourPoint ChordEnd(const geom::Segment& segment, int k, int count) {
   return {p.x, p.y};
 }
 
-ContourPlan PlanContours(const PieceTable& pieces, const ContourOptions& options) {
+namespace {
+
+ContourPlan PlanContoursOf(const PieceTable& pieces, PieceTable* owned, const ContourOptions& options) {
   ContourPlan plan;
   const double tol = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
   Graph graph = ClassifyPieces(pieces, tol, plan.notes);
@@ -783,6 +785,7 @@ ContourPlan PlanContours(const PieceTable& pieces, const ContourOptions& options
   const std::vector<int> parent = contours::FindParents(outlines);
   NestAndTurn(graph, outlines, parent, options.direction, found);
   outlines = {};
+  if (owned != nullptr) *owned = {};
   OrderByTour(graph, found, parent, options, plan);
   std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {
     if (a.kind != b.kind) return a.kind < b.kind;
@@ -790,6 +793,16 @@ ContourPlan PlanContours(const PieceTable& pieces, const ContourOptions& options
     return a.at.x < b.at.x || (a.at.x == b.at.x && a.at.y < b.at.y);
   });
   return plan;
+}
+
+}  // namespace
+
+ContourPlan PlanContours(const PieceTable& pieces, const ContourOptions& options) {
+  return PlanContoursOf(pieces, nullptr, options);
+}
+
+ContourPlan PlanContours(PieceTable&& pieces, const ContourOptions& options) {
+  return PlanContoursOf(pieces, &pieces, options);
 }
 
 }  // namespace dxfcut

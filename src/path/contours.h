@@ -139,5 +139,8 @@ struct ContourPlan {
 
 // Every piece is cut exactly once unless a note says it is left out.
 [[nodiscard]] ContourPlan PlanContours(const PieceTable& pieces, const ContourOptions& options);
+// The same, the pieces let go of once the nesting is known: the tour, where
+// planning needs the most memory, runs without them.
+[[nodiscard]] ContourPlan PlanContours(PieceTable&& pieces, const ContourOptions& options);
 
 }  // namespace dxfcut
