@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <memory>
 #include <memory_resource>
 #include <numeric>
 #include <optional>
@@ -774,11 +775,43 @@ struct OnLine {
 // A piece of main by the line or circle it lies on: sorted by key, a key's
 // pieces in drawing order. Small, so that the sort moves little; what the
 // few pieces that share a key need is worked out again for them alone.
+// No member initializers: a table of them is first written by the slices
+// that fill it, on their own threads, not zeroed by the caller beforehand.
 template <typename Key>
 struct Keyed {
-  Key key{};
-  std::uint32_t at = 0;  // in main
+  Key key;
+  std::uint32_t at;  // in main
   bool operator<(const Keyed& other) const { return key < other.key || (key == other.key && at < other.at); }
+};
+
+// Items whose memory only the slices that make them write first.
+template <typename T>
+struct Table {
+  std::unique_ptr<T[]> items;
+  std::size_t count = 0;
+
+  explicit Table(std::size_t size) : items(std::make_unique_for_overwrite<T[]>(size)), count(size) {}
+  std::size_t size() const { return count; }
+  T& operator[](std::size_t i) { return items[i]; }
+  const T& operator[](std::size_t i) const { return items[i]; }
+  T* begin() { return items.get(); }
+  T* end() { return items.get() + count; }
+};
+
+// Where a straight piece lies: its direction's angle and its offset, in
+// steps of a millionth of a radian and of the tolerance.
+struct LineKey {
+  long long angle;
+  long long offset;
+  auto operator<=>(const LineKey&) const = default;
+};
+
+// Where an arc lies: its centre and radius in steps of the tolerance.
+struct CircleKey {
+  long long x;
+  long long y;
+  long long radius;
+  auto operator<=>(const CircleKey&) const = default;
 };
 
 // The keys of main's pieces, in drawing order: key(i) is that of main[i],
@@ -787,7 +820,7 @@ struct Keyed {
 // the one table, which only the calling thread allocates (memory a worker
 // allocates stays with its arena when freed).
 template <typename Key, typename KeyOf>
-std::vector<Keyed<Key>> KeysOf(const Drawing& drawing, unsigned threads, const KeyOf& keyOf) {
+Table<Keyed<Key>> KeysOf(const Drawing& drawing, unsigned threads, const KeyOf& keyOf) {
   const std::size_t count = drawing.main.size();
   const unsigned slices = par::ThreadsFor(count, threads, 4096);
   std::vector<std::size_t> first(slices + 1, 0);
@@ -797,7 +830,7 @@ std::vector<Keyed<Key>> KeysOf(const Drawing& drawing, unsigned threads, const K
     first[slice + 1] = found;
   });
   for (unsigned slice = 0; slice < slices; ++slice) first[slice + 1] += first[slice];
-  std::vector<Keyed<Key>> keys(first[slices]);
+  Table<Keyed<Key>> keys(first[slices]);
   par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
     std::size_t at = first[slice];
     for (std::size_t i = begin; i < end; ++i)
@@ -810,14 +843,14 @@ std::vector<Keyed<Key>> KeysOf(const Drawing& drawing, unsigned threads, const K
 // slices merged in pairs. The order is total (no two items alike), so the
 // result does not depend on the slices.
 template <typename T>
-void SortInSlices(std::vector<T>& items, unsigned threads) {
+void SortInSlices(Table<T>& items, unsigned threads) {
   const std::size_t count = items.size();
   const unsigned slices = par::ThreadsFor(count, threads, 2048);
   par::ForSlices(count, slices, [&items](std::size_t begin, std::size_t end, unsigned) {
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(end));
   });
   if (slices == 1) return;
-  std::vector<T> merged(count);
+  Table<T> merged(count);
   for (unsigned width = 1; width < slices; width *= 2) {
     const unsigned pairs = (slices + 2 * width - 1) / (2 * width);
     par::ForSlices(pairs, pairs, [&](std::size_t begin, std::size_t end, unsigned) {
@@ -832,7 +865,7 @@ void SortInSlices(std::vector<T>& items, unsigned threads) {
                    merged.begin() + low);
       }
     });
-    items.swap(merged);
+    std::swap(items, merged);
   }
 }
 
@@ -853,7 +886,7 @@ struct Found {
 // The sets of a run take their nodes from a buffer of the slice's, let go
 // as a whole after each run.
 template <typename Key, typename Result, typename Visit>
-std::vector<Result> ForRunsOfKeys(const std::vector<Keyed<Key>>& keys, unsigned threads, const Visit& visit) {
+std::vector<Result> ForRunsOfKeys(const Table<Keyed<Key>>& keys, unsigned threads, const Visit& visit) {
   const std::size_t count = keys.size();
   const unsigned slices = par::ThreadsFor(count, threads, 4096);
   std::vector<std::vector<Result>> found(slices);
@@ -894,7 +927,6 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports, un
   const double tol = std::max(tolerance, 1e-9);
   // The line of a straight piece of main: its direction, its span along it,
   // the key of the line; false for a piece of no line.
-  using LineKey = std::pair<long long, long long>;
   const auto lineOf = [&drawing, tol](std::size_t i, OnLine& line, LineKey& key) {
     const Entity& entity = drawing[drawing.main[i]];
     if (entity.kind != kKindPath) return false;
@@ -914,12 +946,12 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports, un
     const double a = line.direction.x * segment.start.x + line.direction.y * segment.start.y;
     const double b = line.direction.x * segment.end.x + line.direction.y * segment.end.y;
     line.span = {std::min(a, b), std::max(a, b)};
-    key = LineKey(std::llround(std::atan2(line.direction.y, line.direction.x) * 1e6), std::llround(offset / tol));
+    key = LineKey{std::llround(std::atan2(line.direction.y, line.direction.x) * 1e6), std::llround(offset / tol)};
     return true;
   };
   // Straight pieces by line, a line's pieces in drawing order: one table
   // sorted, not a map node per piece.
-  std::vector<Keyed<LineKey>> lines = KeysOf<LineKey>(drawing, threads, [&lineOf](std::size_t i) {
+  Table<Keyed<LineKey>> lines = KeysOf<LineKey>(drawing, threads, [&lineOf](std::size_t i) {
     OnLine line;
     LineKey key;
     return lineOf(i, line, key) ? std::optional<LineKey>(key) : std::nullopt;
@@ -952,7 +984,7 @@ void TrimOverlaps(Drawing& drawing, double tolerance, const Reports& reports, un
     }
   };
   std::vector<Found<OnLine>> found = ForRunsOfKeys<LineKey, Found<OnLine>>(lines, threads, visit);
-  std::vector<Keyed<LineKey>>().swap(lines);
+  lines = Table<Keyed<LineKey>>(0);
   std::vector<Trim<OnLine>> trims;
   trims.reserve(found.size());
   for (Found<OnLine>& f : found) {
@@ -1019,7 +1051,6 @@ struct OnCircle {
 // Arcs on one circle that overlap in part, as TrimOverlaps does for lines.
 void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports, unsigned threads) {
   const double tol = std::max(tolerance, 1e-9);
-  using CircleKey = std::tuple<long long, long long, long long>;
   // The arc of a one-segment path of main; its radius alone decides whether
   // it has a circle, its sweep whether it is kept on it.
   const auto arcOf = [&drawing, tol](std::size_t i) -> const geom::Segment* {
@@ -1033,7 +1064,7 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports,
   };
   // Arcs by circle, a circle's arcs in drawing order: one table sorted, not
   // a node per arc.
-  std::vector<Keyed<CircleKey>> circles = KeysOf<CircleKey>(drawing, threads, [&](std::size_t i) {
+  Table<Keyed<CircleKey>> circles = KeysOf<CircleKey>(drawing, threads, [&](std::size_t i) {
     const geom::Segment* segment = arcOf(i);
     if (segment == nullptr) return std::optional<CircleKey>();
     const double radius = geom::Radius(*segment);
@@ -1079,7 +1110,7 @@ void TrimArcOverlaps(Drawing& drawing, double tolerance, const Reports& reports,
     }
   };
   std::vector<Found<OnCircle>> found = ForRunsOfKeys<CircleKey, Found<OnCircle>>(circles, threads, visit);
-  std::vector<Keyed<CircleKey>>().swap(circles);
+  circles = Table<Keyed<CircleKey>>(0);
   std::vector<Trim<OnCircle>> trims;
   trims.reserve(found.size());
   for (Found<OnCircle>& f : found) {
