@@ -558,12 +558,25 @@ void OrderPartByPart(ContourPlan& plan, std::vector<int>& partDepth, const std::
   partDepth = std::move(depths);
 }
 
+// The line listing a contour.
+void AppendListing(std::string& text, std::size_t number, std::size_t cut, bool closed, bool inside,
+                   ContourPoint from) {
+  text += "Contour ";
+  AppendCount(text, number);
+  text += ": ";
+  AppendCount(text, cut);
+  text += cut == 1 ? " piece, " : " pieces, ";
+  text += closed ? (inside ? "closed, inside" : "closed") : "open";
+  text += ", from ";
+  AppendPlace(text, from);
+}
+
 // The contours as the plan holds them, with their entities in cutting order;
 // lists each. Appends to plan, whose contours come before these. In slices
 // on several threads for a large drawing (the contours come in cutting
 // order, their entities in drawing order: mostly waiting for memory): each
-// slice writes its contours and their steps at places counted first; the
-// lines are then written in order.
+// slice writes its contours and their steps at places counted first, and
+// their lines into a text of its own; the lines are then shown in order.
 void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan& contours,
             const std::vector<int>& partDepth, StartRule startRule, const Reports& reports, CuttingPlan& plan,
             unsigned threads) {
@@ -582,8 +595,13 @@ void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan&
   for (std::size_t c = 0; c < count; ++c) firstStep[c + 1] += firstStep[c];
   plan.steps.resize(firstStep[count]);
   plan.contours.resize(before + count);
-  std::vector<ContourPoint> listed(count);  // where the listing says each starts
-  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+  // The slices' lines one after another, sized by the caller (a line is
+  // about 50 characters); line c ends at lineEnd[c] in its slice's text.
+  std::vector<std::string> texts(slices);
+  for (unsigned slice = 0; slice < slices; ++slice)
+    texts[slice].reserve(64 * (par::SliceBegin(count, slices, slice + 1) - par::SliceBegin(count, slices, slice)));
+  std::vector<std::uint32_t> lineEnd(count);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
     for (std::size_t c = begin; c < end; ++c) {
       const Contour& contour = contours.contours[c];
       PlannedContour planned{.firstStep = firstStep[c],
@@ -617,7 +635,9 @@ void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan&
       if (const std::optional<geom::Vec> ruled = RuledStart(drawing, plan, planned, startRule)) {
         from = {ruled->x, ruled->y};
       }
-      listed[c] = from;
+      AppendListing(texts[slice], before + c + 1, planned.endStep - planned.firstStep, contour.closed,
+                    partDepth[c] % 2 == 1, from);
+      lineEnd[c] = static_cast<std::uint32_t>(texts[slice].size());
     }
   });
   for (std::size_t c = count; c-- > 0;) {
@@ -629,20 +649,17 @@ void PlanOf(const Drawing& drawing, const Gathered& gathered, const ContourPlan&
     break;
   }
   std::string line;
-  for (std::size_t c = 0; c < count; ++c) {
-    const Contour& contour = contours.contours[c];
-    const std::size_t cut = firstStep[c + 1] - firstStep[c];
-    line.assign("Contour ");
-    AppendCount(line, before + c + 1);
-    line += ": ";
-    AppendCount(line, cut);
-    line += cut == 1 ? " piece, " : " pieces, ";
-    line += contour.closed ? (partDepth[c] % 2 == 1 ? "closed, inside" : "closed") : "open";
-    line += ", from ";
-    AppendPlace(line, listed[c]);
-    reports.ScreenLine(line);
-    if (cut > 0) reports.Tag(plan.steps[firstStep[c]].entity, true);
-    reports.LogLine(line);
+  for (unsigned slice = 0; slice < slices; ++slice) {
+    const std::size_t end = par::SliceBegin(count, slices, slice + 1);
+    std::size_t from = 0;
+    for (std::size_t c = par::SliceBegin(count, slices, slice); c < end; ++c) {
+      line.assign(texts[slice], from, lineEnd[c] - from);
+      from = lineEnd[c];
+      reports.ScreenLine(line);
+      if (firstStep[c + 1] > firstStep[c]) reports.Tag(plan.steps[firstStep[c]].entity, true);
+      reports.LogLine(line);
+    }
+    std::string().swap(texts[slice]);
   }
 }
 
