@@ -153,6 +153,8 @@ double Extent(const Piece& piece) {
 }
 
 bool Shorter(const Piece& piece, double tolerance) {
+  // Its extent is at least its length: most pieces are told without the chord.
+  if (piece.length >= tolerance) return false;
   const double extent = Extent(piece);
   return extent > 0.0 && extent < tolerance;
 }
