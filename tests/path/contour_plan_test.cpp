@@ -117,6 +117,29 @@ TEST(ContourPlan, AnInsertLeftInTheMainProgramIsNoPiece) {
   EXPECT_TRUE(sinks.problems.empty());
 }
 
+// An engraved layer is planned first, as an operation of its own; the main
+// program is all of the drawing again afterwards, in drawing order.
+TEST(ContourPlan, AnEngravedLayerComesFirstAndTheMainProgramStaysWhole) {
+  test::DxfText text;
+  text.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES").Square("1", 0, 0, 20);
+  text.Line("2", "30", "0", "40", "0").EndSec().Eof();
+  std::istringstream input(text.str());
+  test::RecordedReports sinks;
+  ReadOptions read;
+  read.modern = true;
+  Drawing drawing;
+  ASSERT_FALSE(HasErrors(ReadDrawing(drawing, input, sinks.reports(), read)));
+  const std::vector<EntityId> main = drawing.main;
+  ASSERT_EQ(drawing.layerNames.size(), 3u);  // "0", "1", "2"
+  ContourOptions options;
+  options.engraveLayers = {0, 0, 1};
+  const Planned planned = OrderContours(drawing, options, sinks.reports());
+  EXPECT_EQ(drawing.main, main);
+  ASSERT_EQ(planned.plan.contours.size(), 2u);
+  EXPECT_EQ(planned.plan.contours[0].layerName, 2u);
+  EXPECT_EQ(planned.plan.contours[1].layerName, 1u);
+}
+
 TEST(ContourPlan, SenseFollowsTheDirection) {
   const struct {
     Direction direction;
