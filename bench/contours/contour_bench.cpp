@@ -25,6 +25,26 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// A piece as a drawing is made up here: with its own shape, put in a
+// PieceTable before it is planned.
+struct DrawnPiece {
+  ContourPoint start, end;
+  std::vector<ContourPoint> shape;
+  double length = 0;
+  ContourPoint centre;
+  bool arc = false;
+  bool ccw = true;
+};
+
+PieceTable TableOf(const std::vector<DrawnPiece>& drawn) {
+  PieceTable table;
+  table.pieces.reserve(drawn.size());
+  for (const DrawnPiece& d : drawn)
+    table.Add(Piece{.start = d.start, .end = d.end, .length = d.length, .centre = d.centre, .arc = d.arc, .ccw = d.ccw},
+              d.shape);
+  return table;
+}
+
 // splitmix64: the same drawings on every platform.
 struct Rng {
   std::uint64_t state;
@@ -38,8 +58,8 @@ struct Rng {
   std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
 };
 
-Piece Seg(ContourPoint a, ContourPoint b) {
-  Piece p;
+DrawnPiece Seg(ContourPoint a, ContourPoint b) {
+  DrawnPiece p;
   p.start = a;
   p.end = b;
   p.shape = {a, b};
@@ -48,7 +68,7 @@ Piece Seg(ContourPoint a, ContourPoint b) {
 }
 
 // A regular polygon of `sides` lines, joints off by up to 0.002 mm.
-void AddRing(std::vector<Piece>& pieces, Rng& rng, ContourPoint centre, double r, int sides) {
+void AddRing(std::vector<DrawnPiece>& pieces, Rng& rng, ContourPoint centre, double r, int sides) {
   std::vector<ContourPoint> p;
   const double turn = rng.Uniform(0, 2 * kPi);
   for (int i = 0; i < sides; ++i) {
@@ -60,9 +80,9 @@ void AddRing(std::vector<Piece>& pieces, Rng& rng, ContourPoint centre, double r
 }
 
 // Pieces in drawing order shuffled and a third reversed, as drawings come.
-void Shuffle(std::vector<Piece>& pieces, Rng& rng) {
+void Shuffle(std::vector<DrawnPiece>& pieces, Rng& rng) {
   for (std::size_t i = pieces.size(); i > 1; --i) std::swap(pieces[i - 1], pieces[rng.Below(i)]);
-  for (Piece& p : pieces)
+  for (DrawnPiece& p : pieces)
     if (rng.Below(3) == 0) {
       std::swap(p.start, p.end);
       std::reverse(p.shape.begin(), p.shape.end());
@@ -70,9 +90,9 @@ void Shuffle(std::vector<Piece>& pieces, Rng& rng) {
 }
 
 // Plates of ten lines, each with nine holes of ten lines: ten pieces a contour.
-std::vector<Piece> Plates(std::size_t contours) {
+std::vector<DrawnPiece> Plates(std::size_t contours) {
   Rng rng{42};
-  std::vector<Piece> pieces;
+  std::vector<DrawnPiece> pieces;
   const std::size_t plates = contours / 10;
   const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(plates))));
   for (std::size_t k = 0; k < plates; ++k) {
@@ -89,9 +109,9 @@ std::vector<Piece> Plates(std::size_t contours) {
 }
 
 // Open lines 1-10 mm long scattered at random: one contour each.
-std::vector<Piece> Lines(std::size_t count) {
+std::vector<DrawnPiece> Lines(std::size_t count) {
   Rng rng{7};
-  std::vector<Piece> pieces;
+  std::vector<DrawnPiece> pieces;
   const double side = 10 * std::sqrt(static_cast<double>(count));
   for (std::size_t k = 0; k < count; ++k) {
     const ContourPoint a{rng.Uniform(0, side), rng.Uniform(0, side)};
@@ -103,9 +123,9 @@ std::vector<Piece> Lines(std::size_t count) {
 
 // Small squares (four lines) and circles (one piece) at random in a sheet of
 // 2 x 1 m, as parts nested on a sheet.
-std::vector<Piece> Scatter(std::size_t contours) {
+std::vector<DrawnPiece> Scatter(std::size_t contours) {
   Rng rng{contours};
-  std::vector<Piece> pieces;
+  std::vector<DrawnPiece> pieces;
   for (std::size_t k = 0; k < contours; ++k) {
     const ContourPoint c{rng.Uniform(0, 2000), rng.Uniform(0, 1000)};
     const double size = rng.Uniform(1, 5);
@@ -113,7 +133,7 @@ std::vector<Piece> Scatter(std::size_t contours) {
       AddRing(pieces, rng, c, size, 4);
       continue;
     }
-    Piece circle;
+    DrawnPiece circle;
     for (int i = 0; i <= 32; ++i)
       circle.shape.push_back({c.x + size * std::cos(2 * kPi * i / 32), c.y + size * std::sin(2 * kPi * i / 32)});
     circle.shape.back() = circle.shape.front();
@@ -127,9 +147,9 @@ std::vector<Piece> Scatter(std::size_t contours) {
 
 // Squares one inside the other about one centre, sides `step` apart: every
 // probe lies inside every larger square.
-std::vector<Piece> NestedSquares(std::size_t count, double step) {
+std::vector<DrawnPiece> NestedSquares(std::size_t count, double step) {
   Rng rng{11};
-  std::vector<Piece> pieces;
+  std::vector<DrawnPiece> pieces;
   for (std::size_t k = 1; k <= count; ++k) {
     const double h = step * static_cast<double>(k);
     const ContourPoint a{-h, -h}, b{h, -h}, c{h, h}, d{-h, h};
@@ -142,15 +162,15 @@ std::vector<Piece> NestedSquares(std::size_t count, double step) {
   return pieces;
 }
 
-const std::vector<Piece>& Drawing(const std::string& kind, std::size_t n) {
-  static std::map<std::pair<std::string, std::size_t>, std::vector<Piece>> drawings;
+const PieceTable& Drawing(const std::string& kind, std::size_t n) {
+  static std::map<std::pair<std::string, std::size_t>, PieceTable> drawings;
   auto& slot = drawings[{kind, n}];
   if (slot.empty()) {
-    slot = kind == "plates"   ? Plates(n)
-           : kind == "lines"  ? Lines(n)
-           : kind == "nested" ? NestedSquares(n, 1.0)
-           : kind == "tiny"   ? NestedSquares(n, 1e-4)
-                              : Scatter(n);
+    slot = TableOf(kind == "plates"   ? Plates(n)
+                   : kind == "lines"  ? Lines(n)
+                   : kind == "nested" ? NestedSquares(n, 1.0)
+                   : kind == "tiny"   ? NestedSquares(n, 1e-4)
+                                      : Scatter(n));
   }
   return slot;
 }
@@ -188,7 +208,7 @@ void OrderEndsInOneCell(benchmark::State& st, std::size_t n) {
 }
 
 void Plan(benchmark::State& st, const std::string& kind, std::size_t n, int budget) {
-  const std::vector<Piece>& pieces = Drawing(kind, n);
+  const PieceTable& pieces = Drawing(kind, n);
   ContourOptions options;
   options.improveBudget = budget;
   ContourPlan plan;

@@ -39,11 +39,12 @@ inline bool InCoordinateRange(Vec p) {
 // A straight line, or a circular arc from start to end about centre, turning
 // counter-clockwise (ccw) or clockwise. An arc never has start == end: whole
 // circles are written as two halves.
+// The two flags together: 56 bytes, not 64 (a drawing keeps one a segment).
 struct Segment {
-  bool arc = false;
   Vec start;
   Vec end;
   Vec centre;
+  bool arc = false;
   bool ccw = true;
 };
 
@@ -54,9 +55,9 @@ inline bool InCoordinateRange(const Segment& segment) {
          (!segment.arc || InCoordinateRange(segment.centre));
 }
 
-inline Segment LineSegment(Vec start, Vec end) { return {false, start, end, {}, true}; }
+inline Segment LineSegment(Vec start, Vec end) { return {start, end, {}, false, true}; }
 inline Segment ArcSegment(Vec start, Vec end, Vec centre, bool ccw) {
-  return {true, start, end, centre, ccw};
+  return {start, end, centre, true, ccw};
 }
 
 // What an approximation or placement did. Unless the result is Done, nothing

@@ -52,13 +52,13 @@ EntityId AddPath(Drawing& drawing, const Entity& head, std::int32_t sourceKind, 
   }
   const std::size_t first = drawing.pathSegments.size();
   drawing.pathSegments.insert(drawing.pathSegments.end(), segments.begin(), segments.end());
-  drawing.paths.push_back({first, static_cast<std::uint32_t>(segments.size()), sourceKind, closed});
+  drawing.paths.push_back({first, static_cast<std::uint32_t>(segments.size()), static_cast<std::int16_t>(sourceKind), closed});
   return Push(drawing, head, kKindPath, drawing.paths.size() - 1);
 }
 
 EntityId AddPathOver(Drawing& drawing, const Entity& head, std::int32_t sourceKind, std::size_t first,
                      std::uint32_t count) {
-  drawing.paths.push_back({first, count, sourceKind, false});
+  drawing.paths.push_back({first, count, static_cast<std::int16_t>(sourceKind), false});
   return Push(drawing, head, kKindPath, drawing.paths.size() - 1);
 }
 

@@ -83,11 +83,12 @@ struct PathShape {
 };
 
 // A path as the drawing keeps it: its segments a run of the one vector of
-// all paths' segments, so that a path costs no allocation of its own.
+// all paths' segments, so that a path costs no allocation of its own. In 16
+// bytes: a drawing of today has one a segment once its paths are split.
 struct PathRun {
   std::size_t first = 0;  // into Drawing::pathSegments
   std::uint32_t count = 0;
-  std::int32_t sourceKind = kKindLine;
+  std::int16_t sourceKind = kKindLine;  // a keyword's kind: far below 2^15
   bool closed = false;
 };
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -27,11 +28,11 @@ enum class Use : std::uint8_t { Cut, Short, Copy };
 // bit for bit.
 class PieceLine {
  public:
-  PieceLine(const Piece& piece, bool reversed) : reversed_(reversed) {
-    if (piece.shape.size() >= 2) {
-      points_ = piece.shape.data();
-      count_ = piece.shape.size();
-    } else if (piece.shape.empty() && piece.arc) {
+  PieceLine(const Piece& piece, std::span<const ContourPoint> shape, bool reversed) : reversed_(reversed) {
+    if (shape.size() >= 2) {
+      points_ = shape.data();
+      count_ = shape.size();
+    } else if (shape.empty() && piece.arc) {
       arc_ = ArcOf(piece);
       sweep_ = geom::SweepAngle(arc_);
       count_ = static_cast<std::size_t>(Chords(arc_, sweep_)) + 1;
@@ -41,6 +42,9 @@ class PieceLine {
       count_ = 2;
     }
   }
+  // Never copied: points_ may point into ends_.
+  PieceLine(const PieceLine&) = delete;
+  PieceLine& operator=(const PieceLine&) = delete;
   std::size_t size() const { return count_; }
   ContourPoint operator[](std::size_t i) const {
     const std::size_t at = reversed_ ? count_ - 1 - i : i;
@@ -108,15 +112,15 @@ bool Follows(const PieceLine& from, const PieceLine& to, double tol) {
 
 // A box around every point of a piece's line, its arc's by the arc's
 // extremes rather than by its chord ends; false when a number is not finite.
-bool BoxAround(const Piece& piece, std::array<double, 4>& box) {
+bool BoxAround(const Piece& piece, std::span<const ContourPoint> shape, std::array<double, 4>& box) {
   const auto add = [&box](double x, double y) {
     box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
   };
   box = {piece.start.x, piece.start.y, piece.start.x, piece.start.y};
   add(piece.end.x, piece.end.y);
-  if (piece.shape.size() >= 2) {
-    for (const ContourPoint p : piece.shape) add(p.x, p.y);
-  } else if (piece.shape.empty() && piece.arc) {
+  if (shape.size() >= 2) {
+    for (const ContourPoint p : shape) add(p.x, p.y);
+  } else if (shape.empty() && piece.arc) {
     const geom::Segment arc = ArcOf(piece);
     const double sweep = geom::SweepAngle(arc);
     const double rx = arc.start.x - arc.centre.x;
@@ -145,15 +149,15 @@ bool NearBox(const std::array<double, 4>& box, ContourPoint p, double tol) {
   return p.x >= box[0] - room && p.y >= box[1] - room && p.x <= box[2] + room && p.y <= box[3] + room;
 }
 
-bool SameGeometry(const Piece& a, const Piece& b, bool reversed, double tol) {
-  const PieceLine la(a, false);
-  const PieceLine lb(b, reversed);
+bool SameGeometry(const PieceTable& pieces, const Piece& a, const Piece& b, bool reversed, double tol) {
+  const PieceLine la(a, pieces.ShapeOf(a), false);
+  const PieceLine lb(b, pieces.ShapeOf(b), reversed);
   // Most pieces between the same two places are not copies (the two halves
   // of a circle): each one's middle point far from the other's box says so
   // before the lines are followed point by point.
   std::array<double, 4> box{};
-  if (BoxAround(b, box) && !NearBox(box, la[la.size() / 2], tol)) return false;
-  if (BoxAround(a, box) && !NearBox(box, lb[lb.size() / 2], tol)) return false;
+  if (BoxAround(b, pieces.ShapeOf(b), box) && !NearBox(box, la[la.size() / 2], tol)) return false;
+  if (BoxAround(a, pieces.ShapeOf(a), box) && !NearBox(box, lb[lb.size() / 2], tol)) return false;
   return Follows(la, lb, tol) && Follows(lb, la, tol);
 }
 
@@ -331,7 +335,7 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
 // Pieces numbered by the Morton code of their start, so that pieces near
 // each other in the drawing are near each other in memory: every later step
 // follows the drawing's geometry, whatever order the pieces came in.
-std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces) {
+std::vector<std::uint32_t> SpaceOrder(const PieceTable& pieces) {
   std::vector<ContourPoint> starts(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) starts[i] = pieces[i].start;
   std::vector<std::uint32_t> order(pieces.size());
@@ -373,7 +377,7 @@ bool WantsReversal(const Contour& contour, double area, Direction direction, con
 // pieces[pieceOf[k]], numbered in space order; end 2k is its start, 2k + 1
 // its end; nodes are the places where ends meet.
 struct Graph {
-  const std::vector<Piece>& pieces;
+  const PieceTable& pieces;
   double tol = 0;
   std::vector<std::uint32_t> pieceOf{};
   std::vector<ContourPoint> ends{};
@@ -393,10 +397,11 @@ struct Graph {
   ContourPoint startOf(const ContourStep& step) const { return ends[2 * step.piece + (step.reversed ? 1 : 0)]; }
   ContourPoint endOf(const ContourStep& step) const { return ends[2 * step.piece + (step.reversed ? 0 : 1)]; }
   const Piece& piece(std::size_t k) const { return pieces[pieceOf[k]]; }
+  PieceLine line(std::size_t k, bool reversed) const { return PieceLine(piece(k), pieces.ShapeOf(piece(k)), reversed); }
 };
 
 // Which pieces are cut at all (the others get a note), in space order.
-Graph ClassifyPieces(const std::vector<Piece>& pieces, double tol, std::vector<ContourNote>& notes) {
+Graph ClassifyPieces(const PieceTable& pieces, double tol, std::vector<ContourNote>& notes) {
   Graph graph{.pieces = pieces, .tol = tol};
   const std::size_t count = pieces.size();
   std::vector<std::uint8_t> usable(count);
@@ -474,7 +479,7 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
     }
   };
   const auto boxOf = [&](std::size_t k, std::array<double, 4>& box) {
-    const PieceLine line(graph.piece(k), false);
+    const PieceLine line = graph.line(k, false);
     box = {line[0].x, line[0].y, line[0].x, line[0].y};
     for (std::size_t i = 1; i < line.size(); ++i) {
       box[0] = std::min(box[0], line[i].x);
@@ -495,7 +500,8 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
     const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
     const Piece& a = graph.piece(i);
     const Piece& b = graph.piece(j);
-    return (same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol));
+    return (same && SameGeometry(graph.pieces, a, b, false, pathTol)) ||
+           (opposite && SameGeometry(graph.pieces, a, b, true, pathTol));
   };
   constexpr std::size_t kIndexedFrom = 16;  // pieces between two places
   for (std::size_t g = 0; g < byEnds.size();) {
@@ -609,7 +615,7 @@ std::vector<Contour> FindChains(const Graph& graph) {
 template <typename Visit>
 void WalkOutline(const Graph& graph, const Contour& contour, Visit&& visit) {
   for (std::size_t s = 0; s < contour.steps.size(); ++s) {
-    const PieceLine line(graph.piece(contour.steps[s].piece), contour.steps[s].reversed);
+    const PieceLine line = graph.line(contour.steps[s].piece, contour.steps[s].reversed);
     for (std::size_t i = s == 0 ? 0 : 1; i < line.size(); ++i) visit(line[i]);
   }
 }
@@ -627,7 +633,7 @@ contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& fo
   for (const Contour& contour : found) {
     std::size_t count = 0;
     for (std::size_t s = 0; s < contour.steps.size(); ++s)
-      count += PieceLine(graph.piece(contour.steps[s].piece), false).size() - (s == 0 ? 0 : 1);
+      count += graph.line(contour.steps[s].piece, false).size() - (s == 0 ? 0 : 1);
     // The probe: the middle of the edge in the middle of the outline.
     const std::size_t middle = count >= 2 ? (count - 2) / 2 : 0;
     ContourPoint probeFrom{}, probeTo{}, first{}, previous{};
@@ -759,7 +765,9 @@ ContourPoint ChordEnd(const geom::Segment& segment, int k, int count) {
   return {p.x, p.y};
 }
 
-ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options) {
+namespace {
+
+ContourPlan PlanContoursOf(const PieceTable& pieces, PieceTable* owned, const ContourOptions& options) {
   ContourPlan plan;
   const double tol = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
   Graph graph = ClassifyPieces(pieces, tol, plan.notes);
@@ -777,6 +785,7 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   const std::vector<int> parent = contours::FindParents(outlines);
   NestAndTurn(graph, outlines, parent, options.direction, found);
   outlines = {};
+  if (owned != nullptr) *owned = {};
   OrderByTour(graph, found, parent, options, plan);
   std::sort(plan.notes.begin(), plan.notes.end(), [](const ContourNote& a, const ContourNote& b) {
     if (a.kind != b.kind) return a.kind < b.kind;
@@ -784,6 +793,16 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
     return a.at.x < b.at.x || (a.at.x == b.at.x && a.at.y < b.at.y);
   });
   return plan;
+}
+
+}  // namespace
+
+ContourPlan PlanContours(const PieceTable& pieces, const ContourOptions& options) {
+  return PlanContoursOf(pieces, nullptr, options);
+}
+
+ContourPlan PlanContours(PieceTable&& pieces, const ContourOptions& options) {
+  return PlanContoursOf(pieces, &pieces, options);
 }
 
 }  // namespace dxfcut

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "geom/segment.h"
@@ -18,19 +19,60 @@ struct ContourPoint {
   double y = 0;
 };
 
-// One cuttable piece: a line, an arc, a polyline segment chain... shape runs
-// through it from start to end, both included (arcs sampled finely by the
-// caller); it serves the nesting tests, duplicate detection and areas. When
-// shape is empty, the arc from start to end around centre stands for it if
-// it is one (its chord ends, computed where needed, so that no piece keeps
-// samples of its own), or else the straight segment start-end.
+inline constexpr std::uint32_t kNoShape = 0xFFFFFFFFu;
+
+// One cuttable piece: a line, an arc, a polyline segment chain... Its shape,
+// when it has one (PieceTable::ShapeOf), runs through it from start to end,
+// both included (arcs sampled finely by the caller); it serves the nesting
+// tests, duplicate detection and areas. Without a shape, the arc from start
+// to end around centre stands for it if it is one (its chord ends, computed
+// where needed, so that no piece keeps samples of its own), or else the
+// straight segment start-end. The shapes live in one table beside the
+// pieces: most pieces have none, and a vector in each would be a third of
+// the record.
 struct Piece {
   ContourPoint start, end;
-  std::vector<ContourPoint> shape;
   double length = 0;
   ContourPoint centre;
+  std::uint32_t shape = kNoShape;  // by number in its PieceTable
   bool arc = false;
   bool ccw = true;
+};
+
+// The pieces of one plan, and the points of every shape one after another.
+struct PieceTable {
+  std::vector<Piece> pieces;
+  std::vector<ContourPoint> points;
+  std::vector<std::size_t> shapeStart{0};  // shape s: points[shapeStart[s] .. shapeStart[s + 1])
+
+  std::size_t size() const { return pieces.size(); }
+  bool empty() const { return pieces.empty(); }
+  const Piece& operator[](std::size_t i) const { return pieces[i]; }
+  Piece& operator[](std::size_t i) { return pieces[i]; }
+
+  std::span<const ContourPoint> ShapeOf(const Piece& piece) const {
+    if (piece.shape == kNoShape) return {};
+    return std::span(points).subspan(shapeStart[piece.shape], shapeStart[piece.shape + 1] - shapeStart[piece.shape]);
+  }
+  std::span<ContourPoint> ShapeOf(const Piece& piece) {
+    if (piece.shape == kNoShape) return {};
+    return std::span(points).subspan(shapeStart[piece.shape], shapeStart[piece.shape + 1] - shapeStart[piece.shape]);
+  }
+  // The points added since the last shape was closed become piece's shape
+  // (none: it keeps none).
+  void CloseShape(Piece& piece) {
+    if (points.size() == shapeStart.back()) return;
+    piece.shape = static_cast<std::uint32_t>(shapeStart.size() - 1);
+    shapeStart.push_back(points.size());
+  }
+  // Adds piece with shape as its own; its index.
+  std::size_t Add(Piece piece, std::span<const ContourPoint> shape = {}) {
+    piece.shape = kNoShape;
+    points.insert(points.end(), shape.begin(), shape.end());
+    CloseShape(piece);
+    pieces.push_back(piece);
+    return pieces.size() - 1;
+  }
 };
 
 // The arc a piece stands for (Piece::arc), as a segment.
@@ -96,6 +138,9 @@ struct ContourPlan {
 };
 
 // Every piece is cut exactly once unless a note says it is left out.
-[[nodiscard]] ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options);
+[[nodiscard]] ContourPlan PlanContours(const PieceTable& pieces, const ContourOptions& options);
+// The same, the pieces let go of once the nesting is known: the tour, where
+// planning needs the most memory, runs without them.
+[[nodiscard]] ContourPlan PlanContours(PieceTable&& pieces, const ContourOptions& options);
 
 }  // namespace dxfcut

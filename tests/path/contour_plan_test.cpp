@@ -94,6 +94,52 @@ TEST(ContourPlan, KeepsNestingSideAndParent) {
   EXPECT_EQ(plan.steps.size(), 13u);
 }
 
+// An INSERT left in the main program (its block missing) is no piece: it
+// is neither cut nor noted, and the pieces around it plan as without it.
+TEST(ContourPlan, AnInsertLeftInTheMainProgramIsNoPiece) {
+  test::DxfText text;
+  text.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES").Square("1", 0, 0, 20);
+  text.Insert("MISSING").Raw("8\n1\n10\n50\n20\n60\n").Line("1", "30", "0", "40", "0").EndSec().Eof();
+  std::istringstream input(text.str());
+  test::RecordedReports sinks;
+  ReadOptions read;
+  read.modern = true;
+  Drawing drawing;
+  ASSERT_FALSE(HasErrors(ReadDrawing(drawing, input, sinks.reports(), read)));
+  ASSERT_EQ(drawing.main.size(), 6u);
+  const EntityId insert = drawing.main[4];
+  ASSERT_EQ(drawing[insert].kind, kKindInsert);
+  const Planned planned = OrderContours(drawing, ContourOptions{}, sinks.reports());
+  EXPECT_EQ(planned.plan.contours.size(), 2u);
+  EXPECT_EQ(planned.plan.steps.size(), 5u);
+  for (const PlanStep& step : planned.plan.steps) EXPECT_NE(step.entity, insert);
+  EXPECT_EQ(sinks.log.text().find("INSERT"), std::string::npos) << sinks.log.text();
+  EXPECT_TRUE(sinks.problems.empty());
+}
+
+// An engraved layer is planned first, as an operation of its own; the main
+// program is all of the drawing again afterwards, in drawing order.
+TEST(ContourPlan, AnEngravedLayerComesFirstAndTheMainProgramStaysWhole) {
+  test::DxfText text;
+  text.Header({{9, "$INSUNITS"}, {70, "4"}}).Section("ENTITIES").Square("1", 0, 0, 20);
+  text.Line("2", "30", "0", "40", "0").EndSec().Eof();
+  std::istringstream input(text.str());
+  test::RecordedReports sinks;
+  ReadOptions read;
+  read.modern = true;
+  Drawing drawing;
+  ASSERT_FALSE(HasErrors(ReadDrawing(drawing, input, sinks.reports(), read)));
+  const std::vector<EntityId> main = drawing.main;
+  ASSERT_EQ(drawing.layerNames.size(), 3u);  // "0", "1", "2"
+  ContourOptions options;
+  options.engraveLayers = {0, 0, 1};
+  const Planned planned = OrderContours(drawing, options, sinks.reports());
+  EXPECT_EQ(drawing.main, main);
+  ASSERT_EQ(planned.plan.contours.size(), 2u);
+  EXPECT_EQ(planned.plan.contours[0].layerName, 2u);
+  EXPECT_EQ(planned.plan.contours[1].layerName, 1u);
+}
+
 TEST(ContourPlan, SenseFollowsTheDirection) {
   const struct {
     Direction direction;

@@ -22,8 +22,31 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-Piece Seg(double x0, double y0, double x1, double y1) {
-  Piece p;
+// A piece with its own shape, as the cases make them up; planned through
+// a PieceTable.
+struct TestPiece {
+  ContourPoint start, end;
+  std::vector<ContourPoint> shape;
+  double length = 0;
+  ContourPoint centre;
+  bool arc = false;
+  bool ccw = true;
+};
+
+PieceTable TableOf(const std::vector<TestPiece>& pieces) {
+  PieceTable table;
+  for (const TestPiece& p : pieces)
+    table.Add(Piece{.start = p.start, .end = p.end, .length = p.length, .centre = p.centre, .arc = p.arc, .ccw = p.ccw},
+              p.shape);
+  return table;
+}
+
+ContourPlan PlanContours(const std::vector<TestPiece>& pieces, const ContourOptions& options) {
+  return dxfcut::PlanContours(TableOf(pieces), options);
+}
+
+TestPiece Seg(double x0, double y0, double x1, double y1) {
+  TestPiece p;
   p.start = {x0, y0};
   p.end = {x1, y1};
   p.shape = {p.start, p.end};
@@ -32,14 +55,14 @@ Piece Seg(double x0, double y0, double x1, double y1) {
 }
 
 // Segments through the points in turn; `close` adds the one back to the first.
-void AddPath(std::vector<Piece>& pieces, std::initializer_list<ContourPoint> points, bool close = true) {
+void AddPath(std::vector<TestPiece>& pieces, std::initializer_list<ContourPoint> points, bool close = true) {
   const std::vector<ContourPoint> p(points);
   for (std::size_t i = 0; i + 1 < p.size(); ++i) pieces.push_back(Seg(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y));
   if (close) pieces.push_back(Seg(p.back().x, p.back().y, p.front().x, p.front().y));
 }
 
 // Square x0..x1, y0..y1 as four lines, counter-clockwise from (x0, y0) or clockwise.
-void AddSquare(std::vector<Piece>& pieces, double x0, double y0, double x1, double y1, bool ccw = true) {
+void AddSquare(std::vector<TestPiece>& pieces, double x0, double y0, double x1, double y1, bool ccw = true) {
   if (ccw)
     AddPath(pieces, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
   else
@@ -47,8 +70,8 @@ void AddSquare(std::vector<Piece>& pieces, double x0, double y0, double x1, doub
 }
 
 // A whole circle as one piece from angle 0, counter-clockwise, finely sampled.
-Piece Circle(double cx, double cy, double r, int samples = 360) {
-  Piece p;
+TestPiece Circle(double cx, double cy, double r, int samples = 360) {
+  TestPiece p;
   for (int i = 0; i <= samples; ++i) {
     const double a = 2 * kPi * i / samples;
     p.shape.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
@@ -59,17 +82,17 @@ Piece Circle(double cx, double cy, double r, int samples = 360) {
   return p;
 }
 
-ContourPoint StartOf(const std::vector<Piece>& pieces, const ContourStep& s) {
+ContourPoint StartOf(const std::vector<TestPiece>& pieces, const ContourStep& s) {
   return s.reversed ? pieces[s.piece].end : pieces[s.piece].start;
 }
-ContourPoint EndOf(const std::vector<Piece>& pieces, const ContourStep& s) {
+ContourPoint EndOf(const std::vector<TestPiece>& pieces, const ContourStep& s) {
   return s.reversed ? pieces[s.piece].start : pieces[s.piece].end;
 }
 
 double Gap(ContourPoint a, ContourPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // The contour's path in cutting sense, from the pieces' shapes.
-std::vector<ContourPoint> PathOf(const std::vector<Piece>& pieces, const Contour& c) {
+std::vector<ContourPoint> PathOf(const std::vector<TestPiece>& pieces, const Contour& c) {
   std::vector<ContourPoint> path;
   for (const ContourStep& s : c.steps) {
     std::vector<ContourPoint> shape = pieces[s.piece].shape;
@@ -120,7 +143,7 @@ std::vector<std::string> AllPieces(const ContourPlan& plan) {
 // What holds for every plan: each piece cut once or noted as left out; steps
 // joined within the tolerance; closed contours end where they start; the
 // figures add up.
-void CheckPlan(const std::vector<Piece>& pieces, const ContourPlan& plan, const ContourOptions& options) {
+void CheckPlan(const std::vector<TestPiece>& pieces, const ContourPlan& plan, const ContourOptions& options) {
   std::vector<int> seen(pieces.size(), 0);
   double cut = 0, travel = 0;
   ContourPoint tool = options.start;
@@ -148,7 +171,7 @@ void CheckPlan(const std::vector<Piece>& pieces, const ContourPlan& plan, const 
 
 // Brute force over all pairs: whatever lies wholly inside a closed contour
 // comes before it, and depth counts the closed contours around.
-void CheckNesting(const std::vector<Piece>& pieces, const ContourPlan& plan) {
+void CheckNesting(const std::vector<TestPiece>& pieces, const ContourPlan& plan) {
   std::vector<std::vector<ContourPoint>> paths;
   for (const Contour& c : plan.contours) paths.push_back(PathOf(pieces, c));
   std::vector<int> around(paths.size(), 0);
@@ -178,7 +201,7 @@ struct NoteWant {
 
 struct ChainCase {
   const char* name;
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   std::vector<std::string> contours;  // sorted, as Pieces() writes them
   std::vector<NoteWant> notes;        // in the plan's order
 };
@@ -258,7 +281,7 @@ std::vector<ChainCase> ChainCases() {
   {
     // The same ends, another path: a D shape, both cut.
     ChainCase c{"SameEndsOtherPath", {Seg(0, -5, 0, 5)}, {"0 1 closed"}, {}};
-    Piece arc;
+    TestPiece arc;
     for (int i = 0; i <= 90; ++i) {
       const double a = kPi / 2 - kPi * i / 90;
       arc.shape.push_back({5 * std::cos(a), 5 * std::sin(a)});
@@ -273,7 +296,7 @@ std::vector<ChainCase> ChainCases() {
     // A line a little off the other (0.05 mm at its middle) is no copy.
     // Both ends are shared: one closed contour of the two.
     ChainCase c{"NearlySameLine", {Seg(0, 0, 10, 0)}, {"0 1 closed"}, {}};
-    Piece bent = Seg(10, 0, 0, 0);
+    TestPiece bent = Seg(10, 0, 0, 0);
     bent.shape = {{10, 0}, {5, 0.05}, {0, 0}};
     c.pieces.push_back(bent);
     cases.push_back(c);
@@ -315,7 +338,7 @@ std::vector<std::size_t> FirstPieces(const ContourPlan& plan) {
 TEST(ContourOrder, PlateWithFourHolesCutsHolesFirst) {
   // Plate 0..200 x 0..100, pieces 0-3; holes near its corners, pieces 4-7,
   // 8-11, 12-15 and a circle, 16. Tool starts outside at (-50, -50).
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   AddSquare(pieces, 0, 0, 200, 100);
   AddSquare(pieces, 10, 10, 30, 30, false);
   AddSquare(pieces, 170, 10, 190, 30, false);
@@ -370,7 +393,7 @@ TEST(ContourOrder, NestingByDepth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Piece> pieces;
+    std::vector<TestPiece> pieces;
     for (const auto& s : c.squares) AddSquare(pieces, s[0], s[1], s[2], s[3]);
     for (const int budget : {0, 200}) {
       SCOPED_TRACE(budget);
@@ -393,7 +416,7 @@ TEST(ContourOrder, NestingByDepth) {
 TEST(ContourOrder, OpenContoursInsideAreCutBeforeTheClosedAround) {
   // Plate 0..100 (pieces 0-3) with a hole (4-7); an open slot inside the
   // plate (8-9), an open mark inside the hole (10), an open line outside (11).
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   AddSquare(pieces, 0, 0, 100, 100);
   AddSquare(pieces, 60, 60, 90, 90);
   AddPath(pieces, {{20, 20}, {40, 20}, {40, 40}}, false);
@@ -434,7 +457,7 @@ TEST(ContourOrder, OpenContoursInsideAreCutBeforeTheClosedAround) {
 TEST(ContourOrder, LargeOutlineHoldsWhatIsInsideItsCurveOnly) {
   // A circle of 720 edges (banded test); one square inside near its edge,
   // one in the corner of its box but outside it.
-  std::vector<Piece> pieces = {Circle(0, 0, 50, 720)};
+  std::vector<TestPiece> pieces = {Circle(0, 0, 50, 720)};
   AddSquare(pieces, 40, -2, 44, 2);   // inside: x 40..44 < 50
   AddSquare(pieces, 40, 40, 44, 44);  // outside: the corner 40,40 is 56.6 from the centre
   ContourOptions options;
@@ -453,7 +476,7 @@ TEST(ContourOrder, LargeOutlineHoldsWhatIsInsideItsCurveOnly) {
 
 TEST(ContourOrder, ClosedContourStartsAtVertexNearestTheTool) {
   // Hexagon-like outline of six pieces; vertices by piece start.
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   AddPath(pieces, {{0, 0}, {10, 0}, {15, 8}, {10, 16}, {0, 16}, {-5, 8}});
   struct Case {
     ContourPoint tool;
@@ -481,7 +504,7 @@ TEST(ContourOrder, ClosedContourStartsAtVertexNearestTheTool) {
 TEST(Direction, EachSettingOnAnOutlineAndAHole) {
   // Outline drawn clockwise but for one piece (drawn the other way); hole
   // drawn counter-clockwise; a circle island in the hole, drawn counter-clockwise.
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   AddSquare(pieces, 0, 0, 100, 100, false);
   std::swap(pieces[1].start, pieces[1].end);
   std::reverse(pieces[1].shape.begin(), pieces[1].shape.end());
@@ -518,7 +541,7 @@ TEST(ContourFigures, CutAndTravelLengthsByHand) {
   // r 5 at (80, 20) starting at (85, 20) (10 pi mm). From (0, 0): to the
   // hole corner (10, 10), sqrt(200); on to (85, 20), sqrt(75^2 + 10^2); then
   // to the plate corner (100, 0), sqrt(15^2 + 20^2) = 25.
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   AddSquare(pieces, 0, 0, 100, 50);
   AddSquare(pieces, 10, 10, 20, 20);
   pieces.push_back(Circle(80, 20, 5));
@@ -538,11 +561,11 @@ TEST(ContourFigures, CutAndTravelLengthsByHand) {
 
 TEST(ContourFigures, EmptyAndAllLeftOut) {
   ContourOptions options;
-  const ContourPlan empty = PlanContours({}, options);
+  const ContourPlan empty = PlanContours(std::vector<TestPiece>{}, options);
   EXPECT_TRUE(empty.contours.empty());
   EXPECT_EQ(empty.cutLength, 0);
   EXPECT_EQ(empty.travelLength, 0);
-  const std::vector<Piece> dots = {Seg(1, 1, 1, 1), Seg(5, 5, 5.001, 5)};
+  const std::vector<TestPiece> dots = {Seg(1, 1, 1, 1), Seg(5, 5, 5.001, 5)};
   const ContourPlan plan = PlanContours(dots, options);
   EXPECT_TRUE(plan.contours.empty());
   ASSERT_EQ(plan.notes.size(), 2u);
@@ -557,8 +580,8 @@ using Rng = test::SplitMix;
 
 // Plates with holes and islands, loose lines, T junctions, copies and dots,
 // pieces shuffled and some reversed, joints off by up to 0.004 mm.
-std::vector<Piece> RandomDrawing(Rng& rng, int plates) {
-  std::vector<Piece> pieces;
+std::vector<TestPiece> RandomDrawing(Rng& rng, int plates) {
+  std::vector<TestPiece> pieces;
   const auto jitter = [&] { return rng.Uniform(-0.002, 0.002); };
   const auto ring = [&](double cx, double cy, double r, int sides) {
     const double turn = rng.Uniform(0, 2 * kPi);
@@ -594,7 +617,7 @@ std::vector<Piece> RandomDrawing(Rng& rng, int plates) {
   }
   const std::size_t drawn = pieces.size();
   for (std::size_t i = 0; i < drawn / 10; ++i) {  // copies, half of them reversed
-    Piece copy = pieces[static_cast<std::size_t>(rng.Below(static_cast<int>(drawn)))];
+    TestPiece copy = pieces[static_cast<std::size_t>(rng.Below(static_cast<int>(drawn)))];
     if (rng.Below(2) == 0) {
       std::swap(copy.start, copy.end);
       std::reverse(copy.shape.begin(), copy.shape.end());
@@ -607,7 +630,7 @@ std::vector<Piece> RandomDrawing(Rng& rng, int plates) {
   }
   for (std::size_t i = pieces.size(); i > 1; --i)
     std::swap(pieces[i - 1], pieces[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
-  for (Piece& p : pieces)
+  for (TestPiece& p : pieces)
     if (rng.Below(3) == 0) {
       std::swap(p.start, p.end);
       std::reverse(p.shape.begin(), p.shape.end());
@@ -619,7 +642,7 @@ TEST(ContourRandom, EveryPieceOnceAndInnerContoursFirst) {
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     Rng rng{seed};
-    const std::vector<Piece> pieces = RandomDrawing(rng, 1 + static_cast<int>(seed % 12));
+    const std::vector<TestPiece> pieces = RandomDrawing(rng, 1 + static_cast<int>(seed % 12));
     for (const int budget : {0, 50, 1000}) {
       SCOPED_TRACE(budget);
       ContourOptions options;
@@ -635,10 +658,10 @@ TEST(ContourRandom, EveryPieceOnceAndInnerContoursFirst) {
 
 // The junction notes of the plan are those of the clusters that all pairs
 // of ends within tol make, found by brute force.
-void ExpectJunctionsOfAllPairs(const std::vector<Piece>& pieces, double tol) {
+void ExpectJunctionsOfAllPairs(const std::vector<TestPiece>& pieces, double tol) {
   // Brute force over all pairs of ends.
   std::vector<ContourPoint> ends;
-  for (const Piece& p : pieces) {
+  for (const TestPiece& p : pieces) {
     ends.push_back(p.start);
     ends.push_back(p.end);
   }
@@ -687,7 +710,7 @@ TEST(ContourRandom, EndsJoinAsAllPairsWithinToleranceDo) {
     Rng rng{seed};
     std::vector<ContourPoint> hubs;
     for (int h = 0; h < 30; ++h) hubs.push_back({rng.Uniform(0, 100), rng.Uniform(0, 100)});
-    std::vector<Piece> pieces;
+    std::vector<TestPiece> pieces;
     std::vector<std::pair<int, int>> pairs;
     for (int a = 0; a < 30; ++a)
       for (int b = a + 1; b < 30; ++b)
@@ -711,7 +734,7 @@ TEST(ContourRandom, CrowdedEndsJoinAsAllPairsWithinToleranceDo) {
   for (const double spread : {0.004, 0.02, 0.05}) {
     SCOPED_TRACE(spread);
     Rng rng{static_cast<std::uint64_t>(spread * 1000)};
-    std::vector<Piece> pieces;
+    std::vector<TestPiece> pieces;
     for (int k = 0; k < 150; ++k) {
       const double x = rng.Uniform(0, spread), y = rng.Uniform(0, spread);
       // Far ends apart, so that no two pieces are copies.
@@ -725,10 +748,10 @@ TEST(ContourRandom, CrowdedEndsJoinAsAllPairsWithinToleranceDo) {
 TEST(ContourChains, CopiesAmongManyPiecesBetweenTwoPlaces) {
   // Twenty bends from (0, 0) to (10, 0), 1 mm apart at their middle, each
   // drawn again 0.004 mm off: the second drawing of each is the copy.
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   for (const double off : {0.0, 0.004})
     for (int k = 0; k < 20; ++k) {
-      Piece bend;
+      TestPiece bend;
       bend.start = {0, 0};
       bend.end = {10, 0};
       bend.shape = {{0, 0}, {5, k + 1 + off}, {10, 0}};
@@ -746,9 +769,9 @@ TEST(ContourChains, CopiesAmongManyPiecesBetweenTwoPlaces) {
 }
 
 // An arc piece as the planner gets it from an ARC: no samples, its centre and sense.
-Piece ArcPiece(double r, double fromDegrees, double toDegrees, bool ccw) {
+TestPiece ArcPiece(double r, double fromDegrees, double toDegrees, bool ccw) {
   const double a0 = fromDegrees * kPi / 180, a1 = toDegrees * kPi / 180;
-  Piece p;
+  TestPiece p;
   p.start = {r * std::cos(a0), r * std::sin(a0)};
   p.end = {r * std::cos(a1), r * std::sin(a1)};
   p.arc = true;
@@ -771,9 +794,9 @@ TEST(ContourChains, ArcDrawnAgainTheOtherWayIsACopyWhereverItTurns) {
     SCOPED_TRACE(c.name);
     for (const bool firstCcw : {true, false}) {
       SCOPED_TRACE(firstCcw ? "counter-clockwise first" : "clockwise first");
-      const Piece ccw = ArcPiece(10, c.from, c.to, true);
-      const Piece cw = ArcPiece(10, c.to, c.from, false);
-      const ContourPlan plan = PlanContours(firstCcw ? std::vector<Piece>{ccw, cw} : std::vector<Piece>{cw, ccw},
+      const TestPiece ccw = ArcPiece(10, c.from, c.to, true);
+      const TestPiece cw = ArcPiece(10, c.to, c.from, false);
+      const ContourPlan plan = PlanContours(firstCcw ? std::vector<TestPiece>{ccw, cw} : std::vector<TestPiece>{cw, ccw},
                                             ContourOptions{});
       ASSERT_EQ(plan.contours.size(), 1u);
       EXPECT_FALSE(plan.contours[0].closed);
@@ -794,7 +817,7 @@ TEST(ContourOrder, EveryHoleOfManyPartsIsInsideItsOwnPart) {
   // more outlines than nesting keeps the points of at once, so that some
   // are written again when a later hole asks for them.
   Rng rng{11};
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   constexpr int kSide = 72;
   for (int k = 0; k < kSide * kSide; ++k) {
     const double x = (k % kSide) * 30.0, y = (k / kSide) * 30.0;
@@ -832,7 +855,7 @@ TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {
   // A star of 150 spikes (banded edge test) and squares strewn over its
   // disc: inside spikes, between them, in the middle.
   Rng rng{5};
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   std::vector<ContourPoint> star;
   for (int i = 0; i < 300; ++i) {
     const double a = 2 * kPi * i / 300, r = i % 2 == 0 ? 100 : 60;
@@ -861,12 +884,12 @@ TEST(ContourOrder, SpikyOutlineHoldsOnlyWhatIsInsideItsSpikes) {
 
 TEST(ContourFigures, PiecesWithNumbersThatAreNotFinite) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<Piece> pieces;
+  std::vector<TestPiece> pieces;
   AddSquare(pieces, 0, 0, 10, 10);
   pieces.push_back(Seg(nan, 0, 5, 5));                                      // 4: left out
   pieces.push_back(Seg(20, 0, 30, 0));                                      // 5
   pieces.back().shape.insert(pieces.back().shape.begin() + 1, {nan, nan});  // cut, no nesting
-  Piece far = Seg(40, 0, 50, 0);
+  TestPiece far = Seg(40, 0, 50, 0);
   far.length = std::numeric_limits<double>::infinity();  // 6: left out
   pieces.push_back(far);
   ContourOptions options;
@@ -885,7 +908,7 @@ TEST(ContourRandom, ImprovementShortensTravelOfScatteredContours) {
   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
     SCOPED_TRACE(seed);
     Rng rng{seed};
-    std::vector<Piece> pieces;
+    std::vector<TestPiece> pieces;
     for (int k = 0; k < 300; ++k) {
       const double x = rng.Uniform(0, 1000), y = rng.Uniform(0, 1000);
       AddSquare(pieces, x, y, x + 0.5, y + 0.5);
