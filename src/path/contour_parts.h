@@ -22,13 +22,14 @@ inline double Distance(ContourPoint a, ContourPoint b) {
 
 // Sorts keyed entries by key, entries of one key kept in the order given:
 // given in ascending number, as they are here, the order a sort of the
-// pairs gives, in a few linear passes.
-void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed);
+// pairs gives, in a few linear passes, on up to `threads` threads.
+void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed, unsigned threads = 1);
 
 // Point numbers with the Morton codes of their points (20 bits a coordinate
 // over the points' box), sorted by code: points near each other in the plane
 // mostly come near each other. Points that are not finite get code 0.
-[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points);
+[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points,
+                                                                                unsigned threads = 1);
 
 // A static tree of boxes over points that can be switched on and off; searches
 // see only the points switched on. Ties go to the lower point number, so the
@@ -36,7 +37,9 @@ void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed);
 class PointTree {
  public:
   // tags, when given, are one per point, for NeighboursOf to leave some out.
-  PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {});
+  // Built on up to `threads` threads, the same tree for any number.
+  PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {},
+            unsigned threads = 1);
 
   void SetOn(std::size_t point, bool on);
 
@@ -98,8 +101,9 @@ struct Outlines {
 
 // For each contour, the innermost closed contour around it, or -1. A closed
 // contour is only ever inside one of larger area (ties: higher number), so
-// the relation has no cycles.
-[[nodiscard]] std::vector<int> FindParents(const Outlines& outlines);
+// the relation has no cycles. The contours are searched in slices on up to
+// `threads` threads (points may then be called from several at once).
+[[nodiscard]] std::vector<int> FindParents(const Outlines& outlines, unsigned threads = 1);
 
 // Where each contour may start: contour c has entries[first[c] ..
 // first[c + 1]); an open contour has exactly two, its start and its end.
@@ -118,7 +122,8 @@ struct Visit {
 // Every contour once, children before parents: nearest first, then improved
 // by 2-opt and Or-opt moves within budget (per contour). A closed contour
 // starts at the entry nearest the tool. The input is taken (it is worked on
-// renumbered, and goes once the copy is made).
-[[nodiscard]] std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget);
+// renumbered, and goes once the copy is made). Its sorts run on up to
+// `threads` threads; the order is the same for any number.
+[[nodiscard]] std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget, unsigned threads = 1);
 
 }  // namespace dxfcut::contours

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "par/slices.h"
 #include "path/contour_parts.h"
 
 namespace dxfcut {
@@ -18,6 +19,10 @@ namespace dxfcut {
 namespace {
 
 using contours::Distance;
+
+// Below this many pieces (or contours) a thread costs more than it saves.
+constexpr std::size_t kPiecesPerThread = 1u << 15;
+constexpr std::size_t kContoursPerThread = 1u << 12;
 
 enum class Use : std::uint8_t { Cut, Short, Copy };
 
@@ -191,15 +196,37 @@ class UnionFind {
 // sorted by grid cell, each cell compared with its neighbours. Cells are tol
 // wide, or wider where the drawing spans more than 2^31 of them.
 void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint8_t>& usable, double tol,
-              UnionFind& joined) {
+              UnionFind& joined, unsigned threads) {
+  // Slices of whole pieces, each with its box and its count of usable ends.
+  struct Span {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    std::size_t usable = 0;
+  };
+  const std::size_t pieceCount = ends.size() / 2;
+  const unsigned slices = par::ThreadsFor(pieceCount, threads, kPiecesPerThread);
+  std::vector<Span> spans(slices);
+  par::ForSlices(pieceCount, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    Span span;
+    for (std::size_t k = begin; k < end; ++k) {
+      if (usable[k] == 0) continue;
+      for (const ContourPoint p : {ends[2 * k], ends[2 * k + 1]})
+        span = {std::min(span.minX, p.x), std::min(span.minY, p.y), std::max(span.maxX, p.x),
+                std::max(span.maxY, p.y), span.usable};
+      span.usable += 2;
+    }
+    spans[slice] = span;
+  });
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
   double maxX = -minX, maxY = -minX;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    if (usable[i / 2] == 0) continue;
-    minX = std::min(minX, ends[i].x);
-    minY = std::min(minY, ends[i].y);
-    maxX = std::max(maxX, ends[i].x);
-    maxY = std::max(maxY, ends[i].y);
+  std::vector<std::size_t> firstKey(slices + 1, 0);
+  for (unsigned slice = 0; slice < slices; ++slice) {
+    const Span& span = spans[slice];
+    minX = std::min(minX, span.minX);
+    minY = std::min(minY, span.minY);
+    maxX = std::max(maxX, span.maxX);
+    maxY = std::max(maxY, span.maxY);
+    firstKey[slice + 1] = firstKey[slice] + span.usable;
   }
   const double span = std::max(maxX - minX, maxY - minY);
   // Cells half the tolerance wide, where the drawing's span allows: any two
@@ -212,12 +239,14 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     return static_cast<std::uint64_t>(std::clamp(std::floor(offset / cell), 0.0, 2147483647.0));
   };
   // Key: column in the high half, row in the low one.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
-  sorted.reserve(ends.size());
-  for (std::size_t i = 0; i < ends.size(); ++i)
-    if (usable[i / 2] != 0)
-      sorted.push_back({index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)});
-  contours::SortByKey(sorted);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(firstKey[slices]);
+  par::ForSlices(pieceCount, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::size_t at = firstKey[slice];
+    for (std::size_t i = 2 * begin; i < 2 * end; ++i)
+      if (usable[i / 2] != 0)
+        sorted[at++] = {index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)};
+  });
+  contours::SortByKey(sorted, threads);
 
   // Ends at one place are joined at once; only one of each place is
   // compared further. Places keep their points, in key order, so that the
@@ -331,12 +360,17 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
 // Pieces numbered by the Morton code of their start, so that pieces near
 // each other in the drawing are near each other in memory: every later step
 // follows the drawing's geometry, whatever order the pieces came in.
-std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces) {
+std::vector<std::uint32_t> SpaceOrder(const std::vector<Piece>& pieces, unsigned threads) {
+  const unsigned slices = par::ThreadsFor(pieces.size(), threads, kPiecesPerThread);
   std::vector<ContourPoint> starts(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) starts[i] = pieces[i].start;
+  par::ForSlices(pieces.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t i = begin; i < end; ++i) starts[i] = pieces[i].start;
+  });
   std::vector<std::uint32_t> order(pieces.size());
-  const auto keyed = contours::MortonSorted(starts);
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
+  const auto keyed = contours::MortonSorted(starts, threads);
+  par::ForSlices(order.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) order[k] = keyed[k].second;
+  });
   return order;
 }
 
@@ -396,39 +430,47 @@ struct Graph {
 };
 
 // Which pieces are cut at all (the others get a note), in space order.
-Graph ClassifyPieces(const std::vector<Piece>& pieces, double tol, std::vector<ContourNote>& notes) {
+Graph ClassifyPieces(const std::vector<Piece>& pieces, double tol, std::vector<ContourNote>& notes,
+                     unsigned threads) {
   Graph graph{.pieces = pieces, .tol = tol};
   const std::size_t count = pieces.size();
+  const unsigned slices = par::ThreadsFor(count, threads, kPiecesPerThread);
   std::vector<std::uint8_t> usable(count);
   std::vector<std::uint8_t> cut(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    usable[i] = Usable(pieces[i]) ? 1 : 0;
-    const double extent = usable[i] != 0 ? Extent(pieces[i]) : 0.0;
-    cut[i] = usable[i] != 0 && extent >= tol && extent > 0 ? 1 : 0;
-    if (cut[i] == 0) notes.push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
-  }
-  graph.pieceOf = SpaceOrder(pieces);
+  std::vector<std::vector<ContourNote>> sliceNotes(slices);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    for (std::size_t i = begin; i < end; ++i) {
+      usable[i] = Usable(pieces[i]) ? 1 : 0;
+      const double extent = usable[i] != 0 ? Extent(pieces[i]) : 0.0;
+      cut[i] = usable[i] != 0 && extent >= tol && extent > 0 ? 1 : 0;
+      if (cut[i] == 0) sliceNotes[slice].push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
+    }
+  });
+  for (const std::vector<ContourNote>& some : sliceNotes) notes.insert(notes.end(), some.begin(), some.end());
+  graph.pieceOf = SpaceOrder(pieces, threads);
   graph.ends.resize(2 * count);
   graph.length.resize(count);
   graph.usable.resize(count);
   graph.use.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const Piece& piece = pieces[graph.pieceOf[k]];
-    graph.ends[2 * k] = piece.start;
-    graph.ends[2 * k + 1] = piece.end;
-    graph.length[k] = piece.length;
-    graph.usable[k] = usable[graph.pieceOf[k]];
-    graph.use[k] = cut[graph.pieceOf[k]] != 0 ? Use::Cut : Use::Short;
-  }
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const Piece& piece = pieces[graph.pieceOf[k]];
+      graph.ends[2 * k] = piece.start;
+      graph.ends[2 * k + 1] = piece.end;
+      graph.length[k] = piece.length;
+      graph.usable[k] = usable[graph.pieceOf[k]];
+      graph.use[k] = cut[graph.pieceOf[k]] != 0 ? Use::Cut : Use::Short;
+    }
+  });
   return graph;
 }
 
 // Nodes: places where ends meet, numbered by their first end. Short pieces
 // take part, so that their two ends become one place.
-void FindNodes(Graph& graph) {
+void FindNodes(Graph& graph, unsigned threads) {
   const std::size_t count = graph.count();
   UnionFind joined(2 * count);
-  JoinEnds(graph.ends, graph.usable, graph.tol, joined);
+  JoinEnds(graph.ends, graph.usable, graph.tol, joined, threads);
   constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
   graph.nodeOfEnd.assign(2 * count, kNoNode);
   for (std::size_t e = 0; e < 2 * count; ++e) {
@@ -616,15 +658,16 @@ void WalkOutline(const Graph& graph, const Contour& contour, Visit&& visit) {
 
 // The contours' outlines as walked, with their signed areas; their points
 // written again where the nesting asks for them, never all kept at once.
-contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found) {
+contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found, unsigned threads) {
   contours::Outlines outlines;
-  outlines.count.reserve(found.size());
-  outlines.closed.reserve(found.size());
-  outlines.area.reserve(found.size());
-  outlines.low.reserve(found.size());
-  outlines.high.reserve(found.size());
-  outlines.probe.reserve(found.size());
-  for (const Contour& contour : found) {
+  outlines.count.resize(found.size());
+  outlines.closed.resize(found.size());
+  outlines.area.resize(found.size());
+  outlines.low.resize(found.size());
+  outlines.high.resize(found.size());
+  outlines.probe.resize(found.size());
+  const auto outline = [&](std::size_t c) {
+    const Contour& contour = found[c];
     std::size_t count = 0;
     for (std::size_t s = 0; s < contour.steps.size(); ++s)
       count += PieceLine(graph.piece(contour.steps[s].piece), false).size() - (s == 0 ? 0 : 1);
@@ -656,14 +699,18 @@ contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& fo
       count = 0;
       area = 0;
     }
-    outlines.count.push_back(count);
-    outlines.closed.push_back(contour.closed ? 1 : 0);
-    outlines.area.push_back(area);
-    outlines.low.push_back(low);
-    outlines.high.push_back(high);
-    outlines.probe.push_back(count == 1 ? probeFrom
-                                        : ContourPoint{(probeFrom.x + probeTo.x) / 2, (probeFrom.y + probeTo.y) / 2});
-  }
+    outlines.count[c] = count;
+    outlines.closed[c] = contour.closed ? 1 : 0;
+    outlines.area[c] = area;
+    outlines.low[c] = low;
+    outlines.high[c] = high;
+    outlines.probe[c] =
+        count == 1 ? probeFrom : ContourPoint{(probeFrom.x + probeTo.x) / 2, (probeFrom.y + probeTo.y) / 2};
+  };
+  par::ForSlices(found.size(), par::ThreadsFor(found.size(), threads, kContoursPerThread),
+                 [&](std::size_t begin, std::size_t end, unsigned) {
+                   for (std::size_t c = begin; c < end; ++c) outline(c);
+                 });
   outlines.points = [&graph, &found](std::size_t c, std::vector<ContourPoint>& out) {
     out.clear();
     WalkOutline(graph, found[c], [&out](ContourPoint p) { out.push_back(p); });
@@ -715,7 +762,8 @@ void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vec
     tour.closed.push_back(contour.closed ? 1 : 0);
   }
   tour.parent = parent;
-  const std::vector<contours::Visit> visits = contours::PlanTour(std::move(tour), options.start, options.improveBudget);
+  const std::vector<contours::Visit> visits =
+      contours::PlanTour(std::move(tour), options.start, options.improveBudget, options.threads);
 
   ContourPoint tool = options.start;
   plan.contours.reserve(visits.size());
@@ -762,8 +810,9 @@ ContourPoint ChordEnd(const geom::Segment& segment, int k, int count) {
 ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions& options) {
   ContourPlan plan;
   const double tol = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
-  Graph graph = ClassifyPieces(pieces, tol, plan.notes);
-  FindNodes(graph);
+  const unsigned threads = std::max(options.threads, 1u);
+  Graph graph = ClassifyPieces(pieces, tol, plan.notes, threads);
+  FindNodes(graph, threads);
   MarkDuplicates(graph, plan.notes);
   LinkNodes(graph, plan.notes);
   std::vector<Contour> found = FindChains(graph);
@@ -773,8 +822,8 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   std::vector<ContourPoint>().swap(graph.nodeAt);
   std::vector<std::uint32_t>().swap(graph.adjacencyStart);
   std::vector<std::uint32_t>().swap(graph.adjacency);
-  contours::Outlines outlines = OutlinesOf(graph, found);
-  const std::vector<int> parent = contours::FindParents(outlines);
+  contours::Outlines outlines = OutlinesOf(graph, found, threads);
+  const std::vector<int> parent = contours::FindParents(outlines, threads);
   NestAndTurn(graph, outlines, parent, options.direction, found);
   outlines = {};
   OrderByTour(graph, found, parent, options, plan);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "par/slices.h"
 #include "path/contour_parts.h"
 
 namespace dxfcut::contours {
@@ -217,7 +218,7 @@ Grids GridOf(const Ranked& ranked) {
 
 }  // namespace
 
-std::vector<int> FindParents(const Outlines& outlines) {
+std::vector<int> FindParents(const Outlines& outlines, unsigned threads) {
   const std::size_t count = outlines.closed.size();
   std::vector<int> parent(count, -1);
   const Ranked ranked = RankClosed(outlines);
@@ -225,77 +226,94 @@ std::vector<int> FindParents(const Outlines& outlines) {
   const Grids grids = GridOf(ranked);
   const Box& all = ranked.all;
 
-  std::vector<Bands> bands(ranked.byRank.size());
-  std::vector<std::vector<ContourPoint>> points(ranked.byRank.size());
-  std::vector<std::uint8_t> banded(ranked.byRank.size(), 0);
-  // The points of small outlines are kept for the last few thousand written
-  // only: the probes come in space order, so the outlines they test come
-  // round again soon or never, and keeping them all would hold every
-  // part's outline at once. Banded outlines are kept for good.
-  constexpr std::size_t kSmallKept = 4096;
-  std::vector<std::uint32_t> smallKept;
-  std::size_t oldest = 0;
-  // Per level, the probe's cell from its first rank above the contour's
-  // own: a cell lists its boxes by rank, so the levels merged lazily give
-  // the candidates smallest first, and the search ends at the first that
-  // holds the probe, however many larger ones lie around it.
-  struct Cursor {
-    std::vector<Cell>::const_iterator at, end;
-  };
-  std::vector<Cursor> cursors;
-  std::vector<std::vector<Cell>::const_iterator> hints(grids.levels.size(), grids.cells.cbegin());
-  for (std::size_t c = 0; c < count; ++c) {
-    if (outlines.count[c] == 0) continue;
-    const ContourPoint probe = outlines.probe[c];
-    if (!all.Holds(probe)) continue;
-    const std::uint32_t above = ranked.rank[c];  // only larger closed contours hold a closed one
-    const std::uint32_t from = above == Ranked::kNoRank ? 0 : above + 1;
-    cursors.clear();
-    for (std::size_t l = 0; l < grids.levels.size(); ++l) {
-      const int level = grids.levels[l];
-      const double cell = std::ldexp(grids.base, level);
-      const Cell key{level, CellIndex(probe.x - all.minX, cell), CellIndex(probe.y - all.minY, cell), from};
-      const auto begin = LowerBoundNear(grids.cells.cbegin(), grids.cells.cend(), hints[l], key);
-      const Cell next{level, key.x, key.y + 1, 0};
-      const auto end = LowerBoundNear(begin, grids.cells.cend(), begin, next);
-      hints[l] = begin;
-      if (begin != end) cursors.push_back({begin, end});
-    }
-    while (!cursors.empty()) {
-      std::size_t least = 0;
-      for (std::size_t k = 1; k < cursors.size(); ++k)
-        if (cursors[k].at->rank < cursors[least].at->rank) least = k;
-      const std::uint32_t r = cursors[least].at->rank;
-      if (++cursors[least].at == cursors[least].end) {
-        cursors[least] = cursors.back();
-        cursors.pop_back();
+  // Each slice of contours searches with outlines of its own: only its
+  // own parents are written.
+  const auto search = [&](std::size_t begin, std::size_t end) {
+    // The points of small outlines are kept for the last few thousand
+    // written only: the probes come in space order, so the outlines they
+    // test come round again soon or never, and keeping them all would hold
+    // every part's outline at once. Banded outlines are kept for good.
+    constexpr std::size_t kSmallKept = 4096;
+    constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
+    struct Kept {
+      std::uint32_t rank = 0;
+      std::vector<ContourPoint> points;
+      Bands bands;
+      bool banded = false;
+    };
+    std::vector<std::uint32_t> slotOf(ranked.byRank.size(), kNoSlot);
+    std::vector<Kept> kept;
+    std::vector<std::uint32_t> smallKept;  // slots of small outlines, oldest written at `oldest`
+    std::size_t oldest = 0;
+    const auto keep = [&](std::uint32_t r) -> const Kept& {
+      if (slotOf[r] != kNoSlot) return kept[slotOf[r]];
+      std::vector<ContourPoint> points;
+      outlines.points(ranked.byRank[r], points);
+      std::uint32_t slot = 0;
+      if (points.size() >= kBandedFrom || smallKept.size() < kSmallKept) {
+        slot = static_cast<std::uint32_t>(kept.size());
+        kept.emplace_back();
+        if (points.size() < kBandedFrom) smallKept.push_back(slot);
+      } else {
+        slot = smallKept[oldest];
+        oldest = (oldest + 1) % kSmallKept;
+        slotOf[kept[slot].rank] = kNoSlot;
       }
-      if (!ranked.boxes[r].Holds(probe)) continue;
-      const std::size_t d = ranked.byRank[r];
-      if (points[r].empty()) {
-        outlines.points(d, points[r]);
-        if (points[r].size() < kBandedFrom) {
-          if (smallKept.size() < kSmallKept) {
-            smallKept.push_back(r);
-          } else {
-            std::vector<ContourPoint>().swap(points[smallKept[oldest]]);
-            smallKept[oldest] = r;
-            oldest = (oldest + 1) % kSmallKept;
-          }
+      Kept& k = kept[slot];
+      k.rank = r;
+      k.points = std::move(points);
+      k.banded = k.points.size() >= kBandedFrom;
+      if (k.banded) k.bands = MakeBands(k.points.data(), k.points.size(), ranked.boxes[r]);
+      slotOf[r] = slot;
+      return k;
+    };
+    // Per level, the probe's cell from its first rank above the contour's
+    // own: a cell lists its boxes by rank, so the levels merged lazily give
+    // the candidates smallest first, and the search ends at the first that
+    // holds the probe, however many larger ones lie around it.
+    struct Cursor {
+      std::vector<Cell>::const_iterator at, end;
+    };
+    std::vector<Cursor> cursors;
+    std::vector<std::vector<Cell>::const_iterator> hints(grids.levels.size(), grids.cells.cbegin());
+    for (std::size_t c = begin; c < end; ++c) {
+      if (outlines.count[c] == 0) continue;
+      const ContourPoint probe = outlines.probe[c];
+      if (!all.Holds(probe)) continue;
+      const std::uint32_t above = ranked.rank[c];  // only larger closed contours hold a closed one
+      const std::uint32_t from = above == Ranked::kNoRank ? 0 : above + 1;
+      cursors.clear();
+      for (std::size_t l = 0; l < grids.levels.size(); ++l) {
+        const int level = grids.levels[l];
+        const double cell = std::ldexp(grids.base, level);
+        const Cell key{level, CellIndex(probe.x - all.minX, cell), CellIndex(probe.y - all.minY, cell), from};
+        const auto first = LowerBoundNear(grids.cells.cbegin(), grids.cells.cend(), hints[l], key);
+        const Cell next{level, key.x, key.y + 1, 0};
+        const auto last = LowerBoundNear(first, grids.cells.cend(), first, next);
+        hints[l] = first;
+        if (first != last) cursors.push_back({first, last});
+      }
+      while (!cursors.empty()) {
+        std::size_t least = 0;
+        for (std::size_t k = 1; k < cursors.size(); ++k)
+          if (cursors[k].at->rank < cursors[least].at->rank) least = k;
+        const std::uint32_t r = cursors[least].at->rank;
+        if (++cursors[least].at == cursors[least].end) {
+          cursors[least] = cursors.back();
+          cursors.pop_back();
+        }
+        if (!ranked.boxes[r].Holds(probe)) continue;
+        const Kept& k = keep(r);
+        if (Inside(k.points.data(), k.points.size(), k.banded ? &k.bands : nullptr, probe)) {
+          parent[c] = static_cast<int>(ranked.byRank[r]);
+          break;
         }
       }
-      const ContourPoint* p = points[r].data();
-      const std::size_t m = points[r].size();
-      if (m >= kBandedFrom && banded[r] == 0) {
-        bands[r] = MakeBands(p, m, ranked.boxes[r]);
-        banded[r] = 1;
-      }
-      if (Inside(p, m, banded[r] != 0 ? &bands[r] : nullptr, probe)) {
-        parent[c] = static_cast<int>(d);
-        break;
-      }
     }
-  }
+  };
+  // A slice pays for itself over a few thousand contours.
+  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 12),
+                 [&](std::size_t begin, std::size_t end, unsigned) { search(begin, end); });
   return parent;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "par/slices.h"
 #include "path/contour_parts.h"
 
 namespace dxfcut::contours {
@@ -59,7 +60,7 @@ double Distance2(ContourPoint a, ContourPoint b) {
 
 }  // namespace
 
-void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed) {
+void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed, unsigned threads) {
   // Below this a comparison sort is quicker than four counting passes.
   constexpr std::size_t kRadixFrom = 4096;
   if (keyed.size() < kRadixFrom) {
@@ -72,40 +73,88 @@ void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed) {
   constexpr int kDigitBits = 11;
   constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
   constexpr std::uint64_t kMask = kBuckets - 1;
+  const std::size_t n = keyed.size();
+  // Each slice counts and places its own entries, after those of the slices
+  // before it in every bucket: the order is that of one slice.
+  const unsigned slices = par::ThreadsFor(n, threads, 1u << 16);
+  std::vector<std::uint64_t> usedBy(slices, 0);
+  par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::uint64_t used = 0;
+    for (std::size_t i = begin; i < end; ++i) used |= keyed[i].first;
+    usedBy[slice] = used;
+  });
   std::uint64_t used = 0;
-  for (const auto& entry : keyed) used |= entry.first;
+  for (const std::uint64_t u : usedBy) used |= u;
   const int digits = (static_cast<int>(std::bit_width(used)) + kDigitBits - 1) / kDigitBits;
-  std::vector<std::uint32_t> counts(static_cast<std::size_t>(digits) * kBuckets, 0);
-  for (const auto& entry : keyed)
-    for (int d = 0; d < digits; ++d) ++counts[d * kBuckets + ((entry.first >> (kDigitBits * d)) & kMask)];
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> other(keyed.size());
+  const std::size_t row = static_cast<std::size_t>(digits) * kBuckets;
+  std::vector<std::uint32_t> counts(slices * row, 0);  // slice s, digit d, bucket b
+  const auto countDigits = [&](int from, int to) {
+    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+      std::uint32_t* count = counts.data() + slice * row;
+      for (std::size_t i = begin; i < end; ++i)
+        for (int d = from; d < to; ++d) ++count[d * kBuckets + ((keyed[i].first >> (kDigitBits * d)) & kMask)];
+    });
+  };
+  // Every digit at once; with several slices a slice's entries change after
+  // each pass, so the later digits are counted again before theirs.
+  countDigits(0, digits);
+  std::vector<std::uint32_t> total(row, 0);
+  for (unsigned slice = 0; slice < slices; ++slice)
+    for (std::size_t b = 0; b < row; ++b) total[b] += counts[slice * row + b];
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> other(n);
+  bool counted = true;
   for (int d = 0; d < digits; ++d) {
-    std::uint32_t* count = counts.data() + d * kBuckets;
     // A digit all entries share leaves the order as it is.
-    if (count[(keyed.front().first >> (kDigitBits * d)) & kMask] == keyed.size()) continue;
-    std::uint32_t at = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      const std::uint32_t n = count[b];
-      count[b] = at;
-      at += n;
+    if (total[d * kBuckets + ((keyed.front().first >> (kDigitBits * d)) & kMask)] == n) continue;
+    if (!counted) {
+      for (unsigned slice = 0; slice < slices; ++slice)
+        std::fill_n(counts.begin() + static_cast<std::ptrdiff_t>(slice * row + d * kBuckets), kBuckets, 0u);
+      countDigits(d, d + 1);
     }
-    for (const auto& entry : keyed) other[count[(entry.first >> (kDigitBits * d)) & kMask]++] = entry;
+    counted = slices == 1;
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b)
+      for (unsigned slice = 0; slice < slices; ++slice) {
+        std::uint32_t& count = counts[slice * row + d * kBuckets + b];
+        const std::uint32_t c = count;
+        count = at;
+        at += c;
+      }
+    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+      std::uint32_t* count = counts.data() + slice * row + d * kBuckets;
+      for (std::size_t i = begin; i < end; ++i) {
+        const auto& entry = keyed[i];
+        other[count[(entry.first >> (kDigitBits * d)) & kMask]++] = entry;
+      }
+    });
     keyed.swap(other);
   }
 }
 
-std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points) {
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
-  for (const ContourPoint& p : points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-    minX = std::min(minX, p.x);
-    minY = std::min(minY, p.y);
-    maxX = std::max(maxX, p.x);
-    maxY = std::max(maxY, p.y);
-  }
+std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points,
+                                                                  unsigned threads) {
+  struct Span {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+  };
+  const unsigned slices = par::ThreadsFor(points.size(), threads, 1u << 16);
+  std::vector<Span> spans(slices);
+  par::ForSlices(points.size(), slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    Span span;
+    for (std::size_t i = begin; i < end; ++i) {
+      const ContourPoint p = points[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      span = {std::min(span.minX, p.x), std::min(span.minY, p.y), std::max(span.maxX, p.x), std::max(span.maxY, p.y)};
+    }
+    spans[slice] = span;
+  });
+  Span all;
+  for (const Span& span : spans)
+    all = {std::min(all.minX, span.minX), std::min(all.minY, span.minY), std::max(all.maxX, span.maxX),
+           std::max(all.maxY, span.maxY)};
+  const double minX = all.minX, minY = all.minY;
   constexpr double kTop = 1048575.0;  // 20 bits a coordinate
-  const double scale = kTop / std::max({maxX - minX, maxY - minY, 1e-300});
+  const double scale = kTop / std::max({all.maxX - minX, all.maxY - minY, 1e-300});
   const auto spread = [](std::uint64_t v) {
     v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
     v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
@@ -115,32 +164,38 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vec
     return v;
   };
   std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const ContourPoint p = points[i];
-    std::uint64_t key = 0;
-    if (std::isfinite(p.x) && std::isfinite(p.y)) {
-      const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, kTop));
-      const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, kTop));
-      key = spread(qx) | (spread(qy) << 1);
+  par::ForSlices(points.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const ContourPoint p = points[i];
+      std::uint64_t key = 0;
+      if (std::isfinite(p.x) && std::isfinite(p.y)) {
+        const auto qx = static_cast<std::uint64_t>(std::clamp((p.x - minX) * scale, 0.0, kTop));
+        const auto qy = static_cast<std::uint64_t>(std::clamp((p.y - minY) * scale, 0.0, kTop));
+        key = spread(qx) | (spread(qy) << 1);
+      }
+      keyed[i] = {key, static_cast<std::uint32_t>(i)};
     }
-    keyed[i] = {key, static_cast<std::uint32_t>(i)};
-  }
-  SortByKey(keyed);
+  });
+  SortByKey(keyed, threads);
   return keyed;
 }
 
-PointTree::PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags)
+PointTree::PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags,
+                     unsigned threads)
     : slots_(points.size()), on_(points.size(), allOn ? 1 : 0), slot_(points.size()), leaf_(points.size()) {
   // Points in Morton order, split where the codes part: no partitioning,
   // and each node's points lie close together.
-  const std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed = MortonSorted(points);
-  for (std::size_t s = 0; s < keyed.size(); ++s) {
-    const std::uint32_t id = keyed[s].second;
-    slots_[s] = {points[id], id, tags.empty() ? 0u : tags[id]};
-    slot_[id] = static_cast<std::uint32_t>(s);
-  }
+  const std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed = MortonSorted(points, threads);
   std::vector<std::uint64_t> keys(keyed.size());
-  for (std::size_t s = 0; s < keyed.size(); ++s) keys[s] = keyed[s].first;
+  par::ForSlices(keyed.size(), par::ThreadsFor(keyed.size(), threads, 1u << 16),
+                 [&](std::size_t begin, std::size_t end, unsigned) {
+                   for (std::size_t s = begin; s < end; ++s) {
+                     const std::uint32_t id = keyed[s].second;
+                     slots_[s] = {points[id], id, tags.empty() ? 0u : tags[id]};
+                     slot_[id] = static_cast<std::uint32_t>(s);
+                     keys[s] = keyed[s].first;
+                   }
+                 });
   nodes_.reserve(2 * (points.size() / kLeafSize + 1));
   if (!points.empty()) Build(keys, 0, static_cast<std::uint32_t>(points.size()), kNone, true);
   if (!allOn)
