@@ -21,8 +21,8 @@ namespace {
 using contours::Distance;
 
 // Below this many pieces (or contours) a thread costs more than it saves.
-constexpr std::size_t kPiecesPerThread = 1u << 15;
-constexpr std::size_t kContoursPerThread = 1u << 12;
+constexpr std::size_t kPiecesPerThread = 1u << 13;
+constexpr std::size_t kContoursPerThread = 1u << 10;
 
 enum class Use : std::uint8_t { Cut, Short, Copy };
 

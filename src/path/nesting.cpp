@@ -311,8 +311,8 @@ std::vector<int> FindParents(const Outlines& outlines, unsigned threads) {
       }
     }
   };
-  // A slice pays for itself over a few thousand contours.
-  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 12),
+  // A slice pays for itself over a thousand contours.
+  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 10),
                  [&](std::size_t begin, std::size_t end, unsigned) { search(begin, end); });
   return parent;
 }

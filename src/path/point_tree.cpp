@@ -76,7 +76,7 @@ void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed, unsi
   const std::size_t n = keyed.size();
   // Each slice counts and places its own entries, after those of the slices
   // before it in every bucket: the order is that of one slice.
-  const unsigned slices = par::ThreadsFor(n, threads, 1u << 16);
+  const unsigned slices = par::ThreadsFor(n, threads, 1u << 13);
   std::vector<std::uint64_t> usedBy(slices, 0);
   par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
     std::uint64_t used = 0;
@@ -137,7 +137,7 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vec
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
   };
-  const unsigned slices = par::ThreadsFor(points.size(), threads, 1u << 16);
+  const unsigned slices = par::ThreadsFor(points.size(), threads, 1u << 13);
   std::vector<Span> spans(slices);
   par::ForSlices(points.size(), slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
     Span span;
@@ -187,7 +187,7 @@ PointTree::PointTree(const std::vector<ContourPoint>& points, bool allOn, const 
   // and each node's points lie close together.
   const std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed = MortonSorted(points, threads);
   std::vector<std::uint64_t> keys(keyed.size());
-  par::ForSlices(keyed.size(), par::ThreadsFor(keyed.size(), threads, 1u << 16),
+  par::ForSlices(keyed.size(), par::ThreadsFor(keyed.size(), threads, 1u << 13),
                  [&](std::size_t begin, std::size_t end, unsigned) {
                    for (std::size_t s = begin; s < end; ++s) {
                      const std::uint32_t id = keyed[s].second;
