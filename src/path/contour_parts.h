@@ -3,6 +3,7 @@
 // tour, each testable and timeable on its own.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "par/slices.h"
 #include "path/contours.h"
 
 namespace dxfcut::contours {
@@ -24,6 +26,35 @@ inline double Distance(ContourPoint a, ContourPoint b) {
 // given in ascending number, as they are here, the order a sort of the
 // pairs gives, in a few linear passes, on up to `threads` threads.
 void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed, unsigned threads = 1);
+
+// Sorts items of which no two are equal, so that there is one order, on up
+// to `threads` threads: slices sorted on their own, then merged in pairs.
+template <typename T, typename Less>
+void SortInSlices(std::vector<T>& items, unsigned threads, Less less) {
+  const std::size_t n = items.size();
+  const unsigned slices = par::ThreadsFor(n, threads, std::size_t{1} << 14);
+  const auto at = [&items](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  if (slices == 1) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned) { std::sort(at(begin), at(end), less); });
+  std::vector<T> merged(n);
+  for (unsigned width = 1; width < slices; width *= 2) {
+    const unsigned pairs = (slices + 2 * width - 1) / (2 * width);
+    par::ForSlices(pairs, pairs, [&](std::size_t first, std::size_t last, unsigned) {
+      for (std::size_t pair = first; pair < last; ++pair) {
+        const auto bound = [&](std::size_t run) {
+          return par::SliceBegin(n, slices, static_cast<unsigned>(std::min<std::size_t>(run, slices)));
+        };
+        const std::size_t lo = bound(2 * width * pair), mid = bound(2 * width * pair + width),
+                          hi = bound(2 * width * pair + 2 * width);
+        std::merge(at(lo), at(mid), at(mid), at(hi), merged.begin() + static_cast<std::ptrdiff_t>(lo), less);
+      }
+    });
+    items.swap(merged);
+  }
+}
 
 // Point numbers with the Morton codes of their points (20 bits a coordinate
 // over the points' box), sorted by code: points near each other in the plane

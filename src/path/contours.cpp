@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -487,7 +488,7 @@ void FindNodes(Graph& graph, unsigned threads) {
 
 // Pieces drawn twice: the same two places and the same path; the first
 // drawn is cut.
-void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
+void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes, unsigned threads) {
   struct Ends {
     std::uint32_t lo, hi, piece, k;
     auto operator<=>(const Ends&) const = default;
@@ -498,7 +499,7 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       byEnds.push_back({std::min(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]),
                         std::max(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]), graph.pieceOf[k],
                         static_cast<std::uint32_t>(k)});
-  std::sort(byEnds.begin(), byEnds.end());
+  contours::SortInSlices(byEnds, threads, std::less<Ends>());  // no two alike: k differs
   const double pathTol = std::max(graph.tol, 1e-9);
   // Two paths within pathTol of each other have boxes within it, corner by
   // corner: the pieces kept so far are found by their box's cell, so each
@@ -528,10 +529,6 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       if (!(std::abs(v / pathTol) < 1e15)) return false;
     return true;
   };
-  std::vector<std::size_t> kept;
-  std::vector<std::size_t> unboxed;  // kept pieces whose box has no cell
-  std::unordered_map<BoxKey, std::vector<std::size_t>, BoxHash> keptByBox;
-  std::vector<std::size_t> near;
   const auto isCopy = [&](std::size_t i, std::size_t j) {
     const bool same = graph.startNode(i) == graph.startNode(j) && graph.endNode(i) == graph.endNode(j);
     const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
@@ -540,53 +537,70 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
     return (same && SameGeometry(a, b, false, pathTol)) || (opposite && SameGeometry(a, b, true, pathTol));
   };
   constexpr std::size_t kIndexedFrom = 16;  // pieces between two places
-  for (std::size_t g = 0; g < byEnds.size();) {
-    std::size_t h = g + 1;
-    while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
-    if (h == g + 1) {
-      g = h;
-      continue;
-    }
-    const bool indexed = h - g >= kIndexedFrom;
-    kept.clear();
-    unboxed.clear();
-    keptByBox.clear();
-    for (std::size_t m = g; m < h; ++m) {
-      const std::size_t i = byEnds[m].k;
-      bool copy = false;
-      std::array<double, 4> box{};
-      const bool boxed = indexed && boxOf(i, box);
-      BoxKey key{};
-      if (boxed) {
-        for (std::size_t d = 0; d < 4; ++d) key.cell[d] = static_cast<std::int64_t>(std::floor(box[d] / pathTol));
-        near = unboxed;
-        for (int code = 0; code < 81; ++code) {
-          BoxKey around = key;
-          for (int d = 0, rest = code; d < 4; ++d, rest /= 3) around.cell[d] += rest % 3 - 1;
-          const auto found = keptByBox.find(around);
-          if (found != keptByBox.end()) near.insert(near.end(), found->second.begin(), found->second.end());
-        }
-      }
-      for (const std::size_t j : indexed && boxed ? near : kept) {
-        if (isCopy(i, j)) {
-          copy = true;
-          break;
-        }
-      }
-      if (copy) {
-        graph.use[i] = Use::Copy;
-        notes.push_back({ContourNote::Duplicate, graph.ends[2 * i], graph.pieceOf[i], 0});
+  const auto sameEnds = [&](std::size_t m, std::size_t g) {
+    return byEnds[m].lo == byEnds[g].lo && byEnds[m].hi == byEnds[g].hi;
+  };
+  // Each slice takes the groups of pieces between two places that begin in
+  // it: a group's copies are its own, and its notes come in group order.
+  const unsigned slices = par::ThreadsFor(byEnds.size(), threads, kPiecesPerThread);
+  std::vector<std::vector<ContourNote>> sliceNotes(slices);
+  par::ForSlices(byEnds.size(), slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::vector<ContourNote>& found = slice == 0 ? notes : sliceNotes[slice];
+    std::vector<std::size_t> kept;
+    std::vector<std::size_t> unboxed;  // kept pieces whose box has no cell
+    std::unordered_map<BoxKey, std::vector<std::size_t>, BoxHash> keptByBox;
+    std::vector<std::size_t> near;
+    std::size_t g = begin;
+    while (g > 0 && g < end && sameEnds(g - 1, g)) ++g;
+    while (g < end) {
+      std::size_t h = g + 1;
+      while (h < byEnds.size() && sameEnds(h, g)) ++h;
+      if (h == g + 1) {
+        g = h;
         continue;
       }
-      kept.push_back(i);
-      if (boxed) {
-        keptByBox[key].push_back(i);
-      } else if (indexed) {
-        unboxed.push_back(i);
+      const bool indexed = h - g >= kIndexedFrom;
+      kept.clear();
+      unboxed.clear();
+      keptByBox.clear();
+      for (std::size_t m = g; m < h; ++m) {
+        const std::size_t i = byEnds[m].k;
+        bool copy = false;
+        std::array<double, 4> box{};
+        const bool boxed = indexed && boxOf(i, box);
+        BoxKey key{};
+        if (boxed) {
+          for (std::size_t d = 0; d < 4; ++d) key.cell[d] = static_cast<std::int64_t>(std::floor(box[d] / pathTol));
+          near = unboxed;
+          for (int code = 0; code < 81; ++code) {
+            BoxKey around = key;
+            for (int d = 0, rest = code; d < 4; ++d, rest /= 3) around.cell[d] += rest % 3 - 1;
+            const auto at = keptByBox.find(around);
+            if (at != keptByBox.end()) near.insert(near.end(), at->second.begin(), at->second.end());
+          }
+        }
+        for (const std::size_t j : indexed && boxed ? near : kept) {
+          if (isCopy(i, j)) {
+            copy = true;
+            break;
+          }
+        }
+        if (copy) {
+          graph.use[i] = Use::Copy;
+          found.push_back({ContourNote::Duplicate, graph.ends[2 * i], graph.pieceOf[i], 0});
+          continue;
+        }
+        kept.push_back(i);
+        if (boxed) {
+          keptByBox[key].push_back(i);
+        } else if (indexed) {
+          unboxed.push_back(i);
+        }
       }
+      g = h;
     }
-    g = h;
-  }
+  });
+  for (const std::vector<ContourNote>& some : sliceNotes) notes.insert(notes.end(), some.begin(), some.end());
 }
 
 // The ends of the pieces cut at each node; a note for every node where three
@@ -813,7 +827,7 @@ ContourPlan PlanContours(const std::vector<Piece>& pieces, const ContourOptions&
   const unsigned threads = std::max(options.threads, 1u);
   Graph graph = ClassifyPieces(pieces, tol, plan.notes, threads);
   FindNodes(graph, threads);
-  MarkDuplicates(graph, plan.notes);
+  MarkDuplicates(graph, plan.notes, threads);
   LinkNodes(graph, plan.notes);
   std::vector<Contour> found = FindChains(graph);
   // What only the chains needed goes before the outlines and the tour are

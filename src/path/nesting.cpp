@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "par/slices.h"
@@ -28,6 +29,9 @@ struct Box {
   }
   bool Holds(ContourPoint p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
+
+// A slice pays for its thread over a thousand contours.
+constexpr std::size_t kContoursPerSlice = 1u << 10;
 
 // Outlines with fewer edges are tested edge by edge.
 constexpr std::size_t kBandedFrom = 64;
@@ -151,27 +155,41 @@ struct Ranked {
   static constexpr std::uint32_t kNoRank = 0xFFFFFFFF;
 };
 
-Ranked RankClosed(const Outlines& outlines) {
+Ranked RankClosed(const Outlines& outlines, unsigned threads) {
   const std::size_t count = outlines.closed.size();
   Ranked ranked;
   for (std::size_t c = 0; c < count; ++c)
     if (outlines.closed[c] != 0 && outlines.count[c] >= 3)
       ranked.byRank.push_back(static_cast<std::uint32_t>(c));
-  std::sort(ranked.byRank.begin(), ranked.byRank.end(), [&](std::uint32_t a, std::uint32_t b) {
+  // A NaN area would leave the order to the sort: one thread sorts as ever.
+  const bool ordered = std::none_of(ranked.byRank.begin(), ranked.byRank.end(),
+                                    [&](std::uint32_t c) { return std::isnan(outlines.area[c]); });
+  SortInSlices(ranked.byRank, ordered ? threads : 1, [&](std::uint32_t a, std::uint32_t b) {
     const double aa = std::abs(outlines.area[a]);
     const double ab = std::abs(outlines.area[b]);
     return aa < ab || (aa == ab && a < b);
   });
   ranked.rank.assign(count, Ranked::kNoRank);
   ranked.boxes.resize(ranked.byRank.size());
-  for (std::uint32_t r = 0; r < ranked.byRank.size(); ++r) {
-    const std::size_t c = ranked.byRank[r];
-    ranked.rank[c] = r;
-    Box& box = ranked.boxes[r];
-    box.Add(outlines.low[c]);
-    box.Add(outlines.high[c]);
-    ranked.all.Add({box.minX, box.minY});
-    ranked.all.Add({box.maxX, box.maxY});
+  const std::size_t closed = ranked.byRank.size();
+  const unsigned slices = par::ThreadsFor(closed, threads, kContoursPerSlice);
+  std::vector<Box> around(slices);
+  par::ForSlices(closed, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    Box all;
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::size_t c = ranked.byRank[r];
+      ranked.rank[c] = static_cast<std::uint32_t>(r);
+      Box& box = ranked.boxes[r];
+      box.Add(outlines.low[c]);
+      box.Add(outlines.high[c]);
+      all.Add({box.minX, box.minY});
+      all.Add({box.maxX, box.maxY});
+    }
+    around[slice] = all;
+  });
+  for (const Box& all : around) {
+    ranked.all.Add({all.minX, all.minY});
+    ranked.all.Add({all.maxX, all.maxY});
   }
   return ranked;
 }
@@ -184,7 +202,7 @@ struct Grids {
   std::vector<int> levels;  // the levels in use, ascending
 };
 
-Grids GridOf(const Ranked& ranked) {
+Grids GridOf(const Ranked& ranked, unsigned threads) {
   double largest = 0;
   double smallest = std::numeric_limits<double>::infinity();
   for (const Box& box : ranked.boxes) {
@@ -196,21 +214,39 @@ Grids GridOf(const Ranked& ranked) {
   Grids grids;
   grids.base = std::max(smallest, largest * 0x1p-40);
   const Box& all = ranked.all;
-  for (std::uint32_t r = 0; r < ranked.boxes.size(); ++r) {
-    const Box& box = ranked.boxes[r];
-    const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
-    int level = 0;
-    double cell = grids.base;
-    while (cell < size) {
-      cell *= 2;
-      ++level;
+  // Each slice of boxes lists its cells and the levels it uses.
+  const std::size_t count = ranked.boxes.size();
+  const unsigned slices = par::ThreadsFor(count, threads, kContoursPerSlice);
+  std::vector<std::vector<Cell>> cellsOf(slices);
+  std::vector<std::vector<std::uint8_t>> levelsOf(slices);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::vector<Cell>& cells = slice == 0 ? grids.cells : cellsOf[slice];
+    std::vector<std::uint8_t>& used = levelsOf[slice];
+    for (std::size_t r = begin; r < end; ++r) {
+      const Box& box = ranked.boxes[r];
+      const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
+      int level = 0;
+      double cell = grids.base;
+      while (cell < size) {
+        cell *= 2;
+        ++level;
+      }
+      for (std::int64_t y = CellIndex(box.minY - all.minY, cell); y <= CellIndex(box.maxY - all.minY, cell); ++y)
+        for (std::int64_t x = CellIndex(box.minX - all.minX, cell); x <= CellIndex(box.maxX - all.minX, cell); ++x)
+          cells.push_back({level, x, y, static_cast<std::uint32_t>(r)});
+      if (used.size() <= static_cast<std::size_t>(level)) used.resize(static_cast<std::size_t>(level) + 1, 0);
+      used[static_cast<std::size_t>(level)] = 1;
     }
-    for (std::int64_t y = CellIndex(box.minY - all.minY, cell); y <= CellIndex(box.maxY - all.minY, cell); ++y)
-      for (std::int64_t x = CellIndex(box.minX - all.minX, cell); x <= CellIndex(box.maxX - all.minX, cell); ++x)
-        grids.cells.push_back({level, x, y, r});
-    grids.levels.push_back(level);
+  });
+  for (unsigned slice = 1; slice < slices; ++slice) {
+    grids.cells.insert(grids.cells.end(), cellsOf[slice].begin(), cellsOf[slice].end());
+    std::vector<Cell>().swap(cellsOf[slice]);
   }
-  std::sort(grids.cells.begin(), grids.cells.end());
+  // No two cells are equal: each names its box.
+  SortInSlices(grids.cells, threads, std::less<Cell>());
+  for (const std::vector<std::uint8_t>& used : levelsOf)
+    for (std::size_t level = 0; level < used.size(); ++level)
+      if (used[level] != 0) grids.levels.push_back(static_cast<int>(level));
   std::sort(grids.levels.begin(), grids.levels.end());
   grids.levels.erase(std::unique(grids.levels.begin(), grids.levels.end()), grids.levels.end());
   return grids;
@@ -221,9 +257,9 @@ Grids GridOf(const Ranked& ranked) {
 std::vector<int> FindParents(const Outlines& outlines, unsigned threads) {
   const std::size_t count = outlines.closed.size();
   std::vector<int> parent(count, -1);
-  const Ranked ranked = RankClosed(outlines);
+  const Ranked ranked = RankClosed(outlines, threads);
   if (ranked.byRank.empty()) return parent;
-  const Grids grids = GridOf(ranked);
+  const Grids grids = GridOf(ranked, threads);
   const Box& all = ranked.all;
 
   // Each slice of contours searches with outlines of its own: only its
@@ -311,8 +347,7 @@ std::vector<int> FindParents(const Outlines& outlines, unsigned threads) {
       }
     }
   };
-  // A slice pays for itself over a thousand contours.
-  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 10),
+  par::ForSlices(count, par::ThreadsFor(count, threads, kContoursPerSlice),
                  [&](std::size_t begin, std::size_t end, unsigned) { search(begin, end); });
   return parent;
 }
