@@ -71,6 +71,10 @@ class PointTree {
   // Built on up to `threads` threads, the same tree for any number.
   PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {},
             unsigned threads = 1);
+  // Point i switched on where on[i] is not 0: the tree those switches would
+  // leave, without a walk up the tree for each.
+  PointTree(const std::vector<ContourPoint>& points, const std::vector<std::uint8_t>& on,
+            const std::vector<std::uint32_t>& tags = {}, unsigned threads = 1);
 
   void SetOn(std::size_t point, bool on);
 

@@ -256,58 +256,97 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     ContourPoint p;
     std::uint32_t end;
   };
-  std::vector<std::uint64_t> keys;
-  std::vector<Place> places;
-  std::vector<std::uint32_t> cellStart;
-  places.reserve(sorted.size());
-  for (std::size_t lo = 0; lo < sorted.size();) {
-    std::size_t hi = lo + 1;
-    while (hi < sorted.size() && sorted[hi].first == sorted[lo].first) ++hi;
-    if (hi - lo > 1)
-      std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
-                [&](const auto& a, const auto& b) {
-                  const ContourPoint pa = ends[a.second], pb = ends[b.second];
-                  return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
-                });
-    keys.push_back(sorted[lo].first);
-    cellStart.push_back(static_cast<std::uint32_t>(places.size()));
-    for (std::size_t i = lo; i < hi; ++i) {
-      const ContourPoint p = ends[sorted[i].second];
-      if (i > lo && p.x == places.back().p.x && p.y == places.back().p.y)
-        joined.Join(sorted[i].second, places.back().end);
-      else
-        places.push_back({p, sorted[i].second});
-    }
-    lo = hi;
-  }
-  cellStart.push_back(static_cast<std::uint32_t>(places.size()));
-  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(sorted);
-  if (!(tol > 0)) return;
-  const std::size_t cellCount = keys.size();
   struct Box {
     double minX, minY, maxX, maxY;
   };
-  std::vector<Box> boxes(cellCount);
-  // Where every two ends of a cell are near, cells are joined as wholes,
-  // by cell number, and their ends joined once at the end.
-  UnionFind cellsJoined(cellsJoin ? cellCount : 0);
-  for (std::size_t c = 0; c < cellCount; ++c) {
-    const ContourPoint first = places[cellStart[c]].p;
-    Box box{first.x, first.y, first.x, first.y};
-    for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) {
-      const ContourPoint p = places[i].p;
-      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
-    }
-    boxes[c] = box;
-    if (!cellsJoin) {
-      for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
-        for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
-          if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].end, places[j].end);
-    } else {
-      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i)
-        joined.Join(places[cellStart[c]].end, places[i].end);
-    }
+  // Slices of whole cells, each listing its places, their boxes and the
+  // joins within its cells; the joins are made after, in slice order.
+  struct Part {
+    std::vector<std::uint64_t> keys;
+    std::vector<Place> places;
+    std::vector<std::uint32_t> cellStart;  // within places
+    std::vector<Box> boxes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
+  };
+  const std::size_t sortedCount = sorted.size();
+  const unsigned parts = par::ThreadsFor(sortedCount, threads, kPiecesPerThread);
+  std::vector<std::size_t> partFrom(parts + 1, sortedCount);
+  for (unsigned k = 0; k < parts; ++k) {
+    std::size_t lo = std::max(par::SliceBegin(sortedCount, parts, k), k == 0 ? 0 : partFrom[k - 1]);
+    while (lo > 0 && lo < sortedCount && sorted[lo].first == sorted[lo - 1].first) ++lo;
+    partFrom[k] = lo;
   }
+  std::vector<Part> part(parts);
+  par::ForSlices(parts, parts, [&](std::size_t, std::size_t, unsigned k) {
+    Part& mine = part[k];
+    mine.places.reserve(partFrom[k + 1] - partFrom[k]);
+    for (std::size_t lo = partFrom[k]; lo < partFrom[k + 1];) {
+      std::size_t hi = lo + 1;
+      while (hi < sortedCount && sorted[hi].first == sorted[lo].first) ++hi;
+      if (hi - lo > 1)
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
+                  [&](const auto& a, const auto& b) {
+                    const ContourPoint pa = ends[a.second], pb = ends[b.second];
+                    return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
+                  });
+      mine.keys.push_back(sorted[lo].first);
+      const auto first = static_cast<std::uint32_t>(mine.places.size());
+      mine.cellStart.push_back(first);
+      for (std::size_t i = lo; i < hi; ++i) {
+        const ContourPoint p = ends[sorted[i].second];
+        if (i > lo && p.x == mine.places.back().p.x && p.y == mine.places.back().p.y)
+          mine.joins.push_back({sorted[i].second, mine.places.back().end});
+        else
+          mine.places.push_back({p, sorted[i].second});
+      }
+      lo = hi;
+      if (!(tol > 0)) continue;
+      const std::size_t last = mine.places.size();
+      const ContourPoint p0 = mine.places[first].p;
+      Box box{p0.x, p0.y, p0.x, p0.y};
+      for (std::size_t i = first + 1; i < last; ++i) {
+        const ContourPoint p = mine.places[i].p;
+        box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+      }
+      mine.boxes.push_back(box);
+      // Where every two ends of a cell are near, cells are joined as wholes,
+      // by cell number, and their ends joined once at the end.
+      if (!cellsJoin) {
+        for (std::size_t i = first; i < last; ++i)
+          for (std::size_t j = i + 1; j < last; ++j)
+            if (Distance(mine.places[i].p, mine.places[j].p) <= tol)
+              mine.joins.push_back({mine.places[i].end, mine.places[j].end});
+      } else {
+        for (std::size_t i = first + 1; i < last; ++i) mine.joins.push_back({mine.places[first].end, mine.places[i].end});
+      }
+    }
+  });
+  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(sorted);
+  std::vector<std::size_t> cellsBefore(parts + 1, 0), placesBefore(parts + 1, 0);
+  for (unsigned k = 0; k < parts; ++k) {
+    cellsBefore[k + 1] = cellsBefore[k] + part[k].keys.size();
+    placesBefore[k + 1] = placesBefore[k] + part[k].places.size();
+  }
+  const std::size_t cellCount = cellsBefore[parts];
+  std::vector<std::uint64_t> keys(cellCount);
+  std::vector<Place> places(placesBefore[parts]);
+  std::vector<std::uint32_t> cellStart(cellCount + 1, static_cast<std::uint32_t>(places.size()));
+  std::vector<Box> boxes(tol > 0 ? cellCount : 0);
+  par::ForSlices(parts, parts, [&](std::size_t, std::size_t, unsigned k) {
+    Part& mine = part[k];
+    std::copy(mine.keys.begin(), mine.keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(cellsBefore[k]));
+    std::copy(mine.places.begin(), mine.places.end(), places.begin() + static_cast<std::ptrdiff_t>(placesBefore[k]));
+    std::copy(mine.boxes.begin(), mine.boxes.end(), boxes.begin() + static_cast<std::ptrdiff_t>(cellsBefore[k]));
+    for (std::size_t c = 0; c < mine.cellStart.size(); ++c)
+      cellStart[cellsBefore[k] + c] = static_cast<std::uint32_t>(placesBefore[k] + mine.cellStart[c]);
+    std::vector<std::uint64_t>().swap(mine.keys);
+    std::vector<Place>().swap(mine.places);
+    std::vector<Box>().swap(mine.boxes);
+  });
+  for (const Part& mine : part)
+    for (const auto& [a, b] : mine.joins) joined.Join(a, b);
+  if (!(tol > 0)) return;
+  UnionFind cellsJoined(cellsJoin ? cellCount : 0);
   const auto compare = [&](std::size_t a, std::size_t b) {
     if (cellsJoin) {
       if (cellsJoined.Find(a) == cellsJoined.Find(b)) return;

@@ -182,7 +182,11 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vec
 
 PointTree::PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags,
                      unsigned threads)
-    : slots_(points.size()), on_(points.size(), allOn ? 1 : 0), slot_(points.size()), leaf_(points.size()) {
+    : PointTree(points, std::vector<std::uint8_t>(points.size(), allOn ? 1 : 0), tags, threads) {}
+
+PointTree::PointTree(const std::vector<ContourPoint>& points, const std::vector<std::uint8_t>& on,
+                     const std::vector<std::uint32_t>& tags, unsigned threads)
+    : slots_(points.size()), on_(points.size()), slot_(points.size()), leaf_(points.size()) {
   // Points in Morton order, split where the codes part: no partitioning,
   // and each node's points lie close together.
   const std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed = MortonSorted(points, threads);
@@ -193,23 +197,24 @@ PointTree::PointTree(const std::vector<ContourPoint>& points, bool allOn, const 
                      const std::uint32_t id = keyed[s].second;
                      slots_[s] = {points[id], id, tags.empty() ? 0u : tags[id]};
                      slot_[id] = static_cast<std::uint32_t>(s);
+                     on_[s] = on[id] != 0 ? 1 : 0;
                      keys[s] = keyed[s].first;
                    }
                  });
   nodes_.reserve(2 * (points.size() / kLeafSize + 1));
   if (!points.empty()) Build(keys, 0, static_cast<std::uint32_t>(points.size()), kNone, true);
-  if (!allOn)
-    for (Node& node : nodes_) node.on = 0;
 }
 
 std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi,
                                std::uint32_t parent, bool cell) {
   const auto index = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back({0, 0, 0, 0, hi - lo, parent, lo, hi, cell ? std::uint8_t{1} : std::uint8_t{0}});
+  nodes_.push_back({0, 0, 0, 0, 0, parent, lo, hi, cell ? std::uint8_t{1} : std::uint8_t{0}});
   if (hi - lo <= kLeafSize) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
+    std::uint32_t on = 0;
     for (std::uint32_t s = lo; s < hi; ++s) {
+      on += on_[s];
       const ContourPoint p = slots_[s].p;
       minX = std::min(minX, p.x);
       minY = std::min(minY, p.y);
@@ -218,6 +223,7 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
       leaf_[s] = index;
     }
     Node& node = nodes_[index];
+    node.on = on;
     node.minX = Down(minX);
     node.minY = Down(minY);
     node.maxX = Up(maxX);
@@ -243,6 +249,7 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
   node.minY = std::min(l.minY, r.minY);
   node.maxX = std::max(l.maxX, r.maxX);
   node.maxY = std::max(l.maxY, r.maxY);
+  node.on = l.on + r.on;
   node.a = right;
   node.b = kNone;
   return index;

@@ -68,14 +68,15 @@ std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start, unsi
   for (std::size_t c = 0; c < count; ++c)
     if (input.parent[c] >= 0) ++waiting[static_cast<std::size_t>(input.parent[c])];
 
-  // Built all on, as most contours are free at first and switching costs a
-  // walk up the tree.
-  PointTree tree(input.entries, true, {}, threads);
+  // Built with the contours free at first switched on: switching each
+  // entry costs a walk up the tree.
+  std::vector<std::uint8_t> freeAtFirst(input.entries.size());
+  for (std::size_t e = 0; e < freeAtFirst.size(); ++e) freeAtFirst[e] = waiting[owner[e]] == 0 ? 1 : 0;
+  PointTree tree(input.entries, freeAtFirst, {}, threads);
+  std::vector<std::uint8_t>().swap(freeAtFirst);
   const auto switchOn = [&](std::size_t c, bool on) {
     for (std::size_t e = input.first[c]; e < input.first[c + 1]; ++e) tree.SetOn(e, on);
   };
-  for (std::size_t c = 0; c < count; ++c)
-    if (waiting[c] != 0) switchOn(c, false);
 
   std::vector<Visit> visits;
   visits.reserve(count);
@@ -262,10 +263,13 @@ class Improver {
       points[2 * c + 1] = items_[c].ends[1];
       tags[2 * c] = tags[2 * c + 1] = static_cast<std::uint32_t>(c);
     }
-    tree_ = std::make_unique<PointTree>(points, true, tags, threads_);
+    // A closed item has its first point only.
+    std::vector<std::uint8_t> on(2 * count, 1);
     for (std::size_t c = 0; c < count; ++c)
-      if (items_[c].closed != 0) tree_->SetOn(2 * c + 1, false);
-    neighbours_.assign(2 * count * kNeighbours, kNone);
+      if (items_[c].closed != 0) on[2 * c + 1] = 0;
+    tree_ = std::make_unique<PointTree>(points, on, tags, threads_);
+    // Written only as lists are made: most never are on a large drawing.
+    neighbours_ = std::make_unique_for_overwrite<std::uint32_t[]>(2 * count * kNeighbours);
     listed_.assign(2 * count, 0);
   }
 
@@ -275,11 +279,11 @@ class Improver {
     if (exit) end = 1 - end;
     if (items_[c].closed != 0) end = 0;
     const std::size_t point = 2 * std::size_t{c} + end;
-    std::uint32_t* list = neighbours_.data() + point * kNeighbours;
+    std::uint32_t* list = neighbours_.get() + point * kNeighbours;
     if (listed_[point] == 0) {
       listed_[point] = 1;
       tree_->NeighboursOf(point, kNeighbours, found_);
-      std::copy(found_.begin(), found_.end(), list);
+      std::fill(std::copy(found_.begin(), found_.end(), list), list + kNeighbours, kNone);
       budget_ -= kListCost;
     }
     return list;
@@ -430,8 +434,8 @@ class Improver {
   std::vector<std::uint32_t> pos_;         // position by item
   std::vector<std::uint8_t> sense_;        // by item: entry is ends[sense]
   std::unique_ptr<PointTree> tree_;        // of the end points
-  std::vector<std::uint32_t> neighbours_;  // kNeighbours per end point
-  std::vector<std::uint8_t> listed_;       // by end point: neighbours_ made
+  std::unique_ptr<std::uint32_t[]> neighbours_;  // kNeighbours per end point, kNone after the last
+  std::vector<std::uint8_t> listed_;             // by end point: neighbours_ made
   std::vector<std::uint32_t> found_;
   std::vector<std::size_t> touched_;  // positions whose links a move changed
 };
