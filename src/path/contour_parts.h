@@ -96,7 +96,7 @@ class PointTree {
   // Small nodes, boxes in float rounded outwards.
   struct Node {
     float minX, minY, maxX, maxY;
-    std::uint32_t on;      // points switched on below
+    std::uint32_t on;      // 1 while a point below is switched on
     std::uint32_t parent;  // kNone at the root
     std::uint32_t a, b;    // a leaf holds slots a..b-1; an inner node has b == kNone, its children next and at a
     std::uint8_t cell;     // holds every point of a cell of the Morton codes, not part of one

@@ -223,7 +223,7 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
       leaf_[s] = index;
     }
     Node& node = nodes_[index];
-    node.on = on;
+    node.on = on != 0 ? 1 : 0;
     node.minX = Down(minX);
     node.minY = Down(minY);
     node.maxX = Up(maxX);
@@ -249,7 +249,7 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
   node.minY = std::min(l.minY, r.minY);
   node.maxX = std::max(l.maxX, r.maxX);
   node.maxY = std::max(l.maxY, r.maxY);
-  node.on = l.on + r.on;
+  node.on = l.on | r.on;
   node.a = right;
   node.b = kNone;
   return index;
@@ -265,11 +265,20 @@ void PointTree::SetOn(std::size_t point, bool on) {
   const std::uint32_t slot = slot_[point];
   if ((on_[slot] != 0) == on) return;
   on_[slot] = on ? 1 : 0;
-  for (std::uint32_t n = leaf_[slot]; n != kNone; n = nodes_[n].parent) {
-    if (on)
-      ++nodes_[n].on;
-    else
-      --nodes_[n].on;
+  // A node is on while a point below it is: the walk up ends at the first
+  // node that stays as it was, mostly a level or two up, as the points
+  // switched together lie together.
+  std::uint32_t n = leaf_[slot];
+  if (on) {
+    for (; n != kNone && nodes_[n].on == 0; n = nodes_[n].parent) nodes_[n].on = 1;
+    return;
+  }
+  for (std::uint32_t s = nodes_[n].a; s < nodes_[n].b; ++s)
+    if (on_[s] != 0) return;
+  nodes_[n].on = 0;
+  for (n = nodes_[n].parent; n != kNone; n = nodes_[n].parent) {
+    if (nodes_[n + 1].on != 0 || nodes_[nodes_[n].a].on != 0) return;
+    nodes_[n].on = 0;
   }
 }
 
