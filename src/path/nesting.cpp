@@ -3,6 +3,7 @@
 // of several cell sizes, then point-in-polygon tests from the smallest
 // candidate up, with an index of edges by height for large outlines.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cmath>
 #include <functional>
@@ -202,6 +203,61 @@ struct Grids {
   std::vector<int> levels;  // the levels in use, ascending
 };
 
+// The cells of all slices, each listed by rank as GridOf lists them, in
+// order. Where level, column and row fit one 64-bit key, a stable radix sort
+// by it keeps each place's ranks in order; else a sort of the cells, of which
+// no two are equal (each names its box).
+std::vector<Cell> SortedCells(std::vector<std::vector<Cell>>& cellsOf, unsigned threads) {
+  const std::size_t slices = cellsOf.size();
+  std::vector<std::size_t> before(slices + 1, 0);
+  int level = 0;
+  std::int64_t x = 0, y = 0;
+  bool nonNegative = true;
+  for (std::size_t k = 0; k < slices; ++k) {
+    before[k + 1] = before[k] + cellsOf[k].size();
+    for (const Cell& c : cellsOf[k]) {
+      level = std::max(level, c.level);
+      x = std::max(x, c.x);
+      y = std::max(y, c.y);
+      nonNegative = nonNegative && c.level >= 0 && c.x >= 0 && c.y >= 0;
+    }
+  }
+  const std::size_t count = before[slices];
+  const auto bits = [](std::int64_t v) { return static_cast<int>(std::bit_width(static_cast<std::uint64_t>(v))); };
+  const int levelBits = bits(level), xBits = bits(x), yBits = bits(y);
+  if (!nonNegative || xBits + yBits >= 64 || levelBits + xBits + yBits > 64 || count > 0xFFFFFFFFu) {
+    std::vector<Cell> cells;
+    cells.reserve(count);
+    for (std::vector<Cell>& some : cellsOf) {
+      cells.insert(cells.end(), some.begin(), some.end());
+      std::vector<Cell>().swap(some);
+    }
+    SortInSlices(cells, threads, std::less<Cell>());
+    return cells;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(count);
+  par::ForSlices(slices, static_cast<unsigned>(slices), [&](std::size_t, std::size_t, unsigned k) {
+    for (std::size_t i = 0; i < cellsOf[k].size(); ++i) {
+      const Cell& c = cellsOf[k][i];
+      const auto key = static_cast<std::uint64_t>(c.level) << (xBits + yBits) |
+                       static_cast<std::uint64_t>(c.x) << yBits | static_cast<std::uint64_t>(c.y);
+      keyed[before[k] + i] = {key, static_cast<std::uint32_t>(before[k] + i)};
+    }
+  });
+  SortByKey(keyed, threads);
+  std::vector<Cell> cells(count);
+  par::ForSlices(count, par::ThreadsFor(count, threads, kContoursPerSlice),
+                 [&](std::size_t begin, std::size_t end, unsigned) {
+                   for (std::size_t i = begin; i < end; ++i) {
+                     const std::size_t at = keyed[i].second;
+                     const auto k = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), at) -
+                                                             before.begin()) - 1;
+                     cells[i] = cellsOf[k][at - before[k]];
+                   }
+                 });
+  return cells;
+}
+
 Grids GridOf(const Ranked& ranked, unsigned threads) {
   double largest = 0;
   double smallest = std::numeric_limits<double>::infinity();
@@ -220,7 +276,7 @@ Grids GridOf(const Ranked& ranked, unsigned threads) {
   std::vector<std::vector<Cell>> cellsOf(slices);
   std::vector<std::vector<std::uint8_t>> levelsOf(slices);
   par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
-    std::vector<Cell>& cells = slice == 0 ? grids.cells : cellsOf[slice];
+    std::vector<Cell>& cells = cellsOf[slice];
     std::vector<std::uint8_t>& used = levelsOf[slice];
     for (std::size_t r = begin; r < end; ++r) {
       const Box& box = ranked.boxes[r];
@@ -238,12 +294,7 @@ Grids GridOf(const Ranked& ranked, unsigned threads) {
       used[static_cast<std::size_t>(level)] = 1;
     }
   });
-  for (unsigned slice = 1; slice < slices; ++slice) {
-    grids.cells.insert(grids.cells.end(), cellsOf[slice].begin(), cellsOf[slice].end());
-    std::vector<Cell>().swap(cellsOf[slice]);
-  }
-  // No two cells are equal: each names its box.
-  SortInSlices(grids.cells, threads, std::less<Cell>());
+  grids.cells = SortedCells(cellsOf, threads);
   for (const std::vector<std::uint8_t>& used : levelsOf)
     for (std::size_t level = 0; level < used.size(); ++level)
       if (used[level] != 0) grids.levels.push_back(static_cast<int>(level));

@@ -167,6 +167,26 @@ std::vector<Piece> Chains(Rng& rng) {
   return pieces;
 }
 
+// Tiny squares in small ones at two places ten kilometres apart, in one
+// frame around both: more grid cells across than one 64-bit key holds.
+std::vector<Piece> FarApart(Rng& rng) {
+  std::vector<Piece> pieces;
+  const auto square = [&](ContourPoint c, double h) {
+    const ContourPoint a{c.x - h, c.y - h}, b{c.x + h, c.y - h}, d{c.x + h, c.y + h}, e{c.x - h, c.y + h};
+    for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, d}, std::pair{d, e}, std::pair{e, a}})
+      pieces.push_back(Line(p, q));
+  };
+  for (int k = 0; k < 1200; ++k) {
+    const double far = k % 2 == 0 ? 0.0 : 1e7;
+    const ContourPoint c{far + (k / 2 % 30) * 0.1 + rng.Uniform(0, 0.01), far + (k / 60) * 0.1};
+    square(c, 0.03);
+    square(c, 0.002);
+  }
+  square({5e6, 5e6}, 6e6);
+  Shuffle(pieces, rng);
+  return pieces;
+}
+
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 void ExpectSamePlan(const ContourPlan& a, const ContourPlan& b) {
@@ -229,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Drawings, ContourThreads,
                                          Kind{"scatter", Scatter, Direction::AsDrawn},
                                          Kind{"copies", Copies, Direction::Ccw},
                                          Kind{"islands", Islands, Direction::Conventional},
-                                         Kind{"chains", Chains, Direction::AsDrawn}),
+                                         Kind{"chains", Chains, Direction::AsDrawn},
+                                         Kind{"far_apart", FarApart, Direction::Climb}),
                          [](const testing::TestParamInfo<Kind>& drawing) { return std::string(drawing.param.name); });
 
 // The sorts on their own: keys with long runs of one key (whose numbers
