@@ -108,8 +108,12 @@ class PointTree {
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  std::uint32_t Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent,
-                      bool cell);
+  // Builds the nodes over slots [lo, hi) into nodes, numbered within it;
+  // returns the top one's number.
+  std::uint32_t Build(std::vector<Node>& nodes, const std::vector<std::uint64_t>& keys, std::uint32_t lo,
+                      std::uint32_t hi, std::uint32_t parent, bool cell);
+  // Where Build splits [lo, hi); cell: whether both halves are cells.
+  static std::uint32_t Split(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, bool& cell);
   // Lowers best (squared) and bestId to the nearest point switched on below
   // root that beats them; ties go to the smaller id.
   void Descend(std::uint32_t root, ContourPoint to, double& best, std::uint32_t& bestId) const;

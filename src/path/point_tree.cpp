@@ -202,13 +202,91 @@ PointTree::PointTree(const std::vector<ContourPoint>& points, const std::vector<
                    }
                  });
   nodes_.reserve(2 * (points.size() / kLeafSize + 1));
-  if (!points.empty()) Build(keys, 0, static_cast<std::uint32_t>(points.size()), kNone, true);
+  if (points.empty()) return;
+  const auto count = static_cast<std::uint32_t>(points.size());
+  const unsigned slices = par::ThreadsFor(count, threads, 1u << 13);
+  if (slices == 1) {
+    Build(nodes_, keys, 0, count, kNone, true);
+    return;
+  }
+  // The top levels split as Build splits them, into subtrees a few per
+  // thread, built on their own and then put in place, renumbered: the
+  // nodes are those one Build makes, in its order.
+  struct Part {
+    std::uint32_t lo, hi;
+    bool cell;
+    std::vector<Node> nodes;
+    std::uint32_t offset = 0;
+  };
+  std::vector<Part> parts;
+  const std::uint32_t least = std::max<std::uint32_t>(count / (4 * slices), kLeafSize + 1);
+  const auto plan = [&](auto&& self, std::uint32_t lo, std::uint32_t hi, bool cell) -> void {
+    if (hi - lo <= least) {
+      parts.push_back({lo, hi, cell, {}});
+      return;
+    }
+    bool halves = false;
+    const std::uint32_t mid = Split(keys, lo, hi, halves);
+    self(self, lo, mid, halves);
+    self(self, mid, hi, halves);
+  };
+  plan(plan, 0, count, true);
+  par::ForSlices(parts.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) Build(parts[k].nodes, keys, parts[k].lo, parts[k].hi, kNone, parts[k].cell);
+  });
+  std::size_t next = 0;
+  const auto assemble = [&](auto&& self, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent,
+                            bool cell) -> std::uint32_t {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    if (hi - lo <= least) {
+      Part& part = parts[next++];
+      part.offset = index;
+      for (Node node : part.nodes) {
+        node.parent = node.parent == kNone ? parent : node.parent + index;
+        if (node.b == kNone) node.a += index;
+        nodes_.push_back(node);
+      }
+      std::vector<Node>().swap(part.nodes);
+      return index;
+    }
+    bool halves = false;
+    const std::uint32_t mid = Split(keys, lo, hi, halves);
+    nodes_.push_back({0, 0, 0, 0, 0, parent, lo, hi, 0});
+    self(self, lo, mid, index, halves);
+    const std::uint32_t right = self(self, mid, hi, index, halves);
+    const Node& l = nodes_[index + 1];
+    const Node& r = nodes_[right];
+    Node& node = nodes_[index];
+    node = {std::min(l.minX, r.minX), std::min(l.minY, r.minY), std::max(l.maxX, r.maxX), std::max(l.maxY, r.maxY),
+            l.on | r.on, parent, right, kNone, cell ? std::uint8_t{1} : std::uint8_t{0}};
+    return index;
+  };
+  assemble(assemble, 0, count, kNone, true);
+  par::ForSlices(parts.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k)
+      for (std::uint32_t s = parts[k].lo; s < parts[k].hi; ++s) leaf_[s] += parts[k].offset;
+  });
 }
 
-std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi,
-                               std::uint32_t parent, bool cell) {
-  const auto index = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back({0, 0, 0, 0, 0, parent, lo, hi, cell ? std::uint8_t{1} : std::uint8_t{0}});
+std::uint32_t PointTree::Split(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, bool& cell) {
+  // Split where the highest bit of the codes changes: the two halves of a
+  // quadrant. Equal codes are halved by count.
+  std::uint32_t mid = lo + (hi - lo) / 2;
+  const std::uint64_t differ = keys[lo] ^ keys[hi - 1];
+  cell = differ != 0;
+  if (differ != 0) {
+    const std::uint64_t bit = std::uint64_t{1} << (63 - std::countl_zero(differ));
+    mid = static_cast<std::uint32_t>(
+        std::partition_point(keys.begin() + lo, keys.begin() + hi, [bit](std::uint64_t k) { return (k & bit) == 0; }) -
+        keys.begin());
+  }
+  return mid;
+}
+
+std::uint32_t PointTree::Build(std::vector<Node>& nodes, const std::vector<std::uint64_t>& keys, std::uint32_t lo,
+                               std::uint32_t hi, std::uint32_t parent, bool cell) {
+  const auto index = static_cast<std::uint32_t>(nodes.size());
+  nodes.push_back({0, 0, 0, 0, 0, parent, lo, hi, cell ? std::uint8_t{1} : std::uint8_t{0}});
   if (hi - lo <= kLeafSize) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
@@ -222,7 +300,7 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
       maxY = std::max(maxY, p.y);
       leaf_[s] = index;
     }
-    Node& node = nodes_[index];
+    Node& node = nodes[index];
     node.on = on != 0 ? 1 : 0;
     node.minX = Down(minX);
     node.minY = Down(minY);
@@ -230,21 +308,13 @@ std::uint32_t PointTree::Build(const std::vector<std::uint64_t>& keys, std::uint
     node.maxY = Up(maxY);
     return index;
   }
-  // Split where the highest bit of the codes changes: the two halves of a
-  // quadrant. Equal codes are halved by count.
-  std::uint32_t mid = lo + (hi - lo) / 2;
-  const std::uint64_t differ = keys[lo] ^ keys[hi - 1];
-  if (differ != 0) {
-    const std::uint64_t bit = std::uint64_t{1} << (63 - std::countl_zero(differ));
-    mid = static_cast<std::uint32_t>(
-        std::partition_point(keys.begin() + lo, keys.begin() + hi, [bit](std::uint64_t k) { return (k & bit) == 0; }) -
-        keys.begin());
-  }
-  Build(keys, lo, mid, index, differ != 0);
-  const std::uint32_t right = Build(keys, mid, hi, index, differ != 0);
-  const Node& l = nodes_[index + 1];
-  const Node& r = nodes_[right];
-  Node& node = nodes_[index];
+  bool halves = false;
+  const std::uint32_t mid = Split(keys, lo, hi, halves);
+  Build(nodes, keys, lo, mid, index, halves);
+  const std::uint32_t right = Build(nodes, keys, mid, hi, index, halves);
+  const Node& l = nodes[index + 1];
+  const Node& r = nodes[right];
+  Node& node = nodes[index];
   node.minX = std::min(l.minX, r.minX);
   node.minY = std::min(l.minY, r.minY);
   node.maxX = std::max(l.maxX, r.maxX);

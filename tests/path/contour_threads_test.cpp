@@ -295,5 +295,45 @@ TEST(ContourThreadsSort, MortonCodesSpanAllSlices) {
   }
 }
 
+// A point tree built on several threads answers as one built on one, over
+// clustered points, most of them at six places shared by thousands (equal
+// codes, split by count); a third start switched off.
+TEST(ContourThreadsSort, PointTreeBuiltInPartsAnswersAsOneBuiltWhole) {
+  Rng rng{5};
+  std::vector<ContourPoint> points;
+  for (int i = 0; i < 60'000; ++i) {
+    const double c = static_cast<double>(rng.Below(6)) * 500;
+    points.push_back(rng.Chance(60) ? ContourPoint{c, c} : ContourPoint{c + rng.Uniform(0, 40), rng.Uniform(0, 40)});
+  }
+  std::vector<std::uint8_t> on(points.size());
+  std::vector<std::uint32_t> tags(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    on[i] = rng.Chance(33) ? 0 : 1;
+    tags[i] = static_cast<std::uint32_t>(i / 2);
+  }
+  const contours::PointTree alone(points, on, tags, 1);
+  for (const unsigned threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    contours::PointTree tree(points, on, tags, threads);
+    contours::PointTree whole(points, on, tags, 1);
+    EXPECT_EQ(tree.TreeOrder(), alone.TreeOrder());
+    std::vector<std::uint32_t> found, expected;
+    for (int q = 0; q < 2000; ++q) {
+      const std::size_t from = rng.Below(points.size());
+      std::size_t got = 0, want = 0;
+      ASSERT_EQ(tree.NearestFrom(from, got), whole.NearestFrom(from, want));
+      EXPECT_EQ(got, want);
+      tree.NeighboursOf(from, 8, found);
+      whole.NeighboursOf(from, 8, expected);
+      EXPECT_EQ(found, expected);
+      // Switches walk the same way up both trees.
+      const std::size_t flip = rng.Below(points.size());
+      const bool state = rng.Chance(50);
+      tree.SetOn(flip, state);
+      whole.SetOn(flip, state);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dxfcut
