@@ -804,16 +804,26 @@ void NestAndTurn(const Graph& graph, const contours::Outlines& outlines, const s
 void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vector<int>& parent,
                  const ContourOptions& options, ContourPlan& plan) {
   contours::TourInput tour;
-  for (const Contour& contour : found) {
-    if (contour.closed) {
-      for (const ContourStep& step : contour.steps) tour.entries.push_back(graph.startOf(step));
-    } else {
-      tour.entries.push_back(graph.startOf(contour.steps.front()));
-      tour.entries.push_back(graph.endOf(contour.steps.back()));
-    }
-    tour.first.push_back(tour.entries.size());
-    tour.closed.push_back(contour.closed ? 1 : 0);
-  }
+  const std::size_t count = found.size();
+  tour.first.resize(count + 1, 0);
+  tour.closed.resize(count);
+  for (std::size_t c = 0; c < count; ++c)
+    tour.first[c + 1] = tour.first[c] + (found[c].closed ? found[c].steps.size() : 2);
+  tour.entries.resize(tour.first[count]);
+  par::ForSlices(count, par::ThreadsFor(count, options.threads, kContoursPerThread),
+                 [&](std::size_t begin, std::size_t end, unsigned) {
+                   for (std::size_t c = begin; c < end; ++c) {
+                     const Contour& contour = found[c];
+                     ContourPoint* at = tour.entries.data() + tour.first[c];
+                     if (contour.closed) {
+                       for (const ContourStep& step : contour.steps) *at++ = graph.startOf(step);
+                     } else {
+                       at[0] = graph.startOf(contour.steps.front());
+                       at[1] = graph.endOf(contour.steps.back());
+                     }
+                     tour.closed[c] = contour.closed ? 1 : 0;
+                   }
+                 });
   tour.parent = parent;
   const std::vector<contours::Visit> visits =
       contours::PlanTour(std::move(tour), options.start, options.improveBudget, options.threads);
