@@ -281,8 +281,9 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     Part& mine = part[k];
     mine.places.reserve(partFrom[k + 1] - partFrom[k]);
     for (std::size_t lo = partFrom[k]; lo < partFrom[k + 1];) {
+      // The next part's entries, being sorted, are not read: parts end where keys do.
       std::size_t hi = lo + 1;
-      while (hi < sortedCount && sorted[hi].first == sorted[lo].first) ++hi;
+      while (hi < partFrom[k + 1] && sorted[hi].first == sorted[lo].first) ++hi;
       if (hi - lo > 1)
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
                   [&](const auto& a, const auto& b) {
