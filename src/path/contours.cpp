@@ -261,7 +261,7 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   };
   // Slices of whole cells, each listing its places, their boxes and the
   // joins within its cells; the joins are made after, in slice order.
-  struct Part {
+  struct Share {
     std::vector<std::uint64_t> keys;
     std::vector<Place> places;
     std::vector<std::uint32_t> cellStart;  // within places
@@ -269,21 +269,21 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
   };
   const std::size_t sortedCount = sorted.size();
-  const unsigned parts = par::ThreadsFor(sortedCount, threads, kPiecesPerThread);
-  std::vector<std::size_t> partFrom(parts + 1, sortedCount);
-  for (unsigned k = 0; k < parts; ++k) {
-    std::size_t lo = std::max(par::SliceBegin(sortedCount, parts, k), k == 0 ? 0 : partFrom[k - 1]);
+  const unsigned shares = par::ThreadsFor(sortedCount, threads, kPiecesPerThread);
+  std::vector<std::size_t> shareFrom(shares + 1, sortedCount);
+  for (unsigned k = 0; k < shares; ++k) {
+    std::size_t lo = std::max(par::SliceBegin(sortedCount, shares, k), k == 0 ? 0 : shareFrom[k - 1]);
     while (lo > 0 && lo < sortedCount && sorted[lo].first == sorted[lo - 1].first) ++lo;
-    partFrom[k] = lo;
+    shareFrom[k] = lo;
   }
-  std::vector<Part> part(parts);
-  par::ForSlices(parts, parts, [&](std::size_t, std::size_t, unsigned k) {
-    Part& mine = part[k];
-    mine.places.reserve(partFrom[k + 1] - partFrom[k]);
-    for (std::size_t lo = partFrom[k]; lo < partFrom[k + 1];) {
-      // The next part's entries, being sorted, are not read: parts end where keys do.
+  std::vector<Share> share(shares);
+  par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
+    Share& mine = share[k];
+    mine.places.reserve(shareFrom[k + 1] - shareFrom[k]);
+    for (std::size_t lo = shareFrom[k]; lo < shareFrom[k + 1];) {
+      // The next part's entries, being sorted, are not read: shares end where keys do.
       std::size_t hi = lo + 1;
-      while (hi < partFrom[k + 1] && sorted[hi].first == sorted[lo].first) ++hi;
+      while (hi < shareFrom[k + 1] && sorted[hi].first == sorted[lo].first) ++hi;
       if (hi - lo > 1)
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
                   [&](const auto& a, const auto& b) {
@@ -318,23 +318,24 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
             if (Distance(mine.places[i].p, mine.places[j].p) <= tol)
               mine.joins.push_back({mine.places[i].end, mine.places[j].end});
       } else {
-        for (std::size_t i = first + 1; i < last; ++i) mine.joins.push_back({mine.places[first].end, mine.places[i].end});
+        for (std::size_t i = first + 1; i < last; ++i)
+          mine.joins.push_back({mine.places[first].end, mine.places[i].end});
       }
     }
   });
   std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(sorted);
-  std::vector<std::size_t> cellsBefore(parts + 1, 0), placesBefore(parts + 1, 0);
-  for (unsigned k = 0; k < parts; ++k) {
-    cellsBefore[k + 1] = cellsBefore[k] + part[k].keys.size();
-    placesBefore[k + 1] = placesBefore[k] + part[k].places.size();
+  std::vector<std::size_t> cellsBefore(shares + 1, 0), placesBefore(shares + 1, 0);
+  for (unsigned k = 0; k < shares; ++k) {
+    cellsBefore[k + 1] = cellsBefore[k] + share[k].keys.size();
+    placesBefore[k + 1] = placesBefore[k] + share[k].places.size();
   }
-  const std::size_t cellCount = cellsBefore[parts];
+  const std::size_t cellCount = cellsBefore[shares];
   std::vector<std::uint64_t> keys(cellCount);
-  std::vector<Place> places(placesBefore[parts]);
+  std::vector<Place> places(placesBefore[shares]);
   std::vector<std::uint32_t> cellStart(cellCount + 1, static_cast<std::uint32_t>(places.size()));
   std::vector<Box> boxes(tol > 0 ? cellCount : 0);
-  par::ForSlices(parts, parts, [&](std::size_t, std::size_t, unsigned k) {
-    Part& mine = part[k];
+  par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
+    Share& mine = share[k];
     std::copy(mine.keys.begin(), mine.keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(cellsBefore[k]));
     std::copy(mine.places.begin(), mine.places.end(), places.begin() + static_cast<std::ptrdiff_t>(placesBefore[k]));
     std::copy(mine.boxes.begin(), mine.boxes.end(), boxes.begin() + static_cast<std::ptrdiff_t>(cellsBefore[k]));
@@ -344,7 +345,7 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     std::vector<Place>().swap(mine.places);
     std::vector<Box>().swap(mine.boxes);
   });
-  for (const Part& mine : part)
+  for (const Share& mine : share)
     for (const auto& [a, b] : mine.joins) joined.Join(a, b);
   if (!(tol > 0)) return;
   UnionFind cellsJoined(cellsJoin ? cellCount : 0);

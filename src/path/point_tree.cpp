@@ -212,17 +212,17 @@ PointTree::PointTree(const std::vector<ContourPoint>& points, const std::vector<
   // The top levels split as Build splits them, into subtrees a few per
   // thread, built on their own and then put in place, renumbered: the
   // nodes are those one Build makes, in its order.
-  struct Part {
+  struct Subtree {
     std::uint32_t lo, hi;
     bool cell;
     std::vector<Node> nodes;
     std::uint32_t offset = 0;
   };
-  std::vector<Part> parts;
+  std::vector<Subtree> subtrees;
   const std::uint32_t least = std::max<std::uint32_t>(count / (4 * slices), kLeafSize + 1);
   const auto plan = [&](auto&& self, std::uint32_t lo, std::uint32_t hi, bool cell) -> void {
     if (hi - lo <= least) {
-      parts.push_back({lo, hi, cell, {}});
+      subtrees.push_back({lo, hi, cell, {}});
       return;
     }
     bool halves = false;
@@ -231,22 +231,25 @@ PointTree::PointTree(const std::vector<ContourPoint>& points, const std::vector<
     self(self, mid, hi, halves);
   };
   plan(plan, 0, count, true);
-  par::ForSlices(parts.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
-    for (std::size_t k = begin; k < end; ++k) Build(parts[k].nodes, keys, parts[k].lo, parts[k].hi, kNone, parts[k].cell);
+  par::ForSlices(subtrees.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) {
+      Subtree& subtree = subtrees[k];
+      Build(subtree.nodes, keys, subtree.lo, subtree.hi, kNone, subtree.cell);
+    }
   });
   std::size_t next = 0;
   const auto assemble = [&](auto&& self, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent,
                             bool cell) -> std::uint32_t {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
     if (hi - lo <= least) {
-      Part& part = parts[next++];
-      part.offset = index;
-      for (Node node : part.nodes) {
+      Subtree& subtree = subtrees[next++];
+      subtree.offset = index;
+      for (Node node : subtree.nodes) {
         node.parent = node.parent == kNone ? parent : node.parent + index;
         if (node.b == kNone) node.a += index;
         nodes_.push_back(node);
       }
-      std::vector<Node>().swap(part.nodes);
+      std::vector<Node>().swap(subtree.nodes);
       return index;
     }
     bool halves = false;
@@ -262,9 +265,9 @@ PointTree::PointTree(const std::vector<ContourPoint>& points, const std::vector<
     return index;
   };
   assemble(assemble, 0, count, kNone, true);
-  par::ForSlices(parts.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+  par::ForSlices(subtrees.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
     for (std::size_t k = begin; k < end; ++k)
-      for (std::uint32_t s = parts[k].lo; s < parts[k].hi; ++s) leaf_[s] += parts[k].offset;
+      for (std::uint32_t s = subtrees[k].lo; s < subtrees[k].hi; ++s) leaf_[s] += subtrees[k].offset;
   });
 }
 

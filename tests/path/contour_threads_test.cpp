@@ -298,7 +298,7 @@ TEST(ContourThreadsSort, MortonCodesSpanAllSlices) {
 // A point tree built on several threads answers as one built on one, over
 // clustered points, most of them at six places shared by thousands (equal
 // codes, split by count); a third start switched off.
-TEST(ContourThreadsSort, PointTreeBuiltInPartsAnswersAsOneBuiltWhole) {
+TEST(ContourThreadsSort, PointTreeBuiltAsSubtreesAnswersAsOneBuiltWhole) {
   Rng rng{5};
   std::vector<ContourPoint> points;
   for (int i = 0; i < 60'000; ++i) {
