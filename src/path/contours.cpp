@@ -330,21 +330,35 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     placesBefore[k + 1] = placesBefore[k] + share[k].places.size();
   }
   const std::size_t cellCount = cellsBefore[shares];
-  std::vector<std::uint64_t> keys(cellCount);
-  std::vector<Place> places(placesBefore[shares]);
-  std::vector<std::uint32_t> cellStart(cellCount + 1, static_cast<std::uint32_t>(places.size()));
-  std::vector<Box> boxes(tol > 0 ? cellCount : 0);
-  par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
-    Share& mine = share[k];
-    std::copy(mine.keys.begin(), mine.keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(cellsBefore[k]));
-    std::copy(mine.places.begin(), mine.places.end(), places.begin() + static_cast<std::ptrdiff_t>(placesBefore[k]));
-    std::copy(mine.boxes.begin(), mine.boxes.end(), boxes.begin() + static_cast<std::ptrdiff_t>(cellsBefore[k]));
-    for (std::size_t c = 0; c < mine.cellStart.size(); ++c)
-      cellStart[cellsBefore[k] + c] = static_cast<std::uint32_t>(placesBefore[k] + mine.cellStart[c]);
-    std::vector<std::uint64_t>().swap(mine.keys);
-    std::vector<Place>().swap(mine.places);
-    std::vector<Box>().swap(mine.boxes);
-  });
+  std::vector<std::uint64_t> keys;
+  std::vector<Place> places;
+  std::vector<std::uint32_t> cellStart;
+  std::vector<Box> boxes;
+  if (shares == 1) {
+    // One share is the whole: its tables are taken as they are.
+    keys.swap(share[0].keys);
+    places.swap(share[0].places);
+    cellStart.swap(share[0].cellStart);
+    cellStart.push_back(static_cast<std::uint32_t>(places.size()));
+    boxes.swap(share[0].boxes);
+  } else {
+    keys.resize(cellCount);
+    places.resize(placesBefore[shares]);
+    cellStart.assign(cellCount + 1, static_cast<std::uint32_t>(places.size()));
+    boxes.resize(tol > 0 ? cellCount : 0);
+    par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
+      Share& mine = share[k];
+      const auto cellsAt = static_cast<std::ptrdiff_t>(cellsBefore[k]);
+      std::copy(mine.keys.begin(), mine.keys.end(), keys.begin() + cellsAt);
+      std::copy(mine.places.begin(), mine.places.end(), places.begin() + static_cast<std::ptrdiff_t>(placesBefore[k]));
+      std::copy(mine.boxes.begin(), mine.boxes.end(), boxes.begin() + cellsAt);
+      for (std::size_t c = 0; c < mine.cellStart.size(); ++c)
+        cellStart[cellsBefore[k] + c] = static_cast<std::uint32_t>(placesBefore[k] + mine.cellStart[c]);
+      std::vector<std::uint64_t>().swap(mine.keys);
+      std::vector<Place>().swap(mine.places);
+      std::vector<Box>().swap(mine.boxes);
+    });
+  }
   for (const Share& mine : share)
     for (const auto& [a, b] : mine.joins) joined.Join(a, b);
   if (!(tol > 0)) return;
