@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Benchmarks of PlanContours: plates with holes up to 10^6 pieces, scattered
-// lines, scattered small contours ordered nearest first against the
+// Benchmarks of PlanContours: plates with holes up to 10^6 pieces, on one
+// thread and on all cores (at most 8), scattered lines, scattered small contours ordered nearest first against the
 // improved order, and the shapes that once made nesting and the search for
 // lone dots quadratic; ends with a table of the figures against their goals.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "log/reports.h"
 #include "log/ui.h"
 #include "model/drawing.h"
+#include "par/slices.h"
 #include "path/contour_path.h"
 #include "path/contours.h"
 #include "table_reporter.h"
@@ -207,10 +209,11 @@ void OrderEndsInOneCell(benchmark::State& st, std::size_t n) {
   st.counters["contours"] = static_cast<double>(contours);
 }
 
-void Plan(benchmark::State& st, const std::string& kind, std::size_t n, int budget) {
+void Plan(benchmark::State& st, const std::string& kind, std::size_t n, int budget, unsigned threads = 1) {
   const PieceTable& pieces = Drawing(kind, n);
   ContourOptions options;
   options.improveBudget = budget;
+  options.threads = threads;
   ContourPlan plan;
   for (auto _ : st) {
     plan = PlanContours(pieces, options);
@@ -219,7 +222,11 @@ void Plan(benchmark::State& st, const std::string& kind, std::size_t n, int budg
   st.counters["pieces"] = static_cast<double>(pieces.size());
   st.counters["contours"] = static_cast<double>(plan.contours.size());
   st.counters["travel_m"] = plan.travelLength / 1000;
+  st.counters["threads"] = threads;
 }
+
+// The threads the window and a lone conversion plan on.
+unsigned AllCores() { return std::min(par::Cores(), 8u); }
 
 // ---- the table --------------------------------------------------------------
 
@@ -232,6 +239,9 @@ void PrintTable(const TableReporter& runs) {
   };
   for (const Limit& limit : {Limit{"contours/plates/100000", "10^5 pieces, 10^4 contours", 1.0},
                              Limit{"contours/plates/1000000", "10^6 pieces, 10^5 contours", 0.8},
+                             Limit{"contours/plates/1000000/all_cores", "10^6 pieces, 10^5 contours, all cores", 0.8},
+                             Limit{"contours/lines/1000000/all_cores", "10^6 pieces, 10^6 open contours, all cores",
+                                   3.0},
                              Limit{"contours/lines/1000000", "10^6 pieces, 10^6 open contours", 3.0},
                              Limit{"contours/nested_squares/100000", "10^5 nested squares", 2.0},
                              Limit{"contours/tiny_nested_squares/100000", "10^5 nested squares 0.0001 mm apart", 2.0},
@@ -265,6 +275,9 @@ void Register() {
     benchmark::RegisterBenchmark(("contours/plates/" + std::to_string(n)).c_str(),
                                  [n, budget](benchmark::State& st) { Plan(st, "plates", n / 10, budget); })
         ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("contours/plates/1000000/all_cores",
+                               [budget](benchmark::State& st) { Plan(st, "plates", 100'000, budget, AllCores()); })
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("contours/nested_squares/100000",
                                [budget](benchmark::State& st) { Plan(st, "nested", 100'000, budget); })
       ->Unit(benchmark::kMillisecond);
@@ -276,6 +289,9 @@ void Register() {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("contours/lines/1000000",
                                [budget](benchmark::State& st) { Plan(st, "lines", 1'000'000, budget); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("contours/lines/1000000/all_cores",
+                               [budget](benchmark::State& st) { Plan(st, "lines", 1'000'000, budget, AllCores()); })
       ->Unit(benchmark::kMillisecond);
   for (const std::size_t n : {100u, 1'000u, 10'000u}) {
     benchmark::RegisterBenchmark(("contours/scatter/nearest/" + std::to_string(n)).c_str(),

@@ -294,9 +294,13 @@ OpenResult Converter::OpenDrawing(const std::string& path) {
     // A program refused for its size is not planned either: planning what
     // placing made up to the limit would take longer than the refusal may.
     if (!overMoveLimit_) {
-      Planned planned = profile_.contours
-                            ? OrderContours(state_.drawing, ContourOptionsFor(profile_, state_.drawing), sinks)
-                            : BuildCuttingLine(state_.drawing, sinks);
+      const auto contourOptions = [this] {
+        ContourOptions options = ContourOptionsFor(profile_, state_.drawing);
+        options.threads = planningThreads_;
+        return options;
+      };
+      Planned planned = profile_.contours ? OrderContours(state_.drawing, contourOptions(), sinks)
+                                          : BuildCuttingLine(state_.drawing, sinks);
       state_.plan = std::move(planned.plan);
       found |= planned.findings;
       // The start on the drawn contour: a corner of the part, not of the kerf's rounding.

@@ -91,6 +91,8 @@ class Converter {
   std::uint64_t MaxMoves() const {
     return maxMovesOverride_ ? *maxMovesOverride_ : static_cast<std::uint64_t>(profile_.maxMoves);
   }
+  // Threads the planning of later conversions may use (1 until set).
+  void SetPlanningThreads(unsigned threads) { planningThreads_ = threads < 1 ? 1 : threads; }
   // The last conversion's program is over the move limit: no save writes it.
   bool OverMoveLimit() const { return overMoveLimit_; }
 
@@ -123,6 +125,7 @@ class Converter {
   std::string outputName_;
   bool converted_ = false;
   bool overMoveLimit_ = false;
+  unsigned planningThreads_ = 1;
   // The move lines the walk of the plan made (every pass, lead and
   // compensated contour's extra line); none where it was not walked.
   std::optional<std::uint64_t> walkedMoveLines_;

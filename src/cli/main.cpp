@@ -28,6 +28,7 @@
 #include "io/terminal.h"
 #include "log/run_log.h"
 #include "model/drawing.h"
+#include "par/slices.h"
 #include "platform/console_ui.h"
 #include "profile/find.h"
 
@@ -175,10 +176,12 @@ struct RunSetting {
   const Profile& profile;
   bool escape;              // standard error is a terminal
   std::string runLogName;   // "" without a run log
+  unsigned planningThreads;  // for each conversion
 };
 
 void SetUp(Converter& converter, const RunSetting& setting) {
   converter.SetProfile(setting.profile);
+  converter.SetPlanningThreads(setting.planningThreads);
   if (setting.options.maxMoves) converter.SetMaxMoves(*setting.options.maxMoves);
 }
 
@@ -309,11 +312,14 @@ int Run(const Options& options, const Profile& profile) {
       break;
   }
   // The warning of a conversion with errors points to the log only when there is one.
+  // The cores shared among the conversions running at once; past 8 planning gains little.
+  const bool atOnce = options.jobs > 1 && plan.inputs.size() > 1;
+  const auto running = static_cast<unsigned>(atOnce ? std::min<std::size_t>(options.jobs, plan.inputs.size()) : 1);
   const RunSetting setting{options, profile, IsTerminal(STDERR_FILENO),
-                           runLog.is_open() ? options.log : std::string()};
-  const int status = options.jobs > 1 && plan.inputs.size() > 1
-                         ? ConvertAtOnce(setting, plan.inputs, runLog.stream())
-                         : ConvertInTurn(setting, plan.inputs, runLog.stream());
+                           runLog.is_open() ? options.log : std::string(),
+                           std::clamp(par::Cores() / running, 1u, 8u)};
+  const int status = atOnce ? ConvertAtOnce(setting, plan.inputs, runLog.stream())
+                            : ConvertInTurn(setting, plan.inputs, runLog.stream());
   // A log cut short on a full disk ends its run as any failed write does.
   if (!runLog.Close()) {
     std::cerr << Own("cannot write the run log " + options.log + ": " + runLog.reason());

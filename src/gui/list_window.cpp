@@ -22,6 +22,7 @@
 #include "gui/dialog_units.h"
 #include "gui/settings.h"
 #include "gui/text_codec.h"
+#include "par/slices.h"
 #include "profile/find.h"
 
 namespace dxfcut {
@@ -149,6 +150,7 @@ ListWindow::ListWindow(ConversionState& state, QtPlatform& platform, std::ostrea
       [this] { return commands_.converter().profile().entities == EntitySet::All; });
   commands_.converter().SetProgress(runner_->ProgressCallback());
   commands_.converter().RecordScreenTags(true);
+  commands_.converter().SetPlanningThreads(std::min(par::Cores(), 8u));
 
   const auto idle = [this] { return !Busy(); };
   // The button and the menu item follow one rule: Save is offered when there is a program to write.

@@ -3,6 +3,7 @@
 // tour, each testable and timeable on its own.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "par/slices.h"
 #include "path/contours.h"
 
 namespace dxfcut::contours {
@@ -22,13 +24,43 @@ inline double Distance(ContourPoint a, ContourPoint b) {
 
 // Sorts keyed entries by key, entries of one key kept in the order given:
 // given in ascending number, as they are here, the order a sort of the
-// pairs gives, in a few linear passes.
-void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed);
+// pairs gives, in a few linear passes, on up to `threads` threads.
+void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed, unsigned threads = 1);
+
+// Sorts items of which no two are equal, so that there is one order, on up
+// to `threads` threads: slices sorted on their own, then merged in pairs.
+template <typename T, typename Less>
+void SortInSlices(std::vector<T>& items, unsigned threads, Less less) {
+  const std::size_t n = items.size();
+  const unsigned slices = par::ThreadsFor(n, threads, std::size_t{1} << 14);
+  const auto at = [&items](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  if (slices == 1) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned) { std::sort(at(begin), at(end), less); });
+  std::vector<T> merged(n);
+  for (unsigned width = 1; width < slices; width *= 2) {
+    const unsigned pairs = (slices + 2 * width - 1) / (2 * width);
+    par::ForSlices(pairs, pairs, [&](std::size_t first, std::size_t last, unsigned) {
+      for (std::size_t pair = first; pair < last; ++pair) {
+        const auto bound = [&](std::size_t run) {
+          return par::SliceBegin(n, slices, static_cast<unsigned>(std::min<std::size_t>(run, slices)));
+        };
+        const std::size_t lo = bound(2 * width * pair), mid = bound(2 * width * pair + width),
+                          hi = bound(2 * width * pair + 2 * width);
+        std::merge(at(lo), at(mid), at(mid), at(hi), merged.begin() + static_cast<std::ptrdiff_t>(lo), less);
+      }
+    });
+    items.swap(merged);
+  }
+}
 
 // Point numbers with the Morton codes of their points (20 bits a coordinate
 // over the points' box), sorted by code: points near each other in the plane
 // mostly come near each other. Points that are not finite get code 0.
-[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points);
+[[nodiscard]] std::vector<std::pair<std::uint64_t, std::uint32_t>> MortonSorted(const std::vector<ContourPoint>& points,
+                                                                                unsigned threads = 1);
 
 // A static tree of boxes over points that can be switched on and off; searches
 // see only the points switched on. Ties go to the lower point number, so the
@@ -36,7 +68,13 @@ void SortByKey(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed);
 class PointTree {
  public:
   // tags, when given, are one per point, for NeighboursOf to leave some out.
-  PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {});
+  // Built on up to `threads` threads, the same tree for any number.
+  PointTree(const std::vector<ContourPoint>& points, bool allOn, const std::vector<std::uint32_t>& tags = {},
+            unsigned threads = 1);
+  // Point i switched on where on[i] is not 0: the tree those switches would
+  // leave, without a walk up the tree for each.
+  PointTree(const std::vector<ContourPoint>& points, const std::vector<std::uint8_t>& on,
+            const std::vector<std::uint32_t>& tags = {}, unsigned threads = 1);
 
   void SetOn(std::size_t point, bool on);
 
@@ -58,7 +96,7 @@ class PointTree {
   // Small nodes, boxes in float rounded outwards.
   struct Node {
     float minX, minY, maxX, maxY;
-    std::uint32_t on;      // points switched on below
+    std::uint32_t on;      // 1 while a point below is switched on
     std::uint32_t parent;  // kNone at the root
     std::uint32_t a, b;    // a leaf holds slots a..b-1; an inner node has b == kNone, its children next and at a
     std::uint8_t cell;     // holds every point of a cell of the Morton codes, not part of one
@@ -70,8 +108,12 @@ class PointTree {
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  std::uint32_t Build(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, std::uint32_t parent,
-                      bool cell);
+  // Builds the nodes over slots [lo, hi) into nodes, numbered within it;
+  // returns the top one's number.
+  std::uint32_t Build(std::vector<Node>& nodes, const std::vector<std::uint64_t>& keys, std::uint32_t lo,
+                      std::uint32_t hi, std::uint32_t parent, bool cell);
+  // Where Build splits [lo, hi); cell: whether both halves are cells.
+  static std::uint32_t Split(const std::vector<std::uint64_t>& keys, std::uint32_t lo, std::uint32_t hi, bool& cell);
   // Lowers best (squared) and bestId to the nearest point switched on below
   // root that beats them; ties go to the smaller id.
   void Descend(std::uint32_t root, ContourPoint to, double& best, std::uint32_t& bestId) const;
@@ -98,8 +140,9 @@ struct Outlines {
 
 // For each contour, the innermost closed contour around it, or -1. A closed
 // contour is only ever inside one of larger area (ties: higher number), so
-// the relation has no cycles.
-[[nodiscard]] std::vector<int> FindParents(const Outlines& outlines);
+// the relation has no cycles. The contours are searched in slices on up to
+// `threads` threads (points may then be called from several at once).
+[[nodiscard]] std::vector<int> FindParents(const Outlines& outlines, unsigned threads = 1);
 
 // Where each contour may start: contour c has entries[first[c] ..
 // first[c + 1]); an open contour has exactly two, its start and its end.
@@ -118,7 +161,8 @@ struct Visit {
 // Every contour once, children before parents: nearest first, then improved
 // by 2-opt and Or-opt moves within budget (per contour). A closed contour
 // starts at the entry nearest the tool. The input is taken (it is worked on
-// renumbered, and goes once the copy is made).
-[[nodiscard]] std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget);
+// renumbered, and goes once the copy is made). Its sorts run on up to
+// `threads` threads; the order is the same for any number.
+[[nodiscard]] std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget, unsigned threads = 1);
 
 }  // namespace dxfcut::contours

@@ -1232,7 +1232,7 @@ CuttingPlan RepeatPasses(CuttingPlan plan, const ContourOptions& options) {
 }  // namespace
 
 Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Reports& reports, unsigned threads) {
-  if (threads == 0) threads = par::Cores();
+  if (threads == 0) threads = std::max(options.threads, 1u);
   SplitPaths(drawing);
   const double tolerance = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
   TrimOverlaps(drawing, tolerance, reports, threads);
@@ -1240,6 +1240,7 @@ Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Rep
   reports.ScreenLine("Contours follow:");
   Planned planned;
   ContourOptions group = options;
+  group.threads = threads;
   std::vector<std::vector<EntityId>> groups = OperationGroups(drawing, options);
   const std::vector<EntityId> all = groups.empty() ? std::vector<EntityId>{} : drawing.main;
   for (std::size_t g = 0; g < std::max<std::size_t>(groups.size(), 1); ++g) {

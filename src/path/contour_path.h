@@ -18,8 +18,8 @@ namespace dxfcut {
 // open, depth, parent, side and sense; lists every contour; notes junctions,
 // entities drawn twice and zero-length pieces (never errors). Classic records
 // (LINE, ARC, POLYLINE as the classic reading makes them) are not split.
-// The stages before planning run on up to `threads` threads (0: one a
-// core); the plan is the same for every count.
+// Runs on up to `threads` threads (0: options.threads); the plan is the
+// same for every count.
 [[nodiscard]] Planned OrderContours(Drawing& drawing, const ContourOptions& options, const Reports& reports,
                                     unsigned threads = 0);
 

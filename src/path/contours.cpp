@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "par/slices.h"
 #include "path/contour_parts.h"
 
 namespace dxfcut {
@@ -19,6 +21,10 @@ namespace dxfcut {
 namespace {
 
 using contours::Distance;
+
+// Below this many pieces (or contours) a thread costs more than it saves.
+constexpr std::size_t kPiecesPerThread = 1u << 13;
+constexpr std::size_t kContoursPerThread = 1u << 10;
 
 enum class Use : std::uint8_t { Cut, Short, Copy };
 
@@ -195,15 +201,37 @@ class UnionFind {
 // sorted by grid cell, each cell compared with its neighbours. Cells are tol
 // wide, or wider where the drawing spans more than 2^31 of them.
 void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint8_t>& usable, double tol,
-              UnionFind& joined) {
+              UnionFind& joined, unsigned threads) {
+  // Slices of whole pieces, each with its box and its count of usable ends.
+  struct Span {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    std::size_t usable = 0;
+  };
+  const std::size_t pieceCount = ends.size() / 2;
+  const unsigned slices = par::ThreadsFor(pieceCount, threads, kPiecesPerThread);
+  std::vector<Span> spans(slices);
+  par::ForSlices(pieceCount, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    Span span;
+    for (std::size_t k = begin; k < end; ++k) {
+      if (usable[k] == 0) continue;
+      for (const ContourPoint p : {ends[2 * k], ends[2 * k + 1]})
+        span = {std::min(span.minX, p.x), std::min(span.minY, p.y), std::max(span.maxX, p.x),
+                std::max(span.maxY, p.y), span.usable};
+      span.usable += 2;
+    }
+    spans[slice] = span;
+  });
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
   double maxX = -minX, maxY = -minX;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    if (usable[i / 2] == 0) continue;
-    minX = std::min(minX, ends[i].x);
-    minY = std::min(minY, ends[i].y);
-    maxX = std::max(maxX, ends[i].x);
-    maxY = std::max(maxY, ends[i].y);
+  std::vector<std::size_t> firstKey(slices + 1, 0);
+  for (unsigned slice = 0; slice < slices; ++slice) {
+    const Span& span = spans[slice];
+    minX = std::min(minX, span.minX);
+    minY = std::min(minY, span.minY);
+    maxX = std::max(maxX, span.maxX);
+    maxY = std::max(maxY, span.maxY);
+    firstKey[slice + 1] = firstKey[slice] + span.usable;
   }
   const double span = std::max(maxX - minX, maxY - minY);
   // Cells half the tolerance wide, where the drawing's span allows: any two
@@ -216,12 +244,14 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     return static_cast<std::uint64_t>(std::clamp(std::floor(offset / cell), 0.0, 2147483647.0));
   };
   // Key: column in the high half, row in the low one.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
-  sorted.reserve(ends.size());
-  for (std::size_t i = 0; i < ends.size(); ++i)
-    if (usable[i / 2] != 0)
-      sorted.push_back({index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)});
-  contours::SortByKey(sorted);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(firstKey[slices]);
+  par::ForSlices(pieceCount, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::size_t at = firstKey[slice];
+    for (std::size_t i = 2 * begin; i < 2 * end; ++i)
+      if (usable[i / 2] != 0)
+        sorted[at++] = {index(ends[i].x - minX) << 32 | index(ends[i].y - minY), static_cast<std::uint32_t>(i)};
+  });
+  contours::SortByKey(sorted, threads);
 
   // Ends at one place are joined at once; only one of each place is
   // compared further. Places keep their points, in key order, so that the
@@ -230,58 +260,113 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     ContourPoint p;
     std::uint32_t end;
   };
-  std::vector<std::uint64_t> keys;
-  std::vector<Place> places;
-  std::vector<std::uint32_t> cellStart;
-  places.reserve(sorted.size());
-  for (std::size_t lo = 0; lo < sorted.size();) {
-    std::size_t hi = lo + 1;
-    while (hi < sorted.size() && sorted[hi].first == sorted[lo].first) ++hi;
-    if (hi - lo > 1)
-      std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
-                [&](const auto& a, const auto& b) {
-                  const ContourPoint pa = ends[a.second], pb = ends[b.second];
-                  return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
-                });
-    keys.push_back(sorted[lo].first);
-    cellStart.push_back(static_cast<std::uint32_t>(places.size()));
-    for (std::size_t i = lo; i < hi; ++i) {
-      const ContourPoint p = ends[sorted[i].second];
-      if (i > lo && p.x == places.back().p.x && p.y == places.back().p.y)
-        joined.Join(sorted[i].second, places.back().end);
-      else
-        places.push_back({p, sorted[i].second});
-    }
-    lo = hi;
-  }
-  cellStart.push_back(static_cast<std::uint32_t>(places.size()));
-  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(sorted);
-  if (!(tol > 0)) return;
-  const std::size_t cellCount = keys.size();
   struct Box {
     double minX, minY, maxX, maxY;
   };
-  std::vector<Box> boxes(cellCount);
-  // Where every two ends of a cell are near, cells are joined as wholes,
-  // by cell number, and their ends joined once at the end.
-  UnionFind cellsJoined(cellsJoin ? cellCount : 0);
-  for (std::size_t c = 0; c < cellCount; ++c) {
-    const ContourPoint first = places[cellStart[c]].p;
-    Box box{first.x, first.y, first.x, first.y};
-    for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) {
-      const ContourPoint p = places[i].p;
-      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
-    }
-    boxes[c] = box;
-    if (!cellsJoin) {
-      for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
-        for (std::size_t j = i + 1; j < cellStart[c + 1]; ++j)
-          if (Distance(places[i].p, places[j].p) <= tol) joined.Join(places[i].end, places[j].end);
-    } else {
-      for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i)
-        joined.Join(places[cellStart[c]].end, places[i].end);
-    }
+  // Slices of whole cells, each listing its places, their boxes and the
+  // joins within its cells; the joins are made after, in slice order.
+  struct Share {
+    std::vector<std::uint64_t> keys;
+    std::vector<Place> places;
+    std::vector<std::uint32_t> cellStart;  // within places
+    std::vector<Box> boxes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
+  };
+  const std::size_t sortedCount = sorted.size();
+  const unsigned shares = par::ThreadsFor(sortedCount, threads, kPiecesPerThread);
+  std::vector<std::size_t> shareFrom(shares + 1, sortedCount);
+  for (unsigned k = 0; k < shares; ++k) {
+    std::size_t lo = std::max(par::SliceBegin(sortedCount, shares, k), k == 0 ? 0 : shareFrom[k - 1]);
+    while (lo > 0 && lo < sortedCount && sorted[lo].first == sorted[lo - 1].first) ++lo;
+    shareFrom[k] = lo;
   }
+  std::vector<Share> share(shares);
+  par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
+    Share& mine = share[k];
+    mine.places.reserve(shareFrom[k + 1] - shareFrom[k]);
+    for (std::size_t lo = shareFrom[k]; lo < shareFrom[k + 1];) {
+      // The next part's entries, being sorted, are not read: shares end where keys do.
+      std::size_t hi = lo + 1;
+      while (hi < shareFrom[k + 1] && sorted[hi].first == sorted[lo].first) ++hi;
+      if (hi - lo > 1)
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(lo), sorted.begin() + static_cast<std::ptrdiff_t>(hi),
+                  [&](const auto& a, const auto& b) {
+                    const ContourPoint pa = ends[a.second], pb = ends[b.second];
+                    return pa.x < pb.x || (pa.x == pb.x && (pa.y < pb.y || (pa.y == pb.y && a.second < b.second)));
+                  });
+      mine.keys.push_back(sorted[lo].first);
+      const auto first = static_cast<std::uint32_t>(mine.places.size());
+      mine.cellStart.push_back(first);
+      for (std::size_t i = lo; i < hi; ++i) {
+        const ContourPoint p = ends[sorted[i].second];
+        if (i > lo && p.x == mine.places.back().p.x && p.y == mine.places.back().p.y)
+          mine.joins.push_back({sorted[i].second, mine.places.back().end});
+        else
+          mine.places.push_back({p, sorted[i].second});
+      }
+      lo = hi;
+      if (!(tol > 0)) continue;
+      const std::size_t last = mine.places.size();
+      const ContourPoint p0 = mine.places[first].p;
+      Box box{p0.x, p0.y, p0.x, p0.y};
+      for (std::size_t i = first + 1; i < last; ++i) {
+        const ContourPoint p = mine.places[i].p;
+        box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+      }
+      mine.boxes.push_back(box);
+      // Where every two ends of a cell are near, cells are joined as wholes,
+      // by cell number, and their ends joined once at the end.
+      if (!cellsJoin) {
+        for (std::size_t i = first; i < last; ++i)
+          for (std::size_t j = i + 1; j < last; ++j)
+            if (Distance(mine.places[i].p, mine.places[j].p) <= tol)
+              mine.joins.push_back({mine.places[i].end, mine.places[j].end});
+      } else {
+        for (std::size_t i = first + 1; i < last; ++i)
+          mine.joins.push_back({mine.places[first].end, mine.places[i].end});
+      }
+    }
+  });
+  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(sorted);
+  std::vector<std::size_t> cellsBefore(shares + 1, 0), placesBefore(shares + 1, 0);
+  for (unsigned k = 0; k < shares; ++k) {
+    cellsBefore[k + 1] = cellsBefore[k] + share[k].keys.size();
+    placesBefore[k + 1] = placesBefore[k] + share[k].places.size();
+  }
+  const std::size_t cellCount = cellsBefore[shares];
+  std::vector<std::uint64_t> keys;
+  std::vector<Place> places;
+  std::vector<std::uint32_t> cellStart;
+  std::vector<Box> boxes;
+  if (shares == 1) {
+    // One share is the whole: its tables are taken as they are.
+    keys.swap(share[0].keys);
+    places.swap(share[0].places);
+    cellStart.swap(share[0].cellStart);
+    cellStart.push_back(static_cast<std::uint32_t>(places.size()));
+    boxes.swap(share[0].boxes);
+  } else {
+    keys.resize(cellCount);
+    places.resize(placesBefore[shares]);
+    cellStart.assign(cellCount + 1, static_cast<std::uint32_t>(places.size()));
+    boxes.resize(tol > 0 ? cellCount : 0);
+    par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
+      Share& mine = share[k];
+      const auto cellsAt = static_cast<std::ptrdiff_t>(cellsBefore[k]);
+      std::copy(mine.keys.begin(), mine.keys.end(), keys.begin() + cellsAt);
+      std::copy(mine.places.begin(), mine.places.end(), places.begin() + static_cast<std::ptrdiff_t>(placesBefore[k]));
+      std::copy(mine.boxes.begin(), mine.boxes.end(), boxes.begin() + cellsAt);
+      for (std::size_t c = 0; c < mine.cellStart.size(); ++c)
+        cellStart[cellsBefore[k] + c] = static_cast<std::uint32_t>(placesBefore[k] + mine.cellStart[c]);
+      std::vector<std::uint64_t>().swap(mine.keys);
+      std::vector<Place>().swap(mine.places);
+      std::vector<Box>().swap(mine.boxes);
+    });
+  }
+  for (const Share& mine : share)
+    for (const auto& [a, b] : mine.joins) joined.Join(a, b);
+  if (!(tol > 0)) return;
+  UnionFind cellsJoined(cellsJoin ? cellCount : 0);
   const auto compare = [&](std::size_t a, std::size_t b) {
     if (cellsJoin) {
       if (cellsJoined.Find(a) == cellsJoined.Find(b)) return;
@@ -335,12 +420,17 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
 // Pieces numbered by the Morton code of their start, so that pieces near
 // each other in the drawing are near each other in memory: every later step
 // follows the drawing's geometry, whatever order the pieces came in.
-std::vector<std::uint32_t> SpaceOrder(const PieceTable& pieces) {
+std::vector<std::uint32_t> SpaceOrder(const PieceTable& pieces, unsigned threads) {
+  const unsigned slices = par::ThreadsFor(pieces.size(), threads, kPiecesPerThread);
   std::vector<ContourPoint> starts(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) starts[i] = pieces[i].start;
+  par::ForSlices(pieces.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t i = begin; i < end; ++i) starts[i] = pieces[i].start;
+  });
   std::vector<std::uint32_t> order(pieces.size());
-  const auto keyed = contours::MortonSorted(starts);
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
+  const auto keyed = contours::MortonSorted(starts, threads);
+  par::ForSlices(order.size(), slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) order[k] = keyed[k].second;
+  });
   return order;
 }
 
@@ -401,39 +491,47 @@ struct Graph {
 };
 
 // Which pieces are cut at all (the others get a note), in space order.
-Graph ClassifyPieces(const PieceTable& pieces, double tol, std::vector<ContourNote>& notes) {
+Graph ClassifyPieces(const PieceTable& pieces, double tol, std::vector<ContourNote>& notes,
+                     unsigned threads) {
   Graph graph{.pieces = pieces, .tol = tol};
   const std::size_t count = pieces.size();
+  const unsigned slices = par::ThreadsFor(count, threads, kPiecesPerThread);
   std::vector<std::uint8_t> usable(count);
   std::vector<std::uint8_t> cut(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    usable[i] = Usable(pieces[i]) ? 1 : 0;
-    const double extent = usable[i] != 0 ? Extent(pieces[i]) : 0.0;
-    cut[i] = usable[i] != 0 && extent >= tol && extent > 0 ? 1 : 0;
-    if (cut[i] == 0) notes.push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
-  }
-  graph.pieceOf = SpaceOrder(pieces);
+  std::vector<std::vector<ContourNote>> sliceNotes(slices);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    for (std::size_t i = begin; i < end; ++i) {
+      usable[i] = Usable(pieces[i]) ? 1 : 0;
+      const double extent = usable[i] != 0 ? Extent(pieces[i]) : 0.0;
+      cut[i] = usable[i] != 0 && extent >= tol && extent > 0 ? 1 : 0;
+      if (cut[i] == 0) sliceNotes[slice].push_back({ContourNote::ZeroLength, pieces[i].start, i, 0});
+    }
+  });
+  for (const std::vector<ContourNote>& some : sliceNotes) notes.insert(notes.end(), some.begin(), some.end());
+  graph.pieceOf = SpaceOrder(pieces, threads);
   graph.ends.resize(2 * count);
   graph.length.resize(count);
   graph.usable.resize(count);
   graph.use.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const Piece& piece = pieces[graph.pieceOf[k]];
-    graph.ends[2 * k] = piece.start;
-    graph.ends[2 * k + 1] = piece.end;
-    graph.length[k] = piece.length;
-    graph.usable[k] = usable[graph.pieceOf[k]];
-    graph.use[k] = cut[graph.pieceOf[k]] != 0 ? Use::Cut : Use::Short;
-  }
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const Piece& piece = pieces[graph.pieceOf[k]];
+      graph.ends[2 * k] = piece.start;
+      graph.ends[2 * k + 1] = piece.end;
+      graph.length[k] = piece.length;
+      graph.usable[k] = usable[graph.pieceOf[k]];
+      graph.use[k] = cut[graph.pieceOf[k]] != 0 ? Use::Cut : Use::Short;
+    }
+  });
   return graph;
 }
 
 // Nodes: places where ends meet, numbered by their first end. Short pieces
 // take part, so that their two ends become one place.
-void FindNodes(Graph& graph) {
+void FindNodes(Graph& graph, unsigned threads) {
   const std::size_t count = graph.count();
   UnionFind joined(2 * count);
-  JoinEnds(graph.ends, graph.usable, graph.tol, joined);
+  JoinEnds(graph.ends, graph.usable, graph.tol, joined, threads);
   constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
   graph.nodeOfEnd.assign(2 * count, kNoNode);
   for (std::size_t e = 0; e < 2 * count; ++e) {
@@ -450,7 +548,7 @@ void FindNodes(Graph& graph) {
 
 // Pieces drawn twice: the same two places and the same path; the first
 // drawn is cut.
-void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
+void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes, unsigned threads) {
   struct Ends {
     std::uint32_t lo, hi, piece, k;
     auto operator<=>(const Ends&) const = default;
@@ -461,7 +559,7 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       byEnds.push_back({std::min(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]),
                         std::max(graph.nodeOfEnd[2 * k], graph.nodeOfEnd[2 * k + 1]), graph.pieceOf[k],
                         static_cast<std::uint32_t>(k)});
-  std::sort(byEnds.begin(), byEnds.end());
+  contours::SortInSlices(byEnds, threads, std::less<Ends>());  // no two alike: k differs
   const double pathTol = std::max(graph.tol, 1e-9);
   // Two paths within pathTol of each other have boxes within it, corner by
   // corner: the pieces kept so far are found by their box's cell, so each
@@ -491,10 +589,6 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
       if (!(std::abs(v / pathTol) < 1e15)) return false;
     return true;
   };
-  std::vector<std::size_t> kept;
-  std::vector<std::size_t> unboxed;  // kept pieces whose box has no cell
-  std::unordered_map<BoxKey, std::vector<std::size_t>, BoxHash> keptByBox;
-  std::vector<std::size_t> near;
   const auto isCopy = [&](std::size_t i, std::size_t j) {
     const bool same = graph.startNode(i) == graph.startNode(j) && graph.endNode(i) == graph.endNode(j);
     const bool opposite = graph.startNode(i) == graph.endNode(j) && graph.endNode(i) == graph.startNode(j);
@@ -504,53 +598,70 @@ void MarkDuplicates(Graph& graph, std::vector<ContourNote>& notes) {
            (opposite && SameGeometry(graph.pieces, a, b, true, pathTol));
   };
   constexpr std::size_t kIndexedFrom = 16;  // pieces between two places
-  for (std::size_t g = 0; g < byEnds.size();) {
-    std::size_t h = g + 1;
-    while (h < byEnds.size() && byEnds[h].lo == byEnds[g].lo && byEnds[h].hi == byEnds[g].hi) ++h;
-    if (h == g + 1) {
-      g = h;
-      continue;
-    }
-    const bool indexed = h - g >= kIndexedFrom;
-    kept.clear();
-    unboxed.clear();
-    keptByBox.clear();
-    for (std::size_t m = g; m < h; ++m) {
-      const std::size_t i = byEnds[m].k;
-      bool copy = false;
-      std::array<double, 4> box{};
-      const bool boxed = indexed && boxOf(i, box);
-      BoxKey key{};
-      if (boxed) {
-        for (std::size_t d = 0; d < 4; ++d) key.cell[d] = static_cast<std::int64_t>(std::floor(box[d] / pathTol));
-        near = unboxed;
-        for (int code = 0; code < 81; ++code) {
-          BoxKey around = key;
-          for (int d = 0, rest = code; d < 4; ++d, rest /= 3) around.cell[d] += rest % 3 - 1;
-          const auto found = keptByBox.find(around);
-          if (found != keptByBox.end()) near.insert(near.end(), found->second.begin(), found->second.end());
-        }
-      }
-      for (const std::size_t j : indexed && boxed ? near : kept) {
-        if (isCopy(i, j)) {
-          copy = true;
-          break;
-        }
-      }
-      if (copy) {
-        graph.use[i] = Use::Copy;
-        notes.push_back({ContourNote::Duplicate, graph.ends[2 * i], graph.pieceOf[i], 0});
+  const auto sameEnds = [&](std::size_t m, std::size_t g) {
+    return byEnds[m].lo == byEnds[g].lo && byEnds[m].hi == byEnds[g].hi;
+  };
+  // Each slice takes the groups of pieces between two places that begin in
+  // it: a group's copies are its own, and its notes come in group order.
+  const unsigned slices = par::ThreadsFor(byEnds.size(), threads, kPiecesPerThread);
+  std::vector<std::vector<ContourNote>> sliceNotes(slices);
+  par::ForSlices(byEnds.size(), slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    std::vector<ContourNote>& found = slice == 0 ? notes : sliceNotes[slice];
+    std::vector<std::size_t> kept;
+    std::vector<std::size_t> unboxed;  // kept pieces whose box has no cell
+    std::unordered_map<BoxKey, std::vector<std::size_t>, BoxHash> keptByBox;
+    std::vector<std::size_t> near;
+    std::size_t g = begin;
+    while (g > 0 && g < end && sameEnds(g - 1, g)) ++g;
+    while (g < end) {
+      std::size_t h = g + 1;
+      while (h < byEnds.size() && sameEnds(h, g)) ++h;
+      if (h == g + 1) {
+        g = h;
         continue;
       }
-      kept.push_back(i);
-      if (boxed) {
-        keptByBox[key].push_back(i);
-      } else if (indexed) {
-        unboxed.push_back(i);
+      const bool indexed = h - g >= kIndexedFrom;
+      kept.clear();
+      unboxed.clear();
+      keptByBox.clear();
+      for (std::size_t m = g; m < h; ++m) {
+        const std::size_t i = byEnds[m].k;
+        bool copy = false;
+        std::array<double, 4> box{};
+        const bool boxed = indexed && boxOf(i, box);
+        BoxKey key{};
+        if (boxed) {
+          for (std::size_t d = 0; d < 4; ++d) key.cell[d] = static_cast<std::int64_t>(std::floor(box[d] / pathTol));
+          near = unboxed;
+          for (int code = 0; code < 81; ++code) {
+            BoxKey around = key;
+            for (int d = 0, rest = code; d < 4; ++d, rest /= 3) around.cell[d] += rest % 3 - 1;
+            const auto at = keptByBox.find(around);
+            if (at != keptByBox.end()) near.insert(near.end(), at->second.begin(), at->second.end());
+          }
+        }
+        for (const std::size_t j : indexed && boxed ? near : kept) {
+          if (isCopy(i, j)) {
+            copy = true;
+            break;
+          }
+        }
+        if (copy) {
+          graph.use[i] = Use::Copy;
+          found.push_back({ContourNote::Duplicate, graph.ends[2 * i], graph.pieceOf[i], 0});
+          continue;
+        }
+        kept.push_back(i);
+        if (boxed) {
+          keptByBox[key].push_back(i);
+        } else if (indexed) {
+          unboxed.push_back(i);
+        }
       }
+      g = h;
     }
-    g = h;
-  }
+  });
+  for (const std::vector<ContourNote>& some : sliceNotes) notes.insert(notes.end(), some.begin(), some.end());
 }
 
 // The ends of the pieces cut at each node; a note for every node where three
@@ -622,15 +733,16 @@ void WalkOutline(const Graph& graph, const Contour& contour, Visit&& visit) {
 
 // The contours' outlines as walked, with their signed areas; their points
 // written again where the nesting asks for them, never all kept at once.
-contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found) {
+contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& found, unsigned threads) {
   contours::Outlines outlines;
-  outlines.count.reserve(found.size());
-  outlines.closed.reserve(found.size());
-  outlines.area.reserve(found.size());
-  outlines.low.reserve(found.size());
-  outlines.high.reserve(found.size());
-  outlines.probe.reserve(found.size());
-  for (const Contour& contour : found) {
+  outlines.count.resize(found.size());
+  outlines.closed.resize(found.size());
+  outlines.area.resize(found.size());
+  outlines.low.resize(found.size());
+  outlines.high.resize(found.size());
+  outlines.probe.resize(found.size());
+  const auto outline = [&](std::size_t c) {
+    const Contour& contour = found[c];
     std::size_t count = 0;
     for (std::size_t s = 0; s < contour.steps.size(); ++s)
       count += graph.line(contour.steps[s].piece, false).size() - (s == 0 ? 0 : 1);
@@ -662,14 +774,18 @@ contours::Outlines OutlinesOf(const Graph& graph, const std::vector<Contour>& fo
       count = 0;
       area = 0;
     }
-    outlines.count.push_back(count);
-    outlines.closed.push_back(contour.closed ? 1 : 0);
-    outlines.area.push_back(area);
-    outlines.low.push_back(low);
-    outlines.high.push_back(high);
-    outlines.probe.push_back(count == 1 ? probeFrom
-                                        : ContourPoint{(probeFrom.x + probeTo.x) / 2, (probeFrom.y + probeTo.y) / 2});
-  }
+    outlines.count[c] = count;
+    outlines.closed[c] = contour.closed ? 1 : 0;
+    outlines.area[c] = area;
+    outlines.low[c] = low;
+    outlines.high[c] = high;
+    outlines.probe[c] =
+        count == 1 ? probeFrom : ContourPoint{(probeFrom.x + probeTo.x) / 2, (probeFrom.y + probeTo.y) / 2};
+  };
+  par::ForSlices(found.size(), par::ThreadsFor(found.size(), threads, kContoursPerThread),
+                 [&](std::size_t begin, std::size_t end, unsigned) {
+                   for (std::size_t c = begin; c < end; ++c) outline(c);
+                 });
   outlines.points = [&graph, &found](std::size_t c, std::vector<ContourPoint>& out) {
     out.clear();
     WalkOutline(graph, found[c], [&out](ContourPoint p) { out.push_back(p); });
@@ -710,18 +826,29 @@ void NestAndTurn(const Graph& graph, const contours::Outlines& outlines, const s
 void OrderByTour(const Graph& graph, std::vector<Contour>& found, const std::vector<int>& parent,
                  const ContourOptions& options, ContourPlan& plan) {
   contours::TourInput tour;
-  for (const Contour& contour : found) {
-    if (contour.closed) {
-      for (const ContourStep& step : contour.steps) tour.entries.push_back(graph.startOf(step));
-    } else {
-      tour.entries.push_back(graph.startOf(contour.steps.front()));
-      tour.entries.push_back(graph.endOf(contour.steps.back()));
-    }
-    tour.first.push_back(tour.entries.size());
-    tour.closed.push_back(contour.closed ? 1 : 0);
-  }
+  const std::size_t count = found.size();
+  tour.first.resize(count + 1, 0);
+  tour.closed.resize(count);
+  for (std::size_t c = 0; c < count; ++c)
+    tour.first[c + 1] = tour.first[c] + (found[c].closed ? found[c].steps.size() : 2);
+  tour.entries.resize(tour.first[count]);
+  par::ForSlices(count, par::ThreadsFor(count, options.threads, kContoursPerThread),
+                 [&](std::size_t begin, std::size_t end, unsigned) {
+                   for (std::size_t c = begin; c < end; ++c) {
+                     const Contour& contour = found[c];
+                     ContourPoint* at = tour.entries.data() + tour.first[c];
+                     if (contour.closed) {
+                       for (const ContourStep& step : contour.steps) *at++ = graph.startOf(step);
+                     } else {
+                       at[0] = graph.startOf(contour.steps.front());
+                       at[1] = graph.endOf(contour.steps.back());
+                     }
+                     tour.closed[c] = contour.closed ? 1 : 0;
+                   }
+                 });
   tour.parent = parent;
-  const std::vector<contours::Visit> visits = contours::PlanTour(std::move(tour), options.start, options.improveBudget);
+  const std::vector<contours::Visit> visits =
+      contours::PlanTour(std::move(tour), options.start, options.improveBudget, options.threads);
 
   ContourPoint tool = options.start;
   plan.contours.reserve(visits.size());
@@ -770,9 +897,10 @@ namespace {
 ContourPlan PlanContoursOf(const PieceTable& pieces, PieceTable* owned, const ContourOptions& options) {
   ContourPlan plan;
   const double tol = std::isfinite(options.joinTolerance) ? std::max(options.joinTolerance, 0.0) : 0.0;
-  Graph graph = ClassifyPieces(pieces, tol, plan.notes);
-  FindNodes(graph);
-  MarkDuplicates(graph, plan.notes);
+  const unsigned threads = std::max(options.threads, 1u);
+  Graph graph = ClassifyPieces(pieces, tol, plan.notes, threads);
+  FindNodes(graph, threads);
+  MarkDuplicates(graph, plan.notes, threads);
   LinkNodes(graph, plan.notes);
   std::vector<Contour> found = FindChains(graph);
   // What only the chains needed goes before the outlines and the tour are
@@ -781,8 +909,8 @@ ContourPlan PlanContoursOf(const PieceTable& pieces, PieceTable* owned, const Co
   std::vector<ContourPoint>().swap(graph.nodeAt);
   std::vector<std::uint32_t>().swap(graph.adjacencyStart);
   std::vector<std::uint32_t>().swap(graph.adjacency);
-  contours::Outlines outlines = OutlinesOf(graph, found);
-  const std::vector<int> parent = contours::FindParents(outlines);
+  contours::Outlines outlines = OutlinesOf(graph, found, threads);
+  const std::vector<int> parent = contours::FindParents(outlines, threads);
   NestAndTurn(graph, outlines, parent, options.direction, found);
   outlines = {};
   if (owned != nullptr) *owned = {};

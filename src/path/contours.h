@@ -128,6 +128,9 @@ struct ContourOptions {
   // times each layer's contours are cut over (absent: once).
   std::vector<std::uint8_t> engraveLayers;
   std::vector<int> layerPasses;
+  // Threads planning may use; 1: all on the caller's. The plan is the same
+  // for every count.
+  unsigned threads = 1;
 };
 
 struct ContourPlan {

@@ -28,11 +28,11 @@ constexpr std::int64_t kMostWork = 10'000'000;
 constexpr std::int64_t kListCost = 24;
 
 // Contours by the Morton code of their first entry.
-std::vector<std::uint32_t> SpaceOrder(const TourInput& input) {
+std::vector<std::uint32_t> SpaceOrder(const TourInput& input, unsigned threads) {
   std::vector<ContourPoint> firsts(input.closed.size());
   for (std::size_t c = 0; c < firsts.size(); ++c) firsts[c] = input.entries[input.first[c]];
   std::vector<std::uint32_t> order(firsts.size());
-  const auto keyed = MortonSorted(firsts);
+  const auto keyed = MortonSorted(firsts, threads);
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
   return order;
 }
@@ -59,7 +59,7 @@ TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& o
   return out;
 }
 
-std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start) {
+std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start, unsigned threads) {
   const std::size_t count = input.closed.size();
   std::vector<std::uint32_t> owner(input.entries.size());
   for (std::size_t c = 0; c < count; ++c)
@@ -68,14 +68,15 @@ std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start) {
   for (std::size_t c = 0; c < count; ++c)
     if (input.parent[c] >= 0) ++waiting[static_cast<std::size_t>(input.parent[c])];
 
-  // Built all on, as most contours are free at first and switching costs a
-  // walk up the tree.
-  PointTree tree(input.entries, true);
+  // Built with the contours free at first switched on: switching each
+  // entry costs a walk up the tree.
+  std::vector<std::uint8_t> freeAtFirst(input.entries.size());
+  for (std::size_t e = 0; e < freeAtFirst.size(); ++e) freeAtFirst[e] = waiting[owner[e]] == 0 ? 1 : 0;
+  PointTree tree(input.entries, freeAtFirst, {}, threads);
+  std::vector<std::uint8_t>().swap(freeAtFirst);
   const auto switchOn = [&](std::size_t c, bool on) {
     for (std::size_t e = input.first[c]; e < input.first[c + 1]; ++e) tree.SetOn(e, on);
   };
-  for (std::size_t c = 0; c < count; ++c)
-    if (waiting[c] != 0) switchOn(c, false);
 
   std::vector<Visit> visits;
   visits.reserve(count);
@@ -132,7 +133,8 @@ double Finish(const TourInput& input, ContourPoint start, std::vector<Visit>& vi
 // the entry it was given) and a sense.
 class Improver {
  public:
-  Improver(const TourInput& input, ContourPoint start, const std::vector<Visit>& visits) : start_(start) {
+  Improver(const TourInput& input, ContourPoint start, const std::vector<Visit>& visits, unsigned threads)
+      : start_(start), threads_(threads) {
     const std::size_t n = visits.size();
     last_ = n;
     order_.resize(n + 2, 0);
@@ -261,10 +263,13 @@ class Improver {
       points[2 * c + 1] = items_[c].ends[1];
       tags[2 * c] = tags[2 * c + 1] = static_cast<std::uint32_t>(c);
     }
-    tree_ = std::make_unique<PointTree>(points, true, tags);
+    // A closed item has its first point only.
+    std::vector<std::uint8_t> on(2 * count, 1);
     for (std::size_t c = 0; c < count; ++c)
-      if (items_[c].closed != 0) tree_->SetOn(2 * c + 1, false);
-    neighbours_.assign(2 * count * kNeighbours, kNone);
+      if (items_[c].closed != 0) on[2 * c + 1] = 0;
+    tree_ = std::make_unique<PointTree>(points, on, tags, threads_);
+    // Written only as lists are made: most never are on a large drawing.
+    neighbours_ = std::make_unique_for_overwrite<std::uint32_t[]>(2 * count * kNeighbours);
     listed_.assign(2 * count, 0);
   }
 
@@ -274,11 +279,11 @@ class Improver {
     if (exit) end = 1 - end;
     if (items_[c].closed != 0) end = 0;
     const std::size_t point = 2 * std::size_t{c} + end;
-    std::uint32_t* list = neighbours_.data() + point * kNeighbours;
+    std::uint32_t* list = neighbours_.get() + point * kNeighbours;
     if (listed_[point] == 0) {
       listed_[point] = 1;
       tree_->NeighboursOf(point, kNeighbours, found_);
-      std::copy(found_.begin(), found_.end(), list);
+      std::fill(std::copy(found_.begin(), found_.end(), list), list + kNeighbours, kNone);
       budget_ -= kListCost;
     }
     return list;
@@ -419,6 +424,7 @@ class Improver {
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
   ContourPoint start_;
+  unsigned threads_ = 1;
   std::int64_t budget_ = 0;
   bool checks_ = false;  // keep every contour after those inside it
   bool nested_ = false;  // some contour lies inside another
@@ -428,24 +434,24 @@ class Improver {
   std::vector<std::uint32_t> pos_;         // position by item
   std::vector<std::uint8_t> sense_;        // by item: entry is ends[sense]
   std::unique_ptr<PointTree> tree_;        // of the end points
-  std::vector<std::uint32_t> neighbours_;  // kNeighbours per end point
-  std::vector<std::uint8_t> listed_;       // by end point: neighbours_ made
+  std::unique_ptr<std::uint32_t[]> neighbours_;  // kNeighbours per end point, kNone after the last
+  std::vector<std::uint8_t> listed_;             // by end point: neighbours_ made
   std::vector<std::uint32_t> found_;
   std::vector<std::size_t> touched_;  // positions whose links a move changed
 };
 
 }  // namespace
 
-std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget) {
+std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget, unsigned threads) {
   // Worked on a copy in space-filling order: the tool moves locally, and so
   // then does every look-up.
-  const std::vector<std::uint32_t> original = SpaceOrder(input);
+  const std::vector<std::uint32_t> original = SpaceOrder(input, threads);
   const TourInput local = Renumbered(input, original);
   input = {};
-  std::vector<Visit> visits = NearestFirst(local, start);
+  std::vector<Visit> visits = NearestFirst(local, start, threads);
   const double nearestTravel = Finish(local, start, visits);
   if (budget > 0 && visits.size() >= 3 && visits.size() == local.closed.size()) {
-    Improver improver(local, start, visits);
+    Improver improver(local, start, visits, threads);
     const std::int64_t work = std::min(std::int64_t{budget} * static_cast<std::int64_t>(visits.size()), kMostWork);
     if (improver.Nested()) {
       // Contours inside others would block most long moves: first improve

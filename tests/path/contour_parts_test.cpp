@@ -57,8 +57,11 @@ TEST(PointTree, AgreesWithPlainScan) {
     const std::vector<ContourPoint> points = Cloud(rng, kind, n);
     std::vector<std::uint32_t> tags(n);
     for (std::size_t i = 0; i < n; ++i) tags[i] = static_cast<std::uint32_t>(i / 2);  // pairs, as open contours
-    PointTree tree(points, true, tags);
+    // Every other tree starts with a third of its points switched off.
     std::vector<std::uint8_t> on(n, 1);
+    if (seed % 2 == 0)
+      for (std::uint8_t& o : on) o = rng.Below(3) == 0 ? 0 : 1;
+    PointTree tree(points, on, tags);
     std::vector<std::uint32_t> found;
     for (int round = 0; round < 60; ++round) {
       for (std::size_t flips = rng.Below(n / 4 + 2); flips > 0; --flips) {
