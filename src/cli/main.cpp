@@ -2,6 +2,7 @@
 // dxfcut: converts DXF drawings into G-code from the command line, through
 // the same path core as the window's Open, Save and Save As.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,6 +316,10 @@ int Run(const Options& options, const Profile& profile) {
   // The cores shared among the conversions running at once; past 8 planning gains little.
   const bool atOnce = options.jobs > 1 && plan.inputs.size() > 1;
   const auto running = static_cast<unsigned>(atOnce ? std::min<std::size_t>(options.jobs, plan.inputs.size()) : 1);
+  // glibc gives each thread that allocates an arena of its own, and a freed
+  // block stays resident in its arena: planning's threads would keep about
+  // 80 MB more at 10^6 entities. One arena per conversion costs no time.
+  mallopt(M_ARENA_MAX, static_cast<int>(running));
   const RunSetting setting{options, profile, IsTerminal(STDERR_FILENO),
                            runLog.is_open() ? options.log : std::string(),
                            std::clamp(par::Cores() / running, 1u, 8u)};
