@@ -256,18 +256,24 @@ class Improver {
   // so that a budget spent early does not pay for all of them.
   void MakeNeighbourTree() {
     const std::size_t count = items_.size();
-    std::vector<ContourPoint> points(2 * count);
-    std::vector<std::uint32_t> tags(2 * count);
+    // The tree holds only the points there are, in the order of their
+    // numbers, so that ties fall as they would among all 2 * count.
+    std::vector<ContourPoint> points;
+    std::vector<std::uint32_t> tags;
+    points.reserve(2 * count);
+    tags.reserve(2 * count);
+    treePoint_.reserve(2 * count);
+    inTree_.resize(count);
     for (std::size_t c = 0; c < count; ++c) {
-      points[2 * c] = items_[c].ends[0];
-      points[2 * c + 1] = items_[c].ends[1];
-      tags[2 * c] = tags[2 * c + 1] = static_cast<std::uint32_t>(c);
+      inTree_[c] = static_cast<std::uint32_t>(points.size());
+      const int ends = items_[c].closed != 0 ? 1 : 2;
+      for (int e = 0; e < ends; ++e) {
+        points.push_back(items_[c].ends[static_cast<std::size_t>(e)]);
+        tags.push_back(static_cast<std::uint32_t>(c));
+        treePoint_.push_back(static_cast<std::uint32_t>(2 * c + static_cast<std::size_t>(e)));
+      }
     }
-    // A closed item has its first point only.
-    std::vector<std::uint8_t> on(2 * count, 1);
-    for (std::size_t c = 0; c < count; ++c)
-      if (items_[c].closed != 0) on[2 * c + 1] = 0;
-    tree_ = std::make_unique<PointTree>(points, on, tags, threads_);
+    tree_ = std::make_unique<PointTree>(points, true, tags, threads_);
     // Written only as lists are made: most never are on a large drawing.
     neighbours_ = std::make_unique_for_overwrite<std::uint32_t[]>(2 * count * kNeighbours);
     listed_.assign(2 * count, 0);
@@ -282,7 +288,8 @@ class Improver {
     std::uint32_t* list = neighbours_.get() + point * kNeighbours;
     if (listed_[point] == 0) {
       listed_[point] = 1;
-      tree_->NeighboursOf(point, kNeighbours, found_);
+      tree_->NeighboursOf(inTree_[c] + end, kNeighbours, found_);
+      for (std::uint32_t& q : found_) q = treePoint_[q];
       std::fill(std::copy(found_.begin(), found_.end(), list), list + kNeighbours, kNone);
       budget_ -= kListCost;
     }
@@ -434,6 +441,8 @@ class Improver {
   std::vector<std::uint32_t> pos_;         // position by item
   std::vector<std::uint8_t> sense_;        // by item: entry is ends[sense]
   std::unique_ptr<PointTree> tree_;        // of the end points
+  std::vector<std::uint32_t> inTree_;      // by item: its first end point's number in tree_
+  std::vector<std::uint32_t> treePoint_;   // by point of tree_: its end point
   std::unique_ptr<std::uint32_t[]> neighbours_;  // kNeighbours per end point, kNone after the last
   std::vector<std::uint8_t> listed_;             // by end point: neighbours_ made
   std::vector<std::uint32_t> found_;
