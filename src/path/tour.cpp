@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "par/slices.h"
 #include "path/contour_parts.h"
 
 namespace dxfcut::contours {
@@ -37,33 +38,44 @@ std::vector<std::uint32_t> SpaceOrder(const TourInput& input, unsigned threads) 
   return order;
 }
 
-// The input with contour k being original[k].
-TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& original) {
+// The input with contour k being original[k]; each slice of contours copies
+// its own entries to where the counts before it put them.
+TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& original, unsigned threads) {
   const std::size_t count = original.size();
-  std::vector<std::uint32_t> local(count);
-  for (std::size_t k = 0; k < count; ++k) local[original[k]] = static_cast<std::uint32_t>(k);
   TourInput out;
-  out.entries.reserve(input.entries.size());
-  out.first.reserve(count + 1);
-  out.closed.reserve(count);
-  out.parent.reserve(count);
+  out.first = std::vector<std::size_t>(count + 1, 0);
+  out.closed.resize(count);
+  out.parent.resize(count);
+  std::vector<std::uint32_t> local(count);
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t c = original[k];
-    out.entries.insert(out.entries.end(), input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
-                       input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]));
-    out.first.push_back(out.entries.size());
-    out.closed.push_back(input.closed[c]);
-    const int parent = input.parent[c];
-    out.parent.push_back(parent < 0 ? -1 : static_cast<int>(local[static_cast<std::size_t>(parent)]));
+    local[c] = static_cast<std::uint32_t>(k);
+    out.first[k + 1] = out.first[k] + (input.first[c + 1] - input.first[c]);
   }
+  out.entries.resize(out.first[count]);
+  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 14), [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t c = original[k];
+      std::copy(input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
+                input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]),
+                out.entries.begin() + static_cast<std::ptrdiff_t>(out.first[k]));
+      out.closed[k] = input.closed[c];
+      const int parent = input.parent[c];
+      out.parent[k] = parent < 0 ? -1 : static_cast<int>(local[static_cast<std::size_t>(parent)]);
+    }
+  });
   return out;
 }
 
 std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start, unsigned threads) {
   const std::size_t count = input.closed.size();
+  const unsigned slices = par::ThreadsFor(count, threads, 1u << 14);
   std::vector<std::uint32_t> owner(input.entries.size());
-  for (std::size_t c = 0; c < count; ++c)
-    for (std::size_t e = input.first[c]; e < input.first[c + 1]; ++e) owner[e] = static_cast<std::uint32_t>(c);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t c = begin; c < end; ++c)
+      std::fill(owner.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
+                owner.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]), static_cast<std::uint32_t>(c));
+  });
   std::vector<std::uint32_t> waiting(count, 0);  // children not yet cut
   for (std::size_t c = 0; c < count; ++c)
     if (input.parent[c] >= 0) ++waiting[static_cast<std::size_t>(input.parent[c])];
@@ -71,7 +83,12 @@ std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start, unsi
   // Built with the contours free at first switched on: switching each
   // entry costs a walk up the tree.
   std::vector<std::uint8_t> freeAtFirst(input.entries.size());
-  for (std::size_t e = 0; e < freeAtFirst.size(); ++e) freeAtFirst[e] = waiting[owner[e]] == 0 ? 1 : 0;
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t c = begin; c < end; ++c)
+      std::fill(freeAtFirst.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
+                freeAtFirst.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]),
+                waiting[c] == 0 ? std::uint8_t{1} : std::uint8_t{0});
+  });
   PointTree tree(input.entries, freeAtFirst, {}, threads);
   std::vector<std::uint8_t>().swap(freeAtFirst);
   const auto switchOn = [&](std::size_t c, bool on) {
@@ -455,7 +472,7 @@ std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget, uns
   // Worked on a copy in space-filling order: the tool moves locally, and so
   // then does every look-up.
   const std::vector<std::uint32_t> original = SpaceOrder(input, threads);
-  const TourInput local = Renumbered(input, original);
+  const TourInput local = Renumbered(input, original, threads);
   input = {};
   std::vector<Visit> visits = NearestFirst(local, start, threads);
   const double nearestTravel = Finish(local, start, visits);
