@@ -53,7 +53,7 @@ TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& o
     out.first[k + 1] = out.first[k] + (input.first[c + 1] - input.first[c]);
   }
   out.entries.resize(out.first[count]);
-  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 14), [&](std::size_t begin, std::size_t end, unsigned) {
+  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 11), [&](std::size_t begin, std::size_t end, unsigned) {
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t c = original[k];
       std::copy(input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
@@ -69,7 +69,7 @@ TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& o
 
 std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start, unsigned threads) {
   const std::size_t count = input.closed.size();
-  const unsigned slices = par::ThreadsFor(count, threads, 1u << 14);
+  const unsigned slices = par::ThreadsFor(count, threads, 1u << 11);
   std::vector<std::uint32_t> owner(input.entries.size());
   par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
     for (std::size_t c = begin; c < end; ++c)
