@@ -159,25 +159,32 @@ class Improver {
     sense_.assign(n, 0);
     items_.resize(n);
     std::vector<std::uint32_t> itemOf(input.closed.size(), kNone);
-    for (std::size_t k = 0; k < n; ++k) itemOf[visits[k].contour] = static_cast<std::uint32_t>(k);
-    for (std::size_t k = 0; k < n; ++k) {
-      const Visit& v = visits[k];
-      Item& item = items_[k];
-      const std::size_t f = input.first[v.contour];
-      item.contour = static_cast<std::uint32_t>(v.contour);
-      item.closed = input.closed[v.contour];
-      if (item.closed != 0) {
-        item.ends = {input.entries[f + v.entry], input.entries[f + v.entry]};
-      } else {
-        item.ends = {input.entries[f], input.entries[f + 1]};
-        sense_[k] = static_cast<std::uint8_t>(v.entry);
+    const unsigned slices = par::ThreadsFor(n, threads, 1u << 11);
+    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+      for (std::size_t k = begin; k < end; ++k) itemOf[visits[k].contour] = static_cast<std::uint32_t>(k);
+    });
+    std::vector<std::uint8_t> nestedIn(slices, 0);  // by slice
+    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const Visit& v = visits[k];
+        Item& item = items_[k];
+        const std::size_t f = input.first[v.contour];
+        item.contour = static_cast<std::uint32_t>(v.contour);
+        item.closed = input.closed[v.contour];
+        if (item.closed != 0) {
+          item.ends = {input.entries[f + v.entry], input.entries[f + v.entry]};
+        } else {
+          item.ends = {input.entries[f], input.entries[f + 1]};
+          sense_[k] = static_cast<std::uint8_t>(v.entry);
+        }
+        const int parent = input.parent[v.contour];
+        item.parent = parent < 0 ? kNone : itemOf[static_cast<std::size_t>(parent)];
+        if (parent >= 0) nestedIn[slice] = 1;
+        order_[k + 1] = static_cast<std::uint32_t>(k);
+        pos_[k] = static_cast<std::uint32_t>(k + 1);
       }
-      const int parent = input.parent[v.contour];
-      item.parent = parent < 0 ? kNone : itemOf[static_cast<std::size_t>(parent)];
-      if (parent >= 0) nested_ = true;
-      order_[k + 1] = static_cast<std::uint32_t>(k);
-      pos_[k] = static_cast<std::uint32_t>(k + 1);
-    }
+    });
+    nested_ = std::find(nestedIn.begin(), nestedIn.end(), 1) != nestedIn.end();
     MakeNeighbourTree();
   }
 
