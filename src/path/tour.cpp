@@ -163,8 +163,7 @@ class Improver {
     par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned) {
       for (std::size_t k = begin; k < end; ++k) itemOf[visits[k].contour] = static_cast<std::uint32_t>(k);
     });
-    std::vector<std::uint8_t> nestedIn(slices, 0);  // by slice
-    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned slice) {
+    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned) {
       for (std::size_t k = begin; k < end; ++k) {
         const Visit& v = visits[k];
         Item& item = items_[k];
@@ -179,12 +178,12 @@ class Improver {
         }
         const int parent = input.parent[v.contour];
         item.parent = parent < 0 ? kNone : itemOf[static_cast<std::size_t>(parent)];
-        if (parent >= 0) nestedIn[slice] = 1;
         order_[k + 1] = static_cast<std::uint32_t>(k);
         pos_[k] = static_cast<std::uint32_t>(k + 1);
       }
     });
-    nested_ = std::find(nestedIn.begin(), nestedIn.end(), 1) != nestedIn.end();
+    // Every contour is visited once.
+    nested_ = std::any_of(input.parent.begin(), input.parent.end(), [](int parent) { return parent >= 0; });
     MakeNeighbourTree();
   }
 
