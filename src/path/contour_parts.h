@@ -95,12 +95,14 @@ class PointTree {
  private:
   // Small nodes, boxes in float rounded outwards.
   struct Node {
+    // 32 bytes: two to a cache line.
     float minX, minY, maxX, maxY;
-    std::uint32_t on;      // 1 while a point below is switched on
     std::uint32_t parent;  // kNone at the root
     std::uint32_t a, b;    // a leaf holds slots a..b-1; an inner node has b == kNone, its children next and at a
+    std::uint8_t on;       // 1 while a point below is switched on
     std::uint8_t cell;     // holds every point of a cell of the Morton codes, not part of one
   };
+  static_assert(sizeof(Node) == 32);
   struct Slot {
     ContourPoint p;
     std::uint32_t id;

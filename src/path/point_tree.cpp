@@ -254,14 +254,21 @@ PointTree::PointTree(const std::vector<ContourPoint>& points, const std::vector<
     }
     bool halves = false;
     const std::uint32_t mid = Split(keys, lo, hi, halves);
-    nodes_.push_back({0, 0, 0, 0, 0, parent, lo, hi, 0});
+    nodes_.push_back({0, 0, 0, 0, parent, lo, hi, 0, 0});
     self(self, lo, mid, index, halves);
     const std::uint32_t right = self(self, mid, hi, index, halves);
     const Node& l = nodes_[index + 1];
     const Node& r = nodes_[right];
     Node& node = nodes_[index];
-    node = {std::min(l.minX, r.minX), std::min(l.minY, r.minY), std::max(l.maxX, r.maxX), std::max(l.maxY, r.maxY),
-            l.on | r.on, parent, right, kNone, cell ? std::uint8_t{1} : std::uint8_t{0}};
+    node = {std::min(l.minX, r.minX),
+            std::min(l.minY, r.minY),
+            std::max(l.maxX, r.maxX),
+            std::max(l.maxY, r.maxY),
+            parent,
+            right,
+            kNone,
+            static_cast<std::uint8_t>(l.on | r.on),
+            cell ? std::uint8_t{1} : std::uint8_t{0}};
     return index;
   };
   assemble(assemble, 0, count, kNone, true);
@@ -289,7 +296,7 @@ std::uint32_t PointTree::Split(const std::vector<std::uint64_t>& keys, std::uint
 std::uint32_t PointTree::Build(std::vector<Node>& nodes, const std::vector<std::uint64_t>& keys, std::uint32_t lo,
                                std::uint32_t hi, std::uint32_t parent, bool cell) {
   const auto index = static_cast<std::uint32_t>(nodes.size());
-  nodes.push_back({0, 0, 0, 0, 0, parent, lo, hi, cell ? std::uint8_t{1} : std::uint8_t{0}});
+  nodes.push_back({0, 0, 0, 0, parent, lo, hi, 0, cell ? std::uint8_t{1} : std::uint8_t{0}});
   if (hi - lo <= kLeafSize) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
@@ -322,7 +329,7 @@ std::uint32_t PointTree::Build(std::vector<Node>& nodes, const std::vector<std::
   node.minY = std::min(l.minY, r.minY);
   node.maxX = std::max(l.maxX, r.maxX);
   node.maxY = std::max(l.maxY, r.maxY);
-  node.on = l.on | r.on;
+  node.on = static_cast<std::uint8_t>(l.on | r.on);
   node.a = right;
   node.b = kNone;
   return index;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "par/slices.h"
 #include "path/contour_parts.h"
 
 namespace dxfcut::contours {
@@ -37,33 +38,44 @@ std::vector<std::uint32_t> SpaceOrder(const TourInput& input, unsigned threads) 
   return order;
 }
 
-// The input with contour k being original[k].
-TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& original) {
+// The input with contour k being original[k]; each slice of contours copies
+// its own entries to where the counts before it put them.
+TourInput Renumbered(const TourInput& input, const std::vector<std::uint32_t>& original, unsigned threads) {
   const std::size_t count = original.size();
-  std::vector<std::uint32_t> local(count);
-  for (std::size_t k = 0; k < count; ++k) local[original[k]] = static_cast<std::uint32_t>(k);
   TourInput out;
-  out.entries.reserve(input.entries.size());
-  out.first.reserve(count + 1);
-  out.closed.reserve(count);
-  out.parent.reserve(count);
+  out.first = std::vector<std::size_t>(count + 1, 0);
+  out.closed.resize(count);
+  out.parent.resize(count);
+  std::vector<std::uint32_t> local(count);
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t c = original[k];
-    out.entries.insert(out.entries.end(), input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
-                       input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]));
-    out.first.push_back(out.entries.size());
-    out.closed.push_back(input.closed[c]);
-    const int parent = input.parent[c];
-    out.parent.push_back(parent < 0 ? -1 : static_cast<int>(local[static_cast<std::size_t>(parent)]));
+    local[c] = static_cast<std::uint32_t>(k);
+    out.first[k + 1] = out.first[k] + (input.first[c + 1] - input.first[c]);
   }
+  out.entries.resize(out.first[count]);
+  par::ForSlices(count, par::ThreadsFor(count, threads, 1u << 11), [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t c = original[k];
+      std::copy(input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
+                input.entries.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]),
+                out.entries.begin() + static_cast<std::ptrdiff_t>(out.first[k]));
+      out.closed[k] = input.closed[c];
+      const int parent = input.parent[c];
+      out.parent[k] = parent < 0 ? -1 : static_cast<int>(local[static_cast<std::size_t>(parent)]);
+    }
+  });
   return out;
 }
 
 std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start, unsigned threads) {
   const std::size_t count = input.closed.size();
+  const unsigned slices = par::ThreadsFor(count, threads, 1u << 11);
   std::vector<std::uint32_t> owner(input.entries.size());
-  for (std::size_t c = 0; c < count; ++c)
-    for (std::size_t e = input.first[c]; e < input.first[c + 1]; ++e) owner[e] = static_cast<std::uint32_t>(c);
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t c = begin; c < end; ++c)
+      std::fill(owner.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
+                owner.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]), static_cast<std::uint32_t>(c));
+  });
   std::vector<std::uint32_t> waiting(count, 0);  // children not yet cut
   for (std::size_t c = 0; c < count; ++c)
     if (input.parent[c] >= 0) ++waiting[static_cast<std::size_t>(input.parent[c])];
@@ -71,7 +83,12 @@ std::vector<Visit> NearestFirst(const TourInput& input, ContourPoint start, unsi
   // Built with the contours free at first switched on: switching each
   // entry costs a walk up the tree.
   std::vector<std::uint8_t> freeAtFirst(input.entries.size());
-  for (std::size_t e = 0; e < freeAtFirst.size(); ++e) freeAtFirst[e] = waiting[owner[e]] == 0 ? 1 : 0;
+  par::ForSlices(count, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t c = begin; c < end; ++c)
+      std::fill(freeAtFirst.begin() + static_cast<std::ptrdiff_t>(input.first[c]),
+                freeAtFirst.begin() + static_cast<std::ptrdiff_t>(input.first[c + 1]),
+                waiting[c] == 0 ? std::uint8_t{1} : std::uint8_t{0});
+  });
   PointTree tree(input.entries, freeAtFirst, {}, threads);
   std::vector<std::uint8_t>().swap(freeAtFirst);
   const auto switchOn = [&](std::size_t c, bool on) {
@@ -142,25 +159,31 @@ class Improver {
     sense_.assign(n, 0);
     items_.resize(n);
     std::vector<std::uint32_t> itemOf(input.closed.size(), kNone);
-    for (std::size_t k = 0; k < n; ++k) itemOf[visits[k].contour] = static_cast<std::uint32_t>(k);
-    for (std::size_t k = 0; k < n; ++k) {
-      const Visit& v = visits[k];
-      Item& item = items_[k];
-      const std::size_t f = input.first[v.contour];
-      item.contour = static_cast<std::uint32_t>(v.contour);
-      item.closed = input.closed[v.contour];
-      if (item.closed != 0) {
-        item.ends = {input.entries[f + v.entry], input.entries[f + v.entry]};
-      } else {
-        item.ends = {input.entries[f], input.entries[f + 1]};
-        sense_[k] = static_cast<std::uint8_t>(v.entry);
+    const unsigned slices = par::ThreadsFor(n, threads, 1u << 11);
+    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+      for (std::size_t k = begin; k < end; ++k) itemOf[visits[k].contour] = static_cast<std::uint32_t>(k);
+    });
+    par::ForSlices(n, slices, [&](std::size_t begin, std::size_t end, unsigned) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const Visit& v = visits[k];
+        Item& item = items_[k];
+        const std::size_t f = input.first[v.contour];
+        item.contour = static_cast<std::uint32_t>(v.contour);
+        item.closed = input.closed[v.contour];
+        if (item.closed != 0) {
+          item.ends = {input.entries[f + v.entry], input.entries[f + v.entry]};
+        } else {
+          item.ends = {input.entries[f], input.entries[f + 1]};
+          sense_[k] = static_cast<std::uint8_t>(v.entry);
+        }
+        const int parent = input.parent[v.contour];
+        item.parent = parent < 0 ? kNone : itemOf[static_cast<std::size_t>(parent)];
+        order_[k + 1] = static_cast<std::uint32_t>(k);
+        pos_[k] = static_cast<std::uint32_t>(k + 1);
       }
-      const int parent = input.parent[v.contour];
-      item.parent = parent < 0 ? kNone : itemOf[static_cast<std::size_t>(parent)];
-      if (parent >= 0) nested_ = true;
-      order_[k + 1] = static_cast<std::uint32_t>(k);
-      pos_[k] = static_cast<std::uint32_t>(k + 1);
-    }
+    });
+    // Every contour is visited once.
+    nested_ = std::any_of(input.parent.begin(), input.parent.end(), [](int parent) { return parent >= 0; });
     MakeNeighbourTree();
   }
 
@@ -256,18 +279,24 @@ class Improver {
   // so that a budget spent early does not pay for all of them.
   void MakeNeighbourTree() {
     const std::size_t count = items_.size();
-    std::vector<ContourPoint> points(2 * count);
-    std::vector<std::uint32_t> tags(2 * count);
+    // The tree holds only the points there are, in the order of their
+    // numbers, so that ties fall as they would among all 2 * count.
+    std::vector<ContourPoint> points;
+    std::vector<std::uint32_t> tags;
+    points.reserve(2 * count);
+    tags.reserve(2 * count);
+    treePoint_.reserve(2 * count);
+    inTree_.resize(count);
     for (std::size_t c = 0; c < count; ++c) {
-      points[2 * c] = items_[c].ends[0];
-      points[2 * c + 1] = items_[c].ends[1];
-      tags[2 * c] = tags[2 * c + 1] = static_cast<std::uint32_t>(c);
+      inTree_[c] = static_cast<std::uint32_t>(points.size());
+      const int ends = items_[c].closed != 0 ? 1 : 2;
+      for (int e = 0; e < ends; ++e) {
+        points.push_back(items_[c].ends[static_cast<std::size_t>(e)]);
+        tags.push_back(static_cast<std::uint32_t>(c));
+        treePoint_.push_back(static_cast<std::uint32_t>(2 * c + static_cast<std::size_t>(e)));
+      }
     }
-    // A closed item has its first point only.
-    std::vector<std::uint8_t> on(2 * count, 1);
-    for (std::size_t c = 0; c < count; ++c)
-      if (items_[c].closed != 0) on[2 * c + 1] = 0;
-    tree_ = std::make_unique<PointTree>(points, on, tags, threads_);
+    tree_ = std::make_unique<PointTree>(points, true, tags, threads_);
     // Written only as lists are made: most never are on a large drawing.
     neighbours_ = std::make_unique_for_overwrite<std::uint32_t[]>(2 * count * kNeighbours);
     listed_.assign(2 * count, 0);
@@ -282,7 +311,8 @@ class Improver {
     std::uint32_t* list = neighbours_.get() + point * kNeighbours;
     if (listed_[point] == 0) {
       listed_[point] = 1;
-      tree_->NeighboursOf(point, kNeighbours, found_);
+      tree_->NeighboursOf(inTree_[c] + end, kNeighbours, found_);
+      for (std::uint32_t& q : found_) q = treePoint_[q];
       std::fill(std::copy(found_.begin(), found_.end(), list), list + kNeighbours, kNone);
       budget_ -= kListCost;
     }
@@ -434,6 +464,8 @@ class Improver {
   std::vector<std::uint32_t> pos_;         // position by item
   std::vector<std::uint8_t> sense_;        // by item: entry is ends[sense]
   std::unique_ptr<PointTree> tree_;        // of the end points
+  std::vector<std::uint32_t> inTree_;      // by item: its first end point's number in tree_
+  std::vector<std::uint32_t> treePoint_;   // by point of tree_: its end point
   std::unique_ptr<std::uint32_t[]> neighbours_;  // kNeighbours per end point, kNone after the last
   std::vector<std::uint8_t> listed_;             // by end point: neighbours_ made
   std::vector<std::uint32_t> found_;
@@ -446,7 +478,7 @@ std::vector<Visit> PlanTour(TourInput input, ContourPoint start, int budget, uns
   // Worked on a copy in space-filling order: the tool moves locally, and so
   // then does every look-up.
   const std::vector<std::uint32_t> original = SpaceOrder(input, threads);
-  const TourInput local = Renumbered(input, original);
+  const TourInput local = Renumbered(input, original, threads);
   input = {};
   std::vector<Visit> visits = NearestFirst(local, start, threads);
   const double nearestTravel = Finish(local, start, visits);

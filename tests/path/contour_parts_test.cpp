@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -145,6 +146,55 @@ TEST(SortByKey, OrdersAsASortOfThePairs) {
     std::sort(expected.begin(), expected.end());
     SortByKey(keyed);
     EXPECT_EQ(keyed, expected);
+  }
+}
+
+// Travel of a tour from start: an open contour leaves by its other end.
+double TourTravel(const TourInput& input, ContourPoint start, const std::vector<Visit>& visits) {
+  double travel = 0;
+  ContourPoint tool = start;
+  for (const Visit& v : visits) {
+    const std::size_t f = input.first[v.contour];
+    travel += std::sqrt(Distance2(tool, input.entries[f + v.entry]));
+    tool = input.entries[input.closed[v.contour] != 0 ? f + v.entry : f + 1 - v.entry];
+  }
+  return travel;
+}
+
+// With so few contours that every neighbour list holds all other end
+// points, the improved tour is one no reversal of a run of contours
+// shortens: each such move is seen from the exit or the entry it links.
+// Not the whole tour: its one new link starts at the tool, in no list.
+// Open and closed contours mixed, so that the ends of both are listed.
+TEST(PlanTour, NoReversalShortensASmallTour) {
+  Rng rng{2027};
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t open = 3 + rng.Below(std::size_t{3});  // 3..5
+    const std::size_t closed = 5 - open;                     // others' ends stay within 8
+    TourInput input;
+    for (std::size_t c = 0; c < open + closed; ++c) {
+      const bool isOpen = c < open;
+      const std::size_t ends = isOpen ? 2 : 1;
+      for (std::size_t e = 0; e < ends; ++e) input.entries.push_back({rng.Uniform(0, 100), rng.Uniform(0, 100)});
+      input.first.push_back(input.entries.size());
+      input.closed.push_back(isOpen ? 0 : 1);
+      input.parent.push_back(-1);
+    }
+    const ContourPoint start{rng.Uniform(0, 100), rng.Uniform(0, 100)};
+    const std::vector<Visit> tour = PlanTour(input, start, 1000);
+    ASSERT_EQ(tour.size(), open + closed);
+    const double travel = TourTravel(input, start, tour);
+    for (std::size_t i = 0; i < tour.size(); ++i)
+      for (std::size_t j = i + 1; j < tour.size(); ++j) {
+        if (i == 0 && j + 1 == tour.size()) continue;
+        std::vector<Visit> reversed = tour;
+        std::reverse(reversed.begin() + static_cast<std::ptrdiff_t>(i),
+                     reversed.begin() + static_cast<std::ptrdiff_t>(j + 1));
+        for (std::size_t k = i; k <= j; ++k)
+          if (input.closed[reversed[k].contour] == 0) reversed[k].entry ^= 1;
+        EXPECT_GE(TourTravel(input, start, reversed), travel - 1e-6) << "reversing " << i << ".." << j;
+      }
   }
 }
 
