@@ -16,6 +16,7 @@
 #include "path/contour_parts.h"
 #include "path/contours.h"
 #include "support/split_mix.h"
+#include "test_pieces.h"
 
 namespace dxfcut {
 namespace {
@@ -23,23 +24,8 @@ namespace {
 using Rng = test::SplitMix;
 constexpr double kPi = std::numbers::pi;
 
-// A piece with its own shape, as tests build them; planned as a PieceTable.
-struct TestPiece {
-  ContourPoint start, end;
-  std::vector<ContourPoint> shape;
-  double length = 0;
-  ContourPoint centre;
-  bool arc = false;
-  bool ccw = true;
-};
-
-PieceTable TableOf(const std::vector<TestPiece>& pieces) {
-  PieceTable table;
-  for (const TestPiece& p : pieces)
-    table.Add(Piece{.start = p.start, .end = p.end, .length = p.length, .centre = p.centre, .arc = p.arc, .ccw = p.ccw},
-              p.shape);
-  return table;
-}
+using test::TableOf;
+using test::TestPiece;
 
 TestPiece Line(ContourPoint a, ContourPoint b) {
   TestPiece p;

@@ -16,30 +16,15 @@
 #include <vector>
 
 #include "support/split_mix.h"
+#include "test_pieces.h"
 
 namespace dxfcut {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A piece with its own shape, as the cases make them up; planned through
-// a PieceTable.
-struct TestPiece {
-  ContourPoint start, end;
-  std::vector<ContourPoint> shape;
-  double length = 0;
-  ContourPoint centre;
-  bool arc = false;
-  bool ccw = true;
-};
-
-PieceTable TableOf(const std::vector<TestPiece>& pieces) {
-  PieceTable table;
-  for (const TestPiece& p : pieces)
-    table.Add(Piece{.start = p.start, .end = p.end, .length = p.length, .centre = p.centre, .arc = p.arc, .ccw = p.ccw},
-              p.shape);
-  return table;
-}
+using test::TableOf;
+using test::TestPiece;
 
 ContourPlan PlanContours(const std::vector<TestPiece>& pieces, const ContourOptions& options) {
   return dxfcut::PlanContours(TableOf(pieces), options);
