@@ -263,13 +263,14 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   struct Box {
     double minX, minY, maxX, maxY;
   };
-  // Slices of whole cells, each listing its places, their boxes and the
-  // joins within its cells; the joins are made after, in slice order.
+  // Slices of whole cells, each listing its places and the joins within
+  // its cells; the joins are made after, in slice order. A cell's box is
+  // worked out from its places where it is compared: most cells hold one
+  // place, and a table of boxes was the largest of the planner's peak.
   struct Share {
     std::vector<std::uint64_t> keys;
     std::vector<Place> places;
     std::vector<std::uint32_t> cellStart;  // within places
-    std::vector<Box> boxes;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
   };
   const std::size_t sortedCount = sorted.size();
@@ -307,13 +308,6 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
       lo = hi;
       if (!(tol > 0)) continue;
       const std::size_t last = mine.places.size();
-      const ContourPoint p0 = mine.places[first].p;
-      Box box{p0.x, p0.y, p0.x, p0.y};
-      for (std::size_t i = first + 1; i < last; ++i) {
-        const ContourPoint p = mine.places[i].p;
-        box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
-      }
-      mine.boxes.push_back(box);
       // Where every two ends of a cell are near, cells are joined as wholes,
       // by cell number, and their ends joined once at the end.
       if (!cellsJoin) {
@@ -337,41 +331,45 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
   std::vector<std::uint64_t> keys;
   std::vector<Place> places;
   std::vector<std::uint32_t> cellStart;
-  std::vector<Box> boxes;
   if (shares == 1) {
     // One share is the whole: its tables are taken as they are.
     keys.swap(share[0].keys);
     places.swap(share[0].places);
     cellStart.swap(share[0].cellStart);
     cellStart.push_back(static_cast<std::uint32_t>(places.size()));
-    boxes.swap(share[0].boxes);
   } else {
     keys.resize(cellCount);
     places.resize(placesBefore[shares]);
     cellStart.assign(cellCount + 1, static_cast<std::uint32_t>(places.size()));
-    boxes.resize(tol > 0 ? cellCount : 0);
     par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
       Share& mine = share[k];
       const auto cellsAt = static_cast<std::ptrdiff_t>(cellsBefore[k]);
       std::copy(mine.keys.begin(), mine.keys.end(), keys.begin() + cellsAt);
       std::copy(mine.places.begin(), mine.places.end(), places.begin() + static_cast<std::ptrdiff_t>(placesBefore[k]));
-      std::copy(mine.boxes.begin(), mine.boxes.end(), boxes.begin() + cellsAt);
       for (std::size_t c = 0; c < mine.cellStart.size(); ++c)
         cellStart[cellsBefore[k] + c] = static_cast<std::uint32_t>(placesBefore[k] + mine.cellStart[c]);
       std::vector<std::uint64_t>().swap(mine.keys);
       std::vector<Place>().swap(mine.places);
-      std::vector<Box>().swap(mine.boxes);
     });
   }
   for (const Share& mine : share)
     for (const auto& [a, b] : mine.joins) joined.Join(a, b);
   if (!(tol > 0)) return;
   UnionFind cellsJoined(cellsJoin ? cellCount : 0);
+  const auto boxOf = [&](std::size_t c) {
+    const ContourPoint p0 = places[cellStart[c]].p;
+    Box box{p0.x, p0.y, p0.x, p0.y};
+    for (std::size_t i = cellStart[c] + 1; i < cellStart[c + 1]; ++i) {
+      const ContourPoint p = places[i].p;
+      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+    }
+    return box;
+  };
   const auto compare = [&](std::size_t a, std::size_t b) {
     if (cellsJoin) {
       if (cellsJoined.Find(a) == cellsJoined.Find(b)) return;
-      const Box& p = boxes[a];
-      const Box& q = boxes[b];
+      const Box p = boxOf(a);
+      const Box q = boxOf(b);
       const double gapX = std::max({0.0, q.minX - p.maxX, p.minX - q.maxX});
       const double gapY = std::max({0.0, q.minY - p.maxY, p.minY - q.maxY});
       if (std::hypot(gapX, gapY) > tol) return;
