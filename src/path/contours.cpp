@@ -338,19 +338,22 @@ void JoinEnds(const std::vector<ContourPoint>& ends, const std::vector<std::uint
     cellStart.swap(share[0].cellStart);
     cellStart.push_back(static_cast<std::uint32_t>(places.size()));
   } else {
-    keys.resize(cellCount);
-    places.resize(placesBefore[shares]);
-    cellStart.assign(cellCount + 1, static_cast<std::uint32_t>(places.size()));
-    par::ForSlices(shares, shares, [&](std::size_t, std::size_t, unsigned k) {
+    // Share by share, each freed once copied: the whole and all the shares
+    // at once were the planner's peak.
+    keys.reserve(cellCount);
+    places.reserve(placesBefore[shares]);
+    cellStart.reserve(cellCount + 1);
+    for (unsigned k = 0; k < shares; ++k) {
       Share& mine = share[k];
-      const auto cellsAt = static_cast<std::ptrdiff_t>(cellsBefore[k]);
-      std::copy(mine.keys.begin(), mine.keys.end(), keys.begin() + cellsAt);
-      std::copy(mine.places.begin(), mine.places.end(), places.begin() + static_cast<std::ptrdiff_t>(placesBefore[k]));
-      for (std::size_t c = 0; c < mine.cellStart.size(); ++c)
-        cellStart[cellsBefore[k] + c] = static_cast<std::uint32_t>(placesBefore[k] + mine.cellStart[c]);
+      keys.insert(keys.end(), mine.keys.begin(), mine.keys.end());
+      places.insert(places.end(), mine.places.begin(), mine.places.end());
+      for (const std::uint32_t start : mine.cellStart)
+        cellStart.push_back(static_cast<std::uint32_t>(placesBefore[k] + start));
       std::vector<std::uint64_t>().swap(mine.keys);
       std::vector<Place>().swap(mine.places);
-    });
+      std::vector<std::uint32_t>().swap(mine.cellStart);
+    }
+    cellStart.push_back(static_cast<std::uint32_t>(places.size()));
   }
   for (const Share& mine : share)
     for (const auto& [a, b] : mine.joins) joined.Join(a, b);
